@@ -1,0 +1,30 @@
+// The build output buffer: every piece of build output followed by a line
+// feed, kept until the next build, rebuild or clean.
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "client/client.h"
+
+namespace rako {
+
+void CDr3Client::ClearBuildOutput() {
+    std::vector<char>().swap(build_output_);
+}
+
+bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) {
+    try {
+        size_t need = build_output_.size() + size_t(len) + 1;
+        // Grows geometrically: a long build appends thousands of lines.
+        if (need > build_output_.capacity()) build_output_.reserve(std::max(need, 2 * build_output_.capacity()));
+    } catch (const std::bad_alloc&) {
+        return false;  // this piece is dropped, the earlier text kept
+    } catch (const std::length_error&) {
+        return false;
+    }
+    build_output_.insert(build_output_.end(), text, text + len);
+    build_output_.push_back('\n');
+    return true;
+}
+
+}  // namespace rako

@@ -1,0 +1,186 @@
+// CDr3Client: one connection to the IDE. It owns the socket, the worker
+// thread that reads it, the six queues, the transaction buffer, the
+// per-thread error records, the build output buffer and the traffic log.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RAKO.h"
+#include "client/msg_queue.h"
+#include "client/signal.h"
+#include "client/traffic_log.h"
+#include "platform/platform.h"
+#include "protocol/frame_reader.h"
+
+namespace rako {
+
+inline constexpr int32_t kResponseTimeoutMs = 5000;
+inline constexpr int kMaxAwaitedCodes = 15;
+inline constexpr size_t kMaxNameChars = 1023;
+inline constexpr size_t kMaxCommandLine = 2048;
+inline constexpr int32_t kIdeReadyTimeoutMs = 10000;
+// Socket reads land in a stage of this size and are framed from there.
+inline constexpr size_t kReceiveStageSize = 64 * 1024;
+
+// Worker signal values.
+inline constexpr int32_t kWorkerStartReading = 3;
+inline constexpr int32_t kWorkerStop = 4;
+// Response signal value.
+inline constexpr int32_t kResponseCopied = 1;
+
+struct ErrorRecord {
+    uint32_t thread = 0;
+    uint32_t command = 0;
+    uint32_t status = 0;
+    uint32_t length = 0;  // characters in text
+    char text[RAKO_ERROR_TEXT_MAX] = {};
+};
+
+class CDr3Client {
+public:
+    // Creation: queues, signals, locks, time base, log, worker thread.
+    CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log);
+    virtual ~CDr3Client();
+    CDr3Client(const CDr3Client&) = delete;
+    CDr3Client& operator=(const CDr3Client&) = delete;
+
+    // False when the queues could not be reserved or the worker not started.
+    bool created() const { return created_; }
+
+    // ---- lifecycle -----------------------------------------------------
+    int32_t Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify, uint32_t user_value);
+    int32_t Connect();
+    int32_t Launch();
+    // Returns the connection's port, for the port pool.
+    int32_t Disconnect(bool terminate);
+
+    // ---- identity ------------------------------------------------------
+    int32_t handle() const { return handle_; }
+    // Null when the connection was opened without a name.
+    const char* name() const { return has_name_ ? name_text_ : nullptr; }
+    uint32_t worker_id() const { return worker_id_.load(std::memory_order_acquire); }
+    int32_t port() const { return port_; }
+    bool connected() const { return connected_.load(); }
+    std::recursive_mutex& lock() { return lock_; }
+
+    // ---- command transaction (caller holds lock()) ----------------------
+    void BeginCommand();
+    int32_t ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer, uint32_t* answer_len,
+                        bool raw, bool quiet);
+    int32_t SendAndWait(DRWIRE_MSG* msg);
+    // Writes a whole message to the socket without the lock and without
+    // waiting for an answer (the build cancel).
+    bool SendUnlocked(const DRWIRE_MSG& msg);
+    // The GEN_EXIT exchange of a disconnect.
+    int32_t GenExit();
+
+    void SetError(uint32_t command, uint32_t status, const char* text);
+    // The detail of a response or report: "No Error (OK)" for status 0,
+    // else the text at data offset 20 bounded by the length at offset 16 and
+    // by the message, or "No Extra Information".
+    void SetRemoteError(uint32_t command, uint32_t status, const DRWIRE_MSG& msg);
+    // Copies the calling thread's record; false when it has none.
+    bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
+
+    void AwaitCode(uint32_t code);
+    void ClearAwaitedCodes();
+    // Moves the next completion-queue message into the transaction buffer.
+    int32_t WaitCompletion(int32_t timeout_ms);
+    DRWIRE_MSG& transaction() { return *transaction_; }
+
+    // ---- queues and notification --------------------------------------
+    CDr3MsgQueue& completion_queue() { return *queues_[kCompletion]; }
+    CDr3MsgQueue& async_queue(int i) { return *queues_[kAsync0 + i]; }
+    CDr3MsgQueue& build_queue() { return *queues_[kBuild]; }
+    CDr3MsgQueue& progress_queue() { return *queues_[kProgress]; }
+    RAKO_NOTIFY_CB notify() const { return notify_; }
+    uint32_t user_value() const { return user_value_; }
+
+    // ---- build output buffer (caller holds lock()) ----------------------
+    void ClearBuildOutput();
+    // Appends text and a line feed; false (nothing stored) when it cannot grow.
+    bool AppendBuildOutput(const char* text, uint32_t len);
+    const std::vector<char>& build_output() const { return build_output_; }
+
+    // ---- traffic log ---------------------------------------------------
+    TrafficLog& log() { return log_; }
+    void LogCall(const char* trace_name, bool exit, int32_t result = 0) { log_.Call(trace_name, exit, result); }
+    void LogMessage(LogDirection d, const DRWIRE_MSG& m) {
+        if (log_.enabled()) log_.Message(d, m);
+    }
+
+    // ---- worker (internal, public for the fuzz and test drivers) -------
+    // Routes one framed message as the worker does.
+    void Dispatch(const DRWIRE_MSG& msg);
+
+private:
+    enum { kCompletion, kAsync0, kAsync1, kAsync2, kBuild, kProgress, kQueueCount };
+
+    void WorkerMain();
+    // Reads what the socket holds and routes every whole message; false
+    // when the stream ended, failed or broke the framing rules.
+    bool ReadStep(platform::Socket s);
+    void OnConnectionLost();
+    bool IsAwaited(uint32_t kind) const;
+    ErrorRecord* FindRecord();
+    void FlushAllQueues();
+    // Takes the current socket out of use. It is shut down at once (so a
+    // blocked read returns) but closed by the worker, which may still be
+    // reading it: closing it here would let the next connect reuse the
+    // descriptor under the worker's feet.
+    void RetireSocket();
+    void CloseRetiredSockets();
+    platform::Socket current_socket();
+
+    // Fields in the order of the connection's description.
+    std::atomic<bool> closing_{false};
+    bool has_name_ = false;
+    int32_t handle_;
+    std::recursive_mutex lock_;
+    bool auto_launch_ = false;
+    std::atomic<bool> connected_{false};
+    std::atomic<uint32_t> worker_id_{0};
+    char name_text_[kMaxNameChars + 1] = {};
+    std::mutex socket_lock_;  // guards socket_, generation_ and retired_
+    platform::Socket socket_ = platform::kNoSocket;
+    uint64_t generation_ = 0;  // counts connects, so the worker tells an old stream's end from a loss
+    std::vector<platform::Socket> retired_;
+    platform::Waker waker_;
+    CDr3Signal worker_signal_{&waker_};
+    RAKO_NOTIFY_CB notify_ = nullptr;
+    uint32_t user_value_ = 0;
+    platform::Process process_;
+    int32_t port_ = 0;
+    std::string command_line_;
+    std::string ide_path_;
+    int32_t mode_ = 0;
+
+    std::unique_ptr<CDr3MsgQueue> queues_[kQueueCount];
+    std::unique_ptr<DRWIRE_MSG> transaction_;
+    std::unique_ptr<wire::FrameReader> reader_;   // framing state of this connection
+    std::unique_ptr<unsigned char[]> stage_;      // socket reads land here first
+    std::vector<ErrorRecord> error_records_;
+    std::vector<char> build_output_;
+
+    // Pending response destination: set and withdrawn by the commanding
+    // thread, consumed by the worker, each under pending_lock_ so that a late
+    // response can never land in the next exchange.
+    std::mutex pending_lock_;
+    DRWIRE_MSG* pending_ = nullptr;
+    CDr3Signal response_signal_;
+
+    std::atomic<int> awaited_count_{0};
+    std::atomic<uint32_t> awaited_[kMaxAwaitedCodes] = {};
+
+    TrafficLog log_;
+    std::thread worker_;
+    bool created_ = false;
+};
+
+}  // namespace rako

@@ -1,0 +1,168 @@
+// Creation, connecting, launching the IDE, disconnecting and destruction of
+// a connection.
+#include <cstdio>
+#include <cstring>
+
+#include "client/client.h"
+
+namespace rako {
+
+namespace {
+constexpr uint32_t kBigQueueSlots = 200;
+constexpr uint32_t kSmallQueueSlots = 100;
+constexpr uint32_t kExitGraceMs = 1000;
+constexpr uint32_t kProcessGraceMs = 4000;
+}  // namespace
+
+CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log)
+    : handle_(handle) {
+    if (name) {
+        has_name_ = true;
+        std::strncpy(name_text_, name, kMaxNameChars);
+        name_text_[kMaxNameChars] = 0;
+    }
+    uint32_t time_base = platform::tick_ms();
+    const uint32_t slots[kQueueCount] = {kBigQueueSlots, kBigQueueSlots, kBigQueueSlots,
+                                         kBigQueueSlots, kSmallQueueSlots, kSmallQueueSlots};
+    for (int i = 0; i < kQueueCount; ++i) {
+        queues_[i] = std::make_unique<CDr3MsgQueue>(slots[i]);
+        if (!queues_[i]->ok()) return;
+    }
+    transaction_ = std::make_unique<DRWIRE_MSG>();
+    reader_ = std::make_unique<wire::FrameReader>();
+    stage_ = std::make_unique<unsigned char[]>(kReceiveStageSize);
+    log_.Open(log_file, keep_file, log, time_base);
+    if (!waker_.ok()) return;
+    worker_ = std::thread(&CDr3Client::WorkerMain, this);
+    // A command right after the open must not be refused for want of the
+    // worker's identity.
+    worker_id_.wait(0, std::memory_order_acquire);
+    created_ = true;
+}
+
+CDr3Client::~CDr3Client() {
+    if (worker_.joinable()) {
+        worker_signal_.Post(kWorkerStop);
+        worker_.join();
+    }
+    worker_id_.store(0);
+    RetireSocket();
+    CloseRetiredSockets();
+    // A launched IDE is never left behind, whatever state the connection
+    // ended in.
+    platform::end_process(process_);
+    log_.Close();
+}
+
+platform::Socket CDr3Client::current_socket() {
+    std::lock_guard<std::mutex> g(socket_lock_);
+    return socket_;
+}
+
+void CDr3Client::RetireSocket() {
+    std::lock_guard<std::mutex> g(socket_lock_);
+    if (socket_ == platform::kNoSocket) return;
+    platform::shutdown_socket(socket_);
+    retired_.push_back(socket_);
+    socket_ = platform::kNoSocket;
+}
+
+void CDr3Client::CloseRetiredSockets() {
+    std::lock_guard<std::mutex> g(socket_lock_);
+    for (platform::Socket s : retired_) platform::close_socket(s);
+    retired_.clear();
+}
+
+void CDr3Client::FlushAllQueues() {
+    const int order[kQueueCount] = {kAsync0, kAsync1, kAsync2, kBuild, kCompletion, kProgress};
+    for (int i : order) queues_[i]->Flush();
+}
+
+int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify,
+                         uint32_t user_value) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (connected_) return RAKO_STATUS_FAILED;
+    port_ = port;
+    notify_ = notify;
+    user_value_ = user_value;
+    mode_ = mode;
+    if (mode < 0 || mode >= 2 || port <= 0 || port > 65535) return RAKO_STATUS_INVALID_PARAM;
+    if (!ide_path || !*ide_path) {
+        int32_t r = Connect();
+        auto_launch_ = false;
+        return r;
+    }
+    if (!platform::path_exists(ide_path)) return RAKO_STATUS_INVALID_PARAM;
+    char line[kMaxCommandLine + 2];
+    int n = std::snprintf(line, sizeof line, "\"%s\" -j%d -s%d", ide_path, mode, port);
+    if (n < 0 || size_t(n) > kMaxCommandLine) return RAKO_STATUS_INVALID_PARAM;
+    command_line_.assign(line, size_t(n));
+    ide_path_ = ide_path;
+    auto_launch_ = true;
+    // An IDE already listening on the port is asked to make room.
+    if (Connect() == RAKO_STATUS_SUCCESS) Disconnect(true);
+    int32_t r = Launch();
+    if (r != RAKO_STATUS_SUCCESS) return r;
+    Connect();
+    return RAKO_STATUS_SUCCESS;
+}
+
+int32_t CDr3Client::Connect() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    RetireSocket();
+    platform::Socket s = platform::connect_loopback(port_);
+    if (s == platform::kNoSocket) return RAKO_STATUS_FAILED;
+    {
+        std::lock_guard<std::mutex> sg(socket_lock_);
+        socket_ = s;
+        ++generation_;
+    }
+    FlushAllQueues();
+    // A new connection's loss must be reported even when an earlier
+    // disconnect marked the old one as closing.
+    closing_ = false;
+    connected_ = true;
+    worker_signal_.Post(kWorkerStartReading);
+    return RAKO_STATUS_SUCCESS;
+}
+
+int32_t CDr3Client::Launch() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    platform::end_process(process_);
+    if (!platform::start_ide(ide_path_, mode_, port_, process_)) return RAKO_STATUS_FAILED;
+    if (!platform::wait_ide_ready(process_, port_, kIdeReadyTimeoutMs)) return RAKO_STATUS_FAILED;
+    return Connect();
+}
+
+int32_t CDr3Client::Disconnect(bool terminate) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (connected_) {
+        closing_ = true;
+        if ((auto_launch_ || terminate) && GenExit() == RAKO_STATUS_SUCCESS) platform::sleep_ms(kExitGraceMs);
+        if (process_.running()) {
+            platform::sleep_ms(kProcessGraceMs);
+            platform::end_process(process_);
+        }
+        connected_ = false;
+    } else {
+        // Lost and not restarted: nobody can ask this process to exit any more.
+        platform::end_process(process_);
+    }
+    RetireSocket();
+    return port_;
+}
+
+void CDr3Client::OnConnectionLost() {
+    connected_ = false;
+    if (closing_) return;
+    RetireSocket();
+    if (notify_) notify_(user_value_, RAKO_CB_DISCONNECTED, &handle_);
+    if (!auto_launch_) return;
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    // A close that began while we waited for the lock wins.
+    if (closing_ || connected_) return;
+    Launch();
+    Connect();
+}
+
+}  // namespace rako

@@ -1,0 +1,113 @@
+// One command exchange: send, wait for the one response, check it, copy the
+// answer. Plus the pieces complex commands are built from.
+#include <cstring>
+
+#include "client/client.h"
+#include "protocol/wire.h"
+
+namespace rako {
+
+int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
+    if (!msg) return RAKO_STATUS_INVALID_PARAM;
+    // The header decides how much is sent; it must describe a message the
+    // buffer can hold.
+    if (msg->nTotalLen < wire::kHeaderSize || msg->nTotalLen > wire::kMaxMessage) return RAKO_STATUS_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    LogMessage(LogDirection::Sent, *msg);
+    {
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        response_signal_.Clear();
+        pending_ = msg;
+    }
+    bool sent = platform::send_all(current_socket(), msg, msg->nTotalLen);
+    int32_t value = 0;
+    bool signalled = sent && response_signal_.Wait(kResponseTimeoutMs, value);
+    {
+        // Withdrawn under the same lock the worker copies under: a response
+        // that arrives from now on is dropped, never taken by the next
+        // command.
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        if (!signalled && sent && pending_ == nullptr) {
+            // Copied just as the wait ran out: it is this command's answer.
+            signalled = true;
+            value = kResponseCopied;
+        }
+        pending_ = nullptr;
+        response_signal_.Clear();
+    }
+    if (!sent) return RAKO_STATUS_FAILED;
+    if (!signalled) return RAKO_STATUS_TIMEOUT;
+    if (value != kResponseCopied) return RAKO_STATUS_FAILED;
+    LogMessage(LogDirection::Response, *msg);
+    return RAKO_STATUS_SUCCESS;
+}
+
+bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
+    LogMessage(LogDirection::Sent, msg);
+    return platform::send_all(current_socket(), &msg, wire::total_size(msg));
+}
+
+int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer,
+                                uint32_t* answer_len, bool raw, bool quiet) {
+    DRWIRE_MSG& t = *transaction_;
+    // A request must fit one message.
+    if (data_len > wire::kMaxData || (data_len && !data)) return RAKO_STATUS_INVALID_PARAM;
+    wire::build(t, code, data_len, data);
+    int32_t r = SendAndWait(&t);
+    if (r == RAKO_STATUS_TIMEOUT) {
+        SetError(code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
+        return r;
+    }
+    if (r != RAKO_STATUS_SUCCESS) {
+        SetError(code, DR_STATUS_FAILED, "RAKO Internal Error");
+        return r;
+    }
+    wire::DataView view(t);
+    uint32_t word = view.u32(0);
+    if (word != code) {
+        SetError(word, DR_STATUS_UNEXPECTED_MSG, "Unexpected message type returned");
+        return RAKO_STATUS_FAILED;
+    }
+    uint32_t status = view.u32(4);
+    if (status != 0) {
+        if (!quiet) SetRemoteError(word, status, t);
+        return RAKO_STATUS_COMMAND_ERROR;
+    }
+    if (!answer_len) return RAKO_STATUS_SUCCESS;
+    wire::DataView payload = raw ? view : view.from(wire::kPrefixSize);
+    if (payload.size() > *answer_len) {
+        SetError(word, DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result");
+        return RAKO_STATUS_BUFFER_TOO_SMALL;
+    }
+    if (answer) {
+        std::memmove(answer, payload.data(), payload.size());
+        *answer_len = payload.size();
+    }
+    return RAKO_STATUS_SUCCESS;
+}
+
+int32_t CDr3Client::GenExit() {
+    LogCall("CDr3Client::GEN_EXIT", false);
+    int32_t r;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        BeginCommand();
+        r = ExecCommand(GEN_EXIT, 0, nullptr, nullptr, nullptr, false, false);
+    }
+    LogCall("CDr3Client::GEN_EXIT", true, r);
+    return r;
+}
+
+void CDr3Client::AwaitCode(uint32_t code) {
+    int n = awaited_count_.load(std::memory_order_relaxed);
+    if (n >= kMaxAwaitedCodes) return;
+    // The entry is written before the count that covers it is published.
+    awaited_[n].store(code, std::memory_order_relaxed);
+    awaited_count_.store(n + 1, std::memory_order_release);
+}
+
+void CDr3Client::ClearAwaitedCodes() { awaited_count_.store(0, std::memory_order_release); }
+
+int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) { return completion_queue().Get(timeout_ms, *transaction_); }
+
+}  // namespace rako

@@ -1,0 +1,124 @@
+// The worker thread: the only reader of the connection's socket. It frames
+// the stream, hands each response to the waiting command and routes every
+// notification.
+#include <cstring>
+
+#include "client/client.h"
+#include "protocol/wire.h"
+
+namespace rako {
+
+namespace {
+
+constexpr uint32_t kIdleWaitMs = 100;
+
+bool is_notification(uint32_t code) {
+    return code == DBG_CHANGE_BP || code == ASYNC_MSG || code == PRJ_BUILD_COMPLETE || code == PRJ_BUILD_OUTPUT ||
+           code == DBG_CALLBACK || (code >= DBG_BP_ENUM_START && code <= DBG_ENUM_VTR_END) || code == VNT_MESSAGE ||
+           code == VNT_INCOMPATIBLE;
+}
+
+}  // namespace
+
+void CDr3Client::WorkerMain() {
+    worker_id_.store(platform::current_thread_id(), std::memory_order_release);
+    worker_id_.notify_all();
+
+    platform::Socket reading = platform::kNoSocket;  // the socket this thread reads
+    uint64_t reading_generation = 0;
+    auto take_current = [&] {
+        std::lock_guard<std::mutex> g(socket_lock_);
+        reading = socket_;
+        reading_generation = generation_;
+        reader_->reset();
+    };
+
+    for (;;) {
+        int32_t value = 0;
+        bool idle = reading == platform::kNoSocket;
+        if (worker_signal_.Wait(idle ? int32_t(kIdleWaitMs) : 0, value)) {
+            if (value == kWorkerStop) break;
+            if (value == kWorkerStartReading) {
+                CloseRetiredSockets();
+                take_current();
+            }
+            continue;
+        }
+        if (idle) continue;
+
+        // Blocks on the socket and the worker signal together: no polling.
+        auto r = waker_.wait(reading, -1);
+        if (r == platform::Waker::Result::Woken || r == platform::Waker::Result::Timeout) continue;
+        if (r == platform::Waker::Result::Readable && ReadStep(reading)) continue;
+
+        // The stream ended. If a connect or disconnect replaced it meanwhile
+        // the end was expected; otherwise the connection is lost.
+        bool replaced;
+        {
+            std::lock_guard<std::mutex> g(socket_lock_);
+            replaced = reading_generation != generation_ || socket_ != reading;
+        }
+        reading = platform::kNoSocket;
+        reader_->reset();
+        if (!replaced) OnConnectionLost();
+        CloseRetiredSockets();
+    }
+}
+
+bool CDr3Client::ReadStep(platform::Socket s) {
+    long n = platform::receive_some(s, stage_.get(), kReceiveStageSize);
+    if (n <= 0) return false;
+    const unsigned char* p = stage_.get();
+    size_t left = size_t(n);
+    while (left > 0) {
+        size_t used = reader_->feed(p, left);
+        p += used;
+        left -= used;
+        switch (reader_->state()) {
+        case wire::FrameReader::State::Complete:
+            Dispatch(reader_->message());
+            reader_->next();
+            break;
+        case wire::FrameReader::State::Error:
+            // A length outside the protocol's limits: nothing after it can
+            // be framed, so the stream is treated as lost.
+            return false;
+        case wire::FrameReader::State::Partial:
+            break;
+        }
+    }
+    return true;
+}
+
+bool CDr3Client::IsAwaited(uint32_t kind) const {
+    int n = awaited_count_.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (awaited_[i].load(std::memory_order_relaxed) == kind) return true;
+    return false;
+}
+
+void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
+    if (is_notification(msg.nCode)) {
+        LogMessage(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
+        uint32_t first_word = wire::command_word(msg);
+        uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
+        if (IsAwaited(kind)) completion_queue().Put(msg);
+        if (notify_) {
+            notify_(user_value_, RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
+        } else {
+            if (first_word != DBG_WAKE && first_word != DBG_SLEEP) async_queue(0).Put(msg);
+            async_queue(1).Put(msg);
+            async_queue(2).Put(msg);
+        }
+        return;
+    }
+    if (msg.nCode == CMD_RESPONSE) {
+        std::lock_guard<std::mutex> g(pending_lock_);
+        if (!pending_) return;  // nobody waits: a late or unasked response
+        std::memcpy(pending_, &msg, wire::total_size(msg));
+        pending_ = nullptr;
+        response_signal_.Post(kResponseCopied);
+    }
+}
+
+}  // namespace rako

@@ -1,0 +1,19 @@
+// Runs the body of an export so that no exception ever reaches the host.
+#pragma once
+
+#include <cstdint>
+
+#include "RAKO.h"
+
+namespace rako {
+
+template <class Body>
+int32_t export_call(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return RAKO_STATUS_FAILED;
+    }
+}
+
+}  // namespace rako

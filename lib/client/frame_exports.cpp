@@ -1,0 +1,121 @@
+// The frame of the exported interface: start-up and shut-down, version,
+// connection lookup, last error, message building, opening and closing.
+#include <mutex>
+
+#include "RAKO.h"
+#include "client/client.h"
+#include "client/registry.h"
+#include "platform/platform.h"
+#include "protocol/wire.h"
+
+using rako::CDr3Client;
+using rako::guard_connection;
+using rako::Registry;
+using rako::shielded;
+using rako::ThreadCheck;
+
+extern "C" {
+
+RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort) {
+    return shielded([&]() -> int32_t { return Registry::instance().Initialise(lowPort, highPort); });
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
+    return shielded([]() -> int32_t {
+        Registry& registry = Registry::instance();
+        if (!registry.initialised()) return RAKO_STATUS_SUCCESS;
+        // Repeats only if a connection was opened while the table was being
+        // emptied.
+        do {
+            for (int32_t slot = 0; slot < Registry::kSlots; ++slot) {
+                auto guarded = guard_connection(slot, ThreadCheck::Apply);
+                if (guarded.status == RAKO_STATUS_INVALID_CONTEXT) return RAKO_STATUS_INVALID_CONTEXT;
+                if (!guarded) continue;
+                {
+                    std::lock_guard<std::recursive_mutex> g(guarded.client->lock());
+                    guarded.client->Disconnect(false);
+                }
+                // The pool is rebuilt by the next initialisation.
+                registry.Remove(slot, guarded.client.get(), 0);
+            }
+        } while (!registry.FinishShutdown());
+        return RAKO_STATUS_SUCCESS;
+    });
+}
+
+RAKO_API void RAKO_CALL RAKO_Version(uint32_t* libVersion, uint32_t* protocolVersion) {
+    if (libVersion) *libVersion = RAKO_LIB_VERSION;
+    if (protocolVersion) *protocolVersion = RAKO_PROTOCOL_VERSION;
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t* handle) {
+    return shielded([&]() -> int32_t {
+        Registry& registry = Registry::instance();
+        if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;
+        if (!handle) return RAKO_STATUS_FAILED;
+        if (!name) return registry.At(*handle) ? RAKO_STATUS_SUCCESS : RAKO_STATUS_FAILED;
+        *handle = registry.FindByName(name);
+        return *handle >= 0 ? RAKO_STATUS_SUCCESS : RAKO_STATUS_FAILED;
+    });
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t* command, uint32_t* status, char* text,
+                                             int32_t textSize) {
+    return shielded([&]() -> int32_t {
+        auto guarded = guard_connection(h, ThreadCheck::Skip);
+        if (!guarded) return guarded.status;
+        if (!command || !status || !text || textSize < 1) return RAKO_STATUS_INVALID_PARAM;
+        return guarded.client->GetLastError(command, status, text, textSize) ? RAKO_STATUS_SUCCESS
+                                                                               : RAKO_STATUS_INVALID_CONTEXT;
+    });
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_GEN_EXT_VERSION(void) { return RAKO_STATUS_NOT_SUPPORTED; }
+
+RAKO_API DRWIRE_MSG* RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG* msg, uint32_t code, uint32_t dataLength,
+                                              const void* data) {
+    // A data section beyond 32768 bytes cannot fit any message buffer.
+    if (!msg || (dataLength > 0 && !data) || dataLength > rako::wire::kMaxData) return nullptr;
+    rako::wire::build(*msg, code, dataLength, data);
+    return msg;
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle, int32_t* port,
+                                               const char* idePath, int32_t mode, RAKO_NOTIFY_CB notify,
+                                               uint32_t userValue, const char* logFile, unsigned char keepFile,
+                                               RAKO_LOG_CB log) {
+    return shielded([&]() -> int32_t {
+        Registry& registry = Registry::instance();
+        if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;
+        if (!handle) return RAKO_STATUS_INVALID_PARAM;
+        rako::PendingConnection pending = registry.Reserve(port ? *port : 0);
+        if (pending.status() != RAKO_STATUS_SUCCESS) return RAKO_STATUS_FAILED;
+        // From here on every failure, thrown ones included, leaves -1.
+        *handle = -1;
+        auto client = rako::adopt_connection(new CDr3Client(name, pending.slot(), logFile, keepFile != 0, log));
+        if (!client->created() ||
+            client->Open(mode, pending.port(), idePath, notify, userValue) != RAKO_STATUS_SUCCESS ||
+            !pending.Commit(client)) {
+            return RAKO_STATUS_FAILED;  // the object and the reservation go with this scope
+        }
+        *handle = pending.slot();
+        if (port) *port = pending.port();
+        return RAKO_STATUS_SUCCESS;
+    });
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char terminate) {
+    return shielded([&]() -> int32_t {
+        auto guarded = guard_connection(h, ThreadCheck::Apply);
+        if (!guarded) return guarded.status;
+        int32_t port;
+        {
+            std::lock_guard<std::recursive_mutex> g(guarded.client->lock());
+            port = guarded.client->Disconnect(terminate != 0);
+        }
+        Registry::instance().Remove(h, guarded.client.get(), port);
+        return RAKO_STATUS_SUCCESS;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+// The per-connection traffic log: function trace, message summaries and the
+// raw dump, written to a file and/or handed to the host's log callback.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "RAKO.h"
+
+namespace rako {
+
+enum class LogDirection { Sent, Response, Notification, Vantor };
+
+class TrafficLog {
+public:
+    TrafficLog() = default;
+    ~TrafficLog();
+    TrafficLog(const TrafficLog&) = delete;
+    TrafficLog& operator=(const TrafficLog&) = delete;
+
+    // At connection creation. The log is enabled when a non-empty file name
+    // or a callback is given; that never changes afterwards.
+    void Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_t time_base);
+    // At connection destruction: closes the file and forgets the callback.
+    void Close();
+
+    bool enabled() const { return enabled_; }
+
+    // Entry (exit == false) or exit line of an export; only while the
+    // function trace switch is on.
+    void Call(const char* trace_name, bool exit, int32_t result);
+    // One message entry, and its dump while the raw dump is on.
+    void Message(LogDirection direction, const DRWIRE_MSG& msg);
+    void Control(bool raw_dump, bool function_trace);
+
+private:
+    void Write(size_t len);  // writes entry_[0..len) under lock_
+
+    std::mutex lock_;
+    bool enabled_ = false;
+    std::FILE* file_ = nullptr;
+    RAKO_LOG_CB callback_ = nullptr;
+    uint32_t time_base_ = 0;
+    bool raw_dump_ = false;
+    bool function_trace_ = true;
+    std::unique_ptr<char[]> entry_;  // the 131072-byte entry buffer
+};
+
+}  // namespace rako

@@ -1,0 +1,109 @@
+// Everything the library needs from the operating system, behind one narrow
+// interface. posix/ and win32/ implement it; nothing else in the library
+// includes a system header for these services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace rako::platform {
+
+// ---- sockets layer -------------------------------------------------------
+
+// Starts the sockets layer (version 2.2 where that means something).
+bool sockets_start();
+void sockets_stop();
+
+using Socket = intptr_t;
+inline constexpr Socket kNoSocket = -1;
+
+// A TCP stream socket connected to 127.0.0.1:port with one blocking attempt,
+// or kNoSocket.
+Socket connect_loopback(int port);
+void close_socket(Socket s);
+// Ends both directions so that a thread blocked on the socket returns.
+void shutdown_socket(Socket s);
+// Sends up to len bytes; returns the count sent, or -1 on error.
+long send_some(Socket s, const void* data, size_t len);
+// Sends every byte, waiting 10 ms after a partial send; false on error.
+bool send_all(Socket s, const void* data, size_t len);
+// Receives up to len bytes; returns the count, 0 when the peer closed the
+// stream, or -1 on error.
+long receive_some(Socket s, void* data, size_t len);
+// The last socket error of the calling thread (errno / WSAGetLastError).
+int last_socket_error();
+
+// Server side, used by the test IDE and the simulated IDE.
+// Listens on 127.0.0.1:port (0 lets the system choose); kNoSocket on failure.
+Socket listen_loopback(int port);
+int local_port(Socket s);
+// Waits up to timeout_ms (-1: no limit) for a client; kNoSocket on time-out.
+Socket accept_client(Socket listener, int timeout_ms);
+
+// ---- wakeable wait -------------------------------------------------------
+
+// Blocks until a socket is readable or another thread calls wake(). One
+// Waker belongs to one waiting thread; wake() may be called from any thread.
+class Waker {
+public:
+    Waker();
+    ~Waker();
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+
+    bool ok() const;
+    void wake();
+    enum class Result { Readable, Woken, Timeout, Error };
+    // Waits for readability of s (kNoSocket: only for a wake-up) at most
+    // timeout_ms (-1: no limit). A wake-up is consumed by the wait that sees it.
+    Result wait(Socket s, int timeout_ms);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+// ---- threads and time ----------------------------------------------------
+
+// A non-zero identity of the calling thread.
+uint32_t current_thread_id();
+// Milliseconds from an arbitrary start, wrapping at 32 bits.
+uint32_t tick_ms();
+void sleep_ms(uint32_t ms);
+
+// ---- processes -----------------------------------------------------------
+
+struct Process {
+    intptr_t handle = 0;  // pid on POSIX, process handle on Windows
+    intptr_t thread = 0;  // main thread handle on Windows
+    uint32_t id = 0;
+    bool running() const { return id != 0; }
+};
+
+// Starts the IDE as `"<path>" -j<mode> -s<port>`. On POSIX the program gets
+// exactly these three arguments and no shell sees them.
+bool start_ide(const std::string& path, int mode, int port, Process& out);
+// Waits until the process is ready for input: on Windows WaitForInputIdle,
+// elsewhere until it accepts a connection on port. False when it is not ready
+// within timeout_ms or exits first. A process found to have exited is reaped
+// here and marked (handle 0, id kept) so that end_process cannot signal a
+// process that later receives the same id.
+bool wait_ide_ready(Process& p, int port, int timeout_ms);
+// Ends the process (exit code 0 where that exists), reaps it and clears p.
+void end_process(Process& p);
+
+// ---- files and user interface ---------------------------------------------
+
+bool path_exists(const char* path);
+// The library's one message box (a line on standard error where there is no
+// desktop).
+void error_box(const char* text, const char* caption);
+
+// ---- memory ------------------------------------------------------------
+
+// Zero-filled storage whose pages become resident only when touched.
+void* reserve_pages(size_t bytes);
+void release_pages(void* p, size_t bytes);
+
+}  // namespace rako::platform

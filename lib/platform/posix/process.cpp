@@ -1,0 +1,124 @@
+// Starting, watching and ending the IDE process. The IDE is executed
+// directly, never through a shell, so its path and arguments reach it
+// exactly as given.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace rako::platform {
+
+namespace {
+
+constexpr uint32_t kProbeIntervalMs = 50;
+
+// Spawn settings that give the IDE a clean start whatever the host did to
+// its own process: only descriptors 0, 1 and 2, no blocked signals, and the
+// default action for SIGPIPE, which hosts often ignore.
+struct SpawnSettings {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool ok = false;
+
+    SpawnSettings() {
+        if (posix_spawn_file_actions_init(&actions) != 0) return;
+        if (posix_spawnattr_init(&attributes) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return;
+        }
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+             posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+             posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+        if (!ok) release();
+    }
+    ~SpawnSettings() {
+        if (ok) release();
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+private:
+    void release() {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+};
+
+// True when the process has ended (it is reaped now, or was before).
+bool reap_if_exited(Process& p) {
+    if (p.handle <= 0) return true;
+    int status = 0;
+    pid_t r = ::waitpid(static_cast<pid_t>(p.handle), &status, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) return false;
+    // Reaped now, or not our child any more (a host that ignores SIGCHLD
+    // has it reaped by the system): either way its id is no longer ours.
+    p.handle = 0;
+    return true;
+}
+
+}  // namespace
+
+bool start_ide(const std::string& path, int mode, int port, Process& out) {
+    out = Process{};
+    if (path.empty()) return false;
+    char mode_arg[16];
+    char port_arg[16];
+    std::snprintf(mode_arg, sizeof mode_arg, "-j%d", mode);
+    std::snprintf(port_arg, sizeof port_arg, "-s%d", port);
+    char* argv[] = {const_cast<char*>(path.c_str()), mode_arg, port_arg, nullptr};
+
+    SpawnSettings settings;
+    if (!settings.ok) return false;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), &settings.actions, &settings.attributes, argv, environ) != 0) return false;
+    out.handle = pid;
+    out.id = static_cast<uint32_t>(pid);
+    return true;
+}
+
+bool wait_ide_ready(Process& p, int port, int timeout_ms) {
+    if (!p.running()) return false;
+    const uint32_t start = tick_ms();
+    for (;;) {
+        if (reap_if_exited(p)) return false;
+        Socket probe = connect_loopback(port);
+        if (probe != kNoSocket) {
+            close_socket(probe);
+            return true;
+        }
+        const uint32_t elapsed = tick_ms() - start;
+        if (timeout_ms >= 0 && elapsed >= static_cast<uint32_t>(timeout_ms)) return false;
+        uint32_t pause = kProbeIntervalMs;
+        if (timeout_ms >= 0 && static_cast<uint32_t>(timeout_ms) - elapsed < pause) {
+            pause = static_cast<uint32_t>(timeout_ms) - elapsed;
+        }
+        sleep_ms(pause);
+    }
+}
+
+void end_process(Process& p) {
+    // Only a child that has not been reaped still owns its id; signalling
+    // anything else could hit an unrelated process.
+    if (!reap_if_exited(p)) {
+        const pid_t pid = static_cast<pid_t>(p.handle);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    p = Process{};
+}
+
+}  // namespace rako::platform

@@ -1,0 +1,91 @@
+// Starting, watching and ending the IDE process.
+#include <cstdio>
+#include <vector>
+
+#include "platform/win32/socket_util.h"
+
+namespace rako::platform {
+
+namespace {
+
+constexpr DWORD kProbeIntervalMs = 50;
+// TerminateProcess only starts the end; the port is free once it is done.
+constexpr DWORD kEndWaitMs = 5000;
+
+HANDLE process_handle(const Process& p) { return reinterpret_cast<HANDLE>(p.handle); }
+
+bool has_exited(const Process& p) { return ::WaitForSingleObject(process_handle(p), 0) != WAIT_TIMEOUT; }
+
+// Readiness of a program without a message queue: it accepts on the port.
+// The pause between probes is a wait on the process, so an exit ends the
+// wait at once.
+bool wait_until_accepting(const Process& p, int port, int timeout_ms, uint32_t start) {
+    for (;;) {
+        Socket probe = connect_loopback(port);
+        if (probe != kNoSocket) {
+            close_socket(probe);
+            return true;
+        }
+        DWORD pause = kProbeIntervalMs;
+        if (timeout_ms >= 0) {
+            const uint32_t spent = tick_ms() - start;
+            if (spent >= static_cast<uint32_t>(timeout_ms)) return false;
+            if (static_cast<uint32_t>(timeout_ms) - spent < pause) pause = static_cast<uint32_t>(timeout_ms) - spent;
+        }
+        if (::WaitForSingleObject(process_handle(p), pause) != WAIT_TIMEOUT) return false;
+    }
+}
+
+}  // namespace
+
+bool start_ide(const std::string& path, int mode, int port, Process& out) {
+    out = Process{};
+    // A quote would end the quoted program name early and turn the rest of
+    // the path into arguments; Windows paths cannot contain one anyway.
+    if (path.empty() || path.find('"') != std::string::npos) return false;
+    int len = std::snprintf(nullptr, 0, "\"%s\" -j%d -s%d", path.c_str(), mode, port);
+    if (len < 0) return false;
+    // CreateProcessA may write into the command line, so it gets a copy.
+    std::vector<char> line(static_cast<size_t>(len) + 1);
+    std::snprintf(line.data(), line.size(), "\"%s\" -j%d -s%d", path.c_str(), mode, port);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    out.handle = reinterpret_cast<intptr_t>(info.hProcess);
+    out.thread = reinterpret_cast<intptr_t>(info.hThread);
+    out.id = info.dwProcessId;
+    return true;
+}
+
+bool wait_ide_ready(Process& p, int port, int timeout_ms) {
+    if (!p.running() || !p.handle) return false;
+    const uint32_t start = tick_ms();
+    const DWORD idle = ::WaitForInputIdle(process_handle(p), timeout_ms < 0 ? INFINITE : DWORD(timeout_ms));
+    if (idle == 0) return true;
+    if (idle == WAIT_TIMEOUT) return false;
+    // WAIT_FAILED: WaitForInputIdle returns it at once for a program without
+    // a message queue (a console program never becomes "idle for input"),
+    // and for one that has already ended. A running one is ready once it
+    // accepts on its port, the same test as on POSIX.
+    if (has_exited(p)) return false;
+    return wait_until_accepting(p, port, timeout_ms, start);
+}
+
+void end_process(Process& p) {
+    // The handle keeps the process object, and with it its id, from being
+    // reused, so ending an already finished process hits nothing else.
+    if (p.handle) {
+        HANDLE h = process_handle(p);
+        ::TerminateProcess(h, 0);
+        ::WaitForSingleObject(h, kEndWaitMs);
+        ::CloseHandle(h);
+    }
+    if (p.thread) ::CloseHandle(reinterpret_cast<HANDLE>(p.thread));
+    p = Process{};
+}
+
+}  // namespace rako::platform

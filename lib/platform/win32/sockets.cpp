@@ -1,0 +1,103 @@
+// Winsock 2 start-up and the TCP client side on the loopback interface.
+#include <climits>
+
+#include "platform/win32/socket_util.h"
+
+namespace rako::platform {
+
+namespace {
+constexpr uint32_t kPartialSendPauseMs = 10;
+
+int clamp_length(size_t len) { return len > size_t(INT_MAX) ? INT_MAX : static_cast<int>(len); }
+}  // namespace
+
+SOCKET new_stream_socket() {
+    return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                        WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+}
+
+sockaddr_in loopback_address(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = ::htons(static_cast<u_short>(port));
+    a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+void set_no_delay(SOCKET s) {
+    BOOL on = TRUE;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+int wait_readable(SOCKET s, int timeout_ms) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    int n = ::select(0, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &limit);
+    return n == SOCKET_ERROR ? -1 : (n > 0 ? 1 : 0);
+}
+
+bool sockets_start() {
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2) {
+        ::WSACleanup();
+        return false;
+    }
+    return true;
+}
+
+void sockets_stop() { ::WSACleanup(); }
+
+Socket connect_loopback(int port) {
+    if (port <= 0 || port > 65535) return kNoSocket;
+    SOCKET s = new_stream_socket();
+    if (s == INVALID_SOCKET) return kNoSocket;
+    sockaddr_in a = loopback_address(port);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        int saved = ::WSAGetLastError();
+        ::closesocket(s);
+        ::WSASetLastError(saved);
+        return kNoSocket;
+    }
+    set_no_delay(s);
+    return wrap(s);
+}
+
+void close_socket(Socket s) {
+    if (s != kNoSocket) ::closesocket(native(s));
+}
+
+void shutdown_socket(Socket s) {
+    if (s != kNoSocket) ::shutdown(native(s), SD_BOTH);
+}
+
+long send_some(Socket s, const void* data, size_t len) {
+    int n = ::send(native(s), static_cast<const char*>(data), clamp_length(len), 0);
+    if (n != SOCKET_ERROR) return n;
+    // The reading thread's Waker switches the socket to non-blocking mode for
+    // the length of its wait; a full send buffer then shows up as this.
+    return ::WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+}
+
+bool send_all(Socket s, const void* data, size_t len) {
+    const auto* p = static_cast<const char*>(data);
+    while (len > 0) {
+        long n = send_some(s, p, len);
+        if (n < 0) return false;
+        p += n;
+        len -= static_cast<size_t>(n);
+        if (len > 0) sleep_ms(kPartialSendPauseMs);
+    }
+    return true;
+}
+
+long receive_some(Socket s, void* data, size_t len) {
+    int n = ::recv(native(s), static_cast<char*>(data), clamp_length(len), 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+int last_socket_error() { return ::WSAGetLastError(); }
+
+}  // namespace rako::platform

@@ -1,0 +1,50 @@
+#include "frame_reader.h"
+
+#include <cstring>
+
+#include "wire.h"
+
+namespace rako::wire {
+
+void FrameReader::reset() {
+    have_ = 0;
+    want_ = 4;
+    state_ = State::Partial;
+    // Only the header is cleared: clearing 32 KB per message would cost more
+    // than the message.
+    std::memset(&msg_, 0, kHeaderSize);
+}
+
+void FrameReader::next() {
+    if (state_ == State::Complete) reset();
+}
+
+size_t FrameReader::feed(const void* data, size_t len) {
+    if (state_ != State::Partial || len == 0) return 0;
+    auto* dst = reinterpret_cast<unsigned char*>(&msg_);
+    const auto* src = static_cast<const unsigned char*>(data);
+    size_t used = 0;
+    while (used < len && state_ == State::Partial) {
+        size_t take = want_ - have_;
+        if (take > len - used) take = len - used;
+        std::memcpy(dst + have_, src + used, take);
+        have_ += uint32_t(take);
+        used += take;
+        if (have_ < want_) break;
+        if (want_ == 4) {
+            uint32_t total = load_u32(dst);
+            if (total < kMinTotalLength || total > kMaxTotalLength) {
+                state_ = State::Error;
+                break;
+            }
+            want_ = total;
+            // The 4-byte length is itself part of the message; a total of
+            // exactly 4 cannot occur because the minimum is 32.
+        } else {
+            state_ = State::Complete;
+        }
+    }
+    return used;
+}
+
+}  // namespace rako::wire

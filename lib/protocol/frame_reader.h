@@ -1,0 +1,46 @@
+// Incremental DRWIRE framer. It does no I/O: feed it bytes in any pieces and
+// take whole messages. The worker thread, the test IDE, the simulated IDE and
+// the fuzzers all frame through this one class.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "RAKO.h"
+
+namespace rako::wire {
+
+class FrameReader {
+public:
+    // A total length outside these limits is a protocol violation.
+    static constexpr uint32_t kMinTotalLength = DRWIRE_HEADER_SIZE;
+    static constexpr uint32_t kMaxTotalLength = DRWIRE_MAX_MSG;
+
+    enum class State { Partial, Complete, Error };
+
+    FrameReader() { reset(); }
+
+    // Consumes bytes up to the end of the current message and returns how
+    // many were taken. When state() becomes Complete, message() holds the
+    // message until next() is called; feed() takes nothing meanwhile. After
+    // Error it takes nothing until reset().
+    size_t feed(const void* data, size_t len);
+
+    State state() const { return state_; }
+    const DRWIRE_MSG& message() const { return msg_; }
+    DRWIRE_MSG& message() { return msg_; }
+    // Starts the next message after a Complete one.
+    void next();
+    // Discards any partial message and clears an error.
+    void reset();
+    // True while part of a message has been received.
+    bool mid_message() const { return have_ > 0 && state_ == State::Partial; }
+
+private:
+    DRWIRE_MSG msg_;
+    uint32_t have_ = 0;  // bytes of the current message received so far
+    uint32_t want_ = 0;  // total bytes of the current message, once known
+    State state_ = State::Partial;
+};
+
+}  // namespace rako::wire

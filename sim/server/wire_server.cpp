@@ -1,0 +1,114 @@
+#include "server/wire_server.h"
+
+#include <cstring>
+
+#include "protocol/wire.h"
+
+namespace rako::server {
+
+Stream::Stream(platform::Socket s) : socket_(s) {}
+
+Stream::~Stream() {
+    close();
+    if (socket_ != platform::kNoSocket) platform::close_socket(socket_);
+}
+
+bool Stream::open() const { return open_.load() && socket_ != platform::kNoSocket; }
+
+void Stream::close() {
+    if (open_.exchange(false) && socket_ != platform::kNoSocket) platform::shutdown_socket(socket_);
+    waker_.wake();
+}
+
+Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
+    reader_.next();
+    uint32_t start = platform::tick_ms();
+    for (;;) {
+        while (stage_pos_ < stage_len_) {
+            stage_pos_ += reader_.feed(stage_ + stage_pos_, stage_len_ - stage_pos_);
+            if (reader_.state() == wire::FrameReader::State::Error) return Read::Broken;
+            if (reader_.state() == wire::FrameReader::State::Complete) {
+                std::memcpy(&out, &reader_.message(), reader_.message().nTotalLen);
+                return Read::Message;
+            }
+        }
+        if (!open()) return Read::Closed;
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            uint32_t spent = platform::tick_ms() - start;
+            if (spent >= uint32_t(timeout_ms)) return Read::Timeout;
+            wait = timeout_ms - int(spent);
+        }
+        auto r = waker_.wait(socket_, wait);
+        if (r == platform::Waker::Result::Timeout) return Read::Timeout;
+        if (r == platform::Waker::Result::Error) return Read::Closed;
+        if (r == platform::Waker::Result::Woken) continue;
+        long n = platform::receive_some(socket_, stage_, sizeof stage_);
+        if (n <= 0) return Read::Closed;
+        stage_len_ = size_t(n);
+        stage_pos_ = 0;
+    }
+}
+
+bool Stream::send(const DRWIRE_MSG& msg) { return send_bytes(&msg, wire::total_size(msg)); }
+
+bool Stream::send_bytes(const void* data, size_t len) {
+    return open() && platform::send_all(socket_, data, len);
+}
+
+Listener::Listener(int port) : socket_(platform::listen_loopback(port)) {
+    if (ok()) port_ = platform::local_port(socket_);
+}
+
+Listener::~Listener() { close(); }
+
+void Listener::close() {
+    if (socket_ != platform::kNoSocket) {
+        platform::close_socket(socket_);
+        socket_ = platform::kNoSocket;
+    }
+}
+
+std::unique_ptr<Stream> Listener::accept(int timeout_ms) {
+    if (!ok()) return nullptr;
+    platform::Socket s = platform::accept_client(socket_, timeout_ms);
+    if (s == platform::kNoSocket) return nullptr;
+    return std::make_unique<Stream>(s);
+}
+
+namespace {
+void make_prefixed(DRWIRE_MSG& m, uint32_t code, uint32_t word, uint32_t status, const void* payload,
+                   uint32_t len) {
+    if (len > wire::kMaxData - wire::kPrefixSize) len = wire::kMaxData - wire::kPrefixSize;
+    if (len && payload) std::memmove(m.aData + wire::kPrefixSize, payload, len);
+    wire::store_u32(m.aData, word);
+    wire::store_u32(m.aData + 4, status);
+    wire::build(m, code, wire::kPrefixSize + len, nullptr);
+}
+}  // namespace
+
+void make_response(DRWIRE_MSG& m, uint32_t command, uint32_t status, const void* payload, uint32_t len) {
+    make_prefixed(m, CMD_RESPONSE, command, status, payload, len);
+}
+
+void make_report(DRWIRE_MSG& m, uint32_t kind, uint32_t status, const void* payload, uint32_t len) {
+    make_prefixed(m, ASYNC_MSG, kind, status, payload, len);
+}
+
+void make_detail(DRWIRE_MSG& m, uint32_t code, uint32_t command, uint32_t status, std::string_view text) {
+    size_t room = wire::kMaxData - wire::kDetailTextOffset;
+    if (text.size() > room) text = text.substr(0, room);
+    std::memset(m.aData, 0, wire::kDetailTextOffset);
+    wire::store_u32(m.aData, command);
+    wire::store_u32(m.aData + 4, status);
+    wire::store_u32(m.aData + wire::kDetailLengthOffset, uint32_t(text.size()));
+    std::memcpy(m.aData + wire::kDetailTextOffset, text.data(), text.size());
+    wire::build(m, code, uint32_t(wire::kDetailTextOffset + text.size()), nullptr);
+}
+
+void make_notification(DRWIRE_MSG& m, uint32_t code, const void* data, uint32_t len) {
+    if (len > wire::kMaxData) len = wire::kMaxData;
+    wire::build(m, code, len, data);
+}
+
+}  // namespace rako::server

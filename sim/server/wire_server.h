@@ -1,0 +1,74 @@
+// Server side of DRWIRE for the simulated IDE and the library's test IDE:
+// listening on 127.0.0.1, accepting one client stream, framing what the
+// client sends and sending messages back.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "RAKO.h"
+#include "platform/platform.h"
+#include "protocol/frame_reader.h"
+
+namespace rako::server {
+
+class Stream {
+public:
+    explicit Stream(platform::Socket s);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    enum class Read { Message, Timeout, Closed, Broken };
+    // Next whole message from the client into out. timeout_ms -1: no limit.
+    // Broken: a total length outside 32..32800; the caller closes the stream.
+    Read read(DRWIRE_MSG& out, int timeout_ms);
+    bool send(const DRWIRE_MSG& msg);
+    bool send_bytes(const void* data, size_t len);
+    // Ends the stream; a thread blocked in read() returns Closed. The
+    // descriptor itself is released by the destructor, so another thread
+    // never sees it reused.
+    void close();
+    bool open() const;
+
+private:
+    platform::Socket socket_;
+    std::atomic<bool> open_{true};
+    platform::Waker waker_;
+    wire::FrameReader reader_;
+    unsigned char stage_[4096];
+    size_t stage_len_ = 0;
+    size_t stage_pos_ = 0;
+};
+
+class Listener {
+public:
+    // port 0: the system chooses.
+    explicit Listener(int port = 0);
+    ~Listener();
+    bool ok() const { return socket_ != platform::kNoSocket; }
+    int port() const { return port_; }
+    // Null on time-out or error. timeout_ms -1: no limit.
+    std::unique_ptr<Stream> accept(int timeout_ms);
+    void close();
+
+private:
+    platform::Socket socket_;
+    int port_ = 0;
+};
+
+// Message builders. Payload follows the 8-byte item prefix.
+void make_response(DRWIRE_MSG& m, uint32_t command, uint32_t status, const void* payload = nullptr,
+                   uint32_t payload_len = 0);
+void make_report(DRWIRE_MSG& m, uint32_t kind, uint32_t status, const void* payload = nullptr,
+                 uint32_t payload_len = 0);
+// A response or report with a non-zero status and a detail text (length at
+// data offset 16, characters from 20).
+void make_detail(DRWIRE_MSG& m, uint32_t code, uint32_t command, uint32_t status, std::string_view text);
+// A direct notification with its data section.
+void make_notification(DRWIRE_MSG& m, uint32_t code, const void* data, uint32_t len);
+
+}  // namespace rako::server

@@ -1,0 +1,139 @@
+// The worker: framing of the stream and routing of every message to the
+// waiting command, the callback, the asynchronous and completion queues.
+#include "ide_fixture.h"
+#include "protocol/wire.h"
+
+namespace rako::test {
+namespace {
+
+using RoutingTest = IdeTest;
+
+Bytes async_report(uint32_t kind) { return report(kind, 0, u32le(kind)); }
+
+// Takes every message currently in asynchronous queue q.
+std::vector<Bytes> drain(int32_t h, int32_t q) {
+    std::vector<Bytes> out;
+    auto m = std::make_unique<DRWIRE_MSG>();
+    while (RAKO_ReadAsyncQ(h, q, m.get(), 200) == RAKO_STATUS_SUCCESS) out.push_back(bytes_of(*m));
+    return out;
+}
+
+TEST_F(RoutingTest, WithoutCallbackQueuesOneAndTwoGetEverythingQueueZeroSkipsWakeAndSleep) {
+    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    Bytes build_line = notification(PRJ_BUILD_OUTPUT, concat({u32le(2), u32le(0), Bytes{'o', 'k'}}));
+    Bytes wake = async_report(DBG_WAKE), sleep = async_report(DBG_SLEEP), vnt = notification(VNT_MESSAGE, {1});
+    ASSERT_TRUE(ide.push(concat({build_line, wake, sleep, vnt})));
+    std::vector<Bytes> all = {build_line, wake, sleep, vnt};
+    EXPECT_EQ(drain(handle, 1), all);
+    EXPECT_EQ(drain(handle, 2), all);
+    EXPECT_EQ(drain(handle, 0), (std::vector<Bytes>{build_line, vnt}));
+}
+
+TEST_F(RoutingTest, WithCallbackTheQueuesStayEmptyAndTheCallbackSeesEveryNotification) {
+    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+    Bytes a = async_report(DBG_START_EXECUTION), b = notification(DBG_CHANGE_BP, u32le(0));
+    ASSERT_TRUE(ide.push(concat({a, b})));
+    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_ASYNC_MSG) == 2; }));
+    EXPECT_EQ(notes.seen[0].second, a);
+    EXPECT_EQ(notes.seen[1].second, b);
+    EXPECT_EQ(notes.users[0], 77u);
+    auto m = std::make_unique<DRWIRE_MSG>();
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle, 1, m.get(), 0), RAKO_STATUS_CALLBACK_IN_USE);
+    EXPECT_EQ(RAKO_FlushAsyncQ(handle, 1), RAKO_STATUS_CALLBACK_IN_USE);
+}
+
+TEST_F(RoutingTest, MessageInOneBytePiecesIsAssembledOnce) {
+    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    Bytes msg = notification(VNT_MESSAGE, Bytes(300, 'v'));
+    for (unsigned char c : msg) ASSERT_TRUE(ide.push(Bytes{c}));
+    EXPECT_EQ(drain(handle, 1), std::vector<Bytes>{msg});
+}
+
+TEST_F(RoutingTest, ResponseInOneBytePiecesReachesTheCommand) {
+    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    Script s;
+    s.fault = Fault::OneBytePieces;
+    ide.on(GEN_GET_VERSION, s);
+    auto m = raw_message(GEN_GET_VERSION);
+    ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(bytes_of(*m), response(GEN_GET_VERSION, 0));
+}
+
+TEST_F(RoutingTest, ResponseAndNotificationInOneWriteAreRoutedInOrder) {
+    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    Script s;
+    s.glue_first_followup = true;
+    s.followups.push_back({async_report(DBG_RESET)});
+    ide.on(DBG_RESET, s);
+    auto m = raw_message(DBG_RESET);
+    ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(bytes_of(*m), response(DBG_RESET, 0));
+    EXPECT_EQ(drain(handle, 1), std::vector<Bytes>{async_report(DBG_RESET)});
+}
+
+TEST_F(RoutingTest, UnaskedResponseIsDroppedAndOtherCodesToo) {
+    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide.push(concat({response(GEN_HIDE, 0), notification(GEN_SHOW, {}), notification(0x5003, {})})));
+    auto m = raw_message(GEN_UI_LOCK);
+    ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(bytes_of(*m), response(GEN_UI_LOCK, 0)) << "the unasked response was not taken";
+    EXPECT_TRUE(drain(handle, 1).empty());
+}
+
+// A total length outside 32..32800 breaks the stream: reported once as a
+// loss, nothing written beyond the receive buffer.
+class BadHeader : public IdeTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(BadHeader, IsTreatedAsALostConnection) {
+    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide.push(concat({header(GetParam(), VNT_MESSAGE, 0), Bytes(64, 0xAB)})));
+    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+    EXPECT_EQ(notes.count(RAKO_CB_ASYNC_MSG), 0u);
+    EXPECT_EQ(notes.seen[0].second, u32le(uint32_t(handle)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, BadHeader, ::testing::Values(0u, 4u, 31u, 32801u, 0xFFFFFFFFu));
+
+TEST_F(RoutingTest, LargestMessageIsRouted) {
+    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    Bytes big = notification(VNT_MESSAGE, Bytes(DRWIRE_MAX_DATA, 0x11));
+    ASSERT_EQ(big.size(), size_t(DRWIRE_MAX_MSG));
+    ASSERT_TRUE(ide.push(big));
+    EXPECT_EQ(drain(handle, 2), std::vector<Bytes>{big});
+}
+
+TEST_F(RoutingTest, ClosedStreamIsReportedExactlyOnce) {
+    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+    ide.drop_client();
+    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+}
+
+// A command from inside the notification callback would block the thread
+// that must receive its answer.
+int32_t g_result_in_callback = -1;
+int32_t g_handle_for_callback = -1;
+void RAKO_CALL command_from_callback(uint32_t, int32_t type, void*) {
+    if (type != RAKO_CB_ASYNC_MSG) return;
+    auto m = raw_message(GEN_UI_LOCK);
+    g_result_in_callback = RAKO_TxRxRaw(g_handle_for_callback, m.get());
+}
+
+TEST_F(RoutingTest, CommandFromInsideTheCallbackIsRefusedAndSendsNothing) {
+    int32_t port = ide.port();
+    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, command_from_callback, 0, nullptr, 0, nullptr),
+              RAKO_STATUS_SUCCESS);
+    g_handle_for_callback = handle;
+    ASSERT_TRUE(ide.wait_clients(1));
+    ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));
+    ASSERT_TRUE(eventually([] { return g_result_in_callback != -1; }));
+    EXPECT_EQ(g_result_in_callback, RAKO_STATUS_INVALID_CONTEXT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ide.received().empty());
+}
+
+}  // namespace
+}  // namespace rako::test

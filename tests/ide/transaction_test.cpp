@@ -1,0 +1,231 @@
+// The command exchange: what is sent, how answers are checked and copied,
+// and what each failure leaves in the calling thread's error record.
+#include <cstring>
+#include <thread>
+
+#include "client/client.h"
+#include "ide_fixture.h"
+#include "protocol/wire.h"
+
+namespace rako::test {
+namespace {
+
+class TransactionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::sockets_start();
+        client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr);
+        ASSERT_TRUE(client->created());
+        ASSERT_EQ(client->Open(0, ide.port(), nullptr, nullptr, 0), RAKO_STATUS_SUCCESS);
+        ASSERT_TRUE(ide.wait_clients(1));
+    }
+
+    int32_t exec(uint32_t code, const Bytes& data, void* answer, uint32_t* len, bool raw = false,
+                 bool quiet = false) {
+        std::lock_guard<std::recursive_mutex> g(client->lock());
+        client->BeginCommand();
+        return client->ExecCommand(code, uint32_t(data.size()), data.empty() ? nullptr : data.data(), answer, len,
+                                   raw, quiet);
+    }
+
+    struct Error {
+        uint32_t command = 0, status = 0;
+        std::string text;
+    };
+    Error last_error() {
+        Error e;
+        char text[1024];
+        EXPECT_TRUE(client->GetLastError(&e.command, &e.status, text, sizeof text));
+        e.text = text;
+        return e;
+    }
+
+    TestIde ide;
+    std::unique_ptr<CDr3Client> client;
+};
+
+TEST_F(TransactionTest, CommandWithoutDataIs32BytesAndSucceeds) {
+    EXPECT_EQ(exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide.wait_received(1));
+    Bytes sent = ide.received()[0];
+    ASSERT_EQ(sent.size(), 32u);
+    EXPECT_EQ(wire::load_u32(sent.data()), 32u);
+    EXPECT_EQ(wire::load_u32(sent.data() + 4), uint32_t(GEN_UI_LOCK));
+    EXPECT_EQ(wire::load_u32(sent.data() + 8), 0u);
+    for (size_t i = 12; i < 28; ++i) EXPECT_EQ(sent[i], 0) << i;
+    Error e = last_error();
+    EXPECT_EQ(e.command, 0u);
+    EXPECT_EQ(e.status, 0u);
+    EXPECT_EQ(e.text, "");
+}
+
+TEST_F(TransactionTest, RequestDataIsSentAfterTheHeader) {
+    Bytes data = {1, 2, 3, 4, 5};
+    EXPECT_EQ(exec(PRJ_CMD_PROGRESS, data, nullptr, nullptr), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide.wait_received(1));
+    Bytes sent = ide.received()[0];
+    ASSERT_EQ(sent.size(), 37u);
+    EXPECT_EQ(Bytes(sent.begin() + 32, sent.end()), data);
+}
+
+struct FailureCase {
+    const char* name;
+    Script script;
+    int32_t result;
+    uint32_t command;  // recorded command word
+    uint32_t status;
+    const char* text;
+};
+
+class TransactionFailures : public TransactionTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TransactionFailures, RecordsTheFailure) {
+    const FailureCase& c = GetParam();
+    ide.on(DBG_STATUS, c.script);
+    uint32_t answer = 0, len = sizeof answer;
+    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), c.result);
+    Error e = last_error();
+    EXPECT_EQ(e.command, c.command);
+    EXPECT_EQ(e.status, c.status);
+    EXPECT_EQ(e.text, c.text);
+}
+
+Script with_status(uint32_t status, const char* detail = nullptr) {
+    Script s;
+    s.status = status;
+    if (detail) {
+        s.with_detail = true;
+        s.detail = detail;
+    }
+    return s;
+}
+
+Script with_fault(Fault f) {
+    Script s;
+    s.fault = f;
+    return s;
+}
+
+Script with_payload(Bytes p) {
+    Script s;
+    s.payload = std::move(p);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransactionFailures,
+    ::testing::Values(
+        FailureCase{"timeout", with_fault(Fault::NoAnswer), RAKO_STATUS_TIMEOUT, DBG_STATUS, DR_STATUS_TIMEOUT,
+                    "Timed out waiting for a response\n"},
+        FailureCase{"wrong_command", with_fault(Fault::WrongCommand), RAKO_STATUS_FAILED, DBG_STATUS + 1,
+                    DR_STATUS_UNEXPECTED_MSG, "Unexpected message type returned\n"},
+        FailureCase{"remote_with_detail", with_status(5, "0123456789"), RAKO_STATUS_COMMAND_ERROR, DBG_STATUS, 5,
+                    "0123456789\n"},
+        FailureCase{"remote_without_detail", with_status(5, ""), RAKO_STATUS_COMMAND_ERROR, DBG_STATUS, 5,
+                    "No Extra Information\n"},
+        FailureCase{"buffer_too_small", with_payload({1, 2, 3, 4, 5}), RAKO_STATUS_BUFFER_TOO_SMALL, DBG_STATUS,
+                    DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransactionTest, ExactFitIsCopiedAndOneMoreByteIsRefused) {
+    ide.on(DBG_MEM_READ, with_payload({9, 8, 7, 6}));
+    unsigned char answer[5] = {0, 0, 0, 0, 0x55};
+    uint32_t len = 4;
+    EXPECT_EQ(exec(DBG_MEM_READ, {}, answer, &len), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(len, 4u);
+    EXPECT_EQ(Bytes(answer, answer + 5), (Bytes{9, 8, 7, 6, 0x55}));
+
+    ide.on(DBG_MEM_READ, with_payload({1, 2, 3, 4, 5}));
+    len = 4;
+    EXPECT_EQ(exec(DBG_MEM_READ, {}, answer, &len), RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(len, 4u) << "the caller's length stays as it was";
+    EXPECT_EQ(answer[0], 9);
+}
+
+TEST_F(TransactionTest, RawAnswerStartsWithThePrefix) {
+    ide.on(GEN_GET_VERSION, with_payload(u32le(207)));
+    unsigned char answer[12];
+    uint32_t len = sizeof answer;
+    EXPECT_EQ(exec(GEN_GET_VERSION, {}, answer, &len, true), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(len, 12u);
+    EXPECT_EQ(wire::load_u32(answer), uint32_t(GEN_GET_VERSION));
+    EXPECT_EQ(wire::load_u32(answer + 4), 0u);
+    EXPECT_EQ(wire::load_u32(answer + 8), 207u);
+}
+
+TEST_F(TransactionTest, QuietFlagKeepsRemoteDetailOut) {
+    ide.on(DBG_EXIT, with_status(DR_STATUS_NOT_DEBUGGING, "not debugging"));
+    EXPECT_EQ(exec(DBG_EXIT, {}, nullptr, nullptr, false, true), RAKO_STATUS_COMMAND_ERROR);
+    Error e = last_error();
+    EXPECT_EQ(e.status, 0u);
+    EXPECT_EQ(e.text, "");
+}
+
+TEST_F(TransactionTest, DetailLengthBeyondTheMessageIsBounded) {
+    // Length word claims 1000 characters, the message carries three.
+    Bytes reply = concat({u32le(DBG_STATUS), u32le(7), u32le(0), u32le(0), u32le(1000), Bytes{'a', 'b', 'c'}});
+    ide.on(DBG_STATUS, with_fault(Fault::NoAnswer));
+    uint32_t len = 4, answer;
+    std::thread t([&] {
+        ide.wait_received(1);
+        ide.push(notification(CMD_RESPONSE, reply));
+    });
+    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_COMMAND_ERROR);
+    t.join();
+    EXPECT_EQ(last_error().text, "abc\n");
+}
+
+TEST_F(TransactionTest, LateResponseIsNotTakenByTheNextCommand) {
+    ide.on(DBG_STATUS, with_fault(Fault::NoAnswer));
+    uint32_t answer = 0, len = 4;
+    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_TIMEOUT);
+    // The late answer arrives now, when nobody waits for it ...
+    ide.push(response(DBG_STATUS, 0, u32le(1)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // ... and the next command gets its own.
+    EXPECT_EQ(exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
+    ide.on(DBG_STATUS, with_payload(u32le(0)));
+    answer = 5;
+    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(answer, 0u);
+}
+
+TEST_F(TransactionTest, EachThreadReadsItsOwnError) {
+    ide.on(GEN_HIDE, with_status(3, "hide failed"));
+    ide.on(GEN_SHOW, with_status(4, "show failed"));
+    auto run = [&](uint32_t code, Error& out) {
+        exec(code, {}, nullptr, nullptr);
+        out = last_error();
+    };
+    Error a, b;
+    std::thread ta(run, GEN_HIDE, std::ref(a));
+    std::thread tb(run, GEN_SHOW, std::ref(b));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a.status, 3u);
+    EXPECT_EQ(a.text, "hide failed\n");
+    EXPECT_EQ(b.status, 4u);
+    EXPECT_EQ(b.text, "show failed\n");
+}
+
+TEST_F(TransactionTest, ErrorTextKeepsAtMost1023Characters) {
+    std::string longtext(2000, 'x');
+    ide.on(GEN_HIDE, with_status(3, longtext.c_str()));
+    exec(GEN_HIDE, {}, nullptr, nullptr);
+    Error e = last_error();
+    EXPECT_EQ(e.text.size(), 1023u);
+}
+
+TEST_F(TransactionTest, AwaitedCodesHoldAtMostFifteen) {
+    for (uint32_t i = 0; i < 16; ++i) client->AwaitCode(DBG_BP_ENUM_START + i);
+    // The 16th code (DBG_BP_ENUM_START + 15) is not awaited.
+    ide.push(notification(DBG_BP_ENUM_START + 14, {}));
+    ide.push(notification(DBG_BP_ENUM_START + 15, {}));
+    std::lock_guard<std::recursive_mutex> g(client->lock());
+    ASSERT_EQ(client->WaitCompletion(2000), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(client->transaction().nCode, uint32_t(DBG_BP_ENUM_START + 14));
+    EXPECT_EQ(client->WaitCompletion(100), RAKO_STATUS_TIMEOUT);
+}
+
+}  // namespace
+}  // namespace rako::test

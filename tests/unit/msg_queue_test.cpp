@@ -1,0 +1,169 @@
+// The bounded message queue: order, fullness, time-outs, several readers and
+// the promise that its slots cost no memory until used.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "client/msg_queue.h"
+#include "protocol/wire.h"
+
+namespace {
+
+using rako::CDr3MsgQueue;
+
+constexpr uint32_t kCode = 0x4000;
+constexpr uint32_t kStopCode = 0x4001;
+
+// A message whose data carries its sequence number.
+std::unique_ptr<DRWIRE_MSG> numbered(uint32_t seq, uint32_t code = kCode) {
+    auto m = std::make_unique<DRWIRE_MSG>();
+    unsigned char data[4];
+    rako::wire::store_u32(data, seq);
+    rako::wire::build(*m, code, sizeof data, data);
+    return m;
+}
+
+uint32_t sequence_of(const DRWIRE_MSG& m) { return rako::wire::load_u32(m.aData); }
+
+TEST(MsgQueue, KeepsFifoOrderAcrossWrapAround) {
+    CDr3MsgQueue q(5);
+    ASSERT_TRUE(q.ok());
+    auto out = std::make_unique<DRWIRE_MSG>();
+    uint32_t next_in = 0, next_out = 0;
+    // Uneven batches so that reads and writes wrap at different times.
+    for (uint32_t batch : {3u, 5u, 2u, 4u, 5u, 1u, 5u}) {
+        for (uint32_t i = 0; i < batch; ++i) ASSERT_EQ(q.Put(*numbered(next_in++)), RAKO_STATUS_SUCCESS);
+        for (uint32_t i = 0; i < batch; ++i) {
+            ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+            EXPECT_EQ(sequence_of(*out), next_out++);
+        }
+    }
+    EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
+}
+
+TEST(MsgQueue, FullQueueDropsTheNewestAndKeepsTheFirstInOrder) {
+    CDr3MsgQueue q(200);
+    ASSERT_TRUE(q.ok());
+    for (uint32_t i = 0; i < 200; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(q.Put(*numbered(200)), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(q.count(), 200u);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    for (uint32_t i = 0; i < 200; ++i) {
+        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(sequence_of(*out), i);
+    }
+    EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
+    // Emptied, it takes messages again.
+    EXPECT_EQ(q.Put(*numbered(7)), RAKO_STATUS_SUCCESS);
+}
+
+TEST(MsgQueue, PollingGetTakesOneMessageThenTimesOut) {
+    CDr3MsgQueue q(200);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
+    ASSERT_EQ(q.Put(*numbered(42)), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(sequence_of(*out), 42u);
+    EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
+}
+
+TEST(MsgQueue, GetCopiesTheWholeMessageAsPut) {
+    CDr3MsgQueue q(2);
+    auto in = std::make_unique<DRWIRE_MSG>();
+    std::vector<unsigned char> data(DRWIRE_MAX_DATA);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + 3);
+    rako::wire::build(*in, 0x5001, uint32_t(data.size()), data.data());
+    ASSERT_EQ(q.Put(*in), RAKO_STATUS_SUCCESS);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(std::memcmp(in.get(), out.get(), sizeof(DRWIRE_MSG)), 0);
+}
+
+TEST(MsgQueue, FlushEmptiesEvenAFullQueueAndItFillsAgain) {
+    CDr3MsgQueue q(3);
+    for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(q.Flush(), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(q.count(), 0u);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
+    for (uint32_t i = 10; i < 13; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(sequence_of(*out), 10u);
+}
+
+TEST(MsgQueue, GetWaitsForAMessagePutByAnotherThread) {
+    CDr3MsgQueue q(4);
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        q.Put(*numbered(5));
+    });
+    auto out = std::make_unique<DRWIRE_MSG>();
+    EXPECT_EQ(q.Get(-1, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(sequence_of(*out), 5u);
+    producer.join();
+}
+
+TEST(MsgQueue, ConcurrentReadersTakeEveryMessageExactlyOnce) {
+    constexpr uint32_t kMessages = 3000;
+    constexpr int kReaders = 4;
+    CDr3MsgQueue q(16);  // small, so that the writer often finds it full
+    std::vector<std::atomic<int>> seen(kMessages);
+    std::atomic<bool> out_of_range{false};
+
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&] {
+            auto m = std::make_unique<DRWIRE_MSG>();
+            for (;;) {
+                if (q.Get(-1, *m) != RAKO_STATUS_SUCCESS) continue;
+                if (m->nCode == kStopCode) return;
+                const uint32_t seq = sequence_of(*m);
+                if (seq >= kMessages) {
+                    out_of_range = true;
+                    continue;
+                }
+                seen[seq].fetch_add(1);
+            }
+        });
+    }
+    auto put_retrying = [&](const DRWIRE_MSG& m) {
+        while (q.Put(m) == RAKO_STATUS_TIMEOUT) std::this_thread::yield();
+    };
+    for (uint32_t i = 0; i < kMessages; ++i) put_retrying(*numbered(i));
+    for (int r = 0; r < kReaders; ++r) put_retrying(*numbered(0, kStopCode));
+    for (auto& t : readers) t.join();
+
+    EXPECT_FALSE(out_of_range);
+    for (uint32_t i = 0; i < kMessages; ++i) ASSERT_EQ(seen[i].load(), 1) << "message " << i;
+    EXPECT_EQ(q.count(), 0u);
+}
+
+#if defined(__linux__)
+// Resident pages of this process, from /proc/self/statm.
+long resident_pages() {
+    long size = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? resident : -1;
+}
+
+TEST(MsgQueue, NewQueueDoesNotMakeItsSlotsResident) {
+    const long page = 4096;
+    const long before = resident_pages();
+    ASSERT_GT(before, 0);
+    CDr3MsgQueue q(200);  // 200 slots of 32800 bytes: 6.5 MB if touched
+    ASSERT_TRUE(q.ok());
+    ASSERT_EQ(q.Put(*numbered(1)), RAKO_STATUS_SUCCESS);  // one short message touches one page
+    const long grown = (resident_pages() - before) * page;
+    EXPECT_LT(grown, 1024 * 1024) << "resident memory grew by " << grown << " bytes";
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The operating-system layer through its own interface: loopback sockets,
+// the wakeable wait, time, thread identity, files and page reservation.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+namespace pf = rako::platform;
+using R = pf::Waker::Result;
+
+// A connected pair on the loopback interface.
+struct Pair {
+    pf::Socket listener = pf::kNoSocket;
+    pf::Socket client = pf::kNoSocket;
+    pf::Socket server = pf::kNoSocket;
+
+    Pair() {
+        listener = pf::listen_loopback(0);
+        if (listener == pf::kNoSocket) return;
+        client = pf::connect_loopback(pf::local_port(listener));
+        server = pf::accept_client(listener, 5000);
+    }
+    ~Pair() {
+        for (pf::Socket s : {client, server, listener}) pf::close_socket(s);
+    }
+    bool ok() const { return client != pf::kNoSocket && server != pf::kNoSocket; }
+};
+
+// A port on which nothing listens (as far as this process can tell).
+int unused_port() {
+    pf::Socket l = pf::listen_loopback(0);
+    int port = pf::local_port(l);
+    pf::close_socket(l);
+    return port;
+}
+
+TEST(Sockets, ListenerOnPortZeroGetsARealPort) {
+    pf::Socket l = pf::listen_loopback(0);
+    ASSERT_NE(l, pf::kNoSocket);
+    EXPECT_GT(pf::local_port(l), 0);
+    pf::close_socket(l);
+}
+
+TEST(Sockets, ConnectWithoutListenerFails) {
+    EXPECT_EQ(pf::connect_loopback(unused_port()), pf::kNoSocket);
+    EXPECT_EQ(pf::connect_loopback(0), pf::kNoSocket);
+    EXPECT_EQ(pf::connect_loopback(70000), pf::kNoSocket);
+}
+
+TEST(Sockets, AcceptTimesOutWithoutClient) {
+    pf::Socket l = pf::listen_loopback(0);
+    ASSERT_NE(l, pf::kNoSocket);
+    EXPECT_EQ(pf::accept_client(l, 0), pf::kNoSocket);
+    EXPECT_EQ(pf::accept_client(l, 20), pf::kNoSocket);
+    pf::close_socket(l);
+}
+
+TEST(Sockets, SendAllDeliversEveryByteInOrder) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    // Far more than the socket buffers hold, so that sends are partial.
+    std::vector<unsigned char> out(8 * 1024 * 1024);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i * 31 + i / 4096);
+    std::vector<unsigned char> in;
+    in.reserve(out.size());
+    std::thread reader([&] {
+        unsigned char buf[65536];
+        while (in.size() < out.size()) {
+            long n = pf::receive_some(p.server, buf, sizeof buf);
+            if (n <= 0) return;
+            in.insert(in.end(), buf, buf + n);
+        }
+    });
+    EXPECT_TRUE(pf::send_all(p.client, out.data(), out.size()));
+    reader.join();
+    EXPECT_TRUE(in == out);
+}
+
+TEST(Sockets, ReceiveReportsTheEndOfTheStream) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_EQ(pf::send_some(p.server, "xy", 2), 2);
+    pf::close_socket(p.server);
+    p.server = pf::kNoSocket;
+    char buf[8];
+    EXPECT_EQ(pf::receive_some(p.client, buf, sizeof buf), 2);
+    EXPECT_EQ(pf::receive_some(p.client, buf, sizeof buf), 0);
+}
+
+TEST(Sockets, SendingToAClosedPeerFailsWithoutKillingTheProcess) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    pf::close_socket(p.server);
+    p.server = pf::kNoSocket;
+    // The first sends may still be accepted locally; a reset follows.
+    const char chunk[1024] = {};
+    bool failed = false;
+    for (int i = 0; i < 1000 && !failed; ++i) {
+        failed = !pf::send_all(p.client, chunk, sizeof chunk);
+        if (!failed) pf::sleep_ms(1);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_NE(pf::last_socket_error(), 0);
+}
+
+TEST(Sockets, ShutdownEndsABlockedReceive) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    std::atomic<long> got{-2};
+    std::thread reader([&] {
+        char buf[8];
+        got = pf::receive_some(p.client, buf, sizeof buf);
+    });
+    pf::sleep_ms(20);
+    pf::shutdown_socket(p.client);
+    reader.join();
+    EXPECT_LE(got.load(), 0);
+}
+
+TEST(Waker, WakeUpIsConsumedByTheWaitThatSeesIt) {
+    pf::Waker w;
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Timeout);
+    w.wake();
+    w.wake();  // two wake-ups before a wait count as one
+    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Woken);
+    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Timeout);
+}
+
+TEST(Waker, WakeFromAnotherThreadEndsAnUnlimitedWait) {
+    pf::Waker w;
+    std::thread waker([&] {
+        pf::sleep_ms(20);
+        w.wake();
+    });
+    EXPECT_EQ(w.wait(pf::kNoSocket, -1), R::Woken);
+    waker.join();
+}
+
+TEST(Waker, ReportsAReadableSocketAndItsHangUp) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    pf::Waker w;
+    EXPECT_EQ(w.wait(p.client, 0), R::Timeout);
+    ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
+    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    char c;
+    ASSERT_EQ(pf::receive_some(p.client, &c, 1), 1);
+    pf::close_socket(p.server);
+    p.server = pf::kNoSocket;
+    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    EXPECT_EQ(pf::receive_some(p.client, &c, 1), 0);
+}
+
+TEST(Waker, WakeUpAndWaitingDataAreBothSeen) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    pf::Waker w;
+    ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
+    pf::sleep_ms(10);
+    w.wake();
+    EXPECT_EQ(w.wait(p.client, 1000), R::Woken);
+    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+}
+
+#if defined(__unix__)
+TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    for (pf::Socket s : {p.client, p.server, p.listener}) {
+        EXPECT_TRUE(::fcntl(static_cast<int>(s), F_GETFD) & FD_CLOEXEC);
+    }
+    for (pf::Socket s : {p.client, p.server}) {
+        int on = 0;
+        socklen_t len = sizeof on;
+        ASSERT_EQ(::getsockopt(static_cast<int>(s), IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+        EXPECT_NE(on, 0);
+    }
+}
+#endif
+
+TEST(System, ThreadIdsAreNonZeroStableAndDistinct) {
+    const uint32_t mine = pf::current_thread_id();
+    EXPECT_NE(mine, 0u);
+    EXPECT_EQ(pf::current_thread_id(), mine);
+    std::vector<uint32_t> ids(8);
+    std::vector<std::thread> threads;
+    for (auto& id : ids) threads.emplace_back([&id] { id = pf::current_thread_id(); });
+    for (auto& t : threads) t.join();
+    std::set<uint32_t> distinct(ids.begin(), ids.end());
+    distinct.insert(mine);
+    EXPECT_EQ(distinct.size(), ids.size() + 1);
+    EXPECT_EQ(distinct.count(0u), 0u);
+}
+
+TEST(System, SleepLetsTheTickCounterAdvance) {
+    const uint32_t start = pf::tick_ms();
+    pf::sleep_ms(30);
+    EXPECT_GE(pf::tick_ms() - start, 30u);
+}
+
+TEST(System, PathExistsForFilesAndFoldersOnly) {
+    const auto dir = std::filesystem::temp_directory_path();
+    EXPECT_TRUE(pf::path_exists(dir.string().c_str()));
+    EXPECT_FALSE(pf::path_exists((dir / "rako-no-such-entry-8d1f").string().c_str()));
+    EXPECT_FALSE(pf::path_exists(""));
+    EXPECT_FALSE(pf::path_exists(nullptr));
+}
+
+TEST(System, ReservedPagesAreZeroAndWritable) {
+    const size_t bytes = 3 * 1024 * 1024 + 123;
+    auto* p = static_cast<unsigned char*>(pf::reserve_pages(bytes));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[bytes / 2], 0);
+    EXPECT_EQ(p[bytes - 1], 0);
+    std::memset(p, 0x5A, bytes);
+    EXPECT_EQ(p[bytes - 1], 0x5A);
+    pf::release_pages(p, bytes);
+    EXPECT_EQ(pf::reserve_pages(0), nullptr);
+}
+
+}  // namespace
