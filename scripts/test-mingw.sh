@@ -5,6 +5,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
 build="$root/build/mingw"
 
 as_root() {
@@ -26,7 +27,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake --preset mingw -S "$root"
+cmake --preset mingw
 cmake --build --preset mingw -j "$(nproc)"
 
 # The same private prefix and settings that ctest's emulator uses: no
@@ -41,5 +42,4 @@ wineserver -w
 # Wine programs a test left behind would keep this prefix's server alive.
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-cd "$root"
 ctest --preset mingw "$@"

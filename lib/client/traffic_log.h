@@ -37,8 +37,13 @@ public:
 
 private:
     void Write(size_t len);  // writes entry_[0..len) under lock_
+    bool has_sink() const { return file_ || callback_; }
+    uint32_t elapsed_ms() const;
 
-    std::mutex lock_;
+    // Recursive so that a host callback which calls back into the log (say,
+    // to change the switches) cannot deadlock on the lock it runs under.
+    std::recursive_mutex lock_;
+    int callback_depth_ = 0;  // > 0 while the callback runs (under lock_)
     bool enabled_ = false;
     std::FILE* file_ = nullptr;
     RAKO_LOG_CB callback_ = nullptr;

@@ -35,9 +35,10 @@ Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
         if (!open()) return Read::Closed;
         int wait = -1;
         if (timeout_ms >= 0) {
+            // A spent time-out still polls once, so a zero time-out reads
+            // what is already waiting instead of never looking.
             uint32_t spent = platform::tick_ms() - start;
-            if (spent >= uint32_t(timeout_ms)) return Read::Timeout;
-            wait = timeout_ms - int(spent);
+            wait = spent >= uint32_t(timeout_ms) ? 0 : timeout_ms - int(spent);
         }
         auto r = waker_.wait(socket_, wait);
         if (r == platform::Waker::Result::Timeout) return Read::Timeout;

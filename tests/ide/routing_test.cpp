@@ -73,11 +73,14 @@ TEST_F(RoutingTest, ResponseAndNotificationInOneWriteAreRoutedInOrder) {
 
 TEST_F(RoutingTest, UnaskedResponseIsDroppedAndOtherCodesToo) {
     ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
-    ASSERT_TRUE(ide.push(concat({response(GEN_HIDE, 0), notification(GEN_SHOW, {}), notification(0x5003, {})})));
+    // The marker behind them shows when the worker has routed the rest.
+    Bytes marker = notification(VNT_MESSAGE, {9});
+    ASSERT_TRUE(ide.push(
+        concat({response(GEN_HIDE, 0), notification(GEN_SHOW, {}), notification(0x5003, {}), marker})));
+    EXPECT_EQ(drain(handle, 1), std::vector<Bytes>{marker});
     auto m = raw_message(GEN_UI_LOCK);
     ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(bytes_of(*m), response(GEN_UI_LOCK, 0)) << "the unasked response was not taken";
-    EXPECT_TRUE(drain(handle, 1).empty());
+    EXPECT_EQ(bytes_of(*m), response(GEN_UI_LOCK, 0)) << "the unasked response was not kept for later";
 }
 
 // A total length outside 32..32800 breaks the stream: reported once as a

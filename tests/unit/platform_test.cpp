@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "unit/port_helpers.h"
 
 #if defined(__unix__)
 #include <fcntl.h>
@@ -22,6 +23,13 @@ namespace {
 
 namespace pf = rako::platform;
 using R = pf::Waker::Result;
+
+// Windows refuses every socket call until the sockets layer is started.
+struct SocketsLayer : ::testing::Environment {
+    void SetUp() override { ASSERT_TRUE(pf::sockets_start()); }
+    void TearDown() override { pf::sockets_stop(); }
+};
+const auto* const kSocketsLayer = ::testing::AddGlobalTestEnvironment(new SocketsLayer);
 
 // A connected pair on the loopback interface.
 struct Pair {
@@ -41,13 +49,7 @@ struct Pair {
     bool ok() const { return client != pf::kNoSocket && server != pf::kNoSocket; }
 };
 
-// A port on which nothing listens (as far as this process can tell).
-int unused_port() {
-    pf::Socket l = pf::listen_loopback(0);
-    int port = pf::local_port(l);
-    pf::close_socket(l);
-    return port;
-}
+using rako::test::unused_port;
 
 TEST(Sockets, ListenerOnPortZeroGetsARealPort) {
     pf::Socket l = pf::listen_loopback(0);

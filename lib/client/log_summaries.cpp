@@ -1,0 +1,361 @@
+// The summary part of message entries: one formatter per record kind and one
+// table that picks the formatter by direction and code. Records come from
+// the peer, so every read goes through a bounded DataView and every text
+// read from them is copied, never used as a format.
+#include <algorithm>
+#include <bit>
+
+#include "client/log_format.h"
+#include "protocol/names.h"
+
+namespace rako::logfmt {
+namespace {
+
+using wire::DataView;
+using Formatter = void (*)(EntryText&, DataView record);
+
+int as_int(uint32_t word) { return int(int32_t(word)); }
+int bit(uint32_t word, int n) { return int(word >> n & 1); }
+
+void put_hex_bytes(EntryText& out, DataView bytes, uint32_t count) {
+    count = std::min(count, bytes.size());
+    for (uint32_t i = 0; i < count; ++i) out.hex_byte(bytes.data()[i]);
+}
+
+// ---- summaries without a record -----------------------------------------
+
+void no_summary(EntryText&, DataView) {}
+void ok(EntryText& out, DataView) { out.put("[OK]"); }
+void unknown(EntryText& out, DataView) { out.put("[???]"); }
+
+// Takes the whole data section: status word and detail text sit at fixed
+// data offsets.
+void status(EntryText& out, DataView data) {
+    out.put('[');
+    out.put(names::remote_status_name_padded(data.u32(4)));
+    if (uint32_t detail = data.u32(wire::kDetailLengthOffset)) {
+        out.put('(');
+        out.put(data.text(wire::kDetailTextOffset, detail));
+        out.put(')');
+    }
+    out.put(']');
+}
+
+void value(EntryText& out, DataView r) { out.format("[(nVal) %d]", as_int(r.u32(0))); }
+void run_state(EntryText& out, DataView r) { out.format("[(nVal) %s]", r.u32(0) ? "Running" : "Stopped"); }
+
+// ---- one formatter per record -------------------------------------------
+
+void prjdata(EntryText& out, DataView r) {
+    out.format("[(PRJDATA) Code:%X ", r.u32(4));
+    uint32_t len = r.u32(0);
+    if (len >= 2) {
+        // nLen bytes of NUL-terminated names; stop at nLen - 1 or the data's end.
+        DataView names_area = r.from(8);
+        for (uint32_t used = 0; used < len - 1 && used < names_area.size();) {
+            std::string_view name = names_area.text(used, len - used);
+            out.put(name);
+            out.put(' ');
+            used += uint32_t(name.size()) + 1;
+        }
+    }
+    out.put(']');
+}
+
+void trnopt(EntryText& out, DataView r) {
+    struct Part {
+        uint32_t offset_word;
+        const char* label;
+    };
+    static constexpr Part kParts[] = {{4, " Target:"}, {8, " Group:"}, {12, " File:"}, {16, " Item:"}};
+    out.put("[(TRNOPT) Opt:");
+    out.put(names::option_name(r.u32(0)));
+    DataView strings = r.from(20);
+    for (const Part& part : kParts) {
+        if (uint32_t at = r.u32(part.offset_word)) {
+            out.put(part.label);
+            out.put(strings.text(at));
+        }
+    }
+    out.put(']');
+}
+
+void sstr(EntryText& out, DataView r) {
+    out.put("[(SSTR)");
+    if (int32_t len = int32_t(r.u32(0)); len > 0) {
+        out.put(' ');
+        out.put(r.text(4, uint32_t(len)));
+    }
+    out.put(']');
+}
+
+void tval(EntryText& out, DataView r) {
+    uint32_t type = r.u32(0);
+    uint32_t low = r.u32(4);
+    out.put("[(TVAL) ");
+    out.put(names::value_type_name(type));
+    out.put(' ');
+    if (type >= VTT_char && type <= VTT_ulong) {
+        out.format("0x%08X (%d)", low, as_int(low));
+    } else if (type == VTT_float) {
+        out.format("%f", double(std::bit_cast<float>(low)));
+    } else if (type == VTT_double) {
+        out.format("%lf", std::bit_cast<double>(r.u64(4)));
+    } else if (type == VTT_string || type > VTT_uint64) {
+        out.put("???");
+    } else if (type == VTT_int64 || type == VTT_uint64) {
+        out.format("0x%08X%08X", r.u32(8), low);
+    } else {
+        out.format("0x%08X", low);
+    }
+    out.put(']');
+}
+
+void vset(EntryText& out, DataView r) {
+    out.put("[(VSET) ");
+    tval(out, r);
+    sstr(out, r.from(12));
+    out.put(']');
+}
+
+void amem(EntryText& out, DataView r, bool with_data) {
+    uint32_t len = r.u32(8);
+    out.format("[(AMEM) Addr:0x%08X, Len:%d ", r.u32(0), as_int(len));
+    if (r.u32(20) != 0) {
+        out.format("Err:0x%08X", r.u32(12));
+    } else if (with_data) {
+        out.put("Data: ");
+        put_hex_bytes(out, r.from(24), len);
+    }
+    out.put(']');
+}
+void amem_with_data(EntryText& out, DataView r) { amem(out, r, true); }
+void amem_without_data(EntryText& out, DataView r) { amem(out, r, false); }
+
+void serio(EntryText& out, DataView r, bool with_data) {
+    uint32_t channel = r.has(0, 2) ? uint32_t(r.data()[0] | r.data()[1] << 8) : 0;
+    uint32_t count = r.u32(4);
+    out.format("[(SERIO) Channel:%d Count:%d", int(channel), as_int(count));
+    if (with_data && count > 0) {
+        DataView bytes = r.from(8);
+        out.put(" Data: ");
+        put_hex_bytes(out, bytes, count);
+        out.put(" String:\"");
+        out.put(bytes.text(0, count));
+        out.put('"');
+    }
+    out.put(']');
+}
+void serio_with_data(EntryText& out, DataView r) { serio(out, r, true); }
+void serio_without_data(EntryText& out, DataView r) { serio(out, r, false); }
+
+void bkparm(EntryText& out, DataView r) {
+    out.format("[(BKPARM) Type:%s Access Size:%d Count:%d", names::breakpoint_type_name(r.u32(0)), as_int(r.u32(8)),
+               as_int(r.u32(4)));
+    uint32_t expr_len = r.u32(12);
+    uint32_t cmd_len = r.u32(16);
+    DataView text = r.from(20);
+    if (expr_len > 1) {
+        out.put(" Expr:");
+        out.put(text.text(0, expr_len));
+    }
+    if (cmd_len > 1) {
+        out.put(" Cmd:");
+        out.put(text.text(expr_len, cmd_len));
+    }
+    out.put(']');
+}
+
+void bkrsp(EntryText& out, DataView r) {
+    out.format("[(BKRSP) Type:%s %sabled Addr:0x%08X Count:%d nTickMark:0x%08X", names::breakpoint_type_name(r.u32(0)),
+               r.u32(8) ? "En" : "Dis", r.u32(16), as_int(r.u32(4)), r.u32(12));
+    if (uint32_t expr_len = r.u32(24); expr_len > 1) {
+        out.put(" Expr:");
+        out.put(r.text(28, expr_len));
+    }
+    out.put(']');
+}
+
+void bkchg(EntryText& out, DataView r) {
+    out.format("[(BKCHG) Tick:0x%08X Change:%s]", r.u32(4), names::change_name(r.u32(0)));
+}
+
+void dbgtgtopt(EntryText& out, DataView r) {
+    bool simulator = r.has(0, 1) && (r.data()[0] & 1);
+    out.format("[(DBGTGTOPT) target:%s]", simulator ? "Simulator" : "Hardware");
+}
+
+void stackenum(EntryText& out, DataView r) {
+    out.format("[(STACKENUM) nItem:%d nAdr:0x%08X nRetAdr:0x%08X]", as_int(r.u32(0)), r.u32(4), r.u32(12));
+}
+
+void adrmtfl(EntryText& out, DataView r) {
+    out.format("[(ADRMTFL) bFull:%d nAdr:0x%08X]", bit(r.u32(0), 0), r.u32(4));
+}
+
+void aflmap(EntryText& out, DataView r) {
+    out.format("[(AFLMAP) nLine:%d nAdr:0x%08X", as_int(r.u32(0)), r.u32(4));
+    DataView text = r.from(40);
+    if (uint32_t file = r.u32(12)) {
+        out.put(" File:");
+        out.put(text.text(file));
+    }
+    if (uint32_t func = r.u32(16)) {
+        out.put(" Func:");
+        out.put(text.text(func));
+    }
+    out.put(']');
+}
+
+void showsync(EntryText& out, DataView r) {
+    uint32_t flags = r.u32(8);
+    out.format("[(iSHOWSYNC) nAdr:0x%08X bAsm:%d bHll:%d bAsmRes:%d bHllRes:%d ]", r.u32(0), bit(flags, 0),
+               bit(flags, 1), bit(flags, 2), bit(flags, 3));
+}
+
+void avtr(EntryText& out, DataView r) {
+    uint32_t bits = r.u32(0);
+    out.format("[(AVTR) bValue:%d vtrType:%s vtrFrq:%d vtrClock:%d vtrNo:%d value:", bit(bits, 0),
+               names::value_type_name(bits >> 1 & 0xFF), bit(bits, 9), bit(bits, 10), int(bits >> 11 & 0xFFFF));
+    tval(out, r.from(32));
+    out.put(" szName:");
+    out.put(r.text(44));
+    out.put(']');
+}
+
+void vtrenum(EntryText& out, DataView r) { out.format("[(iVTRENUM) bValue:%d]", bit(r.u32(0), 0)); }
+
+void bpreason(EntryText& out, DataView r) {
+    out.format("[(BPREASON) eReason:%s nPC:0x%08X nAdr:0x%08X nBpNum:%d nTickMark:0x%08X]",
+               names::stop_reason_name(r.u32(12)), r.u32(16), r.u32(24), as_int(r.u32(32)), r.u32(36));
+}
+
+// ---- which summary a message gets ---------------------------------------
+
+// Sent: keyed by message code. Received: direct notifications, by message
+// code. Response / Report: CMD_RESPONSE / ASYNC_MSG by their command word.
+enum class Flow : uint8_t { Sent, Received, Response, Report };
+
+struct Rule {
+    Flow flow;
+    uint32_t first;
+    uint32_t last;
+    uint32_t record_offset;  // where the formatter's record starts in the data
+    Formatter format;
+};
+
+constexpr uint32_t kAtStart = 0;
+constexpr uint32_t kBehindPrefix = wire::kPrefixSize;
+
+constexpr Rule one(Flow flow, uint32_t code, uint32_t offset, Formatter format) {
+    return {flow, code, code, offset, format};
+}
+constexpr Rule span(Flow flow, uint32_t first, uint32_t last, uint32_t offset, Formatter format) {
+    return {flow, first, last, offset, format};
+}
+
+// Short names keep the table one rule per line.
+constexpr Flow S = Flow::Sent, N = Flow::Received, R = Flow::Response, A = Flow::Report;
+
+constexpr Rule kRules[] = {
+    span(S, GEN_GET_VERSION, GEN_EXIT, kAtStart, no_summary),
+    one(S, GEN_CPLX_COMPLETE, kAtStart, no_summary),
+    one(S, PRJ_LOAD, kAtStart, prjdata),
+    one(S, PRJ_CLOSE, kAtStart, no_summary),
+    span(S, PRJ_ADD_GROUP, PRJ_DEL_FILE, kAtStart, prjdata),
+    span(S, PRJ_BUILD, PRJ_GET_DEBUG_TARGET, kAtStart, no_summary),
+    one(S, PRJ_SET_DEBUG_TARGET, kAtStart, dbgtgtopt),
+    span(S, PRJ_GET_OPTITEM, PRJ_SET_OPTITEM, kAtStart, trnopt),
+    one(S, PRJ_ENUM_GROUPS, kAtStart, no_summary),
+    one(S, PRJ_ENUM_FILES, kAtStart, sstr),
+    one(S, PRJ_ACTIVE_FILES, kAtStart, no_summary),
+    span(S, DBG_ENTER, DBG_STEP_OUT, kAtStart, no_summary),
+    one(S, DBG_CALC_EXPRESSION, kAtStart, vset),
+    one(S, DBG_MEM_READ, kAtStart, amem_without_data),
+    one(S, DBG_MEM_WRITE, kAtStart, amem_with_data),
+    span(S, DBG_VTR_GET, DBG_VTR_SET, kAtStart, vset),
+    one(S, DBG_SERIAL_GET, kAtStart, serio_without_data),
+    one(S, DBG_SERIAL_PUT, kAtStart, serio_with_data),
+    one(S, DBG_CREATE_BP, kAtStart, bkparm),
+    one(S, DBG_ENUMERATE_BP, kAtStart, no_summary),
+    one(S, DBG_CHANGE_BP, kAtStart, bkchg),
+    one(S, DBG_ADR_TOFILELINE, kAtStart, adrmtfl),
+    one(S, DBG_ENUM_STACK, kAtStart, no_summary),
+    one(S, DBG_ENUM_VTR, kAtStart, vtrenum),
+    one(S, DBG_ADR_SHOWCODE, kAtStart, showsync),
+
+    one(N, DBG_CHANGE_BP, kBehindPrefix, bkrsp),
+    span(N, PRJ_BUILD_COMPLETE, PRJ_BUILD_OUTPUT, kAtStart, prjdata),
+    one(N, DBG_CALLBACK, kAtStart, ok),
+    one(N, DBG_BP_ENUM_START, kAtStart, ok),
+    one(N, DBG_BP_ENUMERATED, kBehindPrefix, bkrsp),
+    one(N, DBG_BP_ENUM_END, kAtStart, ok),
+    one(N, PRJ_ENUM_GROUPS_START, kAtStart, ok),
+    one(N, PRJ_ENUM_GROUPS_ENU, kBehindPrefix, sstr),
+    one(N, PRJ_ENUM_GROUPS_END, kAtStart, ok),
+    one(N, PRJ_ENUM_FILES_START, kAtStart, ok),
+    one(N, PRJ_ENUM_FILES_ENU, kBehindPrefix, sstr),
+    one(N, PRJ_ENUM_FILES_END, kAtStart, ok),
+    one(N, DBG_ENUM_SYMTP_START, kAtStart, ok),
+    one(N, DBG_ENUM_SYMTP_END, kAtStart, ok),
+    one(N, DBG_ENUM_STACK_START, kAtStart, ok),
+    one(N, DBG_ENUM_STACK_ENU, kBehindPrefix, stackenum),
+    one(N, DBG_ENUM_STACK_END, kAtStart, ok),
+    one(N, DBG_ENUM_VTR_START, kAtStart, ok),
+    one(N, DBG_ENUM_VTR_ENU, kBehindPrefix, avtr),
+    one(N, DBG_ENUM_VTR_END, kAtStart, ok),
+
+    one(R, GEN_GET_VERSION, kBehindPrefix, value),
+    span(R, GEN_UI_UNLOCK, GEN_EXIT, kBehindPrefix, ok),
+    one(R, GEN_CPLX_COMPLETE, kBehindPrefix, ok),
+    span(R, PRJ_LOAD, PRJ_FLASH_DOWNLOAD, kBehindPrefix, ok),
+    one(R, PRJ_GET_DEBUG_TARGET, kBehindPrefix, dbgtgtopt),
+    one(R, PRJ_SET_DEBUG_TARGET, kBehindPrefix, ok),
+    one(R, PRJ_GET_OPTITEM, kBehindPrefix, trnopt),
+    span(R, PRJ_SET_OPTITEM, PRJ_ENUM_FILES, kBehindPrefix, ok),
+    one(R, PRJ_ACTIVE_FILES, kBehindPrefix, value),
+    span(R, DBG_ENTER, DBG_STOP_EXECUTION, kBehindPrefix, ok),
+    one(R, DBG_STATUS, kBehindPrefix, run_state),
+    span(R, DBG_RESET, DBG_STEP_OUT, kBehindPrefix, ok),
+    one(R, DBG_CALC_EXPRESSION, kBehindPrefix, vset),
+    one(R, DBG_MEM_READ, kBehindPrefix, amem_with_data),
+    one(R, DBG_MEM_WRITE, kBehindPrefix, amem_without_data),
+    one(R, DBG_VTR_GET, kBehindPrefix, vset),
+    one(R, DBG_VTR_SET, kBehindPrefix, ok),
+    one(R, DBG_SERIAL_GET, kBehindPrefix, serio_with_data),
+    one(R, DBG_SERIAL_PUT, kBehindPrefix, serio_without_data),
+    span(R, DBG_CREATE_BP, DBG_CHANGE_BP, kBehindPrefix, ok),
+    one(R, DBG_ADR_TOFILELINE, kBehindPrefix, aflmap),
+    span(R, DBG_ENUM_STACK, DBG_ENUM_VTR, kBehindPrefix, ok),
+    one(R, DBG_ADR_SHOWCODE, kBehindPrefix, ok),
+
+    // Load and progress reports show their status even when it is 0.
+    one(A, PRJ_LOAD, kAtStart, status),
+    span(A, PRJ_PBAR_INIT, PRJ_PBAR_TEXT, kAtStart, status),
+    one(A, PRJ_FLASH_DOWNLOAD, kBehindPrefix, ok),
+    span(A, DBG_ENTER, DBG_START_EXECUTION, kBehindPrefix, ok),
+    one(A, DBG_STOP_EXECUTION, kBehindPrefix, bpreason),
+    one(A, DBG_RESET, kBehindPrefix, ok),
+};
+
+}  // namespace
+
+void put_summary(EntryText& out, LogDirection direction, uint32_t code, DataView data) {
+    if (direction == LogDirection::Vantor) return unknown(out, data);
+    Flow flow = Flow::Sent;
+    uint32_t key = code;
+    if (direction != LogDirection::Sent) {
+        flow = code == CMD_RESPONSE ? Flow::Response : code == ASYNC_MSG ? Flow::Report : Flow::Received;
+        if (flow != Flow::Received) {
+            // A failed response or report shows its status whatever it answers.
+            if (data.u32(4) != 0) return status(out, data);
+            key = data.u32(0);
+        }
+    }
+    for (const Rule& rule : kRules)
+        if (rule.flow == flow && key >= rule.first && key <= rule.last)
+            return rule.format(out, data.from(rule.record_offset));
+    unknown(out, data);
+}
+
+}  // namespace rako::logfmt

@@ -1,0 +1,60 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace rako::sim {
+
+namespace {
+
+bool parse_int(std::string_view text, int low, int high, int& out) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+}  // namespace
+
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        bool ok = true;
+        if (starts_with(a, "-j")) {
+            ok = parse_int(a.substr(2), 0, 1, o.mode);
+        } else if (starts_with(a, "-s")) {
+            ok = parse_int(a.substr(2), 0, 65535, o.port);
+        } else if (starts_with(a, "--project=")) {
+            o.project = std::string(a.substr(10));
+            ok = !o.project.empty();
+        } else if (starts_with(a, "--pace-ms=")) {
+            ok = parse_int(a.substr(10), 0, 60000, o.pace_ms);
+        } else if (starts_with(a, "--run-ms=")) {
+            ok = parse_int(a.substr(9), 1, 60000, o.run_ms);
+        } else if (starts_with(a, "--log=")) {
+            ok = parse_int(a.substr(6), 0, 2, o.log_level);
+        } else if (a == "-v") {
+            o.log_level = 1;
+        } else if (a == "-vv") {
+            o.log_level = 2;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            error = "bad argument: " + std::string(a);
+            return std::nullopt;
+        }
+    }
+    if (o.port < 0) {
+        error = "missing -s<port>";
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace rako::sim

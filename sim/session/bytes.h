@@ -1,0 +1,46 @@
+// Little-endian byte strings for records the simulator sends.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace rako::sim {
+
+using Bytes = std::vector<unsigned char>;
+
+class ByteWriter {
+public:
+    ByteWriter& u16(uint16_t v) { return put(v, 2); }
+    ByteWriter& u32(uint32_t v) { return put(v, 4); }
+    ByteWriter& u64(uint64_t v) { return put(v, 8); }
+    ByteWriter& zeros(size_t n) {
+        bytes_.insert(bytes_.end(), n, 0);
+        return *this;
+    }
+    ByteWriter& raw(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        bytes_.insert(bytes_.end(), b, b + n);
+        return *this;
+    }
+    // The characters and a terminating NUL.
+    ByteWriter& cstr(std::string_view s) {
+        raw(s.data(), s.size());
+        return zeros(1);
+    }
+    size_t size() const { return bytes_.size(); }
+    // Overwrites a 32-bit word written earlier (lengths known only later).
+    void patch_u32(size_t offset, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes_[offset + i] = uint8_t(v >> (8 * i));
+    }
+    Bytes take() { return std::move(bytes_); }
+
+private:
+    ByteWriter& put(uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+        return *this;
+    }
+    Bytes bytes_;
+};
+
+}  // namespace rako::sim

@@ -1,0 +1,34 @@
+#include "session/paced_job.h"
+
+namespace rako::sim {
+
+PacedJob::PacedJob(uint32_t command, int pace_ms, Finish finish, Finish cancel)
+    : command_(command), pace_(pace_ms), next_(Clock::now() + pace_), finish_(std::move(finish)),
+      cancel_(std::move(cancel)) {}
+
+int PacedJob::due_in(Clock::time_point now) const {
+    if (done_ || next_ <= now) return 0;
+    return int(std::chrono::ceil<std::chrono::milliseconds>(next_ - now).count());
+}
+
+void PacedJob::advance(Outbox& out, Clock::time_point now) {
+    while (!done_ && next_ <= now) {
+        if (steps_.empty()) {
+            done_ = true;
+            finish_(out);
+            return;
+        }
+        out.send(steps_.front());
+        steps_.pop_front();
+        next_ += pace_;
+    }
+}
+
+void PacedJob::cancel(Outbox& out) {
+    if (done_ || !cancel_) return;
+    steps_.clear();
+    done_ = true;
+    cancel_(out);
+}
+
+}  // namespace rako::sim

@@ -1,0 +1,71 @@
+// Loopback ports for tests that need a listener on a known port, or a port
+// that nobody serves.
+#pragma once
+
+#include <random>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace rako::test {
+
+// A port on which nothing listens (as far as this process can tell).
+inline int unused_port() {
+    platform::Socket l = platform::listen_loopback(0);
+    int port = platform::local_port(l);
+    platform::close_socket(l);
+    return port;
+}
+
+// Listeners on `count` consecutive ports, for port-pool tests. The range is
+// picked at random below the system's ephemeral ports, so that tests running
+// side by side do not meet; clients are never accepted, a connect only needs
+// the backlog.
+class ListenerRange {
+public:
+    explicit ListenerRange(int count) : sockets_(count, platform::kNoSocket) {
+        std::mt19937 pick(std::random_device{}());
+        std::uniform_int_distribution<int> base(20000, 30000);
+        for (int attempt = 0; attempt < 100 && !ok(); ++attempt) {
+            close_all();
+            first_ = base(pick);
+            for (int i = 0; i < count; ++i) {
+                sockets_[i] = platform::listen_loopback(first_ + i);
+                if (sockets_[i] == platform::kNoSocket) break;
+            }
+        }
+    }
+    ~ListenerRange() { close_all(); }
+    ListenerRange(const ListenerRange&) = delete;
+    ListenerRange& operator=(const ListenerRange&) = delete;
+
+    bool ok() const {
+        for (platform::Socket s : sockets_)
+            if (s == platform::kNoSocket) return false;
+        return !sockets_.empty();
+    }
+    int first() const { return first_; }
+    int last() const { return first_ + int(sockets_.size()) - 1; }
+    // Stops listening on one port (connects to it then fail) and resumes.
+    void stop(int i) {
+        platform::close_socket(sockets_[i]);
+        sockets_[i] = platform::kNoSocket;
+    }
+    bool resume(int i) {
+        sockets_[i] = platform::listen_loopback(first_ + i);
+        return sockets_[i] != platform::kNoSocket;
+    }
+
+private:
+    void close_all() {
+        for (auto& s : sockets_) {
+            platform::close_socket(s);
+            s = platform::kNoSocket;
+        }
+    }
+
+    std::vector<platform::Socket> sockets_;
+    int first_ = 0;
+};
+
+}  // namespace rako::test
