@@ -143,7 +143,7 @@ private:
     bool has_name_ = false;
     int32_t handle_;
     std::recursive_mutex lock_;
-    bool auto_launch_ = false;
+    std::atomic<bool> auto_launch_{false};
     std::atomic<bool> connected_{false};
     std::atomic<uint32_t> worker_id_{0};
     char name_text_[kMaxNameChars + 1] = {};
@@ -170,9 +170,14 @@ private:
 
     // Pending response destination: set and withdrawn by the commanding
     // thread, consumed by the worker, each under pending_lock_ so that a late
-    // response can never land in the next exchange.
+    // response can never land in the next exchange. Until the request has
+    // left (armed_), the destination is still being sent from, so a response
+    // that overtakes the send waits in stash_.
     std::mutex pending_lock_;
     DRWIRE_MSG* pending_ = nullptr;
+    bool armed_ = false;
+    bool stashed_ = false;
+    std::unique_ptr<DRWIRE_MSG> stash_;
     CDr3Signal response_signal_;
 
     std::atomic<int> awaited_count_{0};

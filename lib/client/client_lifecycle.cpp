@@ -29,6 +29,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
         if (!queues_[i]->ok()) return;
     }
     transaction_ = std::make_unique<DRWIRE_MSG>();
+    stash_ = std::make_unique<DRWIRE_MSG>();
     reader_ = std::make_unique<wire::FrameReader>();
     stage_ = std::make_unique<unsigned char[]>(kReceiveStageSize);
     log_.Open(log_file, keep_file, log, time_base);
@@ -88,9 +89,8 @@ int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_
     mode_ = mode;
     if (mode < 0 || mode >= 2 || port <= 0 || port > 65535) return RAKO_STATUS_INVALID_PARAM;
     if (!ide_path || !*ide_path) {
-        int32_t r = Connect();
         auto_launch_ = false;
-        return r;
+        return Connect();
     }
     if (!platform::path_exists(ide_path)) return RAKO_STATUS_INVALID_PARAM;
     char line[kMaxCommandLine + 2];

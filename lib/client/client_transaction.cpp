@@ -18,10 +18,24 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         std::lock_guard<std::mutex> pg(pending_lock_);
         response_signal_.Clear();
         pending_ = msg;
+        armed_ = false;
+        stashed_ = false;
     }
     bool sent = platform::send_all(current_socket(), msg, msg->nTotalLen);
     int32_t value = 0;
-    bool signalled = sent && response_signal_.Wait(kResponseTimeoutMs, value);
+    bool signalled = false;
+    {
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        if (stashed_) {
+            std::memcpy(msg, stash_.get(), wire::total_size(*stash_));
+            stashed_ = false;
+            signalled = true;
+            value = kResponseCopied;
+        } else {
+            armed_ = true;
+        }
+    }
+    if (sent && !signalled) signalled = response_signal_.Wait(kResponseTimeoutMs, value);
     {
         // Withdrawn under the same lock the worker copies under: a response
         // that arrives from now on is dropped, never taken by the next
@@ -33,6 +47,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
             value = kResponseCopied;
         }
         pending_ = nullptr;
+        armed_ = false;
         response_signal_.Clear();
     }
     if (!sent) return RAKO_STATUS_FAILED;

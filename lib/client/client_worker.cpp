@@ -115,9 +115,14 @@ void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
     if (msg.nCode == CMD_RESPONSE) {
         std::lock_guard<std::mutex> g(pending_lock_);
         if (!pending_) return;  // nobody waits: a late or unasked response
-        std::memcpy(pending_, &msg, wire::total_size(msg));
+        if (armed_) {
+            std::memcpy(pending_, &msg, wire::total_size(msg));
+            response_signal_.Post(kResponseCopied);
+        } else {
+            std::memcpy(stash_.get(), &msg, wire::total_size(msg));
+            stashed_ = true;
+        }
         pending_ = nullptr;
-        response_signal_.Post(kResponseCopied);
     }
 }
 

@@ -14,6 +14,7 @@ EntryText::EntryText(char* buffer, size_t capacity) : buffer_(buffer), capacity_
 
 void EntryText::put(std::string_view text) {
     size_t n = std::min(text.size(), capacity_ - 1 - size_);
+    if (n == 0) return;  // an empty view may carry a null pointer
     std::memcpy(buffer_ + size_, text.data(), n);
     size_ += n;
     buffer_[size_] = '\0';

@@ -117,7 +117,7 @@ TEST_F(RoutingTest, ClosedStreamIsReportedExactlyOnce) {
 
 // A command from inside the notification callback would block the thread
 // that must receive its answer.
-int32_t g_result_in_callback = -1;
+std::atomic<int32_t> g_result_in_callback{-1};
 int32_t g_handle_for_callback = -1;
 void RAKO_CALL command_from_callback(uint32_t, int32_t type, void*) {
     if (type != RAKO_CB_ASYNC_MSG) return;

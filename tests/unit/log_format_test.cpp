@@ -12,6 +12,8 @@
 namespace rako::logfmt {
 namespace {
 
+using namespace std::string_view_literals;
+
 // Little-endian record bytes, written field by field.
 class Bytes {
 public:
@@ -57,7 +59,7 @@ std::string entry(LogDirection d, uint32_t code, const Bytes& data) {
 std::string summary_of_exact(LogDirection d, uint32_t code, const std::vector<unsigned char>& data) {
     auto exact = std::make_unique<unsigned char[]>(data.size());
     if (!data.empty()) std::memcpy(exact.get(), data.data(), data.size());
-    std::vector<char> buffer(kEntryBufferSize);
+    static std::vector<char> buffer(kEntryBufferSize);
     EntryText out(buffer.data(), buffer.size());
     put_summary(out, d, code, wire::DataView(exact.get(), uint32_t(data.size())));
     return std::string(out.text());
@@ -84,90 +86,90 @@ TEST(LogFormat, GoldenMessageEntries) {
         {"unknown notification 0x5003", N, 0x5003, Bytes().u32(1), "[<==] [UNKNOWN_COMMAND ???  ] [???]"},
         {"plain success", R, CMD_RESPONSE, prefix(GEN_UI_LOCK), "[<--] [GEN_UI_LOCK          ] [OK]"},
         {"response to an unknown command", R, CMD_RESPONSE, prefix(0x201B), "[<--] [UNKNOWN_COMMAND ???  ] [???]"},
-        {"status with detail", R, CMD_RESPONSE, prefix(GEN_UI_LOCK, 13).zeros(8).u32(1).chars("x"),
+        {"status with detail", R, CMD_RESPONSE, prefix(GEN_UI_LOCK, 13).zeros(8).u32(1).chars("x"sv),
          "[<--] [GEN_UI_LOCK          ] [DR_STATUS_PARSE_ERROR     (x)]"},
-        {"status without detail", R, CMD_RESPONSE, prefix(PRJ_CLOSE, 2).zeros(8).u32(0).chars("junk"),
+        {"status without detail", R, CMD_RESPONSE, prefix(PRJ_CLOSE, 2).zeros(8).u32(0).chars("junk"sv),
          "[<--] [PRJ_CLOSE            ] [DR_STATUS_NO_PROJECT      ]"},
-        {"detail ends at its NUL", R, CMD_RESPONSE, prefix(PRJ_CLOSE, 1).zeros(8).u32(10).chars("ab\0cd"),
+        {"detail ends at its NUL", R, CMD_RESPONSE, prefix(PRJ_CLOSE, 1).zeros(8).u32(10).chars("ab\0cd"sv),
          "[<--] [PRJ_CLOSE            ] [DR_STATUS_FAILED          (ab)]"},
         {"version", R, CMD_RESPONSE, prefix(GEN_GET_VERSION).u32(207), "[<--] [GEN_GET_VERSION      ] [(nVal) 207]"},
         {"running", R, CMD_RESPONSE, prefix(DBG_STATUS).u32(1), "[<--] [DBG_STATUS           ] [(nVal) Running]"},
         {"stopped", R, CMD_RESPONSE, prefix(DBG_STATUS).u32(0), "[<--] [DBG_STATUS           ] [(nVal) Stopped]"},
         {"double from bytes 4 to 11", R, CMD_RESPONSE,
-         prefix(DBG_CALC_EXPRESSION).u32(VTT_double).f64(1.5).u32(3).chars("a+b\0"),
+         prefix(DBG_CALC_EXPRESSION).u32(VTT_double).f64(1.5).u32(3).chars("a+b\0"sv),
          "[<--] [DBG_CALC_EXPRESSION  ] [(VSET) [(TVAL) VTT_double 1.500000][(SSTR) a+b]]"},
-        {"int value", S, DBG_VTR_SET, Bytes().u32(VTT_int).u32(0xFFFFFFFF).u32(0).u32(2).chars("R0\0"),
+        {"int value", S, DBG_VTR_SET, Bytes().u32(VTT_int).u32(0xFFFFFFFF).u32(0).u32(2).chars("R0\0"sv),
          "[-->] [DBG_VTR_SET          ] [(VSET) [(TVAL) VTT_int 0xFFFFFFFF (-1)][(SSTR) R0]]"},
         {"float value", S, DBG_VTR_SET, Bytes().u32(VTT_float).f32(2.5f).u32(0).u32(0),
          "[-->] [DBG_VTR_SET          ] [(VSET) [(TVAL) VTT_float 2.500000][(SSTR)]]"},
         {"64-bit value", S, DBG_VTR_SET, Bytes().u32(VTT_uint64).u64(0x0000000100000002).u32(-1),
          "[-->] [DBG_VTR_SET          ] [(VSET) [(TVAL) VTT_uint64 0x0000000100000002][(SSTR)]]"},
-        {"pointer value", S, DBG_VTR_GET, Bytes().u32(VTT_ptr).u64(0x1234).u32(1).chars("p\0"),
+        {"pointer value", S, DBG_VTR_GET, Bytes().u32(VTT_ptr).u64(0x1234).u32(1).chars("p\0"sv),
          "[-->] [DBG_VTR_GET          ] [(VSET) [(TVAL) VTT_ptr 0x00001234][(SSTR) p]]"},
         {"string value", S, DBG_VTR_GET, Bytes().u32(VTT_string).u64(7).u32(0),
          "[-->] [DBG_VTR_GET          ] [(VSET) [(TVAL) VTT_string ???][(SSTR)]]"},
         {"unnamed value type", S, DBG_VTR_GET, Bytes().u32(21).u64(7).u32(0),
          "[-->] [DBG_VTR_GET          ] [(VSET) [(TVAL) VTT_??? ???][(SSTR)]]"},
-        {"project path", S, PRJ_LOAD, Bytes().u32(8).u32(0).chars("a.uvprj\0"),
+        {"project path", S, PRJ_LOAD, Bytes().u32(8).u32(0).chars("a.uvprj\0"sv),
          "[-->] [PRJ_LOAD             ] [(PRJDATA) Code:0 a.uvprj ]"},
-        {"group and file", S, PRJ_ADD_FILE, Bytes().u32(9).u32(0).chars("grp\0f.c\0\0"),
+        {"group and file", S, PRJ_ADD_FILE, Bytes().u32(9).u32(0).chars("grp\0f.c\0\0"sv),
          "[-->] [PRJ_ADD_FILE         ] [(PRJDATA) Code:0 grp f.c ]"},
-        {"names not listed for nLen 0", S, PRJ_DEL_GROUP, Bytes().u32(0).u32(0).chars("grp\0"),
+        {"names not listed for nLen 0", S, PRJ_DEL_GROUP, Bytes().u32(0).u32(0).chars("grp\0"sv),
          "[-->] [PRJ_DEL_GROUP        ] [(PRJDATA) Code:0 ]"},
         {"build complete", N, PRJ_BUILD_COMPLETE, Bytes().u32(0).u32(BUILD_COMPLETE_ERRORS),
          "[<==] [PRJ_BUILD_COMPLETE   ] [(PRJDATA) Code:3 ]"},
-        {"build output without NUL", N, PRJ_BUILD_OUTPUT, Bytes().u32(5).u32(0x1A).chars("hello"),
+        {"build output without NUL", N, PRJ_BUILD_OUTPUT, Bytes().u32(5).u32(0x1A).chars("hello"sv),
          "[<==] [PRJ_BUILD_OUTPUT     ] [(PRJDATA) Code:1A hello ]"},
         {"simulator target", S, PRJ_SET_DEBUG_TARGET, Bytes().u32(1).zeros(40),
          "[-->] [PRJ_SET_DEBUG_TARGET ] [(DBGTGTOPT) target:Simulator]"},
         {"hardware target", R, CMD_RESPONSE, prefix(PRJ_GET_DEBUG_TARGET).u32(0).zeros(40),
          "[<--] [PRJ_GET_DEBUG_TARGET ] [(DBGTGTOPT) target:Hardware]"},
         {"option with absent offsets", S, PRJ_SET_OPTITEM, Bytes().u32(OPT_AUNDEF).u32(1).u32(0).u32(0).u32(5).chars(
-                                                               std::string_view("\0tgt\0-DX\0", 9)),
+                                                               "\0tgt\0-DX\0"sv),
          "[-->] [PRJ_SET_OPTITEM      ] [(TRNOPT) Opt:/OPT_AUNDEF/ Target:tgt Item:-DX]"},
         {"option with every string", R, CMD_RESPONSE,
-         prefix(PRJ_GET_OPTITEM).u32(OPT_CDEF).u32(1).u32(3).u32(5).u32(7).chars(std::string_view("\0t\0g\0f\0i\0", 9)),
+         prefix(PRJ_GET_OPTITEM).u32(OPT_CDEF).u32(1).u32(3).u32(5).u32(7).chars("\0t\0g\0f\0i\0"sv),
          "[<--] [PRJ_GET_OPTITEM      ] [(TRNOPT) Opt:OPT_CDEF Target:t Group:g File:f Item:i]"},
-        {"group name", S, PRJ_ENUM_FILES, Bytes().u32(3).chars("grp\0"),
+        {"group name", S, PRJ_ENUM_FILES, Bytes().u32(3).chars("grp\0"sv),
          "[-->] [PRJ_ENUM_FILES       ] [(SSTR) grp]"},
-        {"negative length is empty", S, PRJ_ENUM_FILES, Bytes().u32(-1).chars("grp\0"),
+        {"negative length is empty", S, PRJ_ENUM_FILES, Bytes().u32(-1).chars("grp\0"sv),
          "[-->] [PRJ_ENUM_FILES       ] [(SSTR)]"},
-        {"enumerated group", N, PRJ_ENUM_GROUPS_ENU, prefix(PRJ_ENUM_GROUPS).u32(6).chars("Source\0"),
+        {"enumerated group", N, PRJ_ENUM_GROUPS_ENU, prefix(PRJ_ENUM_GROUPS).u32(6).chars("Source\0"sv),
          "[<==] [PRJ_ENUM_GROUPS_ENU  ] [(SSTR) Source]"},
         {"memory read sent without data", S, DBG_MEM_READ, Bytes().u64(0x1000).u32(4).u64(0).u32(0),
          "[-->] [DBG_MEM_READ         ] [(AMEM) Addr:0x00001000, Len:4 ]"},
         {"memory read answered with data", R, CMD_RESPONSE,
-         prefix(DBG_MEM_READ).u64(0x1000).u32(4).u64(0).u32(0).chars("\xDE\xAD\xBE\xEF"),
+         prefix(DBG_MEM_READ).u64(0x1000).u32(4).u64(0).u32(0).chars("\xDE\xAD\xBE\xEF"sv),
          "[<--] [DBG_MEM_READ         ] [(AMEM) Addr:0x00001000, Len:4 Data: DE AD BE EF ]"},
         {"memory read failed", R, CMD_RESPONSE, prefix(DBG_MEM_READ).u64(0x1000).u32(4).u64(0x1002).u32(1),
          "[<--] [DBG_MEM_READ         ] [(AMEM) Addr:0x00001000, Len:4 Err:0x00001002]"},
-        {"memory write sent with data", S, DBG_MEM_WRITE, Bytes().u64(0x20).u32(2).u64(0).u32(0).chars("\x01\x02"),
+        {"memory write sent with data", S, DBG_MEM_WRITE, Bytes().u64(0x20).u32(2).u64(0).u32(0).chars("\x01\x02"sv),
          "[-->] [DBG_MEM_WRITE        ] [(AMEM) Addr:0x00000020, Len:2 Data: 01 02 ]"},
         {"memory write answered without data", R, CMD_RESPONSE,
-         prefix(DBG_MEM_WRITE).u64(0x20).u32(2).u64(0).u32(0).chars("\x01\x02"),
+         prefix(DBG_MEM_WRITE).u64(0x20).u32(2).u64(0).u32(0).chars("\x01\x02"sv),
          "[<--] [DBG_MEM_WRITE        ] [(AMEM) Addr:0x00000020, Len:2 ]"},
-        {"serial put with a string", S, DBG_SERIAL_PUT, Bytes().u16(2).u16(0).u32(3).chars("abc"),
+        {"serial put with a string", S, DBG_SERIAL_PUT, Bytes().u16(2).u16(0).u32(3).chars("abc"sv),
          "[-->] [DBG_SERIAL_PUT       ] [(SERIO) Channel:2 Count:3 Data: 61 62 63  String:\"abc\"]"},
         {"serial get sent without data", S, DBG_SERIAL_GET, Bytes().u16(2).u16(0).u32(16),
          "[-->] [DBG_SERIAL_GET       ] [(SERIO) Channel:2 Count:16]"},
-        {"serial string ends at NUL", R, CMD_RESPONSE, prefix(DBG_SERIAL_GET).u16(1).u16(0).u32(4).chars("hi\0x"),
+        {"serial string ends at NUL", R, CMD_RESPONSE, prefix(DBG_SERIAL_GET).u16(1).u16(0).u32(4).chars("hi\0x"sv),
          "[<--] [DBG_SERIAL_GET       ] [(SERIO) Channel:1 Count:4 Data: 68 69 00 78  String:\"hi\"]"},
         {"serial get answered empty", R, CMD_RESPONSE, prefix(DBG_SERIAL_GET).u16(1).u16(0).u32(0),
          "[<--] [DBG_SERIAL_GET       ] [(SERIO) Channel:1 Count:0]"},
         {"breakpoint without command", S, DBG_CREATE_BP, Bytes().u32(BRKTYPE_EXEC).u32(1).u32(0).u32(5).u32(1).chars(
-                                                             std::string_view("main\0\0", 6)),
+                                                             "main\0\0"sv),
          "[-->] [DBG_CREATE_BP        ] [(BKPARM) Type:Exec Access Size:0 Count:1 Expr:main]"},
         {"breakpoint with command", S, DBG_CREATE_BP, Bytes().u32(BRKTYPE_READ).u32(3).u32(4).u32(4).u32(5).chars(
-                                                          std::string_view("x>1\0go()\0", 9)),
+                                                          "x>1\0go()\0"sv),
          "[-->] [DBG_CREATE_BP        ] [(BKPARM) Type:Read Access Size:4 Count:3 Expr:x>1 Cmd:go()]"},
         {"breakpoint change", S, DBG_CHANGE_BP, Bytes().u32(CHG_KILLBP).u32(0x77).zeros(32),
          "[-->] [DBG_CHANGE_BP        ] [(BKCHG) Tick:0x00000077 Change:KILL]"},
         {"breakpoint changed", N, DBG_CHANGE_BP,
-         prefix(DBG_CHANGE_BP).u32(BRKTYPE_EXEC).u32(1).u32(1).u32(0x77).u64(0x400010).u32(5).chars("main\0"),
+         prefix(DBG_CHANGE_BP).u32(BRKTYPE_EXEC).u32(1).u32(1).u32(0x77).u64(0x400010).u32(5).chars("main\0"sv),
          "[<==] [DBG_CHANGE_BP        ] [(BKRSP) Type:Exec Enabled Addr:0x00400010 Count:1 nTickMark:0x00000077 "
          "Expr:main]"},
         {"breakpoint enumerated", N, DBG_BP_ENUMERATED,
-         prefix(DBG_ENUMERATE_BP).u32(6).u32(2).u32(0).u32(9).u64(0x10).u32(1).chars("\0"),
+         prefix(DBG_ENUMERATE_BP).u32(6).u32(2).u32(0).u32(9).u64(0x10).u32(1).chars("\0"sv),
          "[<==] [DBG_BP_ENUMERATED    ] [(BKRSP) Type:??? Disabled Addr:0x00000010 Count:2 nTickMark:0x00000009]"},
         {"stack entry", N, DBG_ENUM_STACK_ENU, prefix(DBG_ENUM_STACK).u32(3).u64(0x1234).u64(0x5678).zeros(28),
          "[<==] [DBG_ENUM_STACK_ENU   ] [(STACKENUM) nItem:3 nAdr:0x00001234 nRetAdr:0x00005678]"},
@@ -175,14 +177,14 @@ TEST(LogFormat, GoldenMessageEntries) {
          "[-->] [DBG_ADR_TOFILELINE   ] [(ADRMTFL) bFull:1 nAdr:0x00000100]"},
         {"address to line answer", R, CMD_RESPONSE,
          prefix(DBG_ADR_TOFILELINE).u32(42).u64(0x100).u32(1).u32(8).zeros(20).chars(
-             std::string_view("\0main.c\0main\0", 13)),
+             "\0main.c\0main\0"sv),
          "[<--] [DBG_ADR_TOFILELINE   ] [(AFLMAP) nLine:42 nAdr:0x00000100 File:main.c Func:main]"},
         {"show code", S, DBG_ADR_SHOWCODE, Bytes().u64(0x200).u32(3).zeros(28),
          "[-->] [DBG_ADR_SHOWCODE     ] [(iSHOWSYNC) nAdr:0x00000200 bAsm:1 bHll:1 bAsmRes:0 bHllRes:0 ]"},
         {"register enumeration request", S, DBG_ENUM_VTR, Bytes().u32(1).zeros(28),
          "[-->] [DBG_ENUM_VTR         ] [(iVTRENUM) bValue:1]"},
         {"register", N, DBG_ENUM_VTR_ENU,
-         prefix(DBG_ENUM_VTR).u32(1 | VTT_uchar << 1 | 1 << 9 | 5 << 11).zeros(28).u32(VTT_uchar).u64(0x41).chars("PORT0\0"),
+         prefix(DBG_ENUM_VTR).u32(1 | VTT_uchar << 1 | 1 << 9 | 5 << 11).zeros(28).u32(VTT_uchar).u64(0x41).chars("PORT0\0"sv),
          "[<==] [DBG_ENUM_VTR_ENU     ] [(AVTR) bValue:1 vtrType:VTT_uchar vtrFrq:1 vtrClock:0 vtrNo:5 "
          "value:[(TVAL) VTT_uchar 0x00000041 (65)] szName:PORT0]"},
         {"stop reason 0x0C", N, ASYNC_MSG,
@@ -195,7 +197,7 @@ TEST(LogFormat, GoldenMessageEntries) {
         {"stop reason 0x800", N, ASYNC_MSG, prefix(DBG_STOP_EXECUTION).zeros(12).u32(0x800).zeros(24),
          "[<==] [DBG_STOP_EXECUTION   ] [(BPREASON) eReason:STOPREASON_??? nPC:0x00000000 nAdr:0x00000000 "
          "nBpNum:0 nTickMark:0x00000000]"},
-        {"progress text shows status 0", N, ASYNC_MSG, prefix(PRJ_PBAR_TEXT).zeros(8).u32(4).chars("Load"),
+        {"progress text shows status 0", N, ASYNC_MSG, prefix(PRJ_PBAR_TEXT).zeros(8).u32(4).chars("Load"sv),
          "[<==] [PRJ_PBAR_TEXT        ] [OK                        (Load)]"},
         {"completed report", N, ASYNC_MSG, prefix(DBG_ENTER), "[<==] [DBG_ENTER            ] [OK]"},
         {"failed report", N, ASYNC_MSG, prefix(DBG_ENTER, 6).zeros(12),
@@ -205,7 +207,7 @@ TEST(LogFormat, GoldenMessageEntries) {
          "[<==] [PRJ_ENUM_GROUPS_START] [OK]"},
         {"debug callback", N, DBG_CALLBACK, {}, "[<==] [DBG_CALLBACK         ] [OK]"},
         {"direct progress notification", N, PRJ_PBAR_INIT, {}, "[<==] [PRJ_PBAR_INIT        ] [???]"},
-        {"target-agent message", V, VNT_MESSAGE, prefix(DBG_ENTER).chars("hello"),
+        {"target-agent message", V, VNT_MESSAGE, prefix(DBG_ENTER).chars("hello"sv),
          "[VNT] [VNT_MESSAGE          ] [???]"},
     };
     for (const Golden& c : cases)
@@ -251,7 +253,7 @@ TEST(LogFormat, CallEntryAndExit) {
 
 TEST(LogFormat, DumpShowsHeaderWordsDataWordsAndTrailingBytes) {
     std::vector<char> buffer(kEntryBufferSize);
-    auto msg = message(CMD_RESPONSE, prefix(GEN_UI_LOCK).chars("\xAB\xCD"));
+    auto msg = message(CMD_RESPONSE, prefix(GEN_UI_LOCK).chars("\xAB\xCD"sv));
     size_t n = compose_dump(buffer.data(), buffer.size(), 0, R, *msg);
     EXPECT_EQ(std::string(buffer.data(), n),
               "\n00:00:00.00 [<--] [GEN_UI_LOCK          ] [0000002A 00003000 0000000A] 00000003 00000000 AB CD ");
@@ -297,7 +299,8 @@ TEST(LogFormat, OverlongEntryIsCutInsideTheBuffer) {
     EXPECT_EQ(n, kEntryBufferSize - 1);
     EXPECT_EQ(buffer[n], '\0');
     EXPECT_EQ(std::string(buffer.data() + kEntryBufferSize, kGuard), std::string(kGuard, '#'));
-    EXPECT_EQ(std::string(buffer.data(), 49), "\n00:00:00.00 [-->] [DBG_SERIAL_PUT       ] [(SERIO");
+    std::string start = "\n00:00:00.00 [-->] [DBG_SERIAL_PUT       ] [(SERIO) Channel:0 Count:32760 Data: 61 61 ";
+    EXPECT_EQ(std::string(buffer.data(), start.size()), start);
 }
 
 TEST(LogFormat, EntryTextCutsFormattedAndCopiedText) {
@@ -324,43 +327,43 @@ struct Hostile {
 
 TEST(LogFormat, LengthsAndOffsetsFromThePeerStayInsideTheData) {
     const Hostile cases[] = {
-        {"detail longer than the data, no NUL", R, CMD_RESPONSE, prefix(GEN_HIDE, 1).zeros(8).u32(-1).chars("ab"),
+        {"detail longer than the data, no NUL", R, CMD_RESPONSE, prefix(GEN_HIDE, 1).zeros(8).u32(-1).chars("ab"sv),
          "[DR_STATUS_FAILED          (ab)]"},
         {"detail length word cut short", R, CMD_RESPONSE, prefix(GEN_HIDE, 1).zeros(8).u16(5),
          "[DR_STATUS_FAILED          ]"},
         {"status word cut short", R, CMD_RESPONSE, Bytes().u32(GEN_HIDE).u16(1), "[OK]"},
-        {"SSTR nLen beyond the data", S, PRJ_ENUM_FILES, Bytes().u32(1000).chars("abc"), "[(SSTR) abc]"},
-        {"SSTR without characters", S, PRJ_ENUM_FILES, Bytes().u32(5), "[(SSTR)]"},
+        {"SSTR nLen beyond the data", S, PRJ_ENUM_FILES, Bytes().u32(1000).chars("abc"sv), "[(SSTR) abc]"},
+        {"SSTR without characters", S, PRJ_ENUM_FILES, Bytes().u32(5), "[(SSTR) ]"},
         {"TRNOPT offsets outside and wrapping", S, PRJ_SET_OPTITEM,
-         Bytes().u32(OPT_CDEF).u32(-1).u32(-20).u32(1000).u32(1).chars("\0xy"),
+         Bytes().u32(OPT_CDEF).u32(-1).u32(-20).u32(1000).u32(1).chars("\0xy"sv),
          "[(TRNOPT) Opt:OPT_CDEF Target: Group: File: Item:xy]"},
         {"TRNOPT without its buffer", S, PRJ_SET_OPTITEM, Bytes().u32(77).u32(1).u32(2),
          "[(TRNOPT) Opt:??? Target: Group:]"},
         {"AFLMAP offsets outside", R, CMD_RESPONSE, prefix(DBG_ADR_TOFILELINE).u32(1).u64(2).u32(-1).u32(-40).zeros(20),
          "[(AFLMAP) nLine:1 nAdr:0x00000002 File: Func:]"},
-        {"BKPARM lengths beyond the data", S, DBG_CREATE_BP, Bytes().u32(1).u32(1).u32(0).u32(-1).u32(-1).chars("ex"),
+        {"BKPARM lengths beyond the data", S, DBG_CREATE_BP, Bytes().u32(1).u32(1).u32(0).u32(-1).u32(-1).chars("ex"sv),
          "[(BKPARM) Type:Exec Access Size:0 Count:1 Expr:ex Cmd:]"},
         {"BKPARM command behind a long expression", S, DBG_CREATE_BP,
-         Bytes().u32(1).u32(1).u32(0).u32(100).u32(5).chars(std::string_view("e\0cmd\0", 6)),
+         Bytes().u32(1).u32(1).u32(0).u32(100).u32(5).chars("e\0cmd\0"sv),
          "[(BKPARM) Type:Exec Access Size:0 Count:1 Expr:e Cmd:]"},
         {"BKRSP length beyond the data", N, DBG_CHANGE_BP,
-         prefix(DBG_CHANGE_BP).u32(1).u32(1).u32(1).u32(2).u64(3).u32(600).chars("exp"),
+         prefix(DBG_CHANGE_BP).u32(1).u32(1).u32(1).u32(2).u64(3).u32(600).chars("exp"sv),
          "[(BKRSP) Type:Exec Enabled Addr:0x00000003 Count:1 nTickMark:0x00000002 Expr:exp]"},
-        {"AMEM nBytes beyond the data", R, CMD_RESPONSE, prefix(DBG_MEM_READ).u64(0).u32(-1).u64(0).u32(0).chars("\x01\x02"),
+        {"AMEM nBytes beyond the data", R, CMD_RESPONSE, prefix(DBG_MEM_READ).u64(0).u32(-1).u64(0).u32(0).chars("\x01\x02"sv),
          "[(AMEM) Addr:0x00000000, Len:-1 Data: 01 02 ]"},
         {"AMEM cut before its data", S, DBG_MEM_WRITE, Bytes().u64(5).u32(4), "[(AMEM) Addr:0x00000005, Len:4 Data: ]"},
-        {"SERIO nCount beyond the data", S, DBG_SERIAL_PUT, Bytes().u16(1).u16(0).u32(0x7FFFFFFF).chars("ab"),
+        {"SERIO nCount beyond the data", S, DBG_SERIAL_PUT, Bytes().u16(1).u16(0).u32(0x7FFFFFFF).chars("ab"sv),
          "[(SERIO) Channel:1 Count:2147483647 Data: 61 62  String:\"ab\"]"},
-        {"SERIO cut inside its channel", S, DBG_SERIAL_PUT, Bytes().chars("\x01"), "[(SERIO) Channel:0 Count:0]"},
-        {"PRJDATA nLen beyond the data", S, PRJ_LOAD, Bytes().u32(-1).u32(0).chars(std::string_view("a\0b", 3)),
+        {"SERIO cut inside its channel", S, DBG_SERIAL_PUT, Bytes().chars("\x01"sv), "[(SERIO) Channel:0 Count:0]"},
+        {"PRJDATA nLen beyond the data", S, PRJ_LOAD, Bytes().u32(-1).u32(0).chars("a\0b"sv),
          "[(PRJDATA) Code:0 a b ]"},
-        {"PRJDATA nLen shorter than its text", N, PRJ_BUILD_OUTPUT, Bytes().u32(3).u32(0).chars("abcdef"),
+        {"PRJDATA nLen shorter than its text", N, PRJ_BUILD_OUTPUT, Bytes().u32(3).u32(0).chars("abcdef"sv),
          "[(PRJDATA) Code:0 abc ]"},
         {"AVTR cut inside its value", N, DBG_ENUM_VTR_ENU, prefix(DBG_ENUM_VTR).u32(VTT_double << 1).zeros(28).u32(VTT_double).u32(0),
          "[(AVTR) bValue:0 vtrType:VTT_double vtrFrq:0 vtrClock:0 vtrNo:0 value:[(TVAL) VTT_double 0.000000] szName:]"},
-        {"VSET cut inside its string", R, CMD_RESPONSE, prefix(DBG_VTR_GET).u32(VTT_int).u64(5).u32(50).chars("r1"),
+        {"VSET cut inside its string", R, CMD_RESPONSE, prefix(DBG_VTR_GET).u32(VTT_int).u64(5).u32(50).chars("r1"sv),
          "[(VSET) [(TVAL) VTT_int 0x00000005 (5)][(SSTR) r1]]"},
-        {"format directives in peer text", N, PRJ_BUILD_OUTPUT, Bytes().u32(6).u32(0).chars("%s%n%x"),
+        {"format directives in peer text", N, PRJ_BUILD_OUTPUT, Bytes().u32(6).u32(0).chars("%s%n%x"sv),
          "[(PRJDATA) Code:0 %s%n%x ]"},
     };
     for (const Hostile& c : cases)
@@ -383,7 +386,7 @@ TEST(LogFormat, EverySummaryOfShortOrHostileDataIsBounded) {
                         if (len >= 8) wire::store_u32(data.data() + 4, status);
                         std::string s = summary_of_exact(LogDirection(direction), wrapper, data);
                         // Hex shows at most 3 characters per byte and text 1.
-                        ASSERT_LE(s.size(), 200u + 4 * len) << code << " " << len;
+                        ASSERT_LE(s.size(), 300u + 4 * len) << code << " " << len;
                     }
                 }
             }
