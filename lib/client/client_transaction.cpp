@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/client.h"
+#include "commands/leave_debug.h"
 #include "protocol/wire.h"
 
 namespace rako {
@@ -107,6 +108,7 @@ int32_t CDr3Client::GenExit() {
     {
         std::lock_guard<std::recursive_mutex> g(lock_);
         BeginCommand();
+        commands::leave_debug(*this);
         r = ExecCommand(GEN_EXIT, 0, nullptr, nullptr, nullptr, false, false);
     }
     LogCall("CDr3Client::GEN_EXIT", true, r);

@@ -5,7 +5,6 @@
 #include "RAKO.h"
 #include "client/client.h"
 #include "client/registry.h"
-#include "platform/platform.h"
 #include "protocol/wire.h"
 
 using rako::CDr3Client;

@@ -37,24 +37,7 @@ std::shared_ptr<CDr3Client> adopt_connection(CDr3Client* client) {
 }
 
 GuardedConnection guard_connection(int32_t handle, ThreadCheck check) {
-    Registry& r = Registry::instance();
-    GuardedConnection g;
-    if (!r.initialised()) {
-        g.status = RAKO_STATUS_NOT_INIT;
-        return g;
-    }
-    g.client = r.At(handle);
-    if (!g.client) {
-        g.status = RAKO_STATUS_FAILED;
-        return g;
-    }
-    if (check == ThreadCheck::Apply && (g.client->worker_id() == 0 || on_worker_thread(*g.client))) {
-        g.client.reset();
-        g.status = RAKO_STATUS_INVALID_CONTEXT;
-        return g;
-    }
-    g.status = RAKO_STATUS_SUCCESS;
-    return g;
+    return Registry::instance().Guard(handle, check);
 }
 
 // ---- PendingConnection -----------------------------------------------------
@@ -129,6 +112,29 @@ bool Registry::FinishShutdown() {
     }
     platform::sockets_stop();
     return true;
+}
+
+GuardedConnection Registry::Guard(int32_t handle, ThreadCheck check) {
+    GuardedConnection g;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (!initialised_) {
+            g.status = RAKO_STATUS_NOT_INIT;
+            return g;
+        }
+        if (handle < 0 || handle >= kSlots || !slots_[handle].client) {
+            g.status = RAKO_STATUS_FAILED;
+            return g;
+        }
+        g.client = slots_[handle].client;
+    }
+    if (check == ThreadCheck::Apply && (g.client->worker_id() == 0 || on_worker_thread(*g.client))) {
+        g.client.reset();
+        g.status = RAKO_STATUS_INVALID_CONTEXT;
+        return g;
+    }
+    g.status = RAKO_STATUS_SUCCESS;
+    return g;
 }
 
 std::shared_ptr<CDr3Client> Registry::At(int32_t slot) {

@@ -96,6 +96,8 @@ public:
     // occupied. Stops the sockets layer when it cleared the flag.
     bool FinishShutdown();
 
+    // The three checks of guard_connection, in one look at the table.
+    GuardedConnection Guard(int32_t handle, ThreadCheck check);
     // The occupant of a slot, or null (empty, reserved or out of range).
     std::shared_ptr<CDr3Client> At(int32_t slot);
     // Handle of the first named connection whose name is a prefix of

@@ -16,8 +16,9 @@ void TrafficLog::Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_
     time_base_ = time_base;
     callback_ = callback;
     if (has_file) {
-        // Read/write; "a+" appends after a kept file's content, "w+" starts empty.
-        file_ = std::fopen(file, keep ? "a+" : "w+");
+        // Read/write; "a+" appends after a kept file's content, "w+" starts
+        // empty. Binary, so that Windows writes each line feed as it is.
+        file_ = std::fopen(file, keep ? "a+b" : "w+b");
         // Unbuffered: each entry is one write, and readers see it at once.
         if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
     }

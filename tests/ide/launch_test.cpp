@@ -102,15 +102,13 @@ TEST_F(LaunchTest, IdeAlreadyListeningIsAskedToExitFirst) {
     TestIde old(port);
     ASSERT_EQ(old.port(), port);
     // The old IDE answers GEN_EXIT and then really goes.
-    Script s;
-    old.on(GEN_EXIT, s);
     std::thread closer([&] {
-        old.wait_received(1, 5000);
+        old.wait_received(5, 5000);
         old.stop();
     });
     ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
     closer.join();
-    EXPECT_EQ(old.received_codes(), std::vector<uint32_t>{GEN_EXIT});
+    EXPECT_EQ(old.received_codes(), (std::vector<uint32_t>{DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT, GEN_CPLX_COMPLETE, GEN_EXIT}));
     EXPECT_TRUE(eventually([&] { return count("args") == 1; }));
 }
 

@@ -158,6 +158,10 @@ void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
             sc = it->second;
         } else if (m.nCode == GEN_GET_VERSION) {
             sc.payload = u32le(207);
+        } else if (m.nCode == DBG_EXIT || m.nCode == DBG_STOP_EXECUTION) {
+            // Not in debug mode unless a test says so: the quiet leave-debug
+            // step in front of many commands then ends at once.
+            sc.status = DR_STATUS_NOT_DEBUGGING;
         }
     }
     uint32_t word = sc.fault == Fault::WrongCommand ? m.nCode + 1 : m.nCode;

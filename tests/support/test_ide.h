@@ -63,7 +63,8 @@ public:
 
     int port() const { return port_; }
     // The answer to every later command with this code (default: status 0,
-    // no payload; GEN_GET_VERSION answers 207).
+    // no payload; GEN_GET_VERSION answers 207; DBG_EXIT and
+    // DBG_STOP_EXECUTION answer DR_STATUS_NOT_DEBUGGING).
     void on(uint32_t code, Script s);
     // Sends bytes to the current client now; false when none is connected.
     bool push(const Bytes& b);

@@ -24,13 +24,6 @@ namespace {
 namespace pf = rako::platform;
 using R = pf::Waker::Result;
 
-// Windows refuses every socket call until the sockets layer is started.
-struct SocketsLayer : ::testing::Environment {
-    void SetUp() override { ASSERT_TRUE(pf::sockets_start()); }
-    void TearDown() override { pf::sockets_stop(); }
-};
-const auto* const kSocketsLayer = ::testing::AddGlobalTestEnvironment(new SocketsLayer);
-
 // A connected pair on the loopback interface.
 struct Pair {
     pf::Socket listener = pf::kNoSocket;

@@ -51,6 +51,8 @@ public:
         platform::close_socket(sockets_[i]);
         sockets_[i] = platform::kNoSocket;
     }
+    // The server side of the next client on port i, or kNoSocket.
+    platform::Socket accept(int i, int timeout_ms) { return platform::accept_client(sockets_[i], timeout_ms); }
     bool resume(int i) {
         sockets_[i] = platform::listen_loopback(first_ + i);
         return sockets_[i] != platform::kNoSocket;

@@ -151,7 +151,8 @@ TEST(Records, DoubleValueSitsInBytesFourToEleven) {
     std::memcpy(bytes + 4, &pi, sizeof pi);
     TVAL v;
     std::memcpy(&v, bytes, sizeof v);
-    EXPECT_EQ(v.value.d, pi);
+    const double read = v.value.d;  // a copy: the packed member itself is not aligned
+    EXPECT_EQ(read, pi);
 }
 
 }  // namespace

@@ -70,7 +70,11 @@ void close_socket(Socket s) {
 }
 
 void shutdown_socket(Socket s) {
-    if (s != kNoSocket) ::shutdown(native(s), SD_BOTH);
+    if (s == kNoSocket) return;
+    ::shutdown(native(s), SD_BOTH);
+    // shutdown alone leaves a receive that another thread is blocked in
+    // waiting; cancelling the socket's pending I/O makes it return an error.
+    ::CancelIoEx(reinterpret_cast<HANDLE>(native(s)), nullptr);
 }
 
 long send_some(Socket s, const void* data, size_t len) {

@@ -1,0 +1,78 @@
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "connection.h"
+#include "figures.h"
+#include "raw_client.h"
+#include "report.h"
+#include "sampling.h"
+
+namespace rako::bench {
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr uint32_t kLines = 200000;
+
+// Output lines the host's callback saw on the building thread.
+std::atomic<uint64_t> g_callback_lines{0};
+
+void count_build_output(uint32_t, int32_t type, void*) {
+    if (type == RAKO_CB_BUILD_OUTPUT) g_callback_lines.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A host following the build from another thread through the build-output queue.
+class QueueReader {
+public:
+    explicit QueueReader(int32_t handle)
+        : thread_([this, handle] {
+              char text[RAKO_TEXT_BUFFER_MIN];
+              while (!stop_.load(std::memory_order_relaxed)) RAKO_ReadBuildQ(handle, text, 20);
+          }) {}
+    ~QueueReader() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+void build_stream_figures(Responder& responder) {
+    responder.set_build_lines(kLines);
+    RawClient raw(responder.port());
+    Connection c(responder.port(), count_build_output);
+    QueueReader reader(c.handle());
+    DRWIRE_MSG build_request{};
+    RAKO_CreateMsg(&build_request, PRJ_BUILD, 0, nullptr);
+
+    uint64_t lost = 0;
+    Round raw_round = [&] {
+        auto start = Clock::now();
+        raw.exchange_and_drain(&build_request, build_request.nTotalLen, responder.build_stream_bytes());
+        return kLines / seconds_since(start);
+    };
+    Round lib_round = [&] {
+        g_callback_lines = 0;
+        auto start = Clock::now();
+        expect_success(RAKO_PRJ_BUILD(c.handle(), 0), "RAKO_PRJ_BUILD");
+        double seconds = seconds_since(start);
+        // Every line must have reached the buffer: text and a line feed each.
+        uint32_t size = 0;
+        expect_success(RAKO_GetBuildOutputSize(c.handle(), &size), "RAKO_GetBuildOutputSize");
+        uint64_t stored = (size - 1) / (kBuildLineText + 1);
+        lost += kLines - std::min<uint64_t>(stored, g_callback_lines.load());
+        return double(stored) / seconds;
+    };
+    auto f = alternate(kRounds, {raw_round, lib_round});
+    report("build_lines_raw_per_s", f[0], 0);
+    report("build_lines_lib_per_s", f[1], 0);
+    report("build_lines_ratio", f[1] / f[0], 2);
+    report("build_lines_lost", double(lost), 0);
+}
+
+}  // namespace rako::bench

@@ -1,0 +1,44 @@
+#include "raw_client.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace rako::bench {
+
+namespace {
+// As much as the library's worker takes from the socket at once.
+constexpr size_t kDrainChunk = 64 * 1024;
+}  // namespace
+
+RawClient::RawClient(int port)
+    : socket_(platform::connect_loopback(port)), chunk_(std::make_unique_for_overwrite<unsigned char[]>(kDrainChunk)) {
+    if (socket_ == platform::kNoSocket) throw std::runtime_error("raw client cannot connect");
+}
+
+RawClient::~RawClient() { platform::close_socket(socket_); }
+
+void RawClient::send(const void* data, size_t len) {
+    if (!platform::send_all(socket_, data, len)) throw std::runtime_error("raw send failed");
+}
+
+void RawClient::receive(unsigned char* into, size_t len, bool keep) {
+    size_t got = 0;
+    while (got < len) {
+        size_t want = keep ? len - got : std::min(len - got, kDrainChunk);
+        long n = platform::receive_some(socket_, keep ? into + got : into, want);
+        if (n <= 0) throw std::runtime_error("raw stream ended");
+        got += size_t(n);
+    }
+}
+
+void RawClient::exchange(const void* request, size_t request_len, void* reply, size_t reply_len) {
+    send(request, request_len);
+    receive(static_cast<unsigned char*>(reply), reply_len, true);
+}
+
+void RawClient::exchange_and_drain(const void* request, size_t request_len, size_t len) {
+    send(request, request_len);
+    receive(chunk_.get(), len, false);
+}
+
+}  // namespace rako::bench

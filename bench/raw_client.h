@@ -1,0 +1,34 @@
+// The reference side of every comparison: the same bytes over a plain
+// loopback socket, read straight into the caller's memory, with no library
+// in between.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace rako::bench {
+
+class RawClient {
+public:
+    explicit RawClient(int port);
+    ~RawClient();
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    // Sends the request, then reads exactly reply_len bytes into reply.
+    // Throws when the stream fails.
+    void exchange(const void* request, size_t request_len, void* reply, size_t reply_len);
+    // Sends the request, then reads len bytes as fast as they come and keeps none.
+    void exchange_and_drain(const void* request, size_t request_len, size_t len);
+
+private:
+    void send(const void* data, size_t len);
+    void receive(unsigned char* into, size_t len, bool keep);
+
+    platform::Socket socket_;
+    std::unique_ptr<unsigned char[]> chunk_;  // where drained bytes land
+};
+
+}  // namespace rako::bench

@@ -1,0 +1,53 @@
+// Command rows shaped like the library's complex commands, and one run of
+// such a row over host buffers of exactly the size the host declared, so
+// that awaited messages reach the reactions a real command applies to them
+// and any write beyond the host's buffers is caught.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "client/client.h"
+#include "commands/command.h"
+
+namespace rako::fuzz {
+
+// Enumerations of each storage kind, build, clean, breakpoint creation,
+// entering the debugger.
+std::span<const commands::CommandSpec> command_rows();
+
+// Registers DR_MSGBOX_MSG and the row's awaited codes, as a command does.
+void await_row(CDr3Client& client, const commands::CommandSpec& spec);
+
+class HostRun {
+public:
+    // capacity: the enumeration count passed in (may be zero or negative);
+    // answer_capacity: the record buffer's length for a copied record.
+    HostRun(CDr3Client& client, const commands::CommandSpec& spec, int32_t capacity, uint32_t answer_capacity);
+    HostRun(const HostRun&) = delete;
+    HostRun& operator=(const HostRun&) = delete;
+
+    // The message in the client's transaction buffer through the row's
+    // watches, as the command's wait handles it. A result ends the command;
+    // the next message starts a fresh run over the same buffers.
+    std::optional<int32_t> React();
+
+private:
+    void Start();
+    void CheckOutcome(int32_t result) const;
+
+    CDr3Client& client_;
+    const commands::CommandSpec& spec_;
+    int32_t capacity_;
+    uint32_t answer_capacity_;
+    std::vector<unsigned char> answer_;
+    std::vector<int32_t> index_;
+    int32_t count_ = 0;
+    uint32_t answer_len_ = 0;
+    commands::Request request_;
+    std::optional<commands::Run> run_;
+};
+
+}  // namespace rako::fuzz

@@ -1,0 +1,87 @@
+// The readers that commands apply to the messages they wait for: build
+// completion codes, build output text lengths, copied records (BKRSP),
+// enumeration storage, and the detail text lengths that reach the error
+// record. One arbitrary message goes to every reader of every command row,
+// with host buffers of the sizes the input gives.
+//
+// Input: enumeration capacity (signed byte), record buffer length (u16),
+// error text buffer size (u16), data length word (u32), data.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "client/client.h"
+#include "command_fixture.h"
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "protocol/wire.h"
+
+namespace {
+
+using rako::CDr3Client;
+using rako::commands::MatchBy;
+
+struct Message {
+    std::span<const uint8_t> data;
+    uint32_t data_len_word;
+};
+
+// The message as a report (code ASYNC_MSG, kind in data word 0) or as a
+// direct notification (the kind is the code), in the transaction buffer
+// where a command's wait puts it.
+void place(CDr3Client& client, const Message& msg, MatchBy match, uint32_t kind) {
+    DRWIRE_MSG& t = client.transaction();
+    rako::wire::build(t, match == MatchBy::HeaderCode ? kind : ASYNC_MSG, uint32_t(msg.data.size()), msg.data.data());
+    if (match == MatchBy::FirstDataWord && msg.data.size() >= 4) rako::wire::store_u32(t.aData, kind);
+    t.nDataLen = msg.data_len_word;
+}
+
+// The build output buffer grows by at most the text the message holds and
+// a line feed.
+void check_build_output(const CDr3Client& client, size_t before) {
+    size_t text_room = rako::wire::DataView(client.transaction()).from(8).size();
+    const std::vector<char>& out = client.build_output();
+    RAKO_FUZZ_CHECK(out.size() >= before && out.size() - before <= text_room + 1);
+    RAKO_FUZZ_CHECK(out.size() == before || out.back() == '\n');
+}
+
+// The error record comes back terminated inside the host's buffer.
+void check_last_error(CDr3Client& client, int32_t text_size) {
+    auto text = std::make_unique<char[]>(size_t(text_size));
+    uint32_t command = 0, status = 0;
+    RAKO_FUZZ_CHECK(client.GetLastError(&command, &status, text.get(), text_size));
+    RAKO_FUZZ_CHECK(std::memchr(text.get(), 0, size_t(text_size)) != nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static auto* client = new CDr3Client(nullptr, 0, nullptr, false, nullptr);  // never destroyed
+    rako::fuzz::FuzzInput in(data, size);
+    int32_t capacity = int8_t(in.u8());
+    uint32_t answer_capacity = in.u16();
+    int32_t text_size = int32_t(in.u16()) + 1;
+    Message msg;
+    msg.data_len_word = in.u32();
+    msg.data = in.rest();
+    if (msg.data.size() > DRWIRE_MAX_DATA) msg.data = msg.data.first(DRWIRE_MAX_DATA);
+
+    std::lock_guard<std::recursive_mutex> lock(client->lock());
+    client->BeginCommand();
+    client->ClearBuildOutput();
+    for (const rako::commands::CommandSpec& row : rako::fuzz::command_rows()) {
+        rako::fuzz::HostRun run(*client, row, capacity, answer_capacity);
+        for (const rako::commands::Watch& w : row.watches) {
+            place(*client, msg, w.match, w.code);
+            size_t before = client->build_output().size();
+            run.React();
+            check_build_output(*client, before);
+        }
+        place(*client, msg, MatchBy::FirstDataWord, DR_MSGBOX_MSG);
+        run.React();
+        check_last_error(*client, text_size);
+    }
+    client->build_queue().Flush();
+    client->progress_queue().Flush();
+    return 0;
+}

@@ -1,0 +1,91 @@
+// Breakpoints and the debug enumerations: creating and changing a
+// breakpoint, listing breakpoints, the call stack and the virtual
+// registers, and the two address commands.
+#include "commands/command.h"
+#include "commands/reactions.h"
+
+using rako::commands::CommandSpec;
+using rako::commands::MatchBy;
+using rako::commands::run_export;
+using rako::commands::run_record_export;
+using rako::commands::Watch;
+
+namespace {
+
+constexpr Watch kBreakpointWatches[] = {{DBG_CHANGE_BP, MatchBy::FirstDataWord, rako::commands::finish}};
+constexpr uint32_t kCreatedStatuses[] = {DR_STATUS_BP_CREATED, DR_STATUS_BP_REDEFINED};
+constexpr uint32_t kChangedStatuses[] = {DR_STATUS_BP_DISABLED, DR_STATUS_BP_ENABLED, DR_STATUS_BP_DELETED};
+
+constexpr Watch kEnumBpWatches[] = {
+    {DBG_BP_ENUM_START, MatchBy::HeaderCode, rako::commands::ignore},
+    {DBG_BP_ENUMERATED, MatchBy::HeaderCode, rako::commands::store_item},
+    {DBG_BP_ENUM_END, MatchBy::HeaderCode, rako::commands::end_enumeration},
+};
+constexpr Watch kEnumStackWatches[] = {
+    {DBG_ENUM_STACK_START, MatchBy::HeaderCode, rako::commands::ignore},
+    {DBG_ENUM_STACK_ENU, MatchBy::HeaderCode, rako::commands::store_item},
+    {DBG_ENUM_STACK_END, MatchBy::HeaderCode, rako::commands::end_enumeration},
+};
+constexpr Watch kEnumVtrWatches[] = {
+    {DBG_ENUM_VTR_START, MatchBy::HeaderCode, rako::commands::ignore},
+    {DBG_ENUM_VTR_ENU, MatchBy::HeaderCode, rako::commands::store_item},
+    {DBG_ENUM_VTR_END, MatchBy::HeaderCode, rako::commands::end_enumeration},
+};
+
+constexpr CommandSpec breakpoint_spec(uint32_t code, std::span<const uint32_t> accepted) {
+    return {.code = code,
+            .watches = kBreakpointWatches,
+            .timeout_ms = rako::commands::kShortWaitMs,
+            .sends_complete = true,
+            .accepted = accepted,
+            .on_accept = rako::commands::copy_record};
+}
+
+constexpr CommandSpec enumeration_spec(uint32_t code, std::span<const Watch> watches,
+                                       const rako::commands::EnumStorage& storage) {
+    return {.code = code, .watches = watches, .timeout_ms = rako::commands::kShortWaitMs, .storage = &storage};
+}
+
+constexpr CommandSpec kCreateBp = breakpoint_spec(DBG_CREATE_BP, kCreatedStatuses);
+constexpr CommandSpec kChangeBp = breakpoint_spec(DBG_CHANGE_BP, kChangedStatuses);
+constexpr CommandSpec kEnumerateBp =
+    enumeration_spec(DBG_ENUMERATE_BP, kEnumBpWatches, rako::commands::kBreakpointSlots);
+constexpr CommandSpec kEnumStack = enumeration_spec(DBG_ENUM_STACK, kEnumStackWatches, rako::commands::kStackSlots);
+constexpr CommandSpec kEnumVtr = enumeration_spec(DBG_ENUM_VTR, kEnumVtrWatches, rako::commands::kAvtrUnits);
+constexpr CommandSpec kAdrToFileLine{DBG_ADR_TOFILELINE};
+constexpr CommandSpec kAdrShowCode{DBG_ADR_SHOWCODE};
+
+}  // namespace
+
+extern "C" {
+
+RAKO_API int32_t RAKO_CALL RAKO_DBG_CREATE_BP(int32_t h, BKPARM* p, uint32_t len, BKRSP* rsp, uint32_t* rspLen) {
+    return run_export(h, kCreateBp, p && rsp && rspLen,
+                      {.data = p, .data_len = len, .answer = rsp, .answer_len = rspLen});
+}
+RAKO_API int32_t RAKO_CALL RAKO_DBG_CHANGE_BP(int32_t h, BKCHG* c, uint32_t len, BKRSP* rsp, uint32_t* rspLen) {
+    return run_export(h, kChangeBp, c && rsp && rspLen,
+                      {.data = c, .data_len = len, .answer = rsp, .answer_len = rspLen});
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUMERATE_BP(int32_t h, BKRSP* slots, int32_t* index, int32_t* count) {
+    return run_export(h, kEnumerateBp, slots && index && count, {.answer = slots, .index = index, .count = count});
+}
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUM_STACK(int32_t h, iSTACKENUM* req, STACKENUM* slots, int32_t* count) {
+    return run_export(h, kEnumStack, req && slots && count,
+                      {.data = req, .data_len = sizeof(iSTACKENUM), .answer = slots, .count = count});
+}
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUM_VTR(int32_t h, iVTRENUM* req, AVTR* units, int32_t* index, int32_t* count) {
+    return run_export(h, kEnumVtr, req && units && index && count,
+                      {.data = req, .data_len = sizeof(iVTRENUM), .answer = units, .index = index, .count = count});
+}
+
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ADR_TOFILELINE(int32_t h, ADRMTFL* req, AFLMAP* answer, uint32_t* len) {
+    return run_export(h, kAdrToFileLine, req && answer && len,
+                      {.data = req, .data_len = sizeof(ADRMTFL), .answer = answer, .answer_len = len});
+}
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ADR_SHOWCODE(int32_t h, iSHOWSYNC* s) {
+    return run_record_export(h, kAdrShowCode, s, sizeof(iSHOWSYNC));
+}
+
+}  // extern "C"

@@ -1,0 +1,148 @@
+// The one runner behind every typed command: the simple exchange, and the
+// complex command that waits for its completion on the completion queue.
+#include <mutex>
+
+#include "client/export_call.h"
+#include "client/registry.h"
+#include "commands/command.h"
+#include "commands/leave_debug.h"
+#include "protocol/names.h"
+#include "protocol/wire.h"
+
+namespace rako::commands {
+
+namespace {
+
+const char* trace_name(const CommandSpec& spec) {
+    return names::trace_name(spec.trace_code ? spec.trace_code : spec.code);
+}
+
+// Only an ASYNC_MSG can carry a message box: the worker routes no direct
+// notification with that code.
+bool is_message_box(const DRWIRE_MSG& m) { return m.nCode == ASYNC_MSG && wire::command_word(m) == DR_MSGBOX_MSG; }
+
+bool matches(const Watch& w, const DRWIRE_MSG& m) {
+    return (w.match == MatchBy::HeaderCode ? m.nCode : wire::command_word(m)) == w.code;
+}
+
+// Registers the awaited codes for the lifetime of the object, so that no
+// way out of a command leaves them set.
+class AwaitedCodes {
+public:
+    AwaitedCodes(CDr3Client& client, std::span<const Watch> watches) : client_(client) {
+        client_.AwaitCode(DR_MSGBOX_MSG);
+        for (const Watch& w : watches) client_.AwaitCode(w.code);
+    }
+    ~AwaitedCodes() { client_.ClearAwaitedCodes(); }
+    AwaitedCodes(const AwaitedCodes&) = delete;
+    AwaitedCodes& operator=(const AwaitedCodes&) = delete;
+
+private:
+    CDr3Client& client_;
+};
+
+int32_t wait_for_completion(Run& run) {
+    CDr3Client& c = run.client;
+    for (;;) {
+        int32_t r = c.WaitCompletion(run.spec.timeout_ms);
+        if (r == RAKO_STATUS_TIMEOUT) run.Note(run.spec.code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
+        if (r != RAKO_STATUS_SUCCESS) return r;
+        const DRWIRE_MSG& m = c.transaction();
+        if (is_message_box(m)) {
+            run.NoteDetail(m);  // boxes accumulate; the wait goes on
+            continue;
+        }
+        for (const Watch& w : run.spec.watches) {
+            if (!matches(w, m)) continue;
+            if (std::optional<int32_t> result = w.react(run, m)) return *result;
+            break;
+        }
+    }
+}
+
+void flush(CDr3Client& c, Flush what) {
+    c.completion_queue().Flush();
+    if (what == Flush::Progress) c.progress_queue().Flush();
+    if (what == Flush::BuildOutput) {
+        c.ClearBuildOutput();
+        c.build_queue().Flush();
+    }
+}
+
+int32_t run_quietly(CDr3Client& c, const CommandSpec& spec);
+
+// Everything between the error-record reset and the release of the lock.
+int32_t perform(CDr3Client& c, const CommandSpec& spec, const Request& req, bool quiet) {
+    if (spec.quiet_first) run_quietly(c, *spec.quiet_first);
+    if (spec.watches.empty())
+        return c.ExecCommand(spec.code, req.data_len, req.data, req.answer, req.answer_len, false, quiet);
+
+    Run run{c, spec, req, quiet};
+    if (spec.storage) run.capacity = *req.count;
+    flush(c, spec.flush);
+    int32_t r;
+    {
+        AwaitedCodes awaited(c, spec.watches);
+        r = c.ExecCommand(spec.code, req.data_len, req.data, nullptr, nullptr, false, quiet);
+        if (r == RAKO_STATUS_SUCCESS) r = wait_for_completion(run);
+    }
+    // Its outcome is not the command's: a rejection of it must not replace
+    // the command's own entry in the error record.
+    if (spec.sends_complete) c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
+    return r;
+}
+
+// A command run inside another: the caller holds the lock and has reset
+// the error record.
+int32_t run_quietly(CDr3Client& c, const CommandSpec& spec) {
+    const char* trace = trace_name(spec);
+    c.LogCall(trace, false);
+    int32_t r;
+    {
+        std::lock_guard<std::recursive_mutex> g(c.lock());
+        r = perform(c, spec, {}, true);
+    }
+    c.LogCall(trace, true, r);
+    return r;
+}
+
+}  // namespace
+
+void Run::Note(uint32_t command, uint32_t status, const char* line) {
+    if (!quiet) client.SetError(command, status, line);
+}
+
+void Run::NoteDetail(const DRWIRE_MSG& report) {
+    if (!quiet) client.SetRemoteError(wire::command_word(report), wire::status_word(report), report);
+}
+
+void Run::NoteTooSmall(const DRWIRE_MSG& report) {
+    Note(wire::command_word(report), DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result");
+}
+
+void leave_debug(CDr3Client& client) { run_quietly(client, kDbgExit); }
+
+int32_t run_export(int32_t handle, const CommandSpec& spec, bool args_ok, const Request& request) {
+    return export_call([&]() -> int32_t {
+        GuardedConnection g = guard_connection(handle, ThreadCheck::Apply);
+        if (!g) return g.status;
+        CDr3Client& c = *g.client;
+        const char* trace = trace_name(spec);
+        c.LogCall(trace, false);
+        int32_t r = RAKO_STATUS_INVALID_PARAM;
+        if (args_ok) {
+            std::lock_guard<std::recursive_mutex> lock(c.lock());
+            c.BeginCommand();
+            r = perform(c, spec, request, false);
+        }
+        c.LogCall(trace, true, r);
+        return r;
+    });
+}
+
+int32_t run_record_export(int32_t handle, const CommandSpec& spec, void* record, uint32_t len) {
+    uint32_t capacity = len;
+    return run_export(handle, spec, record && len, {.data = record, .data_len = len, .answer = record, .answer_len = &capacity});
+}
+
+}  // namespace rako::commands

@@ -1,0 +1,64 @@
+// Handlers for the reports that complete, fail or accompany a command.
+#include <algorithm>
+#include <cstring>
+
+#include "commands/reactions.h"
+#include "platform/platform.h"
+#include "protocol/wire.h"
+
+namespace rako::commands {
+
+namespace {
+
+constexpr uint32_t kExitSettleMs = 1000;
+
+}  // namespace
+
+std::optional<int32_t> finish(Run& run, const DRWIRE_MSG& m) {
+    const auto& accepted = run.spec.accepted;
+    if (std::find(accepted.begin(), accepted.end(), wire::status_word(m)) != accepted.end())
+        return run.spec.on_accept ? run.spec.on_accept(run, m) : std::optional<int32_t>(RAKO_STATUS_SUCCESS);
+    if (!run.detail_recorded) run.NoteDetail(m);
+    return RAKO_STATUS_COMMAND_ERROR;
+}
+
+std::optional<int32_t> fail_on_error(Run& run, const DRWIRE_MSG& m) {
+    if (wire::status_word(m) == DR_STATUS_SUCCESS) return std::nullopt;
+    run.NoteDetail(m);
+    return RAKO_STATUS_COMMAND_ERROR;
+}
+
+std::optional<int32_t> note_failed_verification(Run& run, const DRWIRE_MSG& m) {
+    if (wire::status_word(m) != DR_STATUS_SUCCESS) {
+        run.NoteDetail(m);
+        run.detail_recorded = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<int32_t> forward_progress(Run& run, const DRWIRE_MSG&) {
+    CDr3Client& c = run.client;
+    if (RAKO_NOTIFY_CB cb = c.notify()) cb(c.user_value(), RAKO_CB_PBAR, &c.transaction());
+    c.progress_queue().Put(c.transaction());  // a full queue drops it
+    return std::nullopt;
+}
+
+std::optional<int32_t> ignore(Run&, const DRWIRE_MSG&) { return std::nullopt; }
+
+std::optional<int32_t> after_grace(Run&, const DRWIRE_MSG&) {
+    platform::sleep_ms(kExitSettleMs);
+    return RAKO_STATUS_SUCCESS;
+}
+
+std::optional<int32_t> copy_record(Run& run, const DRWIRE_MSG& m) {
+    wire::DataView record = wire::DataView(m).from(wire::kPrefixSize);
+    if (record.size() > *run.request.answer_len) {
+        run.NoteTooSmall(m);
+        return RAKO_STATUS_BUFFER_TOO_SMALL;
+    }
+    if (record.size()) std::memcpy(run.request.answer, record.data(), record.size());
+    *run.request.answer_len = record.size();
+    return RAKO_STATUS_SUCCESS;
+}
+
+}  // namespace rako::commands

@@ -1,0 +1,237 @@
+#include "build/preprocessor.h"
+
+#include <cctype>
+#include <optional>
+
+#include "build/comment_stripper.h"
+#include "target/expression.h"
+#include "text_file.h"
+
+namespace rako::sim {
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 16;
+constexpr int kMaxMacroDepth = 8;
+
+bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::string_view first_word(std::string_view s) {
+    size_t e = 0;
+    while (e < s.size() && ident_char(s[e])) ++e;
+    return s.substr(0, e);
+}
+
+std::string unquote(std::string_view s) {
+    s = trim(s);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return std::string(s);
+}
+
+// #if operands: a defined macro stands for its value, anything else for 0.
+class MacroSymbols : public SymbolSource {
+public:
+    MacroSymbols(const Defines& d, int depth) : defines_(d), depth_(depth) {}
+    std::optional<Value> value_of(std::string_view name) const override {
+        auto it = defines_.find(name);
+        if (it == defines_.end() || depth_ >= kMaxMacroDepth) return Value::of_int(0);
+        if (it->second.empty()) return Value::of_int(1);
+        Evaluation e = evaluate(it->second, MacroSymbols(defines_, depth_ + 1));
+        return e.ok ? e.value : Value::of_int(0);
+    }
+    std::optional<uint64_t> address_of(std::string_view) const override { return std::nullopt; }
+
+private:
+    const Defines& defines_;
+    int depth_;
+};
+
+// Replaces "defined NAME" and "defined(NAME)" by 1 or 0.
+std::string resolve_defined(std::string_view expr, const Defines& d) {
+    std::string out;
+    size_t i = 0;
+    while (i < expr.size()) {
+        bool boundary = i == 0 || !ident_char(expr[i - 1]);
+        if (boundary && expr.substr(i, 7) == "defined" && (i + 7 == expr.size() || !ident_char(expr[i + 7]))) {
+            size_t j = i + 7;
+            while (j < expr.size() && expr[j] == ' ') ++j;
+            bool paren = j < expr.size() && expr[j] == '(';
+            if (paren) ++j;
+            while (j < expr.size() && expr[j] == ' ') ++j;
+            std::string_view name = first_word(expr.substr(j));
+            j += name.size();
+            while (paren && j < expr.size() && expr[j] == ' ') ++j;
+            if (paren && j < expr.size() && expr[j] == ')') ++j;
+            out += d.count(name) ? " 1 " : " 0 ";
+            i = j;
+            continue;
+        }
+        out += expr[i++];
+    }
+    return out;
+}
+
+struct Condition {
+    bool parent_active;
+    bool active;
+    bool taken;     // some branch of this #if was active
+    bool in_else;
+};
+
+class Run {
+public:
+    Run(Defines defines, const std::vector<std::filesystem::path>& dirs) : defines_(std::move(defines)), dirs_(dirs) {}
+
+    void file(const SourceInput& src, int depth, bool keep_lines) {
+        CommentStripper stripper(src.language);
+        std::vector<Condition> conditions;
+        uint32_t number = 0;
+        for (std::string_view raw : split_lines(src.text)) {
+            ++number;
+            std::string line = stripper.strip(raw);
+            std::string_view t = trim(line);
+            bool active = conditions.empty() || conditions.back().active;
+            if (!t.empty() && t[0] == '#') {
+                directive(src, number, trim(t.substr(1)), conditions, active, depth);
+                continue;
+            }
+            if (!active || t.empty()) continue;
+            if (src.language == Language::Assembler && assembler_diagnostic(src, number, t)) continue;
+            if (keep_lines) out_.lines.push_back({number, std::string(t)});
+        }
+        if (!conditions.empty()) diagnose(true, src.display, number, "unterminated conditional directive");
+    }
+
+    Preprocessed take() { return std::move(out_); }
+
+private:
+    void diagnose(bool error, const std::string& file, uint32_t line, std::string text) {
+        out_.diagnostics.push_back({error, file, line, std::move(text)});
+    }
+
+    bool assembler_diagnostic(const SourceInput& src, uint32_t number, std::string_view t) {
+        std::string_view word = first_word(t.substr(1));
+        if (t[0] != '.' || (word != "warning" && word != "error")) return false;
+        diagnose(word == "error", src.display, number, unquote(t.substr(1 + word.size())));
+        return true;
+    }
+
+    bool condition_value(std::string_view expr) {
+        Evaluation e = evaluate(resolve_defined(expr, defines_), MacroSymbols(defines_, 0));
+        return e.ok && e.value.truth();
+    }
+
+    void directive(const SourceInput& src, uint32_t number, std::string_view t, std::vector<Condition>& conds,
+                   bool active, int depth) {
+        std::string_view word = first_word(t);
+        std::string_view rest = trim(t.substr(word.size()));
+        if (word == "if" || word == "ifdef" || word == "ifndef") {
+            bool value = false;
+            if (active) {
+                std::string name(first_word(rest));
+                value = word == "if" ? condition_value(rest) : (defines_.count(name) > 0) == (word == "ifdef");
+            }
+            conds.push_back({active, active && value, active && value, false});
+        } else if (word == "elif" || word == "else") {
+            if (conds.empty() || conds.back().in_else) {
+                diagnose(true, src.display, number, "#" + std::string(word) + " without #if");
+                return;
+            }
+            Condition& c = conds.back();
+            bool value = word == "else" || (c.parent_active && !c.taken && condition_value(rest));
+            c.active = c.parent_active && !c.taken && value;
+            c.taken = c.taken || c.active;
+            c.in_else = word == "else";
+        } else if (word == "endif") {
+            if (conds.empty()) {
+                diagnose(true, src.display, number, "#endif without #if");
+                return;
+            }
+            conds.pop_back();
+        } else if (!active) {
+            return;
+        } else if (word == "warning" || word == "error") {
+            diagnose(word == "error", src.display, number, unquote(rest));
+        } else if (word == "define") {
+            std::string name(first_word(rest));
+            if (!name.empty()) defines_[name] = std::string(trim(rest.substr(name.size())));
+        } else if (word == "undef") {
+            defines_.erase(std::string(first_word(rest)));
+        } else if (word == "include") {
+            include(src, number, rest, depth);
+        }
+    }
+
+    void include(const SourceInput& src, uint32_t number, std::string_view rest, int depth) {
+        if (rest.empty() || rest[0] != '"') return;  // <system> headers are the toolchain's
+        size_t end = rest.find('"', 1);
+        if (end == std::string_view::npos) {
+            diagnose(true, src.display, number, "#include expects \"FILENAME\"");
+            return;
+        }
+        std::string name(rest.substr(1, end - 1));
+        if (depth >= kMaxIncludeDepth) {
+            diagnose(true, src.display, number, "#include nested too deeply");
+            return;
+        }
+        std::vector<std::filesystem::path> places{src.path.parent_path()};
+        places.insert(places.end(), dirs_.begin(), dirs_.end());
+        for (const auto& dir : places) {
+            std::string why;
+            std::filesystem::path p = dir / name;
+            if (auto text = read_text_file(p, why)) {
+                SourceInput header{name, p, std::move(*text), src.language};
+                file(header, depth + 1, false);
+                return;
+            }
+        }
+        diagnose(true, src.display, number, "cannot open include file \"" + name + "\"");
+    }
+
+    Defines defines_;
+    const std::vector<std::filesystem::path>& dirs_;
+    Preprocessed out_;
+};
+
+}  // namespace
+
+std::string Diagnostic::format() const {
+    return file + "(" + std::to_string(line) + "): " + (error ? "error: " : "warning: ") + text;
+}
+
+Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs) {
+    Run run(std::move(defines), include_dirs);
+    run.file(source, 0, true);
+    return run.take();
+}
+
+namespace {
+template <class F>
+void for_each_item(std::string_view list, F f) {
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t e = list.find_first_of(" \t,;", i);
+        if (e == std::string_view::npos) e = list.size();
+        if (e > i) f(list.substr(i, e - i));
+        i = e + 1;
+    }
+}
+}  // namespace
+
+void add_defines(Defines& d, std::string_view list) {
+    for_each_item(list, [&](std::string_view item) {
+        size_t eq = item.find('=');
+        d[std::string(item.substr(0, eq))] = eq == std::string_view::npos ? "" : std::string(item.substr(eq + 1));
+    });
+}
+
+void remove_defines(Defines& d, std::string_view list) {
+    for_each_item(list, [&](std::string_view item) { d.erase(std::string(item)); });
+}
+
+Language language_of(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    return ext == ".s" || ext == ".S" || ext == ".asm" ? Language::Assembler : Language::C;
+}
+
+}  // namespace rako::sim

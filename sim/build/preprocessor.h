@@ -1,0 +1,55 @@
+// What a compiler's front end would tell about a source: the lines that
+// take part (after comments and inactive conditional blocks are removed) and
+// the diagnostics of #warning, #error, .warning, .error and missing includes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rako::sim {
+
+enum class Language { C, Assembler };
+
+struct Diagnostic {
+    bool error = false;
+    std::string file;  // as the project names it
+    uint32_t line = 0;
+    std::string text;
+    // "file(line): warning: text"
+    std::string format() const;
+};
+
+struct ActiveLine {
+    uint32_t number = 0;
+    std::string text;  // comments removed
+};
+
+struct Preprocessed {
+    std::vector<ActiveLine> lines;
+    std::vector<Diagnostic> diagnostics;
+};
+
+using Defines = std::map<std::string, std::string, std::less<>>;
+
+struct SourceInput {
+    std::string display;  // name used in diagnostics
+    std::filesystem::path path;
+    std::string text;
+    Language language = Language::C;
+};
+
+// Quoted includes are looked up beside the including file, then in
+// include_dirs; what they define counts for the rest of the source.
+Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs);
+
+// "NAME" and "NAME=VALUE" items separated by spaces, commas or semicolons.
+void add_defines(Defines& d, std::string_view list);
+void remove_defines(Defines& d, std::string_view list);
+
+Language language_of(const std::filesystem::path& p);
+
+}  // namespace rako::sim

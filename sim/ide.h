@@ -1,0 +1,47 @@
+// The state of the simulated IDE that outlives client streams: window, the
+// loaded project, what builds left, the long command in progress and the
+// debug session.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "build/builder.h"
+#include "options.h"
+#include "project/project.h"
+#include "session/outbox.h"
+#include "session/paced_job.h"
+#include "target/debugger.h"
+
+namespace rako::sim {
+
+struct WindowState {
+    enum class Show { Normal, Hidden, Minimised, Maximised };
+    Show show = Show::Normal;
+    bool ui_locked = false;
+};
+
+struct Ide {
+    explicit Ide(const Options& o) : options(o), debugger(o.run_ms) {}
+
+    Options options;
+    Outbox out;
+    WindowState window;
+    std::optional<Project> project;
+    BuildState build;
+    uint64_t flashed_image = 0;  // image_id of what the device's flash holds; 0: nothing
+    std::unique_ptr<PacedJob> job;
+    Debugger debugger;
+    bool exit_requested = false;
+
+    // Replaces the project; builds, flash and the debug session start over.
+    void set_project(std::optional<Project> p);
+    // Milliseconds until the job or the target next needs time, -1: never.
+    int due_in() const;
+    void advance();
+    // Ends what belonged to a client that went away.
+    void drop_client_work();
+};
+
+}  // namespace rako::sim

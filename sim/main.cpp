@@ -1,0 +1,58 @@
+// The simulated IDE: started as `"<path>" -j<mode> -s<port> [options]`, it
+// serves DRWIRE on 127.0.0.1:<port>, one client stream at a time, until a
+// client sends GEN_EXIT.
+#include <cstdio>
+
+#include "RAKO.h"
+#include "ide.h"
+#include "log.h"
+#include "options.h"
+#include "platform/platform.h"
+#include "project/dr2_parser.h"
+#include "server/wire_server.h"
+#include "session/session.h"
+
+int main(int argc, char** argv) {
+    using namespace rako;
+    std::string error;
+    auto options = sim::parse_options(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr,
+                     "rako-sim: %s\nusage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] "
+                     "[--run-ms=N] [--log=0|1|2] [-v] [-vv]\n",
+                     error.c_str());
+        return 2;
+    }
+    sim::set_log_level(options->log_level);
+    platform::sockets_start();
+    sim::Ide ide(*options);
+    if (!options->project.empty()) {
+        auto loaded = sim::load_dr2(options->project);
+        if (!loaded.project) {
+            std::fprintf(stderr, "rako-sim: %s\n", loaded.error.c_str());
+            return 2;
+        }
+        ide.set_project(std::move(loaded.project));
+    }
+    server::Listener listener(options->port);
+    if (!listener.ok()) {
+        std::fprintf(stderr, "rako-sim: cannot listen on 127.0.0.1:%d\n", options->port);
+        return 1;
+    }
+    if (options->port == 0) {
+        std::printf("port %d\n", listener.port());
+        std::fflush(stdout);
+    }
+    sim::log_line(sim::LogLevel::Info, "listening on 127.0.0.1:" + std::to_string(listener.port()));
+    for (;;) {
+        auto stream = listener.accept(-1);
+        if (!stream) continue;
+        sim::log_line(sim::LogLevel::Info, "client connected");
+        sim::SessionEnd end = sim::serve_client(ide, *stream);
+        sim::log_line(sim::LogLevel::Info, "client gone");
+        if (end == sim::SessionEnd::Exit) break;
+    }
+    listener.close();
+    platform::sockets_stop();
+    return 0;
+}

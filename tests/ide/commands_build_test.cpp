@@ -1,0 +1,225 @@
+// Build, rebuild, clean and flash download: output collection and
+// filtering, completion codes, progress forwarding and the build cancel.
+#include <thread>
+
+#include "commands_fixture.h"
+
+namespace rako::test {
+namespace {
+
+using BuildCommandsTest = CommandsTest;
+
+std::string build_output_text(int32_t h) {
+    uint32_t size = 0;
+    EXPECT_EQ(RAKO_GetBuildOutputSize(h, &size), RAKO_STATUS_SUCCESS);
+    std::string text(size, '?');
+    EXPECT_EQ(RAKO_GetBuildOutput(h, text.data(), size), RAKO_STATUS_SUCCESS);
+    text.resize(size - 1);
+    return text;
+}
+
+std::vector<std::string> drain_build_queue(int32_t h) {
+    std::vector<std::string> lines;
+    char text[RAKO_TEXT_BUFFER_MIN];
+    while (RAKO_ReadBuildQ(h, text, 0) == RAKO_STATUS_SUCCESS) lines.emplace_back(text);
+    return lines;
+}
+
+struct RebuildCase {
+    unsigned char flag;
+    uint32_t code;
+};
+
+class BuildOrRebuild : public CommandsTest, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(BuildOrRebuild, SendsItsCodeUnderOneTraceName) {
+    ide.on(GetParam().code, followed_by({build_complete(BUILD_COMPLETE_OK)}));
+    EXPECT_EQ(RAKO_PRJ_BUILD(handle, GetParam().flag), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(ide.received_codes(), after_leaving_debug({GetParam().code, GEN_CPLX_COMPLETE}));
+    std::vector<std::string> trace = TraceLines::take();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front(), entry_line("PRJ_BUILD"));
+    EXPECT_EQ(trace.back(), exit_line("PRJ_BUILD", "RAKO_STATUS_SUCCESS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BuildOrRebuild,
+                         ::testing::Values(RebuildCase{0, PRJ_BUILD}, RebuildCase{1, PRJ_REBUILD},
+                                           RebuildCase{0x80, PRJ_REBUILD}));
+
+TEST_F(BuildCommandsTest, EachOutputPieceIsStoredWithALineFeed) {
+    ide.on(PRJ_BUILD, followed_by({build_output("hello"), build_output(""), build_output("warning"),
+                                   build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    uint32_t size = 0;
+    ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(size, 16u) << "15 bytes and room for the terminator";
+    EXPECT_EQ(build_output_text(handle), "hello\n\nwarning\n");
+    EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), 3u);
+}
+
+TEST_F(BuildCommandsTest, NextBuildStartsWithAnEmptyBuffer) {
+    ide.on(PRJ_BUILD, followed_by({build_output("first"), build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    ide.on(PRJ_CLEAN, followed_by({build_output("second"), build_complete(BUILD_COMPLETE_CLEANED)}));
+    ASSERT_EQ(RAKO_PRJ_CLEAN(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(build_output_text(handle), "second\n");
+}
+
+TEST_F(BuildCommandsTest, OutputLengthBeyondTheMessageIsBoundedByIt) {
+    ide.on(PRJ_BUILD, followed_by({project_data(PRJ_BUILD_OUTPUT, 5000, 0, "abc"), build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(build_output_text(handle), "abc\n");
+}
+
+const std::vector<std::string> kOutputLines = {
+    "compiling main.c...", "Compiling util.c...", "assembling startup.s...", "link", "linking...",
+    "Target not created",  "Program Size: Code=1024", "main.c(3): warning: unused", "program size: 12",
+};
+
+TEST_F(BuildCommandsTest, LinesStartingWithAKeywordReachTheBuildQueue) {
+    Bytes outputs;
+    for (const auto& l : kOutputLines) outputs = concat({outputs, build_output(l)});
+    ide.on(PRJ_BUILD, followed_by({outputs, build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(drain_build_queue(handle),
+              (std::vector<std::string>{"compiling main.c...", "assembling startup.s...", "linking...",
+                                        "Target not created", "Program Size: Code=1024"}));
+    EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), kOutputLines.size()) << "every line reaches the callback";
+}
+
+TEST_F(BuildCommandsTest, CleanQueuesNoLineButKeepsThemAll) {
+    Bytes outputs;
+    for (const auto& l : kOutputLines) outputs = concat({outputs, build_output(l)});
+    ide.on(PRJ_CLEAN, followed_by({outputs, build_complete(BUILD_COMPLETE_CLEANED)}));
+    ASSERT_EQ(RAKO_PRJ_CLEAN(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_TRUE(drain_build_queue(handle).empty());
+    EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), kOutputLines.size());
+    std::string all;
+    for (const auto& l : kOutputLines) all += l + "\n";
+    EXPECT_EQ(build_output_text(handle), all);
+}
+
+struct CompletionCase {
+    const char* name;
+    bool clean;
+    uint32_t completion;
+    int32_t result;
+    uint32_t status;
+    const char* line;
+};
+
+class CompletionCodes : public CommandsTest, public ::testing::WithParamInterface<CompletionCase> {};
+
+TEST_P(CompletionCodes, GiveResultAndRecord) {
+    const CompletionCase& c = GetParam();
+    uint32_t code = c.clean ? PRJ_CLEAN : PRJ_BUILD;
+    ide.on(code, followed_by({build_complete(c.completion)}));
+    EXPECT_EQ(c.clean ? RAKO_PRJ_CLEAN(handle) : RAKO_PRJ_BUILD(handle, 0), c.result);
+    EXPECT_EQ(last_error(), (LastError{PRJ_BUILD_COMPLETE, c.status, std::string(c.line) + "\n"}));
+    EXPECT_EQ(ide.received_codes(), after_leaving_debug({code, GEN_CPLX_COMPLETE}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompletionCodes,
+    ::testing::Values(
+        CompletionCase{"build_ok", false, 1, RAKO_STATUS_SUCCESS, 0, "No Error (OK)"},
+        CompletionCase{"build_warnings", false, 2, RAKO_STATUS_SUCCESS, 25, "Build completed with warnings"},
+        CompletionCase{"build_errors", false, 3, RAKO_STATUS_SUCCESS, 26, "Build failed with errors"},
+        CompletionCase{"build_cancelled", false, 4, RAKO_STATUS_SUCCESS, 27, "Build cancelled"},
+        CompletionCase{"build_cleaned", false, 5, RAKO_STATUS_FAILED, 26, "Unknown build completion code"},
+        CompletionCase{"build_zero", false, 0, RAKO_STATUS_FAILED, 26, "Unknown build completion code"},
+        CompletionCase{"clean_cleaned", true, 5, RAKO_STATUS_SUCCESS, 0, "No Error (OK)"},
+        CompletionCase{"clean_ok", true, 1, RAKO_STATUS_FAILED, 26, "Unknown build completion code"},
+        CompletionCase{"clean_cancelled", true, 4, RAKO_STATUS_FAILED, 26, "Unknown build completion code"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommandsTest, CancelFromAnotherThreadReachesTheIdeWhileTheBuildHoldsTheLock) {
+    // The build is acknowledged and then runs until the IDE hears the cancel.
+    ide.on(PRJ_BUILD_CANCEL, followed_by({build_output("*** cancelled"), build_complete(BUILD_COMPLETE_CANCELLED)}));
+    int32_t build_result = -1;
+    LastError build_error;
+    std::thread builder([&] {
+        build_result = RAKO_PRJ_BUILD(handle, 0);
+        build_error = last_error();
+    });
+    ASSERT_TRUE(eventually([&] {
+        auto codes = ide.received_codes();
+        return std::find(codes.begin(), codes.end(), uint32_t(PRJ_BUILD)) != codes.end();
+    }));
+    EXPECT_EQ(RAKO_PRJ_BUILD_CANCEL(handle), RAKO_STATUS_SUCCESS);
+    builder.join();
+    EXPECT_EQ(build_result, RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(build_error, (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_BUILD_CANCELLED, "Build cancelled\n"}));
+    EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_BUILD, PRJ_BUILD_CANCEL, GEN_CPLX_COMPLETE}));
+    EXPECT_EQ(build_output_text(handle), "*** cancelled\n");
+}
+
+TEST_F(BuildCommandsTest, CancelWithoutBuildSendsAHeaderAndSucceeds) {
+    EXPECT_EQ(RAKO_PRJ_BUILD_CANCEL(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide.wait_received(1));
+    EXPECT_EQ(ide.received()[0], header(32, PRJ_BUILD_CANCEL, 0));
+    EXPECT_EQ(TraceLines::take(), (std::vector<std::string>{entry_line("PRJ_BUILD_CANCEL"),
+                                                             exit_line("PRJ_BUILD_CANCEL", "RAKO_STATUS_SUCCESS")}));
+}
+
+Bytes progress(uint32_t kind, const std::string& text) { return report_with_detail(kind, 0, text); }
+
+struct ProgressRead {
+    int32_t kind;
+    std::string text;
+    bool operator==(const ProgressRead&) const = default;
+};
+
+std::vector<ProgressRead> drain_progress_queue(int32_t h) {
+    std::vector<ProgressRead> out;
+    char text[RAKO_TEXT_BUFFER_MIN];
+    int32_t kind = -1;
+    while (RAKO_ReadPBarQ(h, &kind, text, 0) == RAKO_STATUS_SUCCESS) out.push_back({kind, text});
+    return out;
+}
+
+TEST_F(BuildCommandsTest, DownloadForwardsProgressAndWaitsPastASuccessfulDebuggerStart) {
+    ide.on(PRJ_FLASH_DOWNLOAD,
+           followed_by({progress(PRJ_PBAR_INIT, "Load"), report(DBG_ENTER, 0), progress(PRJ_PBAR_SET, "50"),
+                        progress(PRJ_PBAR_TEXT, "Verify"), progress(PRJ_PBAR_STOP, ""),
+                        report(PRJ_FLASH_DOWNLOAD, 0)}));
+    EXPECT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_FLASH_DOWNLOAD, GEN_CPLX_COMPLETE}));
+    EXPECT_EQ(notes.count(RAKO_CB_PBAR), 4u);
+    EXPECT_EQ(drain_progress_queue(handle),
+              (std::vector<ProgressRead>{{RAKO_PBAR_INIT, "Load"}, {RAKO_PBAR_SET, "50"},
+                                         {RAKO_PBAR_TEXT, "Verify"}, {RAKO_PBAR_STOP, ""}}));
+}
+
+struct DownloadFailure {
+    const char* name;
+    Bytes report;
+    LastError error;
+};
+
+class DownloadFailures : public CommandsTest, public ::testing::WithParamInterface<DownloadFailure> {};
+
+TEST_P(DownloadFailures, EndTheWaitWithTheirDetail) {
+    ide.on(PRJ_FLASH_DOWNLOAD, followed_by({GetParam().report}));
+    EXPECT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(last_error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFailures,
+    ::testing::Values(DownloadFailure{"download", report_with_detail(PRJ_FLASH_DOWNLOAD, 35, "erase failed"),
+                                      {PRJ_FLASH_DOWNLOAD, 35, "erase failed\n"}},
+                      DownloadFailure{"debugger", report_with_detail(DBG_ENTER, 37, "no probe"),
+                                      {DBG_ENTER, 37, "no probe\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommandsTest, StaleProgressIsDiscardedWhenADownloadStarts) {
+    ide.on(DBG_ENTER, followed_by({progress(PRJ_PBAR_TEXT, "old"), report(DBG_ENTER, 0)}));
+    ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
+    ide.on(PRJ_FLASH_DOWNLOAD, followed_by({progress(PRJ_PBAR_TEXT, "new"), report(PRJ_FLASH_DOWNLOAD, 0)}));
+    ASSERT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(drain_progress_queue(handle), (std::vector<ProgressRead>{{RAKO_PBAR_TEXT, "new"}}));
+}
+
+}  // namespace
+}  // namespace rako::test
