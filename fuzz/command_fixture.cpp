@@ -116,7 +116,7 @@ void HostRun::CheckOutcome(int32_t result) const {
         RAKO_FUZZ_CHECK(count_ == capacity_);  // a failed enumeration leaves the count alone
         return;
     }
-    RAKO_FUZZ_CHECK(count_ >= 0 && count_ <= capacity_ && count_ == run_->items);
+    RAKO_FUZZ_CHECK(count_ == run_->items && size_t(count_) <= slots_for(capacity_));
     if (!spec_.storage->indexed) return;
     // Items start at increasing units inside the buffer.
     for (int32_t i = 0; i < count_; ++i) {

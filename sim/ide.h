@@ -17,8 +17,9 @@
 namespace rako::sim {
 
 struct WindowState {
-    enum class Show { Normal, Hidden, Minimised, Maximised };
-    Show show = Show::Normal;
+    enum class Placement { Normal, Minimised, Maximised };
+    Placement placement = Placement::Normal;
+    bool visible = true;
     bool ui_locked = false;
 };
 

@@ -1,4 +1,6 @@
-// Runs the body of an export so that no exception ever reaches the host.
+// Runs the body of an export so that no exception ever reaches the host:
+// anything thrown (an allocation failing, a thread that cannot start)
+// becomes RAKO_STATUS_FAILED.
 #pragma once
 
 #include <cstdint>

@@ -10,17 +10,17 @@
 using rako::CDr3Client;
 using rako::guard_connection;
 using rako::Registry;
-using rako::shielded;
+using rako::export_call;
 using rako::ThreadCheck;
 
 extern "C" {
 
 RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort) {
-    return shielded([&]() -> int32_t { return Registry::instance().Initialise(lowPort, highPort); });
+    return export_call([&]() -> int32_t { return Registry::instance().Initialise(lowPort, highPort); });
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
-    return shielded([]() -> int32_t {
+    return export_call([]() -> int32_t {
         Registry& registry = Registry::instance();
         if (!registry.initialised()) return RAKO_STATUS_SUCCESS;
         // Repeats only if a connection was opened while the table was being
@@ -48,7 +48,7 @@ RAKO_API void RAKO_CALL RAKO_Version(uint32_t* libVersion, uint32_t* protocolVer
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t* handle) {
-    return shielded([&]() -> int32_t {
+    return export_call([&]() -> int32_t {
         Registry& registry = Registry::instance();
         if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;
         if (!handle) return RAKO_STATUS_FAILED;
@@ -60,7 +60,7 @@ RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t
 
 RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t* command, uint32_t* status, char* text,
                                              int32_t textSize) {
-    return shielded([&]() -> int32_t {
+    return export_call([&]() -> int32_t {
         auto guarded = guard_connection(h, ThreadCheck::Skip);
         if (!guarded) return guarded.status;
         if (!command || !status || !text || textSize < 1) return RAKO_STATUS_INVALID_PARAM;
@@ -83,7 +83,7 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle
                                                const char* idePath, int32_t mode, RAKO_NOTIFY_CB notify,
                                                uint32_t userValue, const char* logFile, unsigned char keepFile,
                                                RAKO_LOG_CB log) {
-    return shielded([&]() -> int32_t {
+    return export_call([&]() -> int32_t {
         Registry& registry = Registry::instance();
         if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;
         if (!handle) return RAKO_STATUS_INVALID_PARAM;
@@ -104,7 +104,7 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char terminate) {
-    return shielded([&]() -> int32_t {
+    return export_call([&]() -> int32_t {
         auto guarded = guard_connection(h, ThreadCheck::Apply);
         if (!guarded) return guarded.status;
         int32_t port;

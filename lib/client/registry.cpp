@@ -18,6 +18,7 @@ bool on_worker_thread(const CDr3Client& c) {
 }
 
 void destroy_connection(CDr3Client* c) noexcept {
+    if (!c) return;
     if (!on_worker_thread(*c)) {
         delete c;
         return;

@@ -10,6 +10,7 @@
 
 #include "RAKO.h"
 #include "client/client.h"
+#include "client/export_call.h"
 
 namespace rako {
 
@@ -29,17 +30,6 @@ struct GuardedConnection {
 // FAILED; then, with ThreadCheck::Apply, a recorded worker identity other
 // than the caller's, else INVALID_CONTEXT.
 GuardedConnection guard_connection(int32_t handle, ThreadCheck check);
-
-// Runs an export's body so that no exception leaves the library: anything
-// thrown (an allocation failing, a thread that cannot start) becomes FAILED.
-template <class Body>
-int32_t shielded(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return RAKO_STATUS_FAILED;
-    }
-}
 
 // Takes ownership of a new connection object. The last owner to let go
 // destroys it, but never on the connection's own worker thread (which the

@@ -51,7 +51,7 @@ constexpr CommandSpec kEnumFiles{.code = PRJ_ENUM_FILES,
 constexpr CommandSpec kCmdProgress{.code = PRJ_CMD_PROGRESS};
 constexpr CommandSpec kActiveFiles{.code = PRJ_ACTIVE_FILES, .quiet_first = kLeavesDebug};
 
-int32_t send_project_data(int32_t h, const CommandSpec& spec, const void* data, uint32_t len) {
+int32_t send_bytes(int32_t h, const CommandSpec& spec, const void* data, uint32_t len) {
     return run_export(h, spec, data && len, {.data = data, .data_len = len});
 }
 
@@ -60,23 +60,23 @@ int32_t send_project_data(int32_t h, const CommandSpec& spec, const void* data, 
 extern "C" {
 
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_LOAD(int32_t h, PRJDATA* d, uint32_t len) {
-    return send_project_data(h, kLoad, d, len);
+    return send_bytes(h, kLoad, d, len);
 }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_CLOSE(int32_t h) { return run_export(h, kClose); }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_ADD_GROUP(int32_t h, PRJDATA* d, uint32_t len) {
-    return send_project_data(h, kAddGroup, d, len);
+    return send_bytes(h, kAddGroup, d, len);
 }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_DEL_GROUP(int32_t h, PRJDATA* d, uint32_t len) {
-    return send_project_data(h, kDelGroup, d, len);
+    return send_bytes(h, kDelGroup, d, len);
 }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_ADD_FILE(int32_t h, PRJDATA* d, uint32_t len) {
-    return send_project_data(h, kAddFile, d, len);
+    return send_bytes(h, kAddFile, d, len);
 }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_DEL_FILE(int32_t h, PRJDATA* d, uint32_t len) {
-    return send_project_data(h, kDelFile, d, len);
+    return send_bytes(h, kDelFile, d, len);
 }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_CMD_PROGRESS(int32_t h, void* data, uint32_t len) {
-    return send_project_data(h, kCmdProgress, data, len);
+    return send_bytes(h, kCmdProgress, data, len);
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_GET_OPTITEM(int32_t h, TRNOPT* o, uint32_t len) {

@@ -1,5 +1,6 @@
 // Version, window, user-interface lock, exit and the end of a complex command.
 #include <array>
+#include <optional>
 
 #include "RAKO.h"
 #include "ide.h"
@@ -10,7 +11,22 @@ namespace rako::sim {
 
 namespace {
 
-using Show = WindowState::Show;
+using Placement = WindowState::Placement;
+
+// What each window command changes; an empty field stays as it is.
+struct WindowChange {
+    uint32_t code;
+    std::optional<bool> visible;
+    std::optional<Placement> placement;
+};
+
+constexpr WindowChange kWindowChanges[] = {
+    {GEN_HIDE, false, std::nullopt},
+    {GEN_SHOW, true, std::nullopt},
+    {GEN_RESTORE, true, Placement::Normal},
+    {GEN_MINIMIZE, std::nullopt, Placement::Minimised},
+    {GEN_MAXIMIZE, true, Placement::Maximised},
+};
 
 Answer version(Ide&, const Request&) { return Answer::ok(ByteWriter().u32(RAKO_PROTOCOL_VERSION).take()); }
 
@@ -19,10 +35,14 @@ Answer ext_version(Ide&, const Request&) {
     return Answer::ok(ByteWriter().u32(uint32_t(text.size())).cstr(text).take());
 }
 
-template <Show S>
-Answer show(Ide& ide, const Request&) {
-    ide.window.show = S;
-    log_line(LogLevel::Info, "window state now " + std::to_string(int(S)));
+Answer window(Ide& ide, const Request& r) {
+    for (const auto& c : kWindowChanges) {
+        if (c.code != r.code) continue;
+        if (c.visible) ide.window.visible = *c.visible;
+        if (c.placement) ide.window.placement = *c.placement;
+    }
+    log_line(LogLevel::Info, std::string("window ") + (ide.window.visible ? "visible" : "hidden") + ", placement " +
+                                 std::to_string(int(ide.window.placement)));
     return Answer::ok();
 }
 
@@ -46,11 +66,11 @@ constexpr std::array kCommands{
     CommandEntry{GEN_GET_EXTVERSION, 0, kNothing, ext_version},
     CommandEntry{GEN_UI_UNLOCK, 0, kNothing, lock<false>},
     CommandEntry{GEN_UI_LOCK, 0, kNothing, lock<true>},
-    CommandEntry{GEN_HIDE, 0, kNothing, show<Show::Hidden>},
-    CommandEntry{GEN_SHOW, 0, kNothing, show<Show::Normal>},
-    CommandEntry{GEN_RESTORE, 0, kNothing, show<Show::Normal>},
-    CommandEntry{GEN_MINIMIZE, 0, kNothing, show<Show::Minimised>},
-    CommandEntry{GEN_MAXIMIZE, 0, kNothing, show<Show::Maximised>},
+    CommandEntry{GEN_HIDE, 0, kNothing, window},
+    CommandEntry{GEN_SHOW, 0, kNothing, window},
+    CommandEntry{GEN_RESTORE, 0, kNothing, window},
+    CommandEntry{GEN_MINIMIZE, 0, kNothing, window},
+    CommandEntry{GEN_MAXIMIZE, 0, kNothing, window},
     CommandEntry{GEN_EXIT, 0, kNothing, exit_ide},
     CommandEntry{GEN_CPLX_COMPLETE, 0, kNothing, nothing},
 };

@@ -54,6 +54,7 @@ std::span<const CommandEntry> run_commands();
 std::span<const CommandEntry> data_commands();
 std::span<const CommandEntry> breakpoint_commands();
 std::span<const CommandEntry> enumeration_commands();
+std::span<const CommandEntry> address_commands();
 
 // The entry for a command code, or null.
 const CommandEntry* find_command(uint32_t code);

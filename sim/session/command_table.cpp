@@ -9,7 +9,7 @@ namespace {
 std::unordered_map<uint32_t, const CommandEntry*> build_table() {
     std::unordered_map<uint32_t, const CommandEntry*> table;
     for (auto family : {general_commands(), project_commands(), build_commands(), run_commands(), data_commands(),
-                        breakpoint_commands(), enumeration_commands()}) {
+                        breakpoint_commands(), enumeration_commands(), address_commands()}) {
         for (const auto& e : family) table.emplace(e.code, &e);
     }
     return table;

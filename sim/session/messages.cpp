@@ -43,6 +43,12 @@ Message text_report_msg(uint32_t kind, uint32_t status, std::string_view text) {
     return detail_msg(ASYNC_MSG, kind, status, text);
 }
 
+Message progress_msg(uint32_t kind, uint32_t value, std::string_view text) {
+    ByteWriter w;
+    w.u32(kind).u32(0).u32(value).u32(0).u32(uint32_t(text.size())).cstr(text);
+    return notification_msg(ASYNC_MSG, w.take());
+}
+
 Message notification_msg(uint32_t code, const Bytes& data) {
     return build([&](DRWIRE_MSG& m) { server::make_notification(m, code, data.data(), uint32_t(data.size())); });
 }

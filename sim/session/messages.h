@@ -18,6 +18,9 @@ Message detail_msg(uint32_t code, uint32_t command, uint32_t status, std::string
 Message report_msg(uint32_t kind, uint32_t status, const Bytes& payload = {});
 // A progress or text report: status, text length at data offset 16, text from 20.
 Message text_report_msg(uint32_t kind, uint32_t status, std::string_view text);
+// A progress-bar report (kind PRJ_PBAR_*): a value (the percentage of
+// PRJ_PBAR_SET) at data offset 8, the text length at 16, the text from 20.
+Message progress_msg(uint32_t kind, uint32_t value, std::string_view text);
 // A direct notification with its data section as given.
 Message notification_msg(uint32_t code, const Bytes& data);
 // A direct notification whose data starts with the item prefix (code, status).

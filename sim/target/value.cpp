@@ -89,12 +89,13 @@ uint32_t vtt_of(const Value& v) {
     return VTT_void;
 }
 
-void value_to_tval(const Value& v, unsigned char tval[12]) {
+void value_to_tval_as(const Value& v, uint32_t vtt, unsigned char tval[12]) {
     std::memset(tval, 0, 12);
-    uint32_t vtt = vtt_of(v);
     store_le(tval, 4, vtt);
     value_to_bytes(v, vtt, tval + 4, 8);
 }
+
+void value_to_tval(const Value& v, unsigned char tval[12]) { value_to_tval_as(v, vtt_of(v), tval); }
 
 bool value_from_tval(const unsigned char tval[12], Value& out) {
     uint32_t vtt = uint32_t(load_le(tval, 4));

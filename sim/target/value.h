@@ -31,6 +31,8 @@ Value value_from_bytes(uint32_t vtt, const unsigned char* bytes, uint32_t size);
 void value_to_bytes(const Value& v, uint32_t vtt, unsigned char* bytes, uint32_t size);
 // The value as a TVAL (12 bytes: type word, then the value from byte 4).
 void value_to_tval(const Value& v, unsigned char tval[12]);
+// The value converted to a given VTT type, as a TVAL of that type.
+void value_to_tval_as(const Value& v, uint32_t vtt, unsigned char tval[12]);
 // The VTT code that names the value's kind.
 uint32_t vtt_of(const Value& v);
 // A value from a TVAL, or false when its type is not a scalar.

@@ -150,13 +150,17 @@ TEST_P(EnumerationStorage, PlacesItemsByItsRule) {
     }
     ASSERT_EQ(count, int32_t(c.first_units.size()));
     for (size_t i = 0; i < c.first_units.size(); ++i) {
-        if (c.list != List::Stack) EXPECT_EQ(index[i], c.first_units[i]) << i;
+        if (c.list != List::Stack) {
+            EXPECT_EQ(index[i], c.first_units[i]) << i;
+        }
         size_t at = size_t(c.first_units[i]) * codes.unit;
         EXPECT_EQ(Bytes(buffer.begin() + long(at), buffer.begin() + long(at + c.item_sizes[i])),
                   counting(c.item_sizes[i], uint8_t(i * 40)))
             << i;
     }
-    if (c.list == List::Stack) EXPECT_EQ(index, std::vector<int32_t>(size_t(c.capacity), -7)) << "not an input";
+    if (c.list == List::Stack) {
+        EXPECT_EQ(index, std::vector<int32_t>(size_t(c.capacity), -7)) << "stack entries have no index";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

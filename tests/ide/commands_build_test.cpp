@@ -1,5 +1,6 @@
 // Build, rebuild, clean and flash download: output collection and
 // filtering, completion codes, progress forwarding and the build cancel.
+#include <algorithm>
 #include <thread>
 
 #include "commands_fixture.h"
@@ -44,7 +45,8 @@ TEST_P(BuildOrRebuild, SendsItsCodeUnderOneTraceName) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BuildOrRebuild,
                          ::testing::Values(RebuildCase{0, PRJ_BUILD}, RebuildCase{1, PRJ_REBUILD},
-                                           RebuildCase{0x80, PRJ_REBUILD}));
+                                           RebuildCase{0x80, PRJ_REBUILD}),
+                         [](const auto& info) { return "flag_" + std::to_string(info.param.flag); });
 
 TEST_F(BuildCommandsTest, EachOutputPieceIsStoredWithALineFeed) {
     ide.on(PRJ_BUILD, followed_by({build_output("hello"), build_output(""), build_output("warning"),

@@ -25,7 +25,8 @@ TEST_P(VersionSplit, IntoMajorAndMinor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VersionSplit,
-                         ::testing::Values(VersionCase{201, 2, 1}, VersionCase{99, 0, 99}, VersionCase{207, 2, 7}));
+                         ::testing::Values(VersionCase{201, 2, 1}, VersionCase{99, 0, 99}, VersionCase{207, 2, 7}),
+                         [](const auto& info) { return "answer_" + std::to_string(info.param.answer); });
 
 TEST_F(GeneralCommandsTest, VersionAnswerLongerThanFourBytesIsTooSmallAndWritesNothing) {
     Script s;

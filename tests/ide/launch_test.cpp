@@ -12,13 +12,10 @@
 namespace rako::test {
 namespace {
 
-// Readiness on POSIX is a connection the IDE accepts; on Windows the wait for
-// input idleness connects nothing.
-#ifdef _WIN32
-constexpr size_t kReadinessConnects = 0;
-#else
+// Readiness of the test IDE is a connection it accepts: on POSIX always, and
+// on Windows because it is a console program, for which WaitForInputIdle
+// cannot wait.
 constexpr size_t kReadinessConnects = 1;
-#endif
 
 int free_port() {
     server::Listener l(0);
