@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "connection.h"
@@ -14,6 +17,8 @@ namespace {
 
 constexpr int kRounds = 5;
 constexpr uint32_t kLines = 200000;
+// Far longer than any build of kLines takes while the library keeps up.
+constexpr auto kBuildPatience = std::chrono::seconds(5);
 
 // Output lines the host's callback saw on the building thread.
 std::atomic<uint64_t> g_callback_lines{0};
@@ -40,6 +45,37 @@ private:
     std::thread thread_;
 };
 
+// The host's "Cancel Build" for a build that does not end in time: a
+// library that lost the completion would otherwise wait minutes for it.
+class CancelWatch {
+public:
+    explicit CancelWatch(int32_t handle)
+        : thread_([this, handle] {
+              std::unique_lock<std::mutex> g(lock_);
+              if (!ended_cv_.wait_for(g, kBuildPatience, [this] { return ended_; })) {
+                  cancelled_ = true;
+                  RAKO_PRJ_BUILD_CANCEL(handle);
+              }
+          }) {}
+    // Returns whether the build had to be cancelled.
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            ended_ = true;
+        }
+        ended_cv_.notify_one();
+        thread_.join();
+        return cancelled_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable ended_cv_;
+    bool ended_ = false;
+    bool cancelled_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 void build_stream_figures(Responder& responder) {
@@ -51,6 +87,7 @@ void build_stream_figures(Responder& responder) {
     RAKO_CreateMsg(&build_request, PRJ_BUILD, 0, nullptr);
 
     uint64_t lost = 0;
+    int cancelled = 0;
     Round raw_round = [&] {
         auto start = Clock::now();
         raw.exchange_and_drain(&build_request, build_request.nTotalLen, responder.build_stream_bytes());
@@ -58,9 +95,12 @@ void build_stream_figures(Responder& responder) {
     };
     Round lib_round = [&] {
         g_callback_lines = 0;
+        CancelWatch watch(c.handle());
         auto start = Clock::now();
-        expect_success(RAKO_PRJ_BUILD(c.handle(), 0), "RAKO_PRJ_BUILD");
+        int32_t r = RAKO_PRJ_BUILD(c.handle(), 0);
         double seconds = seconds_since(start);
+        if (watch.finish()) ++cancelled;
+        expect_success(r, "RAKO_PRJ_BUILD");
         // Every line must have reached the buffer: text and a line feed each.
         uint32_t size = 0;
         expect_success(RAKO_GetBuildOutputSize(c.handle(), &size), "RAKO_GetBuildOutputSize");
@@ -73,6 +113,7 @@ void build_stream_figures(Responder& responder) {
     report("build_lines_lib_per_s", f[1], 0);
     report("build_lines_ratio", f[1] / f[0], 2);
     report("build_lines_lost", double(lost), 0);
+    report("build_completions_lost", cancelled, 0);
 }
 
 }  // namespace rako::bench

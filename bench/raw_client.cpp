@@ -21,11 +21,15 @@ void RawClient::send(const void* data, size_t len) {
     if (!platform::send_all(socket_, data, len)) throw std::runtime_error("raw send failed");
 }
 
+long RawClient::receive_some(void* into, size_t len) { return platform::receive_some(socket_, into, len); }
+
+void RawClient::shutdown() { platform::shutdown_socket(socket_); }
+
 void RawClient::receive(unsigned char* into, size_t len, bool keep) {
     size_t got = 0;
     while (got < len) {
         size_t want = keep ? len - got : std::min(len - got, kDrainChunk);
-        long n = platform::receive_some(socket_, keep ? into + got : into, want);
+        long n = receive_some(keep ? into + got : into, want);
         if (n <= 0) throw std::runtime_error("raw stream ended");
         got += size_t(n);
     }

@@ -23,8 +23,13 @@ public:
     // Sends the request, then reads len bytes as fast as they come and keeps none.
     void exchange_and_drain(const void* request, size_t request_len, size_t len);
 
-private:
     void send(const void* data, size_t len);
+    // What one recv returns: a count, 0 at the end of the stream, -1 on error.
+    long receive_some(void* into, size_t len);
+    // Ends the stream in both directions; a blocked receive returns.
+    void shutdown();
+
+private:
     void receive(unsigned char* into, size_t len, bool keep);
 
     platform::Socket socket_;

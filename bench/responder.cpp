@@ -50,21 +50,26 @@ std::vector<unsigned char> memory_answer() {
 Responder::Responder() : listener_(platform::listen_loopback(0)) {
     if (!ok()) return;
     port_ = platform::local_port(listener_);
+    const char text[kBuildLineText + 1] = "compiling src/drivers/module_0042.c (optimised, debug info)";
+    static_assert(sizeof text - 1 == kBuildLineText);
+    std::vector<unsigned char> line = prjdata_notification(PRJ_BUILD_OUTPUT, 0, text, kBuildLineText);
+    for (uint32_t i = 0; i < kLinesPerBlock; ++i) line_block_.insert(line_block_.end(), line.begin(), line.end());
+    build_complete_ = prjdata_notification(PRJ_BUILD_COMPLETE, BUILD_COMPLETE_OK, "", 0);
+    // A cancel ends the build at once, as the IDE does.
+    std::vector<unsigned char> cancelled = response(PRJ_BUILD_CANCEL, DR_STATUS_SUCCESS);
+    std::vector<unsigned char> cancel_complete = prjdata_notification(PRJ_BUILD_COMPLETE, BUILD_COMPLETE_CANCELLED, "", 0);
+    cancelled.insert(cancelled.end(), cancel_complete.begin(), cancel_complete.end());
     answers_ = {
         {GEN_UI_LOCK, response(GEN_UI_LOCK, DR_STATUS_SUCCESS)},
         {DBG_MEM_READ, memory_answer()},
         // Not in debug mode: leaving it is refused at once.
         {DBG_STOP_EXECUTION, response(DBG_STOP_EXECUTION, DR_STATUS_NOT_DEBUGGING)},
         {DBG_EXIT, response(DBG_EXIT, DR_STATUS_NOT_DEBUGGING)},
-        {PRJ_BUILD, response(PRJ_BUILD, DR_STATUS_SUCCESS)},
+        {PRJ_BUILD, response(PRJ_BUILD, DR_STATUS_SUCCESS), true},
+        {PRJ_BUILD_CANCEL, cancelled},
         {GEN_CPLX_COMPLETE, response(GEN_CPLX_COMPLETE, DR_STATUS_SUCCESS)},
         {GEN_EXIT, response(GEN_EXIT, DR_STATUS_SUCCESS)},
     };
-    const char text[kBuildLineText + 1] = "compiling src/drivers/module_0042.c (optimised, debug info)";
-    static_assert(sizeof text - 1 == kBuildLineText);
-    std::vector<unsigned char> line = prjdata_notification(PRJ_BUILD_OUTPUT, 0, text, kBuildLineText);
-    for (uint32_t i = 0; i < kLinesPerBlock; ++i) line_block_.insert(line_block_.end(), line.begin(), line.end());
-    build_complete_ = prjdata_notification(PRJ_BUILD_COMPLETE, BUILD_COMPLETE_OK, "", 0);
     acceptor_ = std::thread(&Responder::accept_loop, this);
 }
 
@@ -127,7 +132,7 @@ bool Responder::answer(platform::Socket s, uint32_t code) {
     for (const Answer& a : answers_) {
         if (a.code != code) continue;
         if (!platform::send_all(s, a.bytes.data(), a.bytes.size())) return false;
-        return code != PRJ_BUILD || stream_build(s);
+        return !a.streams_build || stream_build(s);
     }
     // Rare: built on the spot.
     std::vector<unsigned char> refusal = response(code, DR_STATUS_NOT_SUPPORTED);

@@ -41,6 +41,7 @@ private:
     struct Answer {
         uint32_t code;
         std::vector<unsigned char> bytes;
+        bool streams_build = false;  // the build's output follows the response
     };
 
     void accept_loop();

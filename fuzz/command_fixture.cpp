@@ -9,7 +9,7 @@ namespace rako::fuzz {
 
 namespace {
 
-using commands::CommandSpec;
+using commands::CommandRow;
 using commands::CompletionCode;
 using commands::MatchBy;
 using commands::Watch;
@@ -48,7 +48,7 @@ constexpr CompletionCode kBuildCodes[] = {
 };
 constexpr uint32_t kCreated[] = {DR_STATUS_BP_CREATED, DR_STATUS_BP_REDEFINED};
 
-constexpr CommandSpec kRows[] = {
+constexpr CommandRow kRows[] = {
     {.code = PRJ_ENUM_GROUPS, .watches = kGroups, .storage = &commands::kSstrUnits},
     {.code = DBG_ENUM_VTR, .watches = kRegisters, .storage = &commands::kAvtrUnits},
     {.code = DBG_ENUMERATE_BP, .watches = kBreakpoints, .storage = &commands::kBreakpointSlots},
@@ -63,18 +63,18 @@ size_t slots_for(int32_t count) { return count > 0 ? size_t(count) : 0; }
 
 }  // namespace
 
-std::span<const CommandSpec> command_rows() { return kRows; }
+std::span<const CommandRow> command_rows() { return kRows; }
 
-void await_row(CDr3Client& client, const CommandSpec& spec) {
+void await_row(CDr3Client& client, const CommandRow& row) {
     client.AwaitCode(DR_MSGBOX_MSG);
-    for (const Watch& w : spec.watches) client.AwaitCode(w.code);
+    for (const Watch& w : row.watches) client.AwaitCode(w.code);
 }
 
-HostRun::HostRun(CDr3Client& client, const CommandSpec& spec, int32_t capacity, uint32_t answer_capacity)
-    : client_(client), spec_(spec), capacity_(capacity), answer_capacity_(answer_capacity) {
-    if (spec.storage) {
-        answer_.resize(slots_for(capacity) * spec.storage->unit);
-        if (spec.storage->indexed) index_.resize(slots_for(capacity));
+HostRun::HostRun(CDr3Client& client, const CommandRow& row, int32_t capacity, uint32_t answer_capacity)
+    : client_(client), row_(row), capacity_(capacity), answer_capacity_(answer_capacity) {
+    if (row.storage) {
+        answer_.resize(slots_for(capacity) * row.storage->unit);
+        if (row.storage->indexed) index_.resize(slots_for(capacity));
     } else {
         answer_.resize(answer_capacity);
     }
@@ -85,8 +85,8 @@ HostRun::HostRun(CDr3Client& client, const CommandSpec& spec, int32_t capacity, 
 void HostRun::Start() {
     count_ = capacity_;
     answer_len_ = answer_capacity_;
-    run_.emplace(commands::Run{client_, spec_, request_, false});
-    if (spec_.storage) run_->capacity = capacity_;
+    run_.emplace(commands::Run{client_, row_, request_, false});
+    if (row_.storage) run_->capacity = capacity_;
 }
 
 std::optional<int32_t> HostRun::React() {
@@ -96,7 +96,7 @@ std::optional<int32_t> HostRun::React() {
         run_->NoteDetail(m);
         return std::nullopt;
     }
-    for (const Watch& w : spec_.watches) {
+    for (const Watch& w : row_.watches) {
         if ((w.match == MatchBy::HeaderCode ? m.nCode : wire::command_word(m)) != w.code) continue;
         std::optional<int32_t> result = w.react(*run_, m);
         if (result) {
@@ -111,13 +111,13 @@ std::optional<int32_t> HostRun::React() {
 void HostRun::CheckOutcome(int32_t result) const {
     // A copied record never claims more than the buffer holds.
     RAKO_FUZZ_CHECK(answer_len_ <= answer_capacity_);
-    if (!spec_.storage) return;
+    if (!row_.storage) return;
     if (result != RAKO_STATUS_SUCCESS) {
         RAKO_FUZZ_CHECK(count_ == capacity_);  // a failed enumeration leaves the count alone
         return;
     }
     RAKO_FUZZ_CHECK(count_ == run_->items && size_t(count_) <= slots_for(capacity_));
-    if (!spec_.storage->indexed) return;
+    if (!row_.storage->indexed) return;
     // Items start at increasing units inside the buffer.
     for (int32_t i = 0; i < count_; ++i) {
         RAKO_FUZZ_CHECK(index_[size_t(i)] >= 0 && index_[size_t(i)] < capacity_);

@@ -16,16 +16,16 @@ namespace rako::fuzz {
 
 // Enumerations of each storage kind, build, clean, breakpoint creation,
 // entering the debugger.
-std::span<const commands::CommandSpec> command_rows();
+std::span<const commands::CommandRow> command_rows();
 
 // Registers DR_MSGBOX_MSG and the row's awaited codes, as a command does.
-void await_row(CDr3Client& client, const commands::CommandSpec& spec);
+void await_row(CDr3Client& client, const commands::CommandRow& row);
 
 class HostRun {
 public:
     // capacity: the enumeration count passed in (may be zero or negative);
     // answer_capacity: the record buffer's length for a copied record.
-    HostRun(CDr3Client& client, const commands::CommandSpec& spec, int32_t capacity, uint32_t answer_capacity);
+    HostRun(CDr3Client& client, const commands::CommandRow& row, int32_t capacity, uint32_t answer_capacity);
     HostRun(const HostRun&) = delete;
     HostRun& operator=(const HostRun&) = delete;
 
@@ -39,7 +39,7 @@ private:
     void CheckOutcome(int32_t result) const;
 
     CDr3Client& client_;
-    const commands::CommandSpec& spec_;
+    const commands::CommandRow& row_;
     int32_t capacity_;
     uint32_t answer_capacity_;
     std::vector<unsigned char> answer_;

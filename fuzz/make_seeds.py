@@ -179,6 +179,7 @@ log_seed("register_request", DBG_ENUM_VTR, u32(1) + bytes(28))
 log_seed("showcode", DBG_ADR_SHOWCODE, struct.pack("<QI", 0x400, 0xF) + bytes(28))
 log_seed("float", DBG_CALC_EXPRESSION, tval(10, 0x3FC00000) + sstr(b"f"))
 log_seed("vantor", VNT_MESSAGE, b"hello from the agent")
+log_seed("serial_largest", CMD_RESPONSE, u32(DBG_SERIAL_GET, 0) + struct.pack("<HHI", 0, 0, 32752) + b"S" * 32752)
 log_seed("unknown", 0x201B, b"\xFF" * 7, status=-3)
 
 # ---- record_readers: capacity, record buffer, error text size, data length word, data

@@ -125,7 +125,7 @@ public:
         bool notification = g_async_calls + counts[1] > 0;
 
         int awaited = 0;
-        while (client_.WaitCompletion(0) == RAKO_STATUS_SUCCESS) {
+        while (client_.completion_queue().count() > 0 && client_.WaitCompletion(0) == RAKO_STATUS_SUCCESS) {
             RAKO_FUZZ_CHECK(same_message(client_.transaction(), m));
             ++awaited;
             run_.React();
@@ -140,7 +140,8 @@ private:
     // Every queued copy is the routed message itself.
     int Drain(rako::CDr3MsgQueue& q, const DRWIRE_MSG& m) {
         int n = 0;
-        while (q.Get(0, *scratch_) == RAKO_STATUS_SUCCESS) {
+        // count() first: a poll of an empty queue costs a timed wait.
+        while (q.count() > 0 && q.Get(0, *scratch_) == RAKO_STATUS_SUCCESS) {
             RAKO_FUZZ_CHECK(same_message(*scratch_, m));
             ++n;
         }
@@ -201,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool notified = routing & 1;
     CDr3Client& client = notified ? connections->notified : connections->plain;
     auto rows = rako::fuzz::command_rows();
-    const rako::commands::CommandSpec& row = rows[(routing >> 2 & 7) % rows.size()];
+    const rako::commands::CommandRow& row = rows[(routing >> 2 & 7) % rows.size()];
 
     std::lock_guard<std::recursive_mutex> lock(client.lock());
     client.BeginCommand();

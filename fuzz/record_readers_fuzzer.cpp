@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::lock_guard<std::recursive_mutex> lock(client->lock());
     client->BeginCommand();
     client->ClearBuildOutput();
-    for (const rako::commands::CommandSpec& row : rako::fuzz::command_rows()) {
+    for (const rako::commands::CommandRow& row : rako::fuzz::command_rows()) {
         rako::fuzz::HostRun run(*client, row, capacity, answer_capacity);
         for (const rako::commands::Watch& w : row.watches) {
             place(*client, msg, w.match, w.code);

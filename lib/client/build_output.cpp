@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "client/alloc_fault.h"
 #include "client/client.h"
 
 namespace rako {
@@ -14,6 +15,7 @@ void CDr3Client::ClearBuildOutput() {
 
 bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) {
     try {
+        if (!alloc_fault::allow()) throw std::bad_alloc();
         size_t need = build_output_.size() + size_t(len) + 1;
         // Grows geometrically: a long build appends thousands of lines.
         if (need > build_output_.capacity()) build_output_.reserve(std::max(need, 2 * build_output_.capacity()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RAKO.h"
+#include "client/gate.h"
 #include "client/msg_queue.h"
 #include "client/signal.h"
 #include "client/traffic_log.h"
@@ -146,6 +147,9 @@ private:
     std::atomic<bool> auto_launch_{false};
     std::atomic<bool> connected_{false};
     std::atomic<uint32_t> worker_id_{0};
+    // Opened once the worker has recorded its identity. Not an atomic wait:
+    // GCC 12's library for Windows can lose the notify of one.
+    Gate worker_started_{false};
     char name_text_[kMaxNameChars + 1] = {};
     std::mutex socket_lock_;  // guards socket_, generation_ and retired_
     platform::Socket socket_ = platform::kNoSocket;

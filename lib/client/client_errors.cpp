@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "client/alloc_fault.h"
 #include "client/client.h"
 #include "protocol/wire.h"
 
@@ -36,6 +37,7 @@ void CDr3Client::BeginCommand() {
     ErrorRecord* r = FindRecord();
     if (!r) {
         try {
+            if (!alloc_fault::allow()) throw std::bad_alloc();
             error_records_.emplace_back();
         } catch (const std::bad_alloc&) {
             return;  // this thread's errors go unrecorded

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/alloc_fault.h"
 #include "client/client.h"
 
 namespace rako {
@@ -25,6 +26,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     const uint32_t slots[kQueueCount] = {kBigQueueSlots, kBigQueueSlots, kBigQueueSlots,
                                          kBigQueueSlots, kSmallQueueSlots, kSmallQueueSlots};
     for (int i = 0; i < kQueueCount; ++i) {
+        if (!alloc_fault::allow()) return;  // as if the storage could not be reserved
         queues_[i] = std::make_unique<CDr3MsgQueue>(slots[i]);
         if (!queues_[i]->ok()) return;
     }
@@ -37,7 +39,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     worker_ = std::thread(&CDr3Client::WorkerMain, this);
     // A command right after the open must not be refused for want of the
     // worker's identity.
-    worker_id_.wait(0, std::memory_order_acquire);
+    worker_started_.acquire(-1);
     created_ = true;
 }
 

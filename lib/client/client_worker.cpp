@@ -22,7 +22,7 @@ bool is_notification(uint32_t code) {
 
 void CDr3Client::WorkerMain() {
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
-    worker_id_.notify_all();
+    worker_started_.release();
 
     platform::Socket reading = platform::kNoSocket;  // the socket this thread reads
     uint64_t reading_generation = 0;

@@ -4,7 +4,7 @@
 #include "commands/command.h"
 #include "commands/reactions.h"
 
-using rako::commands::CommandSpec;
+using rako::commands::CommandRow;
 using rako::commands::MatchBy;
 using rako::commands::run_export;
 using rako::commands::run_record_export;
@@ -32,7 +32,7 @@ constexpr Watch kEnumVtrWatches[] = {
     {DBG_ENUM_VTR_END, MatchBy::HeaderCode, rako::commands::end_enumeration},
 };
 
-constexpr CommandSpec breakpoint_spec(uint32_t code, std::span<const uint32_t> accepted) {
+constexpr CommandRow breakpoint_row(uint32_t code, std::span<const uint32_t> accepted) {
     return {.code = code,
             .watches = kBreakpointWatches,
             .timeout_ms = rako::commands::kShortWaitMs,
@@ -41,19 +41,19 @@ constexpr CommandSpec breakpoint_spec(uint32_t code, std::span<const uint32_t> a
             .on_accept = rako::commands::copy_record};
 }
 
-constexpr CommandSpec enumeration_spec(uint32_t code, std::span<const Watch> watches,
+constexpr CommandRow enumeration_row(uint32_t code, std::span<const Watch> watches,
                                        const rako::commands::EnumStorage& storage) {
     return {.code = code, .watches = watches, .timeout_ms = rako::commands::kShortWaitMs, .storage = &storage};
 }
 
-constexpr CommandSpec kCreateBp = breakpoint_spec(DBG_CREATE_BP, kCreatedStatuses);
-constexpr CommandSpec kChangeBp = breakpoint_spec(DBG_CHANGE_BP, kChangedStatuses);
-constexpr CommandSpec kEnumerateBp =
-    enumeration_spec(DBG_ENUMERATE_BP, kEnumBpWatches, rako::commands::kBreakpointSlots);
-constexpr CommandSpec kEnumStack = enumeration_spec(DBG_ENUM_STACK, kEnumStackWatches, rako::commands::kStackSlots);
-constexpr CommandSpec kEnumVtr = enumeration_spec(DBG_ENUM_VTR, kEnumVtrWatches, rako::commands::kAvtrUnits);
-constexpr CommandSpec kAdrToFileLine{DBG_ADR_TOFILELINE};
-constexpr CommandSpec kAdrShowCode{DBG_ADR_SHOWCODE};
+constexpr CommandRow kCreateBp = breakpoint_row(DBG_CREATE_BP, kCreatedStatuses);
+constexpr CommandRow kChangeBp = breakpoint_row(DBG_CHANGE_BP, kChangedStatuses);
+constexpr CommandRow kEnumerateBp =
+    enumeration_row(DBG_ENUMERATE_BP, kEnumBpWatches, rako::commands::kBreakpointSlots);
+constexpr CommandRow kEnumStack = enumeration_row(DBG_ENUM_STACK, kEnumStackWatches, rako::commands::kStackSlots);
+constexpr CommandRow kEnumVtr = enumeration_row(DBG_ENUM_VTR, kEnumVtrWatches, rako::commands::kAvtrUnits);
+constexpr CommandRow kAdrToFileLine{DBG_ADR_TOFILELINE};
+constexpr CommandRow kAdrShowCode{DBG_ADR_SHOWCODE};
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "commands/reactions.h"
 #include "protocol/names.h"
 
-using rako::commands::CommandSpec;
+using rako::commands::CommandRow;
 using rako::commands::CompletionCode;
 using rako::commands::Flush;
 using rako::commands::kLeavesDebug;
@@ -46,7 +46,7 @@ constexpr CompletionCode kCleanCodes[] = {
     {BUILD_COMPLETE_CLEANED, DR_STATUS_SUCCESS, "No Error (OK)"},
 };
 
-constexpr CommandSpec build_spec(uint32_t code, uint32_t trace_code, std::span<const Watch> watches,
+constexpr CommandRow build_row(uint32_t code, uint32_t trace_code, std::span<const Watch> watches,
                                  std::span<const CompletionCode> completion_codes) {
     return {.code = code,
             .trace_code = trace_code,
@@ -59,10 +59,10 @@ constexpr CommandSpec build_spec(uint32_t code, uint32_t trace_code, std::span<c
 }
 
 // Build and rebuild share one trace name.
-constexpr CommandSpec kBuild = build_spec(PRJ_BUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
-constexpr CommandSpec kRebuild = build_spec(PRJ_REBUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
-constexpr CommandSpec kClean = build_spec(PRJ_CLEAN, PRJ_CLEAN, kCleanWatches, kCleanCodes);
-constexpr CommandSpec kFlashDownload{.code = PRJ_FLASH_DOWNLOAD,
+constexpr CommandRow kBuild = build_row(PRJ_BUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
+constexpr CommandRow kRebuild = build_row(PRJ_REBUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
+constexpr CommandRow kClean = build_row(PRJ_CLEAN, PRJ_CLEAN, kCleanWatches, kCleanCodes);
+constexpr CommandRow kFlashDownload{.code = PRJ_FLASH_DOWNLOAD,
                                      .quiet_first = kLeavesDebug,
                                      .watches = kFlashWatches,
                                      .timeout_ms = rako::commands::kLongWaitMs,

@@ -51,7 +51,7 @@ std::optional<int32_t> collect_and_queue_output(Run& run, const DRWIRE_MSG&) { r
 
 std::optional<int32_t> complete_build(Run& run, const DRWIRE_MSG& m) {
     uint32_t code = wire::DataView(m).u32(kCodeOffset);
-    for (const CompletionCode& c : run.spec.completion_codes) {
+    for (const CompletionCode& c : run.row.completion_codes) {
         if (c.code == code) {
             run.Note(PRJ_BUILD_COMPLETE, c.status, c.line);
             return RAKO_STATUS_SUCCESS;

@@ -1,4 +1,4 @@
-// A typed command is a row: a CommandSpec says what is sent, what runs
+// A typed command is a row: a CommandRow says what is sent, what runs
 // before it, and, for complex commands, which later messages the command
 // waits for and how each of them is handled. One runner executes every row.
 #pragma once
@@ -26,12 +26,12 @@ struct Request {
     int32_t* count = nullptr;  // in: capacity; out: items stored
 };
 
-struct CommandSpec;
+struct CommandRow;
 
 // One execution of a command, with the state its handlers share.
 struct Run {
     CDr3Client& client;
-    const CommandSpec& spec;
+    const CommandRow& row;
     const Request& request;
     bool quiet;
     bool detail_recorded = false;  // an earlier report already explains the failure
@@ -79,11 +79,11 @@ struct EnumStorage {
 
 inline constexpr uint32_t kStatusOk[] = {DR_STATUS_SUCCESS};
 
-struct CommandSpec {
+struct CommandRow {
     uint32_t code;
     uint32_t trace_code = 0;  // names the trace lines when not code
     // Runs quietly first, its result ignored: leaving debug, stopping the target.
-    const CommandSpec* quiet_first = nullptr;
+    const CommandRow* quiet_first = nullptr;
     // Complex commands: the awaited messages after DR_MSGBOX_MSG, in order.
     std::span<const Watch> watches = {};
     int32_t timeout_ms = 0;  // per awaited message
@@ -96,15 +96,15 @@ struct CommandSpec {
 };
 
 // DBG_EXIT, which every command that leaves debug runs quietly first.
-extern const CommandSpec kDbgExit;
-inline constexpr const CommandSpec* kLeavesDebug = &kDbgExit;
+extern const CommandRow kDbgExit;
+inline constexpr const CommandRow* kLeavesDebug = &kDbgExit;
 
 // The connection guard, the trace lines, the argument check (args_ok), the
-// lock and the error-record reset around one run of spec.
-int32_t run_export(int32_t handle, const CommandSpec& spec, bool args_ok = true, const Request& request = {});
+// lock and the error-record reset around one run of row.
+int32_t run_export(int32_t handle, const CommandRow& row, bool args_ok = true, const Request& request = {});
 
 // A record that is both the request (len bytes) and the answer buffer
 // (capacity len); the answer's length is not reported.
-int32_t run_record_export(int32_t handle, const CommandSpec& spec, void* record, uint32_t len);
+int32_t run_record_export(int32_t handle, const CommandRow& row, void* record, uint32_t len);
 
 }  // namespace rako::commands

@@ -13,8 +13,8 @@ namespace rako::commands {
 
 namespace {
 
-const char* trace_name(const CommandSpec& spec) {
-    return names::trace_name(spec.trace_code ? spec.trace_code : spec.code);
+const char* trace_name(const CommandRow& row) {
+    return names::trace_name(row.trace_code ? row.trace_code : row.code);
 }
 
 // Only an ASYNC_MSG can carry a message box: the worker routes no direct
@@ -44,15 +44,15 @@ private:
 int32_t wait_for_completion(Run& run) {
     CDr3Client& c = run.client;
     for (;;) {
-        int32_t r = c.WaitCompletion(run.spec.timeout_ms);
-        if (r == RAKO_STATUS_TIMEOUT) run.Note(run.spec.code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
+        int32_t r = c.WaitCompletion(run.row.timeout_ms);
+        if (r == RAKO_STATUS_TIMEOUT) run.Note(run.row.code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
         if (r != RAKO_STATUS_SUCCESS) return r;
         const DRWIRE_MSG& m = c.transaction();
         if (is_message_box(m)) {
             run.NoteDetail(m);  // boxes accumulate; the wait goes on
             continue;
         }
-        for (const Watch& w : run.spec.watches) {
+        for (const Watch& w : run.row.watches) {
             if (!matches(w, m)) continue;
             if (std::optional<int32_t> result = w.react(run, m)) return *result;
             break;
@@ -69,38 +69,38 @@ void flush(CDr3Client& c, Flush what) {
     }
 }
 
-int32_t run_quietly(CDr3Client& c, const CommandSpec& spec);
+int32_t run_quietly(CDr3Client& c, const CommandRow& row);
 
 // Everything between the error-record reset and the release of the lock.
-int32_t perform(CDr3Client& c, const CommandSpec& spec, const Request& req, bool quiet) {
-    if (spec.quiet_first) run_quietly(c, *spec.quiet_first);
-    if (spec.watches.empty())
-        return c.ExecCommand(spec.code, req.data_len, req.data, req.answer, req.answer_len, false, quiet);
+int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool quiet) {
+    if (row.quiet_first) run_quietly(c, *row.quiet_first);
+    if (row.watches.empty())
+        return c.ExecCommand(row.code, req.data_len, req.data, req.answer, req.answer_len, false, quiet);
 
-    Run run{c, spec, req, quiet};
-    if (spec.storage) run.capacity = *req.count;
-    flush(c, spec.flush);
+    Run run{c, row, req, quiet};
+    if (row.storage) run.capacity = *req.count;
+    flush(c, row.flush);
     int32_t r;
     {
-        AwaitedCodes awaited(c, spec.watches);
-        r = c.ExecCommand(spec.code, req.data_len, req.data, nullptr, nullptr, false, quiet);
+        AwaitedCodes awaited(c, row.watches);
+        r = c.ExecCommand(row.code, req.data_len, req.data, nullptr, nullptr, false, quiet);
         if (r == RAKO_STATUS_SUCCESS) r = wait_for_completion(run);
     }
     // Its outcome is not the command's: a rejection of it must not replace
     // the command's own entry in the error record.
-    if (spec.sends_complete) c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
+    if (row.sends_complete) c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
     return r;
 }
 
 // A command run inside another: the caller holds the lock and has reset
 // the error record.
-int32_t run_quietly(CDr3Client& c, const CommandSpec& spec) {
-    const char* trace = trace_name(spec);
+int32_t run_quietly(CDr3Client& c, const CommandRow& row) {
+    const char* trace = trace_name(row);
     c.LogCall(trace, false);
     int32_t r;
     {
         std::lock_guard<std::recursive_mutex> g(c.lock());
-        r = perform(c, spec, {}, true);
+        r = perform(c, row, {}, true);
     }
     c.LogCall(trace, true, r);
     return r;
@@ -122,27 +122,28 @@ void Run::NoteTooSmall(const DRWIRE_MSG& report) {
 
 void leave_debug(CDr3Client& client) { run_quietly(client, kDbgExit); }
 
-int32_t run_export(int32_t handle, const CommandSpec& spec, bool args_ok, const Request& request) {
+int32_t run_export(int32_t handle, const CommandRow& row, bool args_ok, const Request& request) {
     return export_call([&]() -> int32_t {
         GuardedConnection g = guard_connection(handle, ThreadCheck::Apply);
         if (!g) return g.status;
         CDr3Client& c = *g.client;
-        const char* trace = trace_name(spec);
+        const char* trace = trace_name(row);
         c.LogCall(trace, false);
         int32_t r = RAKO_STATUS_INVALID_PARAM;
         if (args_ok) {
             std::lock_guard<std::recursive_mutex> lock(c.lock());
             c.BeginCommand();
-            r = perform(c, spec, request, false);
+            r = perform(c, row, request, false);
         }
         c.LogCall(trace, true, r);
         return r;
     });
 }
 
-int32_t run_record_export(int32_t handle, const CommandSpec& spec, void* record, uint32_t len) {
+int32_t run_record_export(int32_t handle, const CommandRow& row, void* record, uint32_t len) {
     uint32_t capacity = len;
-    return run_export(handle, spec, record && len, {.data = record, .data_len = len, .answer = record, .answer_len = &capacity});
+    return run_export(handle, row, record && len,
+                      {.data = record, .data_len = len, .answer = record, .answer_len = &capacity});
 }
 
 }  // namespace rako::commands

@@ -15,9 +15,9 @@ constexpr uint32_t kExitSettleMs = 1000;
 }  // namespace
 
 std::optional<int32_t> finish(Run& run, const DRWIRE_MSG& m) {
-    const auto& accepted = run.spec.accepted;
+    const auto& accepted = run.row.accepted;
     if (std::find(accepted.begin(), accepted.end(), wire::status_word(m)) != accepted.end())
-        return run.spec.on_accept ? run.spec.on_accept(run, m) : std::optional<int32_t>(RAKO_STATUS_SUCCESS);
+        return run.row.on_accept ? run.row.on_accept(run, m) : std::optional<int32_t>(RAKO_STATUS_SUCCESS);
     if (!run.detail_recorded) run.NoteDetail(m);
     return RAKO_STATUS_COMMAND_ERROR;
 }

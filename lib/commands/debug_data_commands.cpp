@@ -2,18 +2,18 @@
 // channels. Each record is the request and, over its start, the answer.
 #include "commands/command.h"
 
-using rako::commands::CommandSpec;
+using rako::commands::CommandRow;
 using rako::commands::run_record_export;
 
 namespace {
 
-constexpr CommandSpec kCalcExpression{DBG_CALC_EXPRESSION};
-constexpr CommandSpec kMemRead{DBG_MEM_READ};
-constexpr CommandSpec kMemWrite{DBG_MEM_WRITE};
-constexpr CommandSpec kVtrGet{DBG_VTR_GET};
-constexpr CommandSpec kVtrSet{DBG_VTR_SET};
-constexpr CommandSpec kSerialGet{DBG_SERIAL_GET};
-constexpr CommandSpec kSerialPut{DBG_SERIAL_PUT};
+constexpr CommandRow kCalcExpression{DBG_CALC_EXPRESSION};
+constexpr CommandRow kMemRead{DBG_MEM_READ};
+constexpr CommandRow kMemWrite{DBG_MEM_WRITE};
+constexpr CommandRow kVtrGet{DBG_VTR_GET};
+constexpr CommandRow kVtrSet{DBG_VTR_SET};
+constexpr CommandRow kSerialGet{DBG_SERIAL_GET};
+constexpr CommandRow kSerialPut{DBG_SERIAL_PUT};
 
 }  // namespace
 

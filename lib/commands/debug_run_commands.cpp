@@ -3,7 +3,7 @@
 #include "commands/command.h"
 #include "commands/reactions.h"
 
-using rako::commands::CommandSpec;
+using rako::commands::CommandRow;
 using rako::commands::Flush;
 using rako::commands::MatchBy;
 using rako::commands::run_export;
@@ -16,14 +16,14 @@ namespace {
 constexpr Watch kStopWatches[] = {{DBG_STOP_EXECUTION, MatchBy::FirstDataWord, finish}};
 constexpr Watch kExitWatches[] = {{DBG_EXIT, MatchBy::FirstDataWord, finish}};
 
-constexpr CommandSpec kStopExecution{.code = DBG_STOP_EXECUTION,
+constexpr CommandRow kStopExecution{.code = DBG_STOP_EXECUTION,
                                      .watches = kStopWatches,
                                      .timeout_ms = kShortWaitMs,
                                      .sends_complete = true};
 
 }  // namespace
 
-const CommandSpec kDbgExit{.code = DBG_EXIT,
+const CommandRow kDbgExit{.code = DBG_EXIT,
                            .quiet_first = &kStopExecution,
                            .watches = kExitWatches,
                            .timeout_ms = kLongWaitMs,
@@ -47,23 +47,23 @@ constexpr Watch kEnterWatches[] = {
 };
 constexpr Watch kStartWatches[] = {{DBG_START_EXECUTION, MatchBy::FirstDataWord, rako::commands::finish}};
 
-constexpr CommandSpec kEnter{.code = DBG_ENTER,
+constexpr CommandRow kEnter{.code = DBG_ENTER,
                              .watches = kEnterWatches,
                              .timeout_ms = rako::commands::kLongWaitMs,
                              .sends_complete = true,
                              .flush = Flush::Progress};
-constexpr CommandSpec kStartExecution{.code = DBG_START_EXECUTION,
+constexpr CommandRow kStartExecution{.code = DBG_START_EXECUTION,
                                       .watches = kStartWatches,
                                       .timeout_ms = rako::commands::kShortWaitMs,
                                       .sends_complete = true};
-constexpr CommandSpec kStatus{DBG_STATUS};
-constexpr CommandSpec kReset{DBG_RESET};
-constexpr CommandSpec kStepHll{DBG_STEP_HLL};
-constexpr CommandSpec kStepInto{DBG_STEP_INTO};
-constexpr CommandSpec kStepInstruction{DBG_STEP_INSTRUCTION};
-constexpr CommandSpec kStepOut{DBG_STEP_OUT};
-constexpr CommandSpec kWake{DBG_WAKE};
-constexpr CommandSpec kSleep{DBG_SLEEP};
+constexpr CommandRow kStatus{DBG_STATUS};
+constexpr CommandRow kReset{DBG_RESET};
+constexpr CommandRow kStepHll{DBG_STEP_HLL};
+constexpr CommandRow kStepInto{DBG_STEP_INTO};
+constexpr CommandRow kStepInstruction{DBG_STEP_INSTRUCTION};
+constexpr CommandRow kStepOut{DBG_STEP_OUT};
+constexpr CommandRow kWake{DBG_WAKE};
+constexpr CommandRow kSleep{DBG_SLEEP};
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 namespace rako::commands {
 
 std::optional<int32_t> store_item(Run& run, const DRWIRE_MSG& m) {
-    const EnumStorage& s = *run.spec.storage;
+    const EnumStorage& s = *run.row.storage;
     wire::DataView data(m);
     wire::DataView item = data.from(wire::kPrefixSize);
     int64_t units = s.spans_units ? (int64_t(data.size()) + s.unit - 1) / s.unit : 1;

@@ -3,19 +3,19 @@
 #include "commands/command.h"
 #include "protocol/wire.h"
 
-using rako::commands::CommandSpec;
+using rako::commands::CommandRow;
 using rako::commands::run_export;
 
 namespace {
 
-constexpr CommandSpec kHide{GEN_HIDE};
-constexpr CommandSpec kShow{GEN_SHOW};
-constexpr CommandSpec kRestore{GEN_RESTORE};
-constexpr CommandSpec kMinimize{GEN_MINIMIZE};
-constexpr CommandSpec kMaximize{GEN_MAXIMIZE};
-constexpr CommandSpec kUiLock{GEN_UI_LOCK};
-constexpr CommandSpec kUiUnlock{GEN_UI_UNLOCK};
-constexpr CommandSpec kGetVersion{GEN_GET_VERSION};
+constexpr CommandRow kHide{GEN_HIDE};
+constexpr CommandRow kShow{GEN_SHOW};
+constexpr CommandRow kRestore{GEN_RESTORE};
+constexpr CommandRow kMinimize{GEN_MINIMIZE};
+constexpr CommandRow kMaximize{GEN_MAXIMIZE};
+constexpr CommandRow kUiLock{GEN_UI_LOCK};
+constexpr CommandRow kUiUnlock{GEN_UI_UNLOCK};
+constexpr CommandRow kGetVersion{GEN_GET_VERSION};
 
 constexpr uint32_t kVersionSize = 4;
 constexpr uint32_t kMinorsPerMajor = 100;

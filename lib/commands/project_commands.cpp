@@ -3,7 +3,7 @@
 #include "commands/command.h"
 #include "commands/reactions.h"
 
-using rako::commands::CommandSpec;
+using rako::commands::CommandRow;
 using rako::commands::kLeavesDebug;
 using rako::commands::MatchBy;
 using rako::commands::run_export;
@@ -24,35 +24,35 @@ constexpr Watch kFileWatches[] = {
     {PRJ_ENUM_FILES_END, MatchBy::HeaderCode, rako::commands::end_enumeration},
 };
 
-constexpr CommandSpec kLoad{.code = PRJ_LOAD,
+constexpr CommandRow kLoad{.code = PRJ_LOAD,
                             .quiet_first = kLeavesDebug,
                             .watches = kLoadWatches,
                             .timeout_ms = rako::commands::kLongWaitMs,
                             .sends_complete = true};
-constexpr CommandSpec kClose{.code = PRJ_CLOSE, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kAddGroup{.code = PRJ_ADD_GROUP, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kDelGroup{.code = PRJ_DEL_GROUP, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kAddFile{.code = PRJ_ADD_FILE, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kDelFile{.code = PRJ_DEL_FILE, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kGetDebugTarget{.code = PRJ_GET_DEBUG_TARGET};
-constexpr CommandSpec kSetDebugTarget{.code = PRJ_SET_DEBUG_TARGET, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kGetOptItem{.code = PRJ_GET_OPTITEM, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kSetOptItem{.code = PRJ_SET_OPTITEM, .quiet_first = kLeavesDebug};
-constexpr CommandSpec kEnumGroups{.code = PRJ_ENUM_GROUPS,
+constexpr CommandRow kClose{.code = PRJ_CLOSE, .quiet_first = kLeavesDebug};
+constexpr CommandRow kAddGroup{.code = PRJ_ADD_GROUP, .quiet_first = kLeavesDebug};
+constexpr CommandRow kDelGroup{.code = PRJ_DEL_GROUP, .quiet_first = kLeavesDebug};
+constexpr CommandRow kAddFile{.code = PRJ_ADD_FILE, .quiet_first = kLeavesDebug};
+constexpr CommandRow kDelFile{.code = PRJ_DEL_FILE, .quiet_first = kLeavesDebug};
+constexpr CommandRow kGetDebugTarget{.code = PRJ_GET_DEBUG_TARGET};
+constexpr CommandRow kSetDebugTarget{.code = PRJ_SET_DEBUG_TARGET, .quiet_first = kLeavesDebug};
+constexpr CommandRow kGetOptItem{.code = PRJ_GET_OPTITEM, .quiet_first = kLeavesDebug};
+constexpr CommandRow kSetOptItem{.code = PRJ_SET_OPTITEM, .quiet_first = kLeavesDebug};
+constexpr CommandRow kEnumGroups{.code = PRJ_ENUM_GROUPS,
                                   .quiet_first = kLeavesDebug,
                                   .watches = kGroupWatches,
                                   .timeout_ms = rako::commands::kShortWaitMs,
                                   .storage = &rako::commands::kSstrUnits};
-constexpr CommandSpec kEnumFiles{.code = PRJ_ENUM_FILES,
+constexpr CommandRow kEnumFiles{.code = PRJ_ENUM_FILES,
                                  .quiet_first = kLeavesDebug,
                                  .watches = kFileWatches,
                                  .timeout_ms = rako::commands::kShortWaitMs,
                                  .storage = &rako::commands::kSstrUnits};
-constexpr CommandSpec kCmdProgress{.code = PRJ_CMD_PROGRESS};
-constexpr CommandSpec kActiveFiles{.code = PRJ_ACTIVE_FILES, .quiet_first = kLeavesDebug};
+constexpr CommandRow kCmdProgress{.code = PRJ_CMD_PROGRESS};
+constexpr CommandRow kActiveFiles{.code = PRJ_ACTIVE_FILES, .quiet_first = kLeavesDebug};
 
-int32_t send_bytes(int32_t h, const CommandSpec& spec, const void* data, uint32_t len) {
-    return run_export(h, spec, data && len, {.data = data, .data_len = len});
+int32_t send_bytes(int32_t h, const CommandRow& row, const void* data, uint32_t len) {
+    return run_export(h, row, data && len, {.data = data, .data_len = len});
 }
 
 }  // namespace

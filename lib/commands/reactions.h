@@ -5,7 +5,7 @@
 
 namespace rako::commands {
 
-// The command's own completion: an accepted status gives spec.on_accept's
+// The command's own completion: an accepted status gives row.on_accept's
 // result (SUCCESS without one); any other records the report's detail and
 // gives COMMAND_ERROR.
 std::optional<int32_t> finish(Run& run, const DRWIRE_MSG& m);
@@ -28,10 +28,10 @@ std::optional<int32_t> copy_record(Run& run, const DRWIRE_MSG& m);
 // build-output queue.
 std::optional<int32_t> collect_output(Run& run, const DRWIRE_MSG& m);
 std::optional<int32_t> collect_and_queue_output(Run& run, const DRWIRE_MSG& m);
-// The completion code through spec.completion_codes.
+// The completion code through row.completion_codes.
 std::optional<int32_t> complete_build(Run& run, const DRWIRE_MSG& m);
 
-// One enumerated item stored by spec.storage, and the end of the list.
+// One enumerated item stored by row.storage, and the end of the list.
 std::optional<int32_t> store_item(Run& run, const DRWIRE_MSG& m);
 std::optional<int32_t> end_enumeration(Run& run, const DRWIRE_MSG& m);
 

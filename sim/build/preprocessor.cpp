@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <set>
 
 #include "build/comment_stripper.h"
 #include "target/expression.h"
@@ -97,7 +98,7 @@ public:
             }
             if (!active || t.empty()) continue;
             if (src.language == Language::Assembler && assembler_diagnostic(src, number, t)) continue;
-            if (keep_lines) out_.lines.push_back({number, std::string(t)});
+            if (keep_lines) out_.lines.push_back({number, expand(t)});
         }
         if (!conditions.empty()) diagnose(true, src.display, number, "unterminated conditional directive");
     }
@@ -154,7 +155,10 @@ private:
             diagnose(word == "error", src.display, number, unquote(rest));
         } else if (word == "define") {
             std::string name(first_word(rest));
-            if (!name.empty()) defines_[name] = std::string(trim(rest.substr(name.size())));
+            if (name.empty()) return;
+            defines_[name] = std::string(trim(rest.substr(name.size())));
+            if (rest.substr(name.size(), 1) == "(") function_like_.insert(name);
+            else function_like_.erase(name);
         } else if (word == "undef") {
             defines_.erase(std::string(first_word(rest)));
         } else if (word == "include") {
@@ -188,7 +192,45 @@ private:
         diagnose(true, src.display, number, "cannot open include file \"" + name + "\"");
     }
 
+    // Object-like macros replaced by their text, a few levels deep; strings
+    // and function-like macros are left alone.
+    std::string expand(std::string_view line) const {
+        std::string text(line);
+        for (int depth = 0; depth < kMaxMacroDepth; ++depth) {
+            std::string out;
+            bool changed = false;
+            char quote = 0;
+            for (size_t i = 0; i < text.size();) {
+                char c = text[i];
+                if (quote || c == '"' || c == '\'') {
+                    if (!quote) quote = c;
+                    else if (c == '\\') out += text[i++];
+                    else if (c == quote) quote = 0;
+                    out += text[i++];
+                    continue;
+                }
+                if (!ident_char(c) || (i > 0 && ident_char(text[i - 1]))) {
+                    out += text[i++];
+                    continue;
+                }
+                std::string_view word = first_word(std::string_view(text).substr(i));
+                auto it = defines_.find(word);
+                if (it != defines_.end() && !function_like_.count(it->first) && !std::isdigit(static_cast<unsigned char>(c))) {
+                    out += it->second;
+                    changed = true;
+                } else {
+                    out += word;
+                }
+                i += word.size();
+            }
+            text = std::move(out);
+            if (!changed) break;
+        }
+        return text;
+    }
+
     Defines defines_;
+    std::set<std::string, std::less<>> function_like_;
     const std::vector<std::filesystem::path>& dirs_;
     Preprocessed out_;
 };

@@ -7,6 +7,8 @@
 namespace rako::test {
 namespace {
 
+using rako::test::PrintTo;
+
 using BreakpointTest = CommandsTest;
 
 // A BKRSP with a short expression: 28 bytes of fields and "main.c:12".

@@ -8,6 +8,8 @@
 namespace rako::test {
 namespace {
 
+using rako::test::PrintTo;
+
 using BuildCommandsTest = CommandsTest;
 
 std::string build_output_text(int32_t h) {

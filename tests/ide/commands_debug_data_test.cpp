@@ -7,6 +7,8 @@
 namespace rako::test {
 namespace {
 
+using rako::test::PrintTo;
+
 using RecordCall = int32_t (*)(int32_t h, void* record, uint32_t len);
 
 struct DataCase {

@@ -7,6 +7,8 @@
 namespace rako::test {
 namespace {
 
+using rako::test::PrintTo;
+
 using DebugRunTest = CommandsTest;
 
 TEST_F(DebugRunTest, EnterForwardsProgressAndIsNotEndedByResetOrStopReports) {

@@ -99,6 +99,13 @@ inline Bytes counting(size_t n, unsigned char first = 1) {
     return b;
 }
 
+// Table rows print as their name in test listings.
+template <class Row>
+    requires requires(const Row& r) { std::string(r.name); }
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class CommandsTest : public IdeTest {
 protected:
     void SetUp() override {

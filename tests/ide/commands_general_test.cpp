@@ -5,6 +5,8 @@
 namespace rako::test {
 namespace {
 
+using rako::test::PrintTo;
+
 using GeneralCommandsTest = CommandsTest;
 
 struct VersionCase {

@@ -6,6 +6,8 @@
 namespace rako::test {
 namespace {
 
+using rako::test::PrintTo;
+
 using CommandPatternTest = CommandsTest;
 
 using Call = int32_t (*)(int32_t h);
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NullCase {
-    const char* test_name;
+    const char* name;
     const char* trace_name;
     Call call;
 };
@@ -160,9 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                reinterpret_cast<BKRSP*>(record), nullptr);
                  }},
         NullCase{"enumerate_bp_count", "DBG_ENUMERATE_BP",
-                 [](int32_t h) { return RAKO_DBG_ENUMERATE_BP(h, reinterpret_cast<BKRSP*>(record), slots, nullptr); }},
+                 [](int32_t h) {
+                     return RAKO_DBG_ENUMERATE_BP(h, reinterpret_cast<BKRSP*>(record), slots, nullptr);
+                 }},
         NullCase{"enum_stack_request", "DBG_ENUM_STACK",
-                 [](int32_t h) { return RAKO_DBG_ENUM_STACK(h, nullptr, reinterpret_cast<STACKENUM*>(record), &count); }},
+                 [](int32_t h) {
+                     return RAKO_DBG_ENUM_STACK(h, nullptr, reinterpret_cast<STACKENUM*>(record), &count);
+                 }},
         NullCase{"enum_vtr_units", "DBG_ENUM_VTR",
                  [](int32_t h) {
                      return RAKO_DBG_ENUM_VTR(h, reinterpret_cast<iVTRENUM*>(record), nullptr, slots, &count);
@@ -173,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                     reinterpret_cast<AFLMAP*>(record), nullptr);
                  }},
         NullCase{"adr_showcode", "DBG_ADR_SHOWCODE", [](int32_t h) { return RAKO_DBG_ADR_SHOWCODE(h, nullptr); }}),
-    [](const auto& info) { return std::string(info.param.test_name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RejectedCase {
     const char* name;

@@ -7,6 +7,8 @@
 namespace rako::test {
 namespace {
 
+using rako::test::PrintTo;
+
 using ProjectCommandsTest = CommandsTest;
 
 TEST_F(ProjectCommandsTest, RejectedLeaveDebugChangesNeitherResultNorRecord) {
@@ -77,8 +79,10 @@ class GroupUnits : public CommandsTest, public ::testing::WithParamInterface<Uni
 TEST_P(GroupUnits, FollowTheUnitArithmetic) {
     const UnitCase& c = GetParam();
     Bytes items = enum_item(PRJ_ENUM_GROUPS_START, PRJ_ENUM_GROUPS, {});
-    for (size_t i = 0; i < c.item_sizes.size(); ++i)
-        items = concat({items, enum_item(PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS, counting(c.item_sizes[i], uint8_t(i * 50)))});
+    for (size_t i = 0; i < c.item_sizes.size(); ++i) {
+        Bytes item = counting(c.item_sizes[i], uint8_t(i * 50));
+        items = concat({items, enum_item(PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS, item)});
+    }
     ide.on(PRJ_ENUM_GROUPS, followed_by({items, enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {})}));
 
     std::vector<unsigned char> units(size_t(c.capacity) * RAKO_SSTR_UNIT, 0xEE);

@@ -17,6 +17,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#elif defined(_WIN32)
+#include <winsock2.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -186,6 +189,55 @@ TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
         ASSERT_EQ(::getsockopt(static_cast<int>(s), IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
         EXPECT_NE(on, 0);
     }
+}
+#elif defined(_WIN32)
+TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    for (pf::Socket s : {p.client, p.server, p.listener}) {
+        DWORD flags = 0;
+        ASSERT_TRUE(::GetHandleInformation(reinterpret_cast<HANDLE>(s), &flags));
+        EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+    }
+    for (pf::Socket s : {p.client, p.server}) {
+        BOOL on = FALSE;
+        int len = sizeof on;
+        ASSERT_EQ(::getsockopt(static_cast<SOCKET>(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&on), &len), 0);
+        EXPECT_TRUE(on);
+    }
+}
+
+// The Windows wait selects network events on the socket, which makes it
+// non-blocking; a receive after the wait must block again.
+TEST(Waker, SocketBlocksAgainAfterTheWait) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    pf::Waker w;
+    EXPECT_EQ(w.wait(p.client, 0), R::Timeout);
+    std::thread sender([&] {
+        pf::sleep_ms(50);
+        pf::send_some(p.server, "z", 1);
+    });
+    char c = 0;
+    EXPECT_EQ(pf::receive_some(p.client, &c, 1), 1);
+    EXPECT_EQ(c, 'z');
+    sender.join();
+}
+
+// A network event recorded for data that a receive has taken since must
+// not make the next wait report a readable socket.
+TEST(Waker, DataAlreadyTakenIsNotReadableAgain) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    pf::Waker w;
+    ASSERT_EQ(pf::send_some(p.server, "ab", 2), 2);
+    ASSERT_EQ(w.wait(p.client, 1000), R::Readable);
+    char buf[2];
+    long got = pf::receive_some(p.client, buf, 1);
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(w.wait(p.client, 1000), R::Readable) << "one byte is still there";
+    ASSERT_EQ(pf::receive_some(p.client, buf, 1), 1);
+    EXPECT_EQ(w.wait(p.client, 50), R::Timeout);
 }
 #endif
 

@@ -32,6 +32,8 @@ Socket accept_client(Socket listener, int timeout_ms) {
     if (wait_readable(native(listener), timeout_ms) != 1) return kNoSocket;
     SOCKET s = ::accept(native(listener), nullptr, nullptr);
     if (s == INVALID_SOCKET) return kNoSocket;
+    // An accepted socket does not take over the listener's no-inherit flag.
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     set_no_delay(s);
     return wrap(s);
 }

@@ -15,9 +15,26 @@ uint32_t current_thread_id() {
     return id;
 }
 
-uint32_t tick_ms() { return ::GetTickCount(); }
+uint32_t tick_ms() {
+    // The performance counter, not GetTickCount: that one advances in steps
+    // of the timer tick (about 16 ms), which time-outs and log stamps would
+    // inherit.
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    const int64_t c = now.QuadPart;
+    return static_cast<uint32_t>((c / frequency) * 1000 + (c % frequency) * 1000 / frequency);
+}
 
-void sleep_ms(uint32_t ms) { ::Sleep(ms); }
+void sleep_ms(uint32_t ms) {
+    // Sleep can end up to a timer tick early; sleep again for what is left.
+    const uint32_t start = tick_ms();
+    for (uint32_t spent = 0; spent < ms; spent = tick_ms() - start) ::Sleep(ms - spent);
+}
 
 bool path_exists(const char* path) { return path && ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 

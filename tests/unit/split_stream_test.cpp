@@ -1,0 +1,251 @@
+// Recorded streams from the IDE, framed and routed as the worker does: the
+// messages routed, and where framing stops, are the same however the
+// stream was cut into pieces on its way in.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "RAKO.h"
+#include "client/client.h"
+#include "protocol/frame_reader.h"
+#include "protocol/wire.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using rako::wire::FrameReader;
+
+// ---- building recorded streams ---------------------------------------------
+
+Bytes words(std::initializer_list<uint32_t> ws) {
+    Bytes b(ws.size() * 4);
+    size_t at = 0;
+    for (uint32_t w : ws) {
+        rako::wire::store_u32(b.data() + at, w);
+        at += 4;
+    }
+    return b;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes prefix(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(n)); }
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes message(uint32_t code, const Bytes& data = {}) {
+    auto m = std::make_unique<DRWIRE_MSG>();
+    rako::wire::build(*m, code, uint32_t(data.size()), data.data());
+    const auto* p = reinterpret_cast<const uint8_t*>(m.get());
+    return Bytes(p, p + m->nTotalLen);
+}
+
+Bytes report(uint32_t kind, uint32_t status = 0, const Bytes& payload = {}) {
+    return message(ASYNC_MSG, words({kind, status}) + payload);
+}
+Bytes response(uint32_t command, const Bytes& payload = {}) {
+    return message(CMD_RESPONSE, words({command, 0}) + payload);
+}
+Bytes detail(const std::string& s) { return words({0, 0, uint32_t(s.size())}) + text(s); }
+Bytes prjdata(uint32_t code, const std::string& s) { return words({uint32_t(s.size()), code}) + text(s); }
+Bytes sstr(const std::string& s) { return words({uint32_t(s.size())}) + text(s) + Bytes{0}; }
+Bytes bkrsp(const std::string& expr) {
+    return words({1, 1, 1, 0x77, 0x8000, 0, uint32_t(expr.size() + 1)}) + text(expr) + Bytes{0};
+}
+
+// ---- what the worker should do with each message ---------------------------
+
+// The codes the command in progress waits for.
+constexpr uint32_t kAwaited[] = {PRJ_BUILD_COMPLETE, PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS_END, DBG_CHANGE_BP,
+                                 DR_MSGBOX_MSG};
+
+enum class Route {
+    Dropped,     // responses nobody waits for, codes outside the notification set
+    Queued,      // asynchronous queues 0, 1 and 2
+    WakeSleep,   // queues 1 and 2 only
+    Awaited,     // the completion queue as well as queues 0, 1 and 2
+};
+
+struct Recorded {
+    Bytes bytes;
+    Route route;
+};
+
+struct StreamCase {
+    const char* name;
+    std::vector<Recorded> messages;
+    Bytes tail = {};  // bytes after the last whole message
+    bool broken = false;  // the tail holds a total length outside the limits
+};
+
+// The queues in the order they are drained: async 0, 1, 2, completion.
+constexpr int kQueues = 4;
+
+struct Routed {
+    std::vector<Bytes> queues[kQueues];
+    bool error = false;
+    bool mid_message = false;
+    bool operator==(const Routed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Routed& r) {
+    os << "queues";
+    for (const std::vector<Bytes>& q : r.queues) os << ' ' << q.size();
+    return os << (r.error ? ", framing error" : "") << (r.mid_message ? ", inside a message" : "");
+}
+
+Routed expected_routing(const StreamCase& c) {
+    Routed r;
+    for (const Recorded& m : c.messages) {
+        if (m.route == Route::Dropped) continue;
+        if (m.route != Route::WakeSleep) r.queues[0].push_back(m.bytes);
+        r.queues[1].push_back(m.bytes);
+        r.queues[2].push_back(m.bytes);
+        if (m.route == Route::Awaited) r.queues[3].push_back(m.bytes);
+    }
+    r.error = c.broken;
+    r.mid_message = !c.broken && !c.tail.empty();
+    return r;
+}
+
+Bytes stream_of(const StreamCase& c) {
+    Bytes s;
+    for (const Recorded& m : c.messages) s = s + m.bytes;
+    return s + c.tail;
+}
+
+const Bytes kLargestItem = words({PRJ_ENUM_GROUPS, 0}) + sstr(std::string(255, 'L')) + Bytes(DRWIRE_MAX_DATA - 268, 'z');
+
+const StreamCase kStreams[] = {
+    {"build",
+     {{response(PRJ_BUILD), Route::Dropped},
+      {report(PRJ_PBAR_INIT, 0, detail("Build target")), Route::Queued},
+      {message(PRJ_BUILD_OUTPUT, prjdata(0, "compiling main.c")), Route::Queued},
+      {message(PRJ_BUILD_OUTPUT, prjdata(0, "linking...")), Route::Queued},
+      {report(DR_MSGBOX_MSG, 1, detail("Overwrite?")), Route::Awaited},
+      {message(PRJ_BUILD_COMPLETE, prjdata(BUILD_COMPLETE_OK, "")), Route::Awaited},
+      {response(GEN_CPLX_COMPLETE), Route::Dropped}}},
+    {"group enumeration",
+     {{message(PRJ_ENUM_GROUPS_START, words({PRJ_ENUM_GROUPS, 0})), Route::Queued},
+      {message(PRJ_ENUM_GROUPS_ENU, words({PRJ_ENUM_GROUPS, 0}) + sstr("Source")), Route::Awaited},
+      {message(PRJ_ENUM_GROUPS_ENU, words({PRJ_ENUM_GROUPS, 0}) + sstr(std::string(300, 'g'))), Route::Awaited},
+      {message(PRJ_ENUM_GROUPS_END, words({PRJ_ENUM_GROUPS, 0})), Route::Awaited}}},
+    {"breakpoint and target events",
+     {{message(DBG_CHANGE_BP, words({DBG_CHANGE_BP, DR_STATUS_BP_CREATED}) + bkrsp("main")), Route::Awaited},
+      {report(DBG_CHANGE_BP, DR_STATUS_BP_CREATED, bkrsp("i == 3")), Route::Awaited},
+      {report(DBG_WAKE), Route::WakeSleep},
+      {report(DBG_SLEEP, 0, words({1, 2, 3})), Route::WakeSleep},
+      {report(DBG_STOP_EXECUTION, 0, Bytes(40, 0)), Route::Queued},
+      {message(VNT_MESSAGE, text("agent text")), Route::Queued},
+      {message(DBG_CALLBACK), Route::Queued},
+      {message(VNT_INCOMPATIBLE), Route::Queued}}},
+    {"codes outside the notification set",
+     {{message(0x5003, text("no such code")), Route::Dropped},
+      {message(0xFF00), Route::Dropped},
+      {message(DBG_ENUM_SYMTP_ENU, words({DBG_ENUM_SYMTP, 0})), Route::Queued},
+      {message(GEN_GET_VERSION), Route::Dropped},
+      {message(DBG_ENUM_VTR_END), Route::Queued}}},
+    {"largest message between small ones",
+     {{message(DBG_CALLBACK), Route::Queued},
+      {message(PRJ_ENUM_GROUPS_ENU, kLargestItem), Route::Awaited},
+      {message(PRJ_ENUM_GROUPS_END, words({PRJ_ENUM_GROUPS, 0})), Route::Awaited}}},
+    {"ends inside a header",
+     {{message(DBG_CALLBACK), Route::Queued}},
+     prefix(message(VNT_MESSAGE, text("cut")), 3)},
+    {"ends inside a body",
+     {{message(DBG_CALLBACK), Route::Queued}},
+     prefix(message(VNT_MESSAGE, text("cut")), 34)},
+    {"total length below the header", {{message(DBG_CALLBACK), Route::Queued}}, words({31}) + message(DBG_CALLBACK),
+     true},
+    {"total length above the largest message", {{report(PRJ_PBAR_SET), Route::Queued}},
+     words({DRWIRE_MAX_MSG + 1}) + Bytes(64, 0), true},
+};
+
+// ---- framing and routing -----------------------------------------------------
+
+class SplitStream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(client.created());
+        for (uint32_t code : kAwaited) client.AwaitCode(code);
+    }
+
+    // Frames the pieces in order, routes every whole message and drains the
+    // queues after each.
+    Routed RouteAll(std::span<const uint8_t> stream, std::span<const size_t> cuts) {
+        Routed r;
+        FrameReader reader;
+        size_t from = 0;
+        auto feed = [&](std::span<const uint8_t> piece) {
+            while (!piece.empty() && reader.state() != FrameReader::State::Error) {
+                piece = piece.subspan(reader.feed(piece.data(), piece.size()));
+                if (reader.state() != FrameReader::State::Complete) continue;
+                client.Dispatch(reader.message());
+                reader.next();
+                Drain(r);
+            }
+        };
+        for (size_t cut : cuts) {
+            feed(stream.subspan(from, cut - from));
+            from = cut;
+        }
+        feed(stream.subspan(from));
+        r.error = reader.state() == FrameReader::State::Error;
+        r.mid_message = reader.mid_message();
+        return r;
+    }
+
+    void Drain(Routed& r) {
+        rako::CDr3MsgQueue* queues[kQueues] = {&client.async_queue(0), &client.async_queue(1),
+                                               &client.async_queue(2), &client.completion_queue()};
+        for (int q = 0; q < kQueues; ++q) {
+            // count() first: a poll of an empty queue costs a timed wait.
+            while (queues[q]->count() > 0 && queues[q]->Get(0, *scratch) == RAKO_STATUS_SUCCESS) {
+                const auto* p = reinterpret_cast<const uint8_t*>(scratch.get());
+                r.queues[q].emplace_back(p, p + scratch->nTotalLen);
+            }
+        }
+    }
+
+    rako::CDr3Client client{nullptr, 0, nullptr, false, nullptr};
+    std::unique_ptr<DRWIRE_MSG> scratch = std::make_unique<DRWIRE_MSG>();
+};
+
+TEST_F(SplitStream, WholeStreamRoutesEachMessageWhereItBelongs) {
+    for (const StreamCase& c : kStreams) {
+        Bytes s = stream_of(c);
+        EXPECT_EQ(RouteAll(s, {}), expected_routing(c)) << c.name;
+    }
+}
+
+TEST_F(SplitStream, CutAtAnyOneOffsetRoutesTheSame) {
+    for (const StreamCase& c : kStreams) {
+        Bytes s = stream_of(c);
+        const Routed expected = expected_routing(c);
+        for (size_t cut = 1; cut < s.size(); ++cut) {
+            const size_t cuts[] = {cut};
+            ASSERT_EQ(RouteAll(s, cuts), expected) << c.name << ", cut at " << cut;
+        }
+    }
+}
+
+TEST_F(SplitStream, OneByteAtATimeRoutesTheSame) {
+    for (const StreamCase& c : kStreams) {
+        Bytes s = stream_of(c);
+        std::vector<size_t> cuts;
+        for (size_t at = 1; at < s.size(); ++at) cuts.push_back(at);
+        EXPECT_EQ(RouteAll(s, cuts), expected_routing(c)) << c.name;
+    }
+}
+
+}  // namespace
