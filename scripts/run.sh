@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The main job: build the library and run the example host, which
-# initialises it and prints its version.
+# The main job: build the library and the simulated IDE, then run the
+# example host, which launches the simulated IDE through the library, loads
+# the Blinky project, builds it, debugs it to a breakpoint, reads memory and
+# a variable, and closes the connection (ending the IDE). The traffic log is
+# printed as it goes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh
 cmake --preset default
-cmake --build --preset default --target host_version -j "$(nproc)"
+cmake --build --preset default --target blinky_host rako_sim host_version -j "$(nproc)"
 ./build/default/examples/host_version
+./build/default/examples/blinky_host "$PWD/build/default/bin/rako-sim" "$PWD/examples/project/blinky.dr2"

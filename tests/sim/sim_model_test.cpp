@@ -39,7 +39,7 @@ TEST(SimDr2, ErrorsNameTheLine) {
         {"[project]\nrom = 0x0, 0\n", "line 2: expected BASE, SIZE"},
         {"[project]\noutput = ../evil\n", "line 2: output is a plain name"},
         {"[project]\n[target T]\nmemranges = x\n", "line 3: memranges follows from rom and ram"},
-        {"[group G]\n", "line 1: entry outside"},
+        {"[project]\n[widget W]\n", "line 2: unknown section"},
         {"; only a comment\n", "no [project] section: not a project file"},
         {"[project]\nrom = 0x20000000, 0x100\n", "rom and ram overlap"},
     };
@@ -103,9 +103,12 @@ TEST(SimProgram, ExecutionFollowsCallsLoopsAndAssignments) {
         lines.push_back(int(p.lines[m.current_line()].number));
         m.execute_line(acc);
     }
-    // flag = 1, for, bump(), n += 2, n--, then round the loop again.
-    EXPECT_EQ(lines, (std::vector<int>{11, 12, 13, 6, 14, 13, 6, 14, 13}));
+    // flag = 1, for, bump(), n += 2, n--, then round the loop from its head.
+    EXPECT_EQ(lines, (std::vector<int>{11, 12, 13, 6, 14, 12, 13, 6, 14}));
     EXPECT_EQ(n(), 7);
+    EXPECT_EQ(p.lines[m.current_line()].number, 12u);
+    m.execute_line(acc);
+    m.execute_line(acc);
     EXPECT_EQ(m.frames().size(), 3u) << "Reset_Handler, main, bump";
 }
 

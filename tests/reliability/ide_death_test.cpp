@@ -1,0 +1,166 @@
+// The IDE goes away in the middle of a command: the waiting call returns
+// at once, the loss is reported once, and the connection can be used again
+// (reopened by the host, or restarted by the library when it launched the
+// IDE).
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "commands_fixture.h"
+#include "process_tools.h"
+#include "server/wire_server.h"
+
+namespace rako::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Well below the shortest time-out a command could otherwise run into
+// (5000 ms for a response): the loss itself must end the wait.
+constexpr auto kPromptly = std::chrono::milliseconds(2500);
+
+struct DeathCase {
+    const char* name;
+    uint32_t code;
+    Script script;  // how far the IDE gets before it goes
+    int32_t (*issue)(int32_t handle);
+};
+
+int32_t status(int32_t h) {
+    int32_t s = 0;
+    return RAKO_DBG_STATUS(h, &s);
+}
+int32_t build(int32_t h) { return RAKO_PRJ_BUILD(h, 0); }
+int32_t enumerate_breakpoints(int32_t h) {
+    std::vector<BKRSP> slots(4);
+    int32_t index[4], count = 4;
+    return RAKO_DBG_ENUMERATE_BP(h, slots.data(), index, &count);
+}
+
+Script closes_instead_of_answering() {
+    Script s;
+    s.fault = Fault::CloseStream;
+    return s;
+}
+
+class IdeDiesMidCommand : public CommandsTest, public ::testing::WithParamInterface<DeathCase> {};
+
+TEST_P(IdeDiesMidCommand, CallReturnsLossIsReportedOnceAndAReopenWorks) {
+    const DeathCase& c = GetParam();
+    ide.on(c.code, c.script);
+    std::thread killer([&] {
+        // Once the command is in, the IDE goes (if it has not closed already).
+        eventually([&] {
+            auto codes = ide.received_codes();
+            return std::find(codes.begin(), codes.end(), c.code) != codes.end();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ide.drop_client();
+    });
+    auto start = Clock::now();
+    int32_t r = c.issue(handle);
+    auto spent = Clock::now() - start;
+    killer.join();
+    EXPECT_TRUE(r == RAKO_STATUS_FAILED || r == RAKO_STATUS_TIMEOUT) << r;
+    EXPECT_LT(spent, kPromptly);
+    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
+
+    // Nobody restarts an IDE the host started: commands fail at once.
+    start = Clock::now();
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_FAILED);
+    EXPECT_LT(Clock::now() - start, kPromptly);
+
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    ide.on(c.code, Script{});
+    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IdeDiesMidCommand,
+    ::testing::Values(DeathCase{"simple_command", DBG_STATUS, closes_instead_of_answering(), status},
+                      DeathCase{"build", PRJ_BUILD, followed_by({build_output("compiling a.c")}), build},
+                      DeathCase{"enumeration", DBG_ENUMERATE_BP,
+                                followed_by({notification(DBG_BP_ENUM_START, {}),
+                                             enum_item(DBG_BP_ENUMERATED, DBG_ENUMERATE_BP, counting(40))}),
+                                enumerate_breakpoints}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With an IDE the library launched: the test IDE program accepts a build or
+// an enumeration and sends nothing more, and is killed while the command
+// waits.
+struct LaunchedDeathCase {
+    const char* name;
+    int32_t (*issue)(int32_t handle);
+};
+
+class LaunchedIdeDiesMidCommand : public IdeTest, public ::testing::WithParamInterface<LaunchedDeathCase> {
+protected:
+    void SetUp() override {
+        IdeTest::SetUp();
+        ide.stop();
+        record = ::testing::TempDir() + "death_record_" + std::to_string(own_process_id()) + "_" +
+                 GetParam().name;
+        std::remove(record.c_str());
+#ifdef _WIN32
+        _putenv_s("RAKO_TEST_IDE_RECORD", record.c_str());
+#else
+        setenv("RAKO_TEST_IDE_RECORD", record.c_str(), 1);
+#endif
+        Notifications::current = &notes;
+        int32_t port = server::Listener(0).port();
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback,
+                                      0, nullptr, 0, nullptr),
+                  RAKO_STATUS_SUCCESS);
+    }
+    // Process ids the launched IDEs recorded, oldest first.
+    std::vector<uint32_t> pids() {
+        std::ifstream in(record);
+        std::vector<uint32_t> out;
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("pid ", 0) == 0) out.push_back(uint32_t(std::stoul(l.substr(4))));
+        return out;
+    }
+    bool received(const char* code_line) {
+        std::ifstream in(record);
+        for (std::string l; std::getline(in, l);)
+            if (l == code_line) return true;
+        return false;
+    }
+
+    std::string record;
+};
+
+TEST_P(LaunchedIdeDiesMidCommand, CallReturnsAndTheRestartedIdeAnswers) {
+    ASSERT_EQ(pids().size(), 1u);
+    const uint32_t first = pids()[0];
+    std::thread killer([&] {
+        // The request is in when the program has written its code line.
+        eventually([&] { return received("code 0x1006") || received("code 0x2015"); }, 3000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill_process(first);
+    });
+    auto start = Clock::now();
+    int32_t r = GetParam().issue(handle);
+    auto spent = Clock::now() - start;
+    killer.join();
+    EXPECT_TRUE(r == RAKO_STATUS_FAILED || r == RAKO_STATUS_TIMEOUT) << r;
+    EXPECT_LT(spent, kPromptly);
+
+    ASSERT_TRUE(eventually([&] { return pids().size() == 2; }, 15000)) << "a new IDE is started";
+    EXPECT_NE(pids()[1], first);
+    EXPECT_FALSE(process_exists(first)) << "the dead IDE was reaped";
+    ASSERT_TRUE(eventually([&] { return RAKO_GEN_UI_LOCK(handle) == RAKO_STATUS_SUCCESS; }, 10000));
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LaunchedIdeDiesMidCommand,
+                         ::testing::Values(LaunchedDeathCase{"build", build},
+                                           LaunchedDeathCase{"enumeration", enumerate_breakpoints}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rako::test

@@ -1,0 +1,29 @@
+// The server piece's stream as the simulator's loop uses it: a read with a
+// zero time-out still takes a message that is already waiting.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "server/wire_server.h"
+#include "sim_harness.h"
+
+namespace rako::simtest {
+namespace {
+
+TEST(SimStream, ZeroTimeoutReadTakesAWaitingMessage) {
+    server::Listener listener(0);
+    ASSERT_TRUE(listener.ok());
+    SimClient client(listener.port());
+    auto stream = listener.accept(3000);
+    ASSERT_TRUE(stream);
+    auto msg = std::make_unique<DRWIRE_MSG>();
+    EXPECT_EQ(stream->read(*msg, 0), server::Stream::Read::Timeout);
+    client.send(GEN_GET_VERSION);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(stream->read(*msg, 0), server::Stream::Read::Message);
+    EXPECT_EQ(msg->nCode, uint32_t(GEN_GET_VERSION));
+}
+
+}  // namespace
+}  // namespace rako::simtest
