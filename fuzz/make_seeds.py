@@ -142,6 +142,10 @@ receive("largest", largest + message(PRJ_ENUM_GROUPS_END), cut=CHUNKS, chunk=64,
 receive("total_too_long", u32(32801) + bytes(40))
 receive("total_too_short", message(DBG_CALLBACK) + u32(31) + bytes(40), cut=ONE_BYTE)
 receive("ends_inside_message", message(DBG_CALLBACK) + message(VNT_MESSAGE, b"cut off")[:20], cut=AT_POINT, split=33)
+# Items too short for their prefix once took no unit and shared one.
+short_items = (u32(40, DBG_ENUM_VTR_ENU, 0, 0, 0, 0, 0, 0) + u32(DBG_ENUM_VTR, 0) + message(DBG_ENUM_VTR_ENU) +
+               message(DBG_ENUM_VTR_ENU, u32(DBG_ENUM_VTR, 0) + avtr(b"R1")) + message(DBG_ENUM_VTR_END))
+receive("regression_items_without_prefix", short_items, row=ROW_REGISTERS, capacity=8)
 receive("lying_data_length", u32(40, PRJ_BUILD_OUTPUT, 5000, 0, 0, 0, 0, 0) + u32(100, 0), row=ROW_BUILD)
 
 # ---- traffic_log: elapsed, short buffer, library status, code, data length word, data

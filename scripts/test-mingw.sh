@@ -33,13 +33,15 @@ cmake --build --preset mingw -j "$(nproc)"
 # The same private prefix and settings that ctest's emulator uses: no
 # display (console programs need none), no debug channels.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all DISPLAY=
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  # First run: create the prefix once, before parallel tests would race to
-  # do it, and skip the downloads of the .NET and HTML runtimes.
-  WINEDLLOVERRIDES="mscoree,mshtml=" "$(wine_loader)" wineboot --init
-fi
-wineserver -w
-# Wine programs a test left behind would keep this prefix's server alive.
+wine="$(wine_loader)"
+# One Wine server and its service programs for the whole run, started here
+# with their output in a file: the first test program would otherwise start
+# them, and they would hold that test's output pipe open until they exit.
+mkdir -p "$WINEPREFIX"
+wineserver -p >"$build/wineboot.log" 2>&1 </dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# First run: create the prefix (skipping the .NET and HTML runtimes, which
+# would be downloaded); later runs: just start the services.
+WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >>"$build/wineboot.log" 2>&1 </dev/null
 
 ctest --preset mingw "$@"

@@ -1,5 +1,6 @@
 // Enumerated items into the host's result buffers: units with an index
 // array, fixed slots with one, fixed slots without.
+#include <algorithm>
 #include <cstring>
 
 #include "commands/reactions.h"
@@ -11,7 +12,9 @@ std::optional<int32_t> store_item(Run& run, const DRWIRE_MSG& m) {
     const EnumStorage& s = *run.row.storage;
     wire::DataView data(m);
     wire::DataView item = data.from(wire::kPrefixSize);
-    int64_t units = s.spans_units ? (int64_t(data.size()) + s.unit - 1) / s.unit : 1;
+    // Even a message too short for its prefix takes a unit of its own, so
+    // that no two items share one.
+    int64_t units = s.spans_units ? std::max<int64_t>(1, (int64_t(data.size()) + s.unit - 1) / s.unit) : 1;
     int64_t end = run.next_unit + units;
     bool room = s.last_unit_unused ? end < run.capacity : end <= run.capacity;
     // A slot holds one item; a longer one is refused, never cut or spilled.

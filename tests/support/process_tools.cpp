@@ -3,7 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -23,6 +25,8 @@ bool process_exists(uint32_t pid) {
     return alive;
 }
 
+uint32_t find_process_with_args(const std::vector<std::string>&) { return 0; }
+
 void kill_process(uint32_t pid) {
     if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
         TerminateProcess(h, 9);
@@ -38,6 +42,21 @@ bool process_exists(uint32_t pid) {
 }
 
 void kill_process(uint32_t pid) { ::kill(pid_t(pid), SIGKILL); }
+
+uint32_t find_process_with_args(const std::vector<std::string>& args) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> argv;
+        for (std::string a; std::getline(in, a, '\0');) argv.push_back(a);
+        bool all = !argv.empty();
+        for (const auto& want : args) all = all && std::find(argv.begin(), argv.end(), want) != argv.end();
+        if (all && process_exists(uint32_t(std::stoul(name)))) return uint32_t(std::stoul(name));
+    }
+    return 0;
+}
 #endif
 
 }  // namespace rako::test

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace rako::test {
 
@@ -10,5 +12,8 @@ uint32_t own_process_id();
 bool process_exists(uint32_t pid);
 // Ends a process abruptly, as a crash would.
 void kill_process(uint32_t pid);
+// A running process whose command line holds every one of the given
+// arguments, or 0 (also where processes cannot be listed).
+uint32_t find_process_with_args(const std::vector<std::string>& args);
 
 }  // namespace rako::test

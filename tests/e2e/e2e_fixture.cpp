@@ -1,0 +1,182 @@
+#include "e2e_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "server/wire_server.h"
+
+namespace rako::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_mu;
+std::vector<Seen> g_seen;
+
+void RAKO_CALL record(uint32_t, int32_t type, void* data) {
+    Seen s{type, 0, 0};
+    if (type != RAKO_CB_DISCONNECTED) {
+        const auto* m = static_cast<const DRWIRE_MSG*>(data);
+        s.code = m->nCode;
+        if (m->nDataLen >= 4) std::memcpy(&s.word, m->aData, 4);
+    }
+    std::lock_guard<std::mutex> g(g_mu);
+    g_seen.push_back(s);
+}
+
+std::vector<unsigned char> prjdata(const std::vector<std::string>& names) {
+    std::vector<unsigned char> d(8, 0);
+    for (const auto& n : names) d.insert(d.end(), n.c_str(), n.c_str() + n.size() + 1);
+    if (names.size() > 1) d.push_back(0);  // a list of names ends with an empty one
+    uint32_t len = uint32_t(d.size() - 8);
+    std::memcpy(d.data(), &len, 4);
+    return d;
+}
+
+std::vector<std::string> units_to_names(const std::vector<SSTR>& units, const std::vector<int32_t>& index,
+                                        int32_t count) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < count; ++i) {
+        const SSTR& s = units[size_t(index[size_t(i)])];
+        names.emplace_back(s.szStr, size_t(s.nLen > 0 ? s.nLen : 0));
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<Seen> seen_notifications() {
+    std::lock_guard<std::mutex> g(g_mu);
+    return g_seen;
+}
+
+void SimSession::SetUp() {
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        g_seen.clear();
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = std::string("rako_e2e_") + info->test_suite_name() + "_" + info->name();
+    std::replace(leaf.begin(), leaf.end(), '/', '_');  // parameterised names hold slashes
+    dir = fs::path(::testing::TempDir()) / leaf;
+    fs::remove_all(dir);
+    fs::copy(RAKO_EXAMPLE_PROJECT_DIR, dir, fs::copy_options::recursive);
+    ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
+    server::Listener probe(0);  // a port nobody uses now
+    port = probe.port();
+}
+
+void SimSession::TearDown() {
+    if (handle >= 0) RAKO_CloseConnection(handle, 1);
+    RAKO_UnInit();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+int32_t SimSession::launch(bool with_callback) {
+    int32_t p = port;
+    return RAKO_OpenConnection("sim", &handle, &p, RAKO_SIM_PROGRAM, 0, with_callback ? record : nullptr, 0, nullptr,
+                               0, nullptr);
+}
+
+int32_t SimSession::load(const std::string& dr2) {
+    auto d = prjdata({dr2});
+    return RAKO_PRJ_LOAD(handle, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
+}
+
+int32_t SimSession::add_group(const std::string& group) {
+    auto d = prjdata({group});
+    return RAKO_PRJ_ADD_GROUP(handle, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
+}
+
+int32_t SimSession::add_file(const std::string& group, const std::string& file) {
+    auto d = prjdata({group, file});
+    return RAKO_PRJ_ADD_FILE(handle, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
+}
+
+void SimSession::write_source(const std::string& relative, const std::string& text) {
+    fs::create_directories((dir / relative).parent_path());
+    std::ofstream(dir / relative) << text;
+}
+
+LastError SimSession::last_error() {
+    LastError e;
+    char text[1024];
+    EXPECT_EQ(RAKO_GetLastError(handle, &e.command, &e.status, text, sizeof text), RAKO_STATUS_SUCCESS);
+    e.text = text;
+    return e;
+}
+
+std::string SimSession::build_output() {
+    uint32_t size = 0;
+    EXPECT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    std::string out(size, '\0');
+    EXPECT_EQ(RAKO_GetBuildOutput(handle, out.data(), size), RAKO_STATUS_SUCCESS);
+    out.resize(size ? size - 1 : 0);
+    return out;
+}
+
+std::vector<std::string> SimSession::enum_groups() {
+    std::vector<SSTR> units(64);
+    std::vector<int32_t> index(64);
+    int32_t count = 64;
+    EXPECT_EQ(RAKO_PRJ_ENUM_GROUPS(handle, units.data(), index.data(), &count), RAKO_STATUS_SUCCESS);
+    return units_to_names(units, index, count);
+}
+
+std::vector<std::string> SimSession::enum_files(const std::string& group) {
+    SSTR g{};
+    g.nLen = int32_t(group.size());
+    std::memcpy(g.szStr, group.c_str(), group.size() + 1);
+    std::vector<SSTR> units(64);
+    std::vector<int32_t> index(64);
+    int32_t count = 64;
+    EXPECT_EQ(RAKO_PRJ_ENUM_FILES(handle, &g, uint32_t(4 + group.size() + 1), units.data(), index.data(), &count),
+              RAKO_STATUS_SUCCESS);
+    return units_to_names(units, index, count);
+}
+
+void SimSession::enter_debugger() {
+    ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
+}
+
+int32_t SimSession::create_breakpoint(const std::string& expression, BKRSP& out) {
+    BKPARM p{};
+    p.eType = BRKTYPE_EXEC;
+    p.nCount = 1;
+    p.nExprLen = uint32_t(expression.size() + 1);
+    p.nCmdLen = 1;
+    std::memcpy(p.szText, expression.c_str(), expression.size() + 1);
+    uint32_t len = sizeof out;
+    return RAKO_DBG_CREATE_BP(handle, &p, sizeof p, &out, &len);
+}
+
+bool SimSession::wait_for_stop(BPREASON& reason, int timeout_ms) {
+    auto m = std::make_unique<DRWIRE_MSG>();
+    while (RAKO_ReadAsyncQ(handle, 0, m.get(), timeout_ms) == RAKO_STATUS_SUCCESS) {
+        uint32_t kind;
+        std::memcpy(&kind, m->aData, 4);
+        if (m->nCode == ASYNC_MSG && kind == DBG_STOP_EXECUTION && m->nDataLen >= 8 + sizeof reason) {
+            std::memcpy(&reason, m->aData + 8, sizeof reason);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t SimSession::evaluate(const std::string& expression, TVAL& out) {
+    VSET v{};
+    v.str.nLen = int32_t(expression.size());
+    std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
+    int32_t r = RAKO_DBG_CALC_EXPRESSION(handle, &v, sizeof v);
+    out = v.val;
+    return r;
+}
+
+}  // namespace rako::e2e

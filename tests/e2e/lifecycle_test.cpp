@@ -1,0 +1,52 @@
+// The simulated IDE's process as the library launches, loses and ends it.
+#include "e2e_fixture.h"
+#include "process_tools.h"
+#include "server/wire_server.h"
+
+namespace rako::e2e {
+namespace {
+
+class LifecycleSession : public SimSession {
+protected:
+    uint32_t sim_pid() { return test::find_process_with_args({"-s" + std::to_string(port)}); }
+    size_t disconnects() {
+        size_t n = 0;
+        for (const auto& s : seen_notifications()) n += s.type == RAKO_CB_DISCONNECTED;
+        return n;
+    }
+    template <class Cond>
+    bool eventually(Cond c, int ms) {
+        for (int waited = 0; !c(); waited += 20) {
+            if (waited > ms) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+};
+
+TEST_F(LifecycleSession, KilledIdeIsReportedOnceAndReplaced) {
+    ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
+    uint32_t first = sim_pid();
+    if (first == 0) GTEST_SKIP() << "processes cannot be listed here";
+    test::kill_process(first);
+    ASSERT_TRUE(eventually([&] { return sim_pid() != 0 && sim_pid() != first; }, 15000));
+    EXPECT_TRUE(eventually([&] { return RAKO_GEN_UI_LOCK(handle) == RAKO_STATUS_SUCCESS; }, 10000));
+    EXPECT_EQ(disconnects(), 1u);
+    EXPECT_FALSE(test::process_exists(first)) << "the killed IDE was reaped";
+}
+
+TEST_F(LifecycleSession, CloseAsksTheIdeToExitAndEndsIt) {
+    ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
+    uint32_t pid = sim_pid();
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    handle = -1;
+    if (pid) {
+        EXPECT_FALSE(test::process_exists(pid));
+    }
+    EXPECT_EQ(disconnects(), 0u) << "an asked-for close is no loss";
+    server::Listener again(port);
+    EXPECT_TRUE(again.ok()) << "the port is free again";
+}
+
+}  // namespace
+}  // namespace rako::e2e
