@@ -29,10 +29,6 @@ public:
         return zeros(1);
     }
     size_t size() const { return bytes_.size(); }
-    // Overwrites a 32-bit word written earlier (lengths known only later).
-    void patch_u32(size_t offset, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_[offset + i] = uint8_t(v >> (8 * i));
-    }
     Bytes take() { return std::move(bytes_); }
 
 private:

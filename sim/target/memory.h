@@ -21,7 +21,6 @@ struct Region {
 class Memory {
 public:
     void set_regions(std::vector<Region> regions);
-    const std::vector<Region>& regions() const { return regions_; }
     void clear() { pages_.clear(); }
 
     // True on success; otherwise fail_at holds the first address that
