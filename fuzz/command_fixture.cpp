@@ -1,5 +1,7 @@
 #include "command_fixture.h"
 
+#include <cstring>
+
 #include "commands/reactions.h"
 #include "fuzz_check.h"
 #include "message_guard.h"
@@ -100,7 +102,7 @@ std::optional<int32_t> HostRun::React() {
         if ((w.match == MatchBy::HeaderCode ? m.nCode : wire::command_word(m)) != w.code) continue;
         std::optional<int32_t> result = w.react(*run_, m);
         if (result) {
-            CheckOutcome(*result);
+            CheckOutcome(*result, m);
             Start();
         }
         return result;
@@ -108,9 +110,15 @@ std::optional<int32_t> HostRun::React() {
     return std::nullopt;
 }
 
-void HostRun::CheckOutcome(int32_t result) const {
-    // A copied record never claims more than the buffer holds.
+void HostRun::CheckOutcome(int32_t result, const DRWIRE_MSG& m) const {
+    // A copied record never claims more than the buffer holds, and is the
+    // record behind the item prefix.
     RAKO_FUZZ_CHECK(answer_len_ <= answer_capacity_);
+    if (row_.on_accept == commands::copy_record && result == RAKO_STATUS_SUCCESS) {
+        wire::DataView record = wire::DataView(m).from(wire::kPrefixSize);
+        RAKO_FUZZ_CHECK(answer_len_ == record.size());
+        RAKO_FUZZ_CHECK(record.size() == 0 || std::memcmp(answer_.data(), record.data(), record.size()) == 0);
+    }
     if (!row_.storage) return;
     if (result != RAKO_STATUS_SUCCESS) {
         RAKO_FUZZ_CHECK(count_ == capacity_);  // a failed enumeration leaves the count alone

@@ -36,7 +36,7 @@ public:
 
 private:
     void Start();
-    void CheckOutcome(int32_t result) const;
+    void CheckOutcome(int32_t result, const DRWIRE_MSG& m) const;
 
     CDr3Client& client_;
     const commands::CommandRow& row_;

@@ -51,7 +51,7 @@ void RAKO_CALL on_log(const char* text, int32_t length) {
 }
 
 // A connection without a callback or log, and one with both, connected to
-// a listener that never writes so that its worker stays quiet. Both live
+// a peer that never writes, so that its worker stays quiet. Both live
 // for the whole process.
 struct Connections {
     CDr3Client plain{nullptr, 0, nullptr, false, nullptr};
@@ -125,7 +125,7 @@ public:
         bool notification = g_async_calls + counts[1] > 0;
 
         int awaited = 0;
-        while (client_.completion_queue().count() > 0 && client_.WaitCompletion(0) == RAKO_STATUS_SUCCESS) {
+        while (client_.WaitCompletion(0) == RAKO_STATUS_SUCCESS) {
             RAKO_FUZZ_CHECK(same_message(client_.transaction(), m));
             ++awaited;
             run_.React();
@@ -140,8 +140,7 @@ private:
     // Every queued copy is the routed message itself.
     int Drain(rako::CDr3MsgQueue& q, const DRWIRE_MSG& m) {
         int n = 0;
-        // count() first: a poll of an empty queue costs a timed wait.
-        while (q.count() > 0 && q.Get(0, *scratch_) == RAKO_STATUS_SUCCESS) {
+        while (q.Get(0, *scratch_) == RAKO_STATUS_SUCCESS) {
             RAKO_FUZZ_CHECK(same_message(*scratch_, m));
             ++n;
         }

@@ -32,8 +32,9 @@ inline constexpr size_t kReceiveStageSize = 64 * 1024;
 // Worker signal values.
 inline constexpr int32_t kWorkerStartReading = 3;
 inline constexpr int32_t kWorkerStop = 4;
-// Response signal value.
+// Response signal values.
 inline constexpr int32_t kResponseCopied = 1;
+inline constexpr int32_t kResponseLost = 2;  // the stream ended: no response will come
 
 struct ErrorRecord {
     uint32_t thread = 0;
@@ -128,6 +129,9 @@ private:
     // when the stream ended, failed or broke the framing rules.
     bool ReadStep(platform::Socket s);
     void OnConnectionLost();
+    // Ends the exchange and the completion wait in progress, whose answers
+    // can no longer come, so that they do not run into their time-outs.
+    void AbortWaits();
     bool IsAwaited(uint32_t kind) const;
     ErrorRecord* FindRecord();
     void FlushAllQueues();

@@ -158,6 +158,7 @@ void CDr3Client::OnConnectionLost() {
     connected_ = false;
     if (closing_) return;
     RetireSocket();
+    AbortWaits();
     if (notify_) notify_(user_value_, RAKO_CB_DISCONNECTED, &handle_);
     if (!auto_launch_) return;
     std::lock_guard<std::recursive_mutex> g(lock_);

@@ -8,6 +8,15 @@
 
 namespace rako {
 
+namespace {
+
+// Put into the completion queue when the stream ends under a complex
+// command. No message from the IDE can carry this code there: the worker
+// diverts only awaited notification kinds.
+constexpr DRWIRE_MSG kStreamEnded{DRWIRE_HEADER_SIZE, NULL_CMD, 0, 0, 0, 0, 0, {}};
+
+}  // namespace
+
 int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     if (!msg) return RAKO_STATUS_INVALID_PARAM;
     // The header decides how much is sent; it must describe a message the
@@ -43,9 +52,9 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         // command.
         std::lock_guard<std::mutex> pg(pending_lock_);
         if (!signalled && sent && pending_ == nullptr) {
-            // Copied just as the wait ran out: it is this command's answer.
-            signalled = true;
-            value = kResponseCopied;
+            // Answered (or the stream ended) just as the wait ran out; the
+            // signal, posted under this lock, says which.
+            signalled = response_signal_.Wait(0, value);
         }
         pending_ = nullptr;
         armed_ = false;
@@ -125,6 +134,22 @@ void CDr3Client::AwaitCode(uint32_t code) {
 
 void CDr3Client::ClearAwaitedCodes() { awaited_count_.store(0, std::memory_order_release); }
 
-int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) { return completion_queue().Get(timeout_ms, *transaction_); }
+int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
+    int32_t r = completion_queue().Get(timeout_ms, *transaction_);
+    if (r == RAKO_STATUS_SUCCESS && transaction_->nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
+    return r;
+}
+
+void CDr3Client::AbortWaits() {
+    {
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        if (pending_) {
+            pending_ = nullptr;
+            response_signal_.Post(kResponseLost);
+        }
+    }
+    // Messages that arrived before the end are still taken first.
+    if (awaited_count_.load(std::memory_order_acquire) > 0) completion_queue().Put(kStreamEnded);
+}
 
 }  // namespace rako

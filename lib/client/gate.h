@@ -28,6 +28,9 @@ public:
     }
     // timeout_ms: 0 polls, negative waits without limit.
     bool acquire(int32_t timeout_ms) {
+        // A poll must not enter the timed wait: that is a system call (and a
+        // contended unlock after it) each time the worker checks its signal.
+        if (timeout_ms == 0) return try_acquire();
         std::unique_lock<std::mutex> g(m_);
         if (timeout_ms < 0) {
             cv_.wait(g, [this] { return open_; });

@@ -84,11 +84,13 @@ struct Process {
 // Starts the IDE as `"<path>" -j<mode> -s<port>`. On POSIX the program gets
 // exactly these three arguments and no shell sees them.
 bool start_ide(const std::string& path, int mode, int port, Process& out);
-// Waits until the process is ready for input: on Windows WaitForInputIdle,
-// elsewhere until it accepts a connection on port. False when it is not ready
-// within timeout_ms or exits first. A process found to have exited is reaped
-// here and marked (handle 0, id kept) so that end_process cannot signal a
-// process that later receives the same id.
+// Waits until the process is ready for input: on Windows WaitForInputIdle
+// (for a program without a message queue, which that cannot wait for, until
+// it accepts a connection on port), elsewhere until it accepts a connection
+// on port. False when it is not ready within timeout_ms or exits first. On
+// POSIX a process found to have exited is reaped here and marked (handle 0,
+// id kept) so that end_process cannot signal a process that later receives
+// the same id; on Windows the open handle keeps the id from being reused.
 bool wait_ide_ready(Process& p, int port, int timeout_ms);
 // Ends the process (exit code 0 where that exists), reaps it and clears p.
 void end_process(Process& p);

@@ -2,7 +2,6 @@
 // at once, the loss is reported once, and the connection can be used again
 // (reopened by the host, or restarted by the library when it launched the
 // IDE).
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "commands_fixture.h"
 #include "process_tools.h"
+#include "received.h"
 #include "server/wire_server.h"
 
 namespace rako::test {
@@ -45,6 +45,8 @@ Script closes_instead_of_answering() {
     return s;
 }
 
+void PrintTo(const DeathCase& c, std::ostream* os) { *os << c.name; }
+
 class IdeDiesMidCommand : public CommandsTest, public ::testing::WithParamInterface<DeathCase> {};
 
 TEST_P(IdeDiesMidCommand, CallReturnsLossIsReportedOnceAndAReopenWorks) {
@@ -52,10 +54,7 @@ TEST_P(IdeDiesMidCommand, CallReturnsLossIsReportedOnceAndAReopenWorks) {
     ide.on(c.code, c.script);
     std::thread killer([&] {
         // Once the command is in, the IDE goes (if it has not closed already).
-        eventually([&] {
-            auto codes = ide.received_codes();
-            return std::find(codes.begin(), codes.end(), c.code) != codes.end();
-        });
+        eventually([&] { return has_received(ide, c.code); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ide.drop_client();
     });
@@ -97,6 +96,8 @@ struct LaunchedDeathCase {
     int32_t (*issue)(int32_t handle);
 };
 
+void PrintTo(const LaunchedDeathCase& c, std::ostream* os) { *os << c.name; }
+
 class LaunchedIdeDiesMidCommand : public IdeTest, public ::testing::WithParamInterface<LaunchedDeathCase> {
 protected:
     void SetUp() override {
@@ -135,7 +136,7 @@ protected:
 };
 
 TEST_P(LaunchedIdeDiesMidCommand, CallReturnsAndTheRestartedIdeAnswers) {
-    ASSERT_EQ(pids().size(), 1u);
+    ASSERT_TRUE(eventually([&] { return pids().size() == 1; }));
     const uint32_t first = pids()[0];
     std::thread killer([&] {
         // The request is in when the program has written its code line.

@@ -1,16 +1,10 @@
 #include "sim_harness.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "protocol/wire.h"
-
-extern char** environ;
 
 namespace rako::simtest {
 
@@ -29,13 +23,8 @@ int free_port() {
 SimProcess::SimProcess(std::vector<std::string> extra) : port_(free_port()) {
     std::vector<std::string> args{RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port_)};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
-    pid_ = pid;
+    if (!test::start_program(args, program_)) return;
     while (Clock::now() - start < std::chrono::milliseconds(kReadyLimitMs)) {
         platform::Socket probe = platform::connect_loopback(port_);
         if (probe != platform::kNoSocket) {
@@ -48,25 +37,9 @@ SimProcess::SimProcess(std::vector<std::string> extra) : port_(free_port()) {
     }
 }
 
-SimProcess::~SimProcess() {
-    if (pid_ > 0) {
-        ::kill(pid_t(pid_), SIGKILL);
-        ::waitpid(pid_t(pid_), nullptr, 0);
-    }
-}
+SimProcess::~SimProcess() { test::end_program(program_); }
 
-std::optional<int> SimProcess::wait_exit(int timeout_ms) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (pid_ > 0 && Clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid_t(pid_), &status, WNOHANG) == pid_t(pid_)) {
-            pid_ = 0;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
-}
+std::optional<int> SimProcess::wait_exit(int timeout_ms) { return test::wait_program(program_, timeout_ms); }
 
 uint32_t Msg::u32(size_t o) const { return o + 4 <= data.size() ? wire::load_u32(data.data() + o) : 0; }
 uint64_t Msg::u64(size_t o) const { return o + 8 <= data.size() ? wire::load_u64(data.data() + o) : 0; }
@@ -193,7 +166,7 @@ Bytes bkparm(uint32_t type, const std::string& expression, uint32_t count) {
 TempProject::TempProject(const Files& files) {
     static std::atomic<int> serial{0};
     dir_ = std::filesystem::temp_directory_path() /
-           ("rako-sim-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+           ("rako-sim-test-" + std::to_string(test::own_process_id()) + "-" + std::to_string(serial++));
     for (const auto& [name, text] : files) {
         std::filesystem::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name) << text;

@@ -12,6 +12,7 @@
 
 #include "RAKO.h"
 #include "platform/platform.h"
+#include "process_tools.h"
 #include "protocol/frame_reader.h"
 
 namespace rako::simtest {
@@ -37,7 +38,7 @@ public:
 
 private:
     int port_;
-    long pid_ = 0;
+    test::Program program_;
     bool ready_ = false;
     std::chrono::milliseconds ready_after_{0};
 };

@@ -3,12 +3,19 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <thread>
+
+extern char** environ;
 #endif
 
 namespace rako::test {
@@ -33,6 +40,62 @@ void kill_process(uint32_t pid) {
         CloseHandle(h);
     }
 }
+
+namespace {
+// One argument as the C runtime of the started program splits it again:
+// quoted, with quotes and the backslashes before them escaped.
+std::string quoted(const std::string& arg) {
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
+}
+}  // namespace
+
+bool start_program(const std::vector<std::string>& args, Program& out) {
+    out = Program{};
+    if (args.empty()) return false;
+    std::string line;
+    for (const auto& a : args) line += (line.empty() ? "" : " ") + quoted(a);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    out.handle = reinterpret_cast<intptr_t>(info.hProcess);
+    out.id = info.dwProcessId;
+    return true;
+}
+
+std::optional<int> wait_program(Program& p, int timeout_ms) {
+    if (!p.handle) return std::nullopt;
+    HANDLE h = reinterpret_cast<HANDLE>(p.handle);
+    DWORD code = 0;
+    if (WaitForSingleObject(h, DWORD(timeout_ms)) != WAIT_OBJECT_0 || !GetExitCodeProcess(h, &code))
+        return std::nullopt;
+    CloseHandle(h);
+    p = Program{};
+    return int(code);
+}
+
+void end_program(Program& p) {
+    if (!p.handle) return;
+    HANDLE h = reinterpret_cast<HANDLE>(p.handle);
+    TerminateProcess(h, 9);
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+    p = Program{};
+}
 #else
 uint32_t own_process_id() { return uint32_t(getpid()); }
 
@@ -56,6 +119,41 @@ uint32_t find_process_with_args(const std::vector<std::string>& args) {
         if (all && process_exists(uint32_t(std::stoul(name)))) return uint32_t(std::stoul(name));
     }
     return 0;
+}
+
+bool start_program(const std::vector<std::string>& args, Program& out) {
+    out = Program{};
+    if (args.empty()) return false;
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    out.handle = pid;
+    out.id = uint32_t(pid);
+    return true;
+}
+
+std::optional<int> wait_program(Program& p, int timeout_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (p.handle > 0) {
+        int status = 0;
+        if (::waitpid(pid_t(p.handle), &status, WNOHANG) == pid_t(p.handle)) {
+            p = Program{};
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+void end_program(Program& p) {
+    if (p.handle <= 0) return;
+    ::kill(pid_t(p.handle), SIGKILL);
+    ::waitpid(pid_t(p.handle), nullptr, 0);
+    p = Program{};
 }
 #endif
 

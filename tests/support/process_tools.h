@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,18 @@ void kill_process(uint32_t pid);
 // A running process whose command line holds every one of the given
 // arguments, or 0 (also where processes cannot be listed).
 uint32_t find_process_with_args(const std::vector<std::string>& args);
+
+// A program started directly, never through a shell, with exactly the given
+// arguments; the first one is its path.
+struct Program {
+    intptr_t handle = 0;  // pid on POSIX, process handle on Windows
+    uint32_t id = 0;
+};
+bool start_program(const std::vector<std::string>& args, Program& out);
+// The exit code once the program has ended (-1 when a signal ended it), and
+// the program is released; nullopt while it still runs after timeout_ms.
+std::optional<int> wait_program(Program& p, int timeout_ms);
+// Ends the program if it still runs, and releases it.
+void end_program(Program& p);
 
 }  // namespace rako::test

@@ -209,8 +209,7 @@ protected:
         rako::CDr3MsgQueue* queues[kQueues] = {&client.async_queue(0), &client.async_queue(1),
                                                &client.async_queue(2), &client.completion_queue()};
         for (int q = 0; q < kQueues; ++q) {
-            // count() first: a poll of an empty queue costs a timed wait.
-            while (queues[q]->count() > 0 && queues[q]->Get(0, *scratch) == RAKO_STATUS_SUCCESS) {
+            while (queues[q]->Get(0, *scratch) == RAKO_STATUS_SUCCESS) {
                 const auto* p = reinterpret_cast<const uint8_t*>(scratch.get());
                 r.queues[q].emplace_back(p, p + scratch->nTotalLen);
             }

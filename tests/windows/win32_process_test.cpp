@@ -106,6 +106,10 @@ TEST_F(Launch, ReadinessFailsAtOnceWhenTheProgramEnds) {
     EXPECT_FALSE(process_.running());
 }
 
+// Under Wine a connect to a port nobody listens on fails at once, as on
+// Linux; Windows retries the refused loopback connect for about a second or
+// two, so there each probe takes that long and the wait can end that much
+// after its time-out. Only the lower bound holds on both.
 TEST_F(Launch, ReadinessFailsAfterTheTimeOutAndTheProgramKeepsRunning) {
     ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
     const uint32_t begin = pf::tick_ms();

@@ -1,0 +1,74 @@
+// The IDE stalls: the command times out with its record, the connection
+// stays usable, and the answer that comes late is never handed to the
+// command after it.
+#include <chrono>
+#include <thread>
+
+#include "commands_fixture.h"
+
+namespace rako::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class IdeStallTest : public CommandsTest {
+protected:
+    int32_t status(int32_t& value) { return RAKO_DBG_STATUS(handle, &value); }
+    // Waits until the worker has routed everything the IDE sent before now.
+    void settle() {
+        const size_t seen = notes.count(RAKO_CB_ASYNC_MSG);
+        ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {0})));
+        ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_ASYNC_MSG) > seen; }));
+    }
+};
+
+Script stalls(std::vector<Followup> late = {}) {
+    Script s;
+    s.fault = Fault::NoAnswer;
+    s.followups = std::move(late);
+    return s;
+}
+
+TEST_F(IdeStallTest, TimesOutWithTheRecordAndALateAnswerIsDropped) {
+    ide.on(DBG_STATUS, stalls());
+    int32_t value = -1;
+    auto start = Clock::now();
+    EXPECT_EQ(status(value), RAKO_STATUS_TIMEOUT);
+    auto spent = Clock::now() - start;
+    EXPECT_GE(spent, std::chrono::milliseconds(4900));
+    EXPECT_LT(spent, std::chrono::milliseconds(7000));
+    EXPECT_EQ(last_error(), (LastError{DBG_STATUS, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
+    EXPECT_EQ(value, -1);
+
+    // The answer comes after all, when no command waits.
+    ASSERT_TRUE(ide.push(response(DBG_STATUS, 0, u32le(1))));
+    settle();
+    Script answers;
+    answers.payload = u32le(0);
+    ide.on(DBG_STATUS, answers);
+    EXPECT_EQ(status(value), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(value, 0) << "the command got its own answer, not the late one";
+    EXPECT_EQ(last_error(), LastError{});
+}
+
+TEST_F(IdeStallTest, LateAnswerArrivingUnderTheNextCommandIsRefusedNotTaken) {
+    // The IDE answers a second after the time-out, and only then reads the
+    // next request.
+    ide.on(DBG_STATUS, stalls({{response(DBG_STATUS, 0, u32le(1)), 6000}}));
+    int32_t value = -1;
+    EXPECT_EQ(status(value), RAKO_STATUS_TIMEOUT);
+
+    uint32_t major = 99, minor = 99;
+    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_FAILED);
+    EXPECT_EQ(last_error(), (LastError{DBG_STATUS, DR_STATUS_UNEXPECTED_MSG, "Unexpected message type returned\n"}));
+    EXPECT_EQ(major, 99u) << "nothing of the late answer reached the caller";
+
+    // The version's own answer came next and found nobody waiting.
+    settle();
+    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(major * 100 + minor, 207u);
+    EXPECT_EQ(last_error(), LastError{});
+}
+
+}  // namespace
+}  // namespace rako::test
