@@ -10,8 +10,7 @@ namespace rako::bench {
 class Connection {
 public:
     // Throws when the library does not connect.
-    explicit Connection(int port, RAKO_NOTIFY_CB notify = nullptr, uint32_t user_value = 0,
-                        RAKO_LOG_CB log = nullptr);
+    explicit Connection(int port, RAKO_NOTIFY_CB notify = nullptr, uint32_t user_value = 0, RAKO_LOG_CB log = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -10,7 +10,8 @@ constexpr size_t kStage = 64 * 1024;
 }  // namespace
 
 HandoffClient::HandoffClient(int port)
-    : stream_(port), stage_(std::make_unique_for_overwrite<unsigned char[]>(kStage)),
+    : stream_(port),
+      stage_(std::make_unique_for_overwrite<unsigned char[]>(kStage)),
       reader_(&HandoffClient::read_loop, this) {}
 
 HandoffClient::~HandoffClient() {

@@ -25,8 +25,7 @@ std::vector<unsigned char> response(uint32_t command, uint32_t status, const voi
     return bytes_of(*m);
 }
 
-std::vector<unsigned char> prjdata_notification(uint32_t code, uint32_t completion, const char* text,
-                                                uint32_t len) {
+std::vector<unsigned char> prjdata_notification(uint32_t code, uint32_t completion, const char* text, uint32_t len) {
     unsigned char data[8 + kBuildLineText] = {};
     wire::store_u32(data, len);
     wire::store_u32(data + 4, completion);
@@ -57,7 +56,8 @@ Responder::Responder() : listener_(platform::listen_loopback(0)) {
     build_complete_ = prjdata_notification(PRJ_BUILD_COMPLETE, BUILD_COMPLETE_OK, "", 0);
     // A cancel ends the build at once, as the IDE does.
     std::vector<unsigned char> cancelled = response(PRJ_BUILD_CANCEL, DR_STATUS_SUCCESS);
-    std::vector<unsigned char> cancel_complete = prjdata_notification(PRJ_BUILD_COMPLETE, BUILD_COMPLETE_CANCELLED, "", 0);
+    std::vector<unsigned char> cancel_complete =
+        prjdata_notification(PRJ_BUILD_COMPLETE, BUILD_COMPLETE_CANCELLED, "", 0);
     cancelled.insert(cancelled.end(), cancel_complete.begin(), cancel_complete.end());
     answers_ = {
         {GEN_UI_LOCK, response(GEN_UI_LOCK, DR_STATUS_SUCCESS)},

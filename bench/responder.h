@@ -53,7 +53,7 @@ private:
     int port_ = 0;
     std::atomic<uint32_t> build_lines_{0};
     std::vector<Answer> answers_;
-    std::vector<unsigned char> line_block_;   // a run of identical output lines
+    std::vector<unsigned char> line_block_;  // a run of identical output lines
     std::vector<unsigned char> build_complete_;
 
     std::atomic<bool> stopping_{false};

@@ -44,9 +44,7 @@ Round ui_lock_round(const Connection& c, int n) {
 // The library against the raw exchange (the goal) and against the floor
 // of a design with a reader thread (how much the library adds to it).
 void report_against_references(const char* prefix, double raw, double handoff, double lib) {
-    auto line = [prefix](const char* what, double value) {
-        report((std::string(prefix) + what).c_str(), value, 2);
-    };
+    auto line = [prefix](const char* what, double value) { report((std::string(prefix) + what).c_str(), value, 2); };
     line("_raw_us", raw);
     line("_handoff_us", handoff);
     line("_lib_us", lib);

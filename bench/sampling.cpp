@@ -4,9 +4,7 @@
 
 namespace rako::bench {
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::vector<double> alternate(int rounds, const std::vector<Round>& contenders) {
     std::vector<std::vector<double>> figures(contenders.size());

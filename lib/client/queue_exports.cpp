@@ -20,6 +20,14 @@ constexpr uint32_t kTextLimit = RAKO_TEXT_BUFFER_MIN;
 
 bool valid_async_index(int32_t queue) { return queue >= 0 && queue <= 2; }
 
+// A message buffer of the calling thread's own, allocated on its first use,
+// so that polling a queue does not allocate 32 KB each time.
+DRWIRE_MSG& thread_message() {
+    thread_local std::unique_ptr<DRWIRE_MSG> buffer;
+    if (!buffer) buffer.reset(new DRWIRE_MSG);
+    return *buffer;
+}
+
 // Copies len bytes of text at offset of the message's data, bounded by the
 // data section, and terminates it.
 void copy_text(const DRWIRE_MSG& m, uint32_t offset, uint32_t len, char* text) {
@@ -78,12 +86,12 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char* text, int32_t timeou
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!text) return int32_t(RAKO_STATUS_INVALID_PARAM);
-        std::unique_ptr<DRWIRE_MSG> m(new DRWIRE_MSG);  // not zeroed: the queue fills it
-        int32_t r = c.client->build_queue().Get(timeoutMs, *m);
+        DRWIRE_MSG& m = thread_message();
+        int32_t r = c.client->build_queue().Get(timeoutMs, m);
         if (r != RAKO_STATUS_SUCCESS) return r;
-        uint32_t len = rako::wire::DataView(*m).u32(0);  // the PRJDATA length
+        uint32_t len = rako::wire::DataView(m).u32(0);  // the PRJDATA length
         if (len >= kTextLimit) return int32_t(RAKO_STATUS_BUFFER_TOO_SMALL);
-        copy_text(*m, 8, len, text);
+        copy_text(m, 8, len, text);
         return int32_t(RAKO_STATUS_SUCCESS);
     });
 }
@@ -93,10 +101,10 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t* kind, char* text, 
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!kind || !text) return int32_t(RAKO_STATUS_INVALID_PARAM);
-        std::unique_ptr<DRWIRE_MSG> m(new DRWIRE_MSG);  // not zeroed: the queue fills it
-        int32_t r = c.client->progress_queue().Get(timeoutMs, *m);
+        DRWIRE_MSG& m = thread_message();
+        int32_t r = c.client->progress_queue().Get(timeoutMs, m);
         if (r != RAKO_STATUS_SUCCESS) return r;
-        rako::wire::DataView v(*m);
+        rako::wire::DataView v(m);
         uint32_t len = v.u32(rako::wire::kDetailLengthOffset);
         if (len >= kTextLimit) return int32_t(RAKO_STATUS_BUFFER_TOO_SMALL);
         r = RAKO_STATUS_FAILED;
@@ -106,7 +114,7 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t* kind, char* text, 
                 r = RAKO_STATUS_SUCCESS;
             }
         }
-        copy_text(*m, rako::wire::kDetailTextOffset, len, text);
+        copy_text(m, rako::wire::kDetailTextOffset, len, text);
         return r;
     });
 }
