@@ -46,20 +46,20 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         }
     }
     if (sent && !signalled) signalled = response_signal_.Wait(kResponseTimeoutMs, value);
+    bool post_due = false;
     {
         // Withdrawn under the same lock the worker copies under: a response
         // that arrives from now on is dropped, never taken by the next
         // command.
         std::lock_guard<std::mutex> pg(pending_lock_);
-        if (!signalled && sent && pending_ == nullptr) {
-            // Answered (or the stream ended) just as the wait ran out; the
-            // signal, posted under this lock, says which.
-            signalled = response_signal_.Wait(0, value);
-        }
+        // Consumed but not yet posted (the worker posts just after letting
+        // go of the lock): that post must be taken here, or the next
+        // exchange would take it for its own answer.
+        post_due = !signalled && pending_ == nullptr;
         pending_ = nullptr;
         armed_ = false;
-        response_signal_.Clear();
     }
+    if (post_due) signalled = response_signal_.Wait(-1, value) && sent;
     if (!sent) return RAKO_STATUS_FAILED;
     if (!signalled) return RAKO_STATUS_TIMEOUT;
     if (value != kResponseCopied) return RAKO_STATUS_FAILED;
@@ -141,13 +141,13 @@ int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
 }
 
 void CDr3Client::AbortWaits() {
+    bool post = false;
     {
         std::lock_guard<std::mutex> pg(pending_lock_);
-        if (pending_) {
-            pending_ = nullptr;
-            response_signal_.Post(kResponseLost);
-        }
+        post = pending_ != nullptr;
+        pending_ = nullptr;
     }
+    if (post) response_signal_.Post(kResponseLost);
     // Messages that arrived before the end are still taken first.
     if (awaited_count_.load(std::memory_order_acquire) > 0) completion_queue().Put(kStreamEnded);
 }

@@ -67,13 +67,14 @@ void CDr3Client::WorkerMain() {
 
 bool CDr3Client::ReadStep(platform::Socket s) {
     long n = platform::receive_some(s, stage_.get(), kReceiveStageSize);
-    if (n <= 0) return false;
-    const unsigned char* p = stage_.get();
-    size_t left = size_t(n);
-    while (left > 0) {
-        size_t used = reader_->feed(p, left);
-        p += used;
-        left -= used;
+    return n > 0 && Receive(stage_.get(), size_t(n));
+}
+
+bool CDr3Client::Receive(const unsigned char* data, size_t len) {
+    while (len > 0) {
+        size_t used = reader_->feed(data, len);
+        data += used;
+        len -= used;
         switch (reader_->state()) {
         case wire::FrameReader::State::Complete:
             Dispatch(reader_->message());
@@ -113,16 +114,22 @@ void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
         return;
     }
     if (msg.nCode == CMD_RESPONSE) {
-        std::lock_guard<std::mutex> g(pending_lock_);
-        if (!pending_) return;  // nobody waits: a late or unasked response
-        if (armed_) {
-            std::memcpy(pending_, &msg, wire::total_size(msg));
-            response_signal_.Post(kResponseCopied);
-        } else {
-            std::memcpy(stash_.get(), &msg, wire::total_size(msg));
-            stashed_ = true;
+        bool copied = false;
+        {
+            std::lock_guard<std::mutex> g(pending_lock_);
+            if (!pending_) return;  // nobody waits: a late or unasked response
+            if (armed_) {
+                std::memcpy(pending_, &msg, wire::total_size(msg));
+                copied = true;
+            } else {
+                std::memcpy(stash_.get(), &msg, wire::total_size(msg));
+                stashed_ = true;
+            }
+            pending_ = nullptr;
         }
-        pending_ = nullptr;
+        // Posted after the lock is released, so that the woken command does
+        // not at once sleep again on it.
+        if (copied) response_signal_.Post(kResponseCopied);
     }
 }
 
