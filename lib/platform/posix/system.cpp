@@ -2,7 +2,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,15 +20,6 @@ uint64_t monotonic_ms() {
 }
 
 }  // namespace
-
-uint32_t current_thread_id() {
-    // A counter rather than the kernel's thread id: kernel ids are reused as
-    // soon as a thread ends, and a reused id could pass for a worker thread.
-    static std::atomic<uint32_t> next{0};
-    thread_local uint32_t id = 0;
-    while (id == 0) id = next.fetch_add(1, std::memory_order_relaxed) + 1;
-    return id;
-}
 
 uint32_t tick_ms() { return static_cast<uint32_t>(monotonic_ms()); }
 

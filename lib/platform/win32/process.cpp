@@ -1,13 +1,19 @@
 // Starting, watching and ending the IDE process.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <cstdio>
 #include <vector>
 
-#include "platform/win32/socket_util.h"
+#include "platform/platform.h"
 
 namespace rako::platform {
 
 namespace {
 
+constexpr char kCommandLine[] = "\"%s\" -j%d -s%d";
 constexpr DWORD kProbeIntervalMs = 50;
 // TerminateProcess only starts the end; the port is free once it is done.
 constexpr DWORD kEndWaitMs = 5000;
@@ -43,11 +49,11 @@ bool start_ide(const std::string& path, int mode, int port, Process& out) {
     // A quote would end the quoted program name early and turn the rest of
     // the path into arguments; Windows paths cannot contain one anyway.
     if (path.empty() || path.find('"') != std::string::npos) return false;
-    int len = std::snprintf(nullptr, 0, "\"%s\" -j%d -s%d", path.c_str(), mode, port);
+    int len = std::snprintf(nullptr, 0, kCommandLine, path.c_str(), mode, port);
     if (len < 0) return false;
     // CreateProcessA may write into the command line, so it gets a copy.
     std::vector<char> line(static_cast<size_t>(len) + 1);
-    std::snprintf(line.data(), line.size(), "\"%s\" -j%d -s%d", path.c_str(), mode, port);
+    std::snprintf(line.data(), line.size(), kCommandLine, path.c_str(), mode, port);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

@@ -1,19 +1,13 @@
 // Time, thread identity, files, the message box and page reservation.
-#include <atomic>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 
-#include "platform/win32/socket_util.h"
+
+#include "platform/platform.h"
 
 namespace rako::platform {
-
-uint32_t current_thread_id() {
-    // A counter rather than GetCurrentThreadId: Windows hands a thread's id
-    // to a new thread as soon as it ends, and a reused id could pass for a
-    // worker thread or find another thread's error record.
-    static std::atomic<uint32_t> next{0};
-    thread_local uint32_t id = 0;
-    while (id == 0) id = next.fetch_add(1, std::memory_order_relaxed) + 1;
-    return id;
-}
 
 uint32_t tick_ms() {
     // The performance counter, not GetTickCount: that one advances in steps
