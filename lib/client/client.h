@@ -118,6 +118,11 @@ public:
     }
 
     // ---- worker (internal, public for the fuzz and test drivers) -------
+    // Frames bytes as they came from the socket and routes every whole
+    // message; false on a framing error, after which nothing more is framed.
+    bool Receive(const unsigned char* data, size_t len);
+    // True while part of a message has been received.
+    bool mid_message() const { return reader_->mid_message(); }
     // Routes one framed message as the worker does.
     void Dispatch(const DRWIRE_MSG& msg);
 
