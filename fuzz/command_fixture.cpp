@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands/reactions.h"
+#include "commands/rows.h"
 #include "fuzz_check.h"
 #include "message_guard.h"
 #include "protocol/wire.h"
@@ -12,65 +13,18 @@ namespace rako::fuzz {
 namespace {
 
 using commands::CommandRow;
-using commands::CompletionCode;
-using commands::MatchBy;
-using commands::Watch;
 
-constexpr Watch ignored_start(uint32_t start) { return {start, MatchBy::HeaderCode, commands::ignore}; }
-
-constexpr Watch kGroups[] = {ignored_start(PRJ_ENUM_GROUPS_START),
-                             {PRJ_ENUM_GROUPS_ENU, MatchBy::HeaderCode, commands::store_item},
-                             {PRJ_ENUM_GROUPS_END, MatchBy::HeaderCode, commands::end_enumeration}};
-constexpr Watch kRegisters[] = {ignored_start(DBG_ENUM_VTR_START),
-                                {DBG_ENUM_VTR_ENU, MatchBy::HeaderCode, commands::store_item},
-                                {DBG_ENUM_VTR_END, MatchBy::HeaderCode, commands::end_enumeration}};
-constexpr Watch kBreakpoints[] = {ignored_start(DBG_BP_ENUM_START),
-                                  {DBG_BP_ENUMERATED, MatchBy::HeaderCode, commands::store_item},
-                                  {DBG_BP_ENUM_END, MatchBy::HeaderCode, commands::end_enumeration}};
-constexpr Watch kStack[] = {ignored_start(DBG_ENUM_STACK_START),
-                            {DBG_ENUM_STACK_ENU, MatchBy::HeaderCode, commands::store_item},
-                            {DBG_ENUM_STACK_END, MatchBy::HeaderCode, commands::end_enumeration}};
-constexpr Watch kBuild[] = {{PRJ_BUILD_OUTPUT, MatchBy::HeaderCode, commands::collect_and_queue_output},
-                            {PRJ_BUILD_COMPLETE, MatchBy::HeaderCode, commands::complete_build}};
-constexpr Watch kClean[] = {{PRJ_BUILD_OUTPUT, MatchBy::HeaderCode, commands::collect_output},
-                            {PRJ_BUILD_COMPLETE, MatchBy::HeaderCode, commands::complete_build}};
-constexpr Watch kCreateBreakpoint[] = {{DBG_CHANGE_BP, MatchBy::FirstDataWord, commands::finish}};
-constexpr Watch kEnter[] = {
-    {DBG_VERIFY_CODE, MatchBy::FirstDataWord, commands::note_failed_verification},
-    {PRJ_PBAR_INIT, MatchBy::FirstDataWord, commands::forward_progress},
-    {PRJ_PBAR_TEXT, MatchBy::FirstDataWord, commands::forward_progress},
-    {PRJ_FLASH_DOWNLOAD, MatchBy::FirstDataWord, commands::fail_on_error},
-    {DBG_RESET, MatchBy::FirstDataWord, commands::ignore},
-    {DBG_ENTER, MatchBy::FirstDataWord, commands::finish},
-};
-
-constexpr CompletionCode kBuildCodes[] = {
-    {BUILD_COMPLETE_OK, DR_STATUS_SUCCESS, "No Error (OK)"},
-    {BUILD_COMPLETE_ERRORS, DR_STATUS_BUILD_FAILED, "Build failed with errors"},
-};
-constexpr uint32_t kCreated[] = {DR_STATUS_BP_CREATED, DR_STATUS_BP_REDEFINED};
-
-constexpr CommandRow kRows[] = {
-    {.code = PRJ_ENUM_GROUPS, .watches = kGroups, .storage = &commands::kSstrUnits},
-    {.code = DBG_ENUM_VTR, .watches = kRegisters, .storage = &commands::kAvtrUnits},
-    {.code = DBG_ENUMERATE_BP, .watches = kBreakpoints, .storage = &commands::kBreakpointSlots},
-    {.code = DBG_ENUM_STACK, .watches = kStack, .storage = &commands::kStackSlots},
-    {.code = PRJ_BUILD, .watches = kBuild, .completion_codes = kBuildCodes},
-    {.code = PRJ_CLEAN, .watches = kClean, .completion_codes = kBuildCodes},
-    {.code = DBG_CREATE_BP, .watches = kCreateBreakpoint, .accepted = kCreated, .on_accept = commands::copy_record},
-    {.code = DBG_ENTER, .watches = kEnter},
-};
+// The library's own rows, one of each kind of wait. The order is the one
+// the seeds choose rows by.
+constexpr const CommandRow* kRows[] = {&commands::kEnumGroups, &commands::kEnumVtr, &commands::kEnumerateBp,
+                                       &commands::kEnumStack,  &commands::kBuild,   &commands::kClean,
+                                       &commands::kCreateBp,   &commands::kEnter};
 
 size_t slots_for(int32_t count) { return count > 0 ? size_t(count) : 0; }
 
 }  // namespace
 
-std::span<const CommandRow> command_rows() { return kRows; }
-
-void await_row(CDr3Client& client, const CommandRow& row) {
-    client.AwaitCode(DR_MSGBOX_MSG);
-    for (const Watch& w : row.watches) client.AwaitCode(w.code);
-}
+std::span<const CommandRow* const> command_rows() { return kRows; }
 
 HostRun::HostRun(CDr3Client& client, const CommandRow& row, int32_t capacity, uint32_t answer_capacity)
     : client_(client), row_(row), capacity_(capacity), answer_capacity_(answer_capacity) {
@@ -87,27 +41,18 @@ HostRun::HostRun(CDr3Client& client, const CommandRow& row, int32_t capacity, ui
 void HostRun::Start() {
     count_ = capacity_;
     answer_len_ = answer_capacity_;
-    run_.emplace(commands::Run{client_, row_, request_, false});
-    if (row_.storage) run_->capacity = capacity_;
+    run_.emplace(client_, row_, request_, false);
 }
 
 std::optional<int32_t> HostRun::React() {
     const DRWIRE_MSG& m = client_.transaction();
     MessageTailGuard guard(m);
-    if (m.nCode == ASYNC_MSG && wire::command_word(m) == DR_MSGBOX_MSG) {
-        run_->NoteDetail(m);
-        return std::nullopt;
+    std::optional<int32_t> result = run_->Handle(m);
+    if (result) {
+        CheckOutcome(*result, m);
+        Start();
     }
-    for (const Watch& w : row_.watches) {
-        if ((w.match == MatchBy::HeaderCode ? m.nCode : wire::command_word(m)) != w.code) continue;
-        std::optional<int32_t> result = w.react(*run_, m);
-        if (result) {
-            CheckOutcome(*result, m);
-            Start();
-        }
-        return result;
-    }
-    return std::nullopt;
+    return result;
 }
 
 void HostRun::CheckOutcome(int32_t result, const DRWIRE_MSG& m) const {

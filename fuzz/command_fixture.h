@@ -1,7 +1,7 @@
-// Command rows shaped like the library's complex commands, and one run of
-// such a row over host buffers of exactly the size the host declared, so
-// that awaited messages reach the reactions a real command applies to them
-// and any write beyond the host's buffers is caught.
+// Complex command rows of the library, and one run of such a row over host
+// buffers of exactly the size the host declared, so that awaited messages
+// go through the step a command's wait applies to them and any write
+// beyond the host's buffers is caught.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,7 @@ namespace rako::fuzz {
 
 // Enumerations of each storage kind, build, clean, breakpoint creation,
 // entering the debugger.
-std::span<const commands::CommandRow> command_rows();
-
-// Registers DR_MSGBOX_MSG and the row's awaited codes, as a command does.
-void await_row(CDr3Client& client, const commands::CommandRow& row);
+std::span<const commands::CommandRow* const> command_rows();
 
 class HostRun {
 public:
@@ -29,9 +26,9 @@ public:
     HostRun(const HostRun&) = delete;
     HostRun& operator=(const HostRun&) = delete;
 
-    // The message in the client's transaction buffer through the row's
-    // watches, as the command's wait handles it. A result ends the command;
-    // the next message starts a fresh run over the same buffers.
+    // The message in the client's transaction buffer through the command's
+    // wait step (Run::Handle). A result ends the command; the next message
+    // starts a fresh run over the same buffers.
     std::optional<int32_t> React();
 
 private:

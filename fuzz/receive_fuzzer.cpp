@@ -12,6 +12,7 @@
 
 #include "client/client.h"
 #include "command_fixture.h"
+#include "commands/awaited_codes.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "message_guard.h"
@@ -155,7 +156,10 @@ private:
 };
 
 // Frames the pieces of a stream: each whole message must be the next one
-// the stream holds, and is routed.
+// the stream holds, and is routed. It drives the framer itself rather than
+// CDr3Client::Receive, which routes a whole piece at once: the checks here
+// need each message as it is framed, and the framer is what is under test.
+// Routing stays the connection's own (Dispatch).
 class Receiver {
 public:
     Receiver(std::span<const uint8_t> stream, Router& router)
@@ -201,14 +205,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool notified = routing & 1;
     CDr3Client& client = notified ? connections->notified : connections->plain;
     auto rows = rako::fuzz::command_rows();
-    const rako::commands::CommandRow& row = rows[(routing >> 2 & 7) % rows.size()];
+    const rako::commands::CommandRow& row = *rows[(routing >> 2 & 7) % rows.size()];
 
     std::lock_guard<std::recursive_mutex> lock(client.lock());
     client.BeginCommand();
     client.ClearBuildOutput();
-    client.ClearAwaitedCodes();
     if (notified) client.log().Control(routing & 2, true);
-    rako::fuzz::await_row(client, row);
+    rako::commands::AwaitedCodes awaited(client, row.watches);
     for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.u16());
     size_t point = in.u16();
     int32_t capacity = int8_t(in.u8());
@@ -221,6 +224,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rako::fuzz::for_each_piece(stream, rako::fuzz::Cut(cut & 3), size_t(cut >> 2) + 1, point,
                                [&](std::span<const uint8_t> piece) { receiver.Feed(piece); });
     receiver.CheckEnd();
-    client.ClearAwaitedCodes();
     return 0;
 }

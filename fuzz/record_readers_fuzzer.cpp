@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::lock_guard<std::recursive_mutex> lock(client->lock());
     client->BeginCommand();
     client->ClearBuildOutput();
-    for (const rako::commands::CommandRow& row : rako::fuzz::command_rows()) {
+    for (const rako::commands::CommandRow* row_ptr : rako::fuzz::command_rows()) {
+        const rako::commands::CommandRow& row = *row_ptr;
         rako::fuzz::HostRun run(*client, row, capacity, answer_capacity);
         for (const rako::commands::Watch& w : row.watches) {
             place(*client, msg, w.match, w.code);

@@ -3,8 +3,13 @@
 // registers, and the two address commands.
 #include "commands/command.h"
 #include "commands/reactions.h"
+#include "commands/rows.h"
 
 using rako::commands::CommandRow;
+using rako::commands::kCreateBp;
+using rako::commands::kEnumerateBp;
+using rako::commands::kEnumStack;
+using rako::commands::kEnumVtr;
 using rako::commands::MatchBy;
 using rako::commands::run_export;
 using rako::commands::run_record_export;
@@ -46,16 +51,16 @@ constexpr CommandRow enumeration_row(uint32_t code, std::span<const Watch> watch
     return {.code = code, .watches = watches, .timeout_ms = rako::commands::kShortWaitMs, .storage = &storage};
 }
 
-constexpr CommandRow kCreateBp = breakpoint_row(DBG_CREATE_BP, kCreatedStatuses);
 constexpr CommandRow kChangeBp = breakpoint_row(DBG_CHANGE_BP, kChangedStatuses);
-constexpr CommandRow kEnumerateBp =
-    enumeration_row(DBG_ENUMERATE_BP, kEnumBpWatches, rako::commands::kBreakpointSlots);
-constexpr CommandRow kEnumStack = enumeration_row(DBG_ENUM_STACK, kEnumStackWatches, rako::commands::kStackSlots);
-constexpr CommandRow kEnumVtr = enumeration_row(DBG_ENUM_VTR, kEnumVtrWatches, rako::commands::kAvtrUnits);
 constexpr CommandRow kAdrToFileLine{DBG_ADR_TOFILELINE};
 constexpr CommandRow kAdrShowCode{DBG_ADR_SHOWCODE};
 
 }  // namespace
+
+const CommandRow rako::commands::kCreateBp = breakpoint_row(DBG_CREATE_BP, kCreatedStatuses);
+const CommandRow rako::commands::kEnumerateBp = enumeration_row(DBG_ENUMERATE_BP, kEnumBpWatches, kBreakpointSlots);
+const CommandRow rako::commands::kEnumStack = enumeration_row(DBG_ENUM_STACK, kEnumStackWatches, kStackSlots);
+const CommandRow rako::commands::kEnumVtr = enumeration_row(DBG_ENUM_VTR, kEnumVtrWatches, kAvtrUnits);
 
 extern "C" {
 

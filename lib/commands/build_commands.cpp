@@ -4,11 +4,14 @@
 #include "client/registry.h"
 #include "commands/command.h"
 #include "commands/reactions.h"
+#include "commands/rows.h"
 #include "protocol/names.h"
 
 using rako::commands::CommandRow;
 using rako::commands::CompletionCode;
 using rako::commands::Flush;
+using rako::commands::kBuild;
+using rako::commands::kClean;
 using rako::commands::kLeavesDebug;
 using rako::commands::MatchBy;
 using rako::commands::run_export;
@@ -59,9 +62,7 @@ constexpr CommandRow build_row(uint32_t code, uint32_t trace_code, std::span<con
 }
 
 // Build and rebuild share one trace name.
-constexpr CommandRow kBuild = build_row(PRJ_BUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
 constexpr CommandRow kRebuild = build_row(PRJ_REBUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
-constexpr CommandRow kClean = build_row(PRJ_CLEAN, PRJ_CLEAN, kCleanWatches, kCleanCodes);
 constexpr CommandRow kFlashDownload{.code = PRJ_FLASH_DOWNLOAD,
                                      .quiet_first = kLeavesDebug,
                                      .watches = kFlashWatches,
@@ -73,6 +74,9 @@ constexpr CommandRow kFlashDownload{.code = PRJ_FLASH_DOWNLOAD,
 constexpr DRWIRE_MSG kCancel{DRWIRE_HEADER_SIZE, PRJ_BUILD_CANCEL, 0, 0, 0, 0, 0, {}};
 
 }  // namespace
+
+const CommandRow rako::commands::kBuild = build_row(PRJ_BUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
+const CommandRow rako::commands::kClean = build_row(PRJ_CLEAN, PRJ_CLEAN, kCleanWatches, kCleanCodes);
 
 extern "C" {
 

@@ -30,6 +30,9 @@ struct CommandRow;
 
 // One execution of a command, with the state its handlers share.
 struct Run {
+    // An enumeration's capacity is the host's count on entry.
+    Run(CDr3Client& client, const CommandRow& row, const Request& request, bool quiet);
+
     CDr3Client& client;
     const CommandRow& row;
     const Request& request;
@@ -44,6 +47,11 @@ struct Run {
     // The report's own command word, status and detail text.
     void NoteDetail(const DRWIRE_MSG& report);
     void NoteTooSmall(const DRWIRE_MSG& report);
+
+    // One message the wait took off the completion queue: a message box
+    // adds its detail to the error record; otherwise the first watch that
+    // matches it reacts. A result ends the wait, nullopt goes on.
+    std::optional<int32_t> Handle(const DRWIRE_MSG& m);
 };
 
 // Handles one awaited message: a result ends the wait, nullopt goes on.

@@ -4,6 +4,7 @@
 
 #include "client/export_call.h"
 #include "client/registry.h"
+#include "commands/awaited_codes.h"
 #include "commands/command.h"
 #include "commands/leave_debug.h"
 #include "protocol/names.h"
@@ -25,38 +26,13 @@ bool matches(const Watch& w, const DRWIRE_MSG& m) {
     return (w.match == MatchBy::HeaderCode ? m.nCode : wire::command_word(m)) == w.code;
 }
 
-// Registers the awaited codes for the lifetime of the object, so that no
-// way out of a command leaves them set.
-class AwaitedCodes {
-public:
-    AwaitedCodes(CDr3Client& client, std::span<const Watch> watches) : client_(client) {
-        client_.AwaitCode(DR_MSGBOX_MSG);
-        for (const Watch& w : watches) client_.AwaitCode(w.code);
-    }
-    ~AwaitedCodes() { client_.ClearAwaitedCodes(); }
-    AwaitedCodes(const AwaitedCodes&) = delete;
-    AwaitedCodes& operator=(const AwaitedCodes&) = delete;
-
-private:
-    CDr3Client& client_;
-};
-
 int32_t wait_for_completion(Run& run) {
     CDr3Client& c = run.client;
     for (;;) {
         int32_t r = c.WaitCompletion(run.row.timeout_ms);
         if (r == RAKO_STATUS_TIMEOUT) run.Note(run.row.code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
         if (r != RAKO_STATUS_SUCCESS) return r;
-        const DRWIRE_MSG& m = c.transaction();
-        if (is_message_box(m)) {
-            run.NoteDetail(m);  // boxes accumulate; the wait goes on
-            continue;
-        }
-        for (const Watch& w : run.row.watches) {
-            if (!matches(w, m)) continue;
-            if (std::optional<int32_t> result = w.react(run, m)) return *result;
-            break;
-        }
+        if (std::optional<int32_t> result = run.Handle(c.transaction())) return *result;
     }
 }
 
@@ -78,7 +54,6 @@ int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool q
         return c.ExecCommand(row.code, req.data_len, req.data, req.answer, req.answer_len, false, quiet);
 
     Run run{c, row, req, quiet};
-    if (row.storage) run.capacity = *req.count;
     flush(c, row.flush);
     int32_t r;
     {
@@ -108,6 +83,11 @@ int32_t run_quietly(CDr3Client& c, const CommandRow& row) {
 
 }  // namespace
 
+Run::Run(CDr3Client& c, const CommandRow& r, const Request& req, bool q)
+    : client(c), row(r), request(req), quiet(q) {
+    if (row.storage && request.count) capacity = *request.count;
+}
+
 void Run::Note(uint32_t command, uint32_t status, const char* line) {
     if (!quiet) client.SetError(command, status, line);
 }
@@ -118,6 +98,16 @@ void Run::NoteDetail(const DRWIRE_MSG& report) {
 
 void Run::NoteTooSmall(const DRWIRE_MSG& report) {
     Note(wire::command_word(report), DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result");
+}
+
+std::optional<int32_t> Run::Handle(const DRWIRE_MSG& m) {
+    if (is_message_box(m)) {
+        NoteDetail(m);  // boxes accumulate; the wait goes on
+        return std::nullopt;
+    }
+    for (const Watch& w : row.watches)
+        if (matches(w, m)) return w.react(*this, m);
+    return std::nullopt;
 }
 
 void leave_debug(CDr3Client& client) { run_quietly(client, kDbgExit); }

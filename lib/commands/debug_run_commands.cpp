@@ -2,9 +2,11 @@
 // stepping, resetting and waking the target.
 #include "commands/command.h"
 #include "commands/reactions.h"
+#include "commands/rows.h"
 
 using rako::commands::CommandRow;
 using rako::commands::Flush;
+using rako::commands::kEnter;
 using rako::commands::MatchBy;
 using rako::commands::run_export;
 using rako::commands::Watch;
@@ -47,11 +49,6 @@ constexpr Watch kEnterWatches[] = {
 };
 constexpr Watch kStartWatches[] = {{DBG_START_EXECUTION, MatchBy::FirstDataWord, rako::commands::finish}};
 
-constexpr CommandRow kEnter{.code = DBG_ENTER,
-                             .watches = kEnterWatches,
-                             .timeout_ms = rako::commands::kLongWaitMs,
-                             .sends_complete = true,
-                             .flush = Flush::Progress};
 constexpr CommandRow kStartExecution{.code = DBG_START_EXECUTION,
                                       .watches = kStartWatches,
                                       .timeout_ms = rako::commands::kShortWaitMs,
@@ -66,6 +63,12 @@ constexpr CommandRow kWake{DBG_WAKE};
 constexpr CommandRow kSleep{DBG_SLEEP};
 
 }  // namespace
+
+const CommandRow rako::commands::kEnter{.code = DBG_ENTER,
+                                        .watches = kEnterWatches,
+                                        .timeout_ms = kLongWaitMs,
+                                        .sends_complete = true,
+                                        .flush = Flush::Progress};
 
 extern "C" {
 

@@ -2,8 +2,10 @@
 // option items, the debug target, the active-file count, progress.
 #include "commands/command.h"
 #include "commands/reactions.h"
+#include "commands/rows.h"
 
 using rako::commands::CommandRow;
+using rako::commands::kEnumGroups;
 using rako::commands::kLeavesDebug;
 using rako::commands::MatchBy;
 using rako::commands::run_export;
@@ -38,11 +40,6 @@ constexpr CommandRow kGetDebugTarget{.code = PRJ_GET_DEBUG_TARGET};
 constexpr CommandRow kSetDebugTarget{.code = PRJ_SET_DEBUG_TARGET, .quiet_first = kLeavesDebug};
 constexpr CommandRow kGetOptItem{.code = PRJ_GET_OPTITEM, .quiet_first = kLeavesDebug};
 constexpr CommandRow kSetOptItem{.code = PRJ_SET_OPTITEM, .quiet_first = kLeavesDebug};
-constexpr CommandRow kEnumGroups{.code = PRJ_ENUM_GROUPS,
-                                  .quiet_first = kLeavesDebug,
-                                  .watches = kGroupWatches,
-                                  .timeout_ms = rako::commands::kShortWaitMs,
-                                  .storage = &rako::commands::kSstrUnits};
 constexpr CommandRow kEnumFiles{.code = PRJ_ENUM_FILES,
                                  .quiet_first = kLeavesDebug,
                                  .watches = kFileWatches,
@@ -56,6 +53,12 @@ int32_t send_bytes(int32_t h, const CommandRow& row, const void* data, uint32_t 
 }
 
 }  // namespace
+
+const CommandRow rako::commands::kEnumGroups{.code = PRJ_ENUM_GROUPS,
+                                             .quiet_first = kLeavesDebug,
+                                             .watches = kGroupWatches,
+                                             .timeout_ms = kShortWaitMs,
+                                             .storage = &kSstrUnits};
 
 extern "C" {
 

@@ -45,7 +45,6 @@ TEST(EnumeratedItems, WithoutPrefixStillTakeAUnitOfTheirOwn) {
         const rako::commands::CommandRow row{.code = c.item_code, .storage = c.storage};
         const rako::commands::Request request{.answer = units.data(), .index = index, .count = &count};
         rako::commands::Run run{client, row, request, false};
-        run.capacity = kCapacity;
 
         const std::unique_ptr<DRWIRE_MSG> messages[] = {
             message(c.item_code, DRWIRE_HEADER_SIZE + 8, 0, item),  // data length word 0, 8 bytes sent

@@ -1,4 +1,4 @@
-// Recorded streams from the IDE, framed and routed as the worker does: the
+// Recorded streams from the IDE through a connection's receive path: the
 // messages routed, and where framing stops, are the same however the
 // stream was cut into pieces on its way in.
 #include <gtest/gtest.h>
@@ -14,13 +14,11 @@
 
 #include "RAKO.h"
 #include "client/client.h"
-#include "protocol/frame_reader.h"
 #include "protocol/wire.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using rako::wire::FrameReader;
 
 // ---- building recorded streams ---------------------------------------------
 
@@ -175,39 +173,41 @@ const StreamCase kStreams[] = {
 
 class SplitStream : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(client.created());
-        for (uint32_t code : kAwaited) client.AwaitCode(code);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Connect()); }
 
-    // Frames the pieces in order, routes every whole message and drains the
-    // queues after each.
+    // Receives the pieces in order, as the worker would, and drains the
+    // queues after each. No stream here puts more messages into a queue
+    // than it holds (200) between two drains.
     Routed RouteAll(std::span<const uint8_t> stream, std::span<const size_t> cuts) {
         Routed r;
-        FrameReader reader;
+        bool framing = true;
         size_t from = 0;
-        auto feed = [&](std::span<const uint8_t> piece) {
-            while (!piece.empty() && reader.state() != FrameReader::State::Error) {
-                piece = piece.subspan(reader.feed(piece.data(), piece.size()));
-                if (reader.state() != FrameReader::State::Complete) continue;
-                client.Dispatch(reader.message());
-                reader.next();
-                Drain(r);
-            }
+        auto receive = [&](std::span<const uint8_t> piece) {
+            // Like the worker, nothing more is received after a framing error.
+            if (framing) framing = client->Receive(piece.data(), piece.size());
+            Drain(r);
         };
         for (size_t cut : cuts) {
-            feed(stream.subspan(from, cut - from));
+            receive(stream.subspan(from, cut - from));
             from = cut;
         }
-        feed(stream.subspan(from));
-        r.error = reader.state() == FrameReader::State::Error;
-        r.mid_message = reader.mid_message();
+        receive(stream.subspan(from));
+        r.error = !framing;
+        r.mid_message = client->mid_message();
+        // The next stream starts with fresh framing, as a new one would.
+        if (r.error || r.mid_message) Connect();
         return r;
     }
 
+    void Connect() {
+        client = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr);
+        ASSERT_TRUE(client->created());
+        for (uint32_t code : kAwaited) client->AwaitCode(code);
+    }
+
     void Drain(Routed& r) {
-        rako::CDr3MsgQueue* queues[kQueues] = {&client.async_queue(0), &client.async_queue(1),
-                                               &client.async_queue(2), &client.completion_queue()};
+        rako::CDr3MsgQueue* queues[kQueues] = {&client->async_queue(0), &client->async_queue(1),
+                                               &client->async_queue(2), &client->completion_queue()};
         for (int q = 0; q < kQueues; ++q) {
             while (queues[q]->Get(0, *scratch) == RAKO_STATUS_SUCCESS) {
                 const auto* p = reinterpret_cast<const uint8_t*>(scratch.get());
@@ -216,7 +216,7 @@ protected:
         }
     }
 
-    rako::CDr3Client client{nullptr, 0, nullptr, false, nullptr};
+    std::unique_ptr<rako::CDr3Client> client;
     std::unique_ptr<DRWIRE_MSG> scratch = std::make_unique<DRWIRE_MSG>();
 };
 
