@@ -28,6 +28,9 @@ inline constexpr size_t kMaxCommandLine = 2048;
 inline constexpr int32_t kIdeReadyTimeoutMs = 10000;
 // Socket reads land in a stage of this size and are framed from there.
 inline constexpr size_t kReceiveStageSize = 64 * 1024;
+// While the completion queue is full, the worker looks this often whether
+// the message is still awaited.
+inline constexpr int32_t kCompletionRoomCheckMs = 100;
 
 // Worker signal values.
 inline constexpr int32_t kWorkerStartReading = 3;
@@ -138,6 +141,11 @@ private:
     // can no longer come, so that they do not run into their time-outs.
     void AbortWaits();
     bool IsAwaited(uint32_t kind) const;
+    // Hands an awaited message to the running command. Unlike every other
+    // queue, a full completion queue is waited on, not dropped from: the
+    // command needs each message it awaits (losing a build's completion
+    // would leave it waiting out its time-out for a build that has ended).
+    void PutCompletion(const DRWIRE_MSG& msg, uint32_t kind);
     ErrorRecord* FindRecord();
     void FlushAllQueues();
     // Takes the current socket out of use. It is shut down at once (so a

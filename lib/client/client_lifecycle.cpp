@@ -45,6 +45,9 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
 
 CDr3Client::~CDr3Client() {
     if (worker_.joinable()) {
+        // A worker waiting for room in the completion queue gives up once
+        // nothing is awaited.
+        ClearAwaitedCodes();
         worker_signal_.Post(kWorkerStop);
         worker_.join();
     }

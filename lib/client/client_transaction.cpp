@@ -149,7 +149,9 @@ void CDr3Client::AbortWaits() {
     }
     if (post) response_signal_.Post(kResponseLost);
     // Messages that arrived before the end are still taken first.
-    if (awaited_count_.load(std::memory_order_acquire) > 0) completion_queue().Put(kStreamEnded);
+    while (awaited_count_.load(std::memory_order_acquire) > 0 &&
+           completion_queue().Put(kStreamEnded, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {
+    }
 }
 
 }  // namespace rako

@@ -98,12 +98,21 @@ bool CDr3Client::IsAwaited(uint32_t kind) const {
     return false;
 }
 
+void CDr3Client::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind) {
+    // The command takes messages as fast as it handles them; the wait ends
+    // as soon as it has taken one, or when it no longer awaits this kind
+    // (it ended, or the connection is being destroyed).
+    while (completion_queue().Put(msg, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {
+        if (!IsAwaited(kind)) return;
+    }
+}
+
 void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
     if (is_notification(msg.nCode)) {
         LogMessage(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
         uint32_t first_word = wire::command_word(msg);
         uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
-        if (IsAwaited(kind)) completion_queue().Put(msg);
+        if (IsAwaited(kind)) PutCompletion(msg, kind);
         if (notify_) {
             notify_(user_value_, RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
         } else {

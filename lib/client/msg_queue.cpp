@@ -25,9 +25,9 @@ uint32_t CDr3MsgQueue::count() {
     return count_;
 }
 
-int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg) {
+int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms) {
     if (!slots_) return RAKO_STATUS_FAILED;
-    if (!space_.try_acquire()) return RAKO_STATUS_TIMEOUT;
+    if (!space_.acquire(timeout_ms)) return RAKO_STATUS_TIMEOUT;
     std::lock_guard<std::mutex> g(lock_);
     if (count_ == 0) available_.release();
     std::memcpy(slots_ + size_t(write_) * kSlotSize, &msg, wire::total_size(msg));

@@ -20,9 +20,10 @@ public:
     // False when the slot storage could not be reserved.
     bool ok() const { return slots_ != nullptr; }
 
-    // Never waits. RAKO_STATUS_SUCCESS, RAKO_STATUS_TIMEOUT when full (the
-    // message is dropped), RAKO_STATUS_FAILED when the gate cannot be taken.
-    int32_t Put(const DRWIRE_MSG& msg);
+    // Waits at most timeout_ms for room (0: never waits). RAKO_STATUS_SUCCESS,
+    // RAKO_STATUS_TIMEOUT when still full (the message is dropped),
+    // RAKO_STATUS_FAILED when the queue has no storage.
+    int32_t Put(const DRWIRE_MSG& msg, int32_t timeout_ms = 0);
     // timeout_ms: 0 polls, -1 waits without limit.
     int32_t Get(int32_t timeout_ms, DRWIRE_MSG& dst);
     int32_t Flush();
