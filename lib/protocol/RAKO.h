@@ -481,6 +481,12 @@ typedef void (RAKO_CALL *RAKO_LOG_CB)(const char *text, int32_t length);
 /* ------------------------------------------------------------------ */
 
 RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort);
+/* Closes the connections in slot order as RAKO_CloseConnection does (without
+ * the terminate request), waiting in the same way for commands still running
+ * on them. From inside the notification callback it stops at the callback's
+ * own connection with RAKO_STATUS_INVALID_CONTEXT: connections in lower slots
+ * are closed by then, that one and the ones after it stay open, and the
+ * library stays initialised. */
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void);
 RAKO_API void RAKO_CALL RAKO_Version(uint32_t *libVersion, uint32_t *protocolVersion);
 RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char *name, int32_t *handle);
@@ -496,6 +502,15 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char *name, int32_t *handle
                                                RAKO_NOTIFY_CB notify, uint32_t userValue,
                                                const char *logFile, unsigned char keepFile,
                                                RAKO_LOG_CB log);
+/* Safe while another thread is inside a command on the same connection: the
+ * close waits until that command has ended (by its answer, its time-out, or,
+ * at once, by the loss of the IDE) and then closes; the command returns its own
+ * result. A build or download waits up to 180 s for each of its messages;
+ * RAKO_PRJ_BUILD_CANCEL from a third thread ends a build sooner. Commands that
+ * other threads start on the handle meanwhile run before the close or return
+ * RAKO_STATUS_FAILED after it; once the close has returned, a later open may
+ * reuse the handle. From inside the notification callback:
+ * RAKO_STATUS_INVALID_CONTEXT. */
 RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char terminate);
 
 /* ------------------------------------------------------------------ */

@@ -133,5 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CallbackCase{"uninit_on_loss", Closer::UnInit, Trigger::Loss}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CloseFromCallback, UnInitStopsAtTheCallbacksOwnConnection) {
+    TestIde earlier_ide;
+    int32_t earlier = -1, port = earlier_ide.port();
+    ASSERT_EQ(RAKO_OpenConnection(nullptr, &earlier, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+              RAKO_STATUS_SUCCESS);
+    FromCallback::result = -1;
+    FromCallback::closer = Closer::UnInit;
+    port = ide.port();
+    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &FromCallback::callback, 0, nullptr, 0, nullptr),
+              RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(earlier, 0);
+    ASSERT_EQ(handle, 1);
+    ASSERT_TRUE(ide.wait_clients(1));
+    ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));
+    ASSERT_TRUE(eventually([] { return FromCallback::result != -1; }));
+    EXPECT_EQ(FromCallback::result, RAKO_STATUS_INVALID_CONTEXT);
+
+    int32_t check = earlier;
+    EXPECT_EQ(RAKO_ConnHandleFromConnName(nullptr, &check), RAKO_STATUS_FAILED) << "the lower slot was closed";
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS) << "the callback's own connection goes on";
+    EXPECT_EQ(RAKO_UnInit(), RAKO_STATUS_SUCCESS) << "and a later shut-down finishes the work";
+}
+
 }  // namespace
 }  // namespace rako::test

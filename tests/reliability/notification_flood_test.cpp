@@ -8,6 +8,7 @@
 #include "commands_fixture.h"
 #include "process_stats.h"
 #include "protocol/wire.h"
+#include "resident_memory.h"
 
 namespace rako::test {
 namespace {
@@ -57,7 +58,9 @@ TEST_F(NotificationFlood, UnreadQueuesKeepTheOldestAndMemoryStaysBounded) {
         EXPECT_EQ(RAKO_ReadAsyncQ(handle, q, m.get(), 0), RAKO_STATUS_TIMEOUT) << "queue " << q;
     }
     // Three full queues of largest messages are about 20 MB.
-    EXPECT_LT(grown, int64_t(64) << 20) << "resident memory grew by " << (grown >> 20) << " MB";
+    if (kResidentMemoryTells) {
+        EXPECT_LT(grown, int64_t(64) << 20) << "resident memory grew by " << (grown >> 20) << " MB";
+    }
     std::printf("flood: %u messages of %u bytes, answer behind it after %lld ms, resident growth %lld KB\n", kFlood,
                 DRWIRE_MAX_MSG,
                 (long long)std::chrono::duration_cast<std::chrono::milliseconds>(behind_flood).count(),

@@ -52,7 +52,9 @@ TEST_P(SimIdeKilled, CommandReturnsAtOnceAndTheNewIdeWorks) {
     const uint32_t first = sim_pid();
     if (first == 0) GTEST_SKIP() << "processes cannot be listed here";
     ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
-    if (c.needs_image) ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    if (c.needs_image) {
+        ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    }
 
     const size_t before = count_seen(RAKO_CB_ASYNC_MSG, c.first_code, c.first_word);
     std::thread killer([&] {
