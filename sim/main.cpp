@@ -9,6 +9,7 @@
 #include "options.h"
 #include "platform/platform.h"
 #include "project/dr2_parser.h"
+#include "server/parent_watch.h"
 #include "server/wire_server.h"
 #include "session/session.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     sim::set_log_level(options->log_level);
+    server::exit_with_parent();
     platform::sockets_start();
     sim::Ide ide(*options);
     if (!options->project.empty()) {

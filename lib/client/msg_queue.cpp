@@ -1,5 +1,6 @@
 #include "client/msg_queue.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -8,8 +9,27 @@
 namespace rako {
 
 namespace {
+
 constexpr size_t kSlotSize = DRWIRE_MAX_MSG;
+
+// Waits under g until ready() holds, counting the thread as a waiter
+// meanwhile. timeout_ms: 0 never waits, negative waits without limit.
+template <class Ready>
+bool wait_ready(std::unique_lock<std::mutex>& g, std::condition_variable& cv, uint32_t& waiting, int32_t timeout_ms,
+                Ready ready) {
+    if (ready()) return true;
+    if (timeout_ms == 0) return false;
+    ++waiting;
+    bool ok = true;
+    if (timeout_ms < 0)
+        cv.wait(g, ready);
+    else
+        ok = cv.wait_for(g, std::chrono::milliseconds(timeout_ms), ready);
+    --waiting;
+    return ok;
 }
+
+}  // namespace
 
 CDr3MsgQueue::CDr3MsgQueue(uint32_t capacity) : capacity_(capacity) {
     // Reserved, not touched: pages become resident only as slots are used.
@@ -27,38 +47,55 @@ uint32_t CDr3MsgQueue::count() {
 
 int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms) {
     if (!slots_) return RAKO_STATUS_FAILED;
-    if (!space_.acquire(timeout_ms)) return RAKO_STATUS_TIMEOUT;
-    std::lock_guard<std::mutex> g(lock_);
-    if (count_ == 0) available_.release();
-    std::memcpy(slots_ + size_t(write_) * kSlotSize, &msg, wire::total_size(msg));
-    write_ = write_ + 1 == capacity_ ? 0 : write_ + 1;
-    ++count_;
-    if (count_ < capacity_) space_.release();
+    bool wake_reader, wake_writer;
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (!wait_ready(g, emptied_, writers_waiting_, timeout_ms, [this] { return count_ < capacity_; }))
+            return RAKO_STATUS_TIMEOUT;
+        std::memcpy(slots_ + size_t(write_) * kSlotSize, &msg, wire::total_size(msg));
+        write_ = write_ + 1 == capacity_ ? 0 : write_ + 1;
+        ++count_;
+        wake_reader = readers_waiting_ > 0;
+        // Room left over goes on to the next waiting writer (after a Flush
+        // or a wake-up that reached this writer among several).
+        wake_writer = writers_waiting_ > 0 && count_ < capacity_;
+    }
+    if (wake_reader) filled_.notify_one();
+    if (wake_writer) emptied_.notify_one();
     return RAKO_STATUS_SUCCESS;
 }
 
 int32_t CDr3MsgQueue::Get(int32_t timeout_ms, DRWIRE_MSG& dst) {
     if (!slots_) return RAKO_STATUS_FAILED;
-    if (!available_.acquire(timeout_ms)) return RAKO_STATUS_TIMEOUT;
-    std::lock_guard<std::mutex> g(lock_);
-    if (count_ == capacity_) space_.release();
-    const auto* slot = reinterpret_cast<const DRWIRE_MSG*>(slots_ + size_t(read_) * kSlotSize);
-    std::memcpy(&dst, slot, wire::total_size(*slot));
-    read_ = read_ + 1 == capacity_ ? 0 : read_ + 1;
-    --count_;
-    if (count_ != 0) available_.release();
+    bool wake_writer, wake_reader;
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (!wait_ready(g, filled_, readers_waiting_, timeout_ms, [this] { return count_ > 0; }))
+            return RAKO_STATUS_TIMEOUT;
+        const auto* slot = reinterpret_cast<const DRWIRE_MSG*>(slots_ + size_t(read_) * kSlotSize);
+        std::memcpy(&dst, slot, wire::total_size(*slot));
+        read_ = read_ + 1 == capacity_ ? 0 : read_ + 1;
+        --count_;
+        // A waiting writer is woken once half the queue is free, not at each
+        // slot: a full queue then costs its reader one wake-up per batch.
+        wake_writer = writers_waiting_ > 0 && count_ == capacity_ / 2;
+        // Messages left over go on to the next waiting reader.
+        wake_reader = readers_waiting_ > 0 && count_ > 0;
+    }
+    if (wake_writer) emptied_.notify_one();
+    if (wake_reader) filled_.notify_one();
     return RAKO_STATUS_SUCCESS;
 }
 
 int32_t CDr3MsgQueue::Flush() {
-    // Drains without a scratch message: each held slot is released in turn.
-    while (available_.try_acquire()) {
+    bool wake_writer;
+    {
         std::lock_guard<std::mutex> g(lock_);
-        if (count_ == capacity_) space_.release();
-        read_ = read_ + 1 == capacity_ ? 0 : read_ + 1;
-        --count_;
-        if (count_ != 0) available_.release();
+        read_ = write_;
+        count_ = 0;
+        wake_writer = writers_waiting_ > 0;
     }
+    if (wake_writer) emptied_.notify_one();
     return RAKO_STATUS_SUCCESS;
 }
 

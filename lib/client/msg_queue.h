@@ -2,11 +2,11 @@
 // allocated again; a full queue drops the newest message.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 #include "RAKO.h"
-#include "client/gate.h"
 
 namespace rako {
 
@@ -22,7 +22,8 @@ public:
 
     // Waits at most timeout_ms for room (0: never waits). RAKO_STATUS_SUCCESS,
     // RAKO_STATUS_TIMEOUT when still full (the message is dropped),
-    // RAKO_STATUS_FAILED when the queue has no storage.
+    // RAKO_STATUS_FAILED when the queue has no storage. A waiting writer is
+    // woken once half the queue is free, or at its deadline takes any room.
     int32_t Put(const DRWIRE_MSG& msg, int32_t timeout_ms = 0);
     // timeout_ms: 0 polls, -1 waits without limit.
     int32_t Get(int32_t timeout_ms, DRWIRE_MSG& dst);
@@ -32,9 +33,13 @@ public:
     uint32_t count();
 
 private:
+    // One lock guards the ring; a side is notified only while a thread of
+    // it waits, so a steady stream costs no wake-ups.
     std::mutex lock_;
-    Gate available_{false};
-    Gate space_{true};
+    std::condition_variable filled_;
+    std::condition_variable emptied_;
+    uint32_t readers_waiting_ = 0;
+    uint32_t writers_waiting_ = 0;
     unsigned char* slots_ = nullptr;
     uint32_t capacity_;
     uint32_t read_ = 0;

@@ -22,9 +22,9 @@ TEST_F(DebugSession, BreakpointStopsTheTargetWithItsReason) {
     ASSERT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_SUCCESS);
     BPREASON reason{};
     ASSERT_TRUE(wait_for_stop(reason));
-    EXPECT_EQ(reason.eReason, uint32_t(STOPREASON_EXEC));
-    EXPECT_EQ(reason.nTickMark, bp.nTickMark);
-    EXPECT_EQ(reason.nPC, bp.nAddress);
+    EXPECT_EQ(copy_of(reason.eReason), uint32_t(STOPREASON_EXEC));
+    EXPECT_EQ(copy_of(reason.nTickMark), copy_of(bp.nTickMark));
+    EXPECT_EQ(copy_of(reason.nPC), copy_of(bp.nAddress));
     int32_t running = -1;
     ASSERT_EQ(RAKO_DBG_STATUS(handle, &running), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(running, 0);
@@ -36,13 +36,13 @@ TEST_F(DebugSession, BreakpointStopsTheTargetWithItsReason) {
     BKRSP changed{};
     uint32_t len = sizeof changed;
     ASSERT_EQ(RAKO_DBG_CHANGE_BP(handle, &change, sizeof change, &changed, &len), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(changed.bEnabled, 0u);
+    EXPECT_EQ(copy_of(changed.bEnabled), 0u);
     std::vector<BKRSP> slots(4);
     std::vector<int32_t> index(4);
     int32_t count = 4;
     ASSERT_EQ(RAKO_DBG_ENUMERATE_BP(handle, slots.data(), index.data(), &count), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(slots[0].nTickMark, bp.nTickMark);
+    EXPECT_EQ(copy_of(slots[0].nTickMark), copy_of(bp.nTickMark));
     change.eChange = CHG_KILLBP;
     ASSERT_EQ(RAKO_DBG_CHANGE_BP(handle, &change, sizeof change, &changed, &len), RAKO_STATUS_SUCCESS);
     count = 4;
@@ -60,17 +60,17 @@ TEST_F(DebugSession, MemoryWrittenIsReadBackAndOutsideRegionsIsAnError) {
     const unsigned char value[4] = {0x2A, 0, 0, 0};
     std::memcpy(mem->aBytes, value, 4);
     ASSERT_EQ(RAKO_DBG_MEM_WRITE(handle, mem, 24 + 4), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(mem->nErr, 0u);
+    EXPECT_EQ(copy_of(mem->nErr), 0u);
     TVAL blinks{};
     ASSERT_EQ(evaluate("blinks + 1", blinks), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(blinks.value.u32, 43u);
+    EXPECT_EQ(copy_of(blinks.value.u32), 43u);
 
     std::memset(buf, 0, sizeof buf);
     mem->nAddr = 0x10000000;  // between ROM and RAM
     mem->nBytes = 4;
     ASSERT_EQ(RAKO_DBG_MEM_READ(handle, mem, sizeof buf), RAKO_STATUS_SUCCESS);
-    EXPECT_NE(mem->nErr, 0u);
-    EXPECT_EQ(mem->nErrAddr, 0x10000000u);
+    EXPECT_NE(copy_of(mem->nErr), 0u);
+    EXPECT_EQ(copy_of(mem->nErrAddr), 0x10000000u);
 }
 
 TEST_F(DebugSession, RegistersAndStackAreEnumerable) {
@@ -84,7 +84,7 @@ TEST_F(DebugSession, RegistersAndStackAreEnumerable) {
     ASSERT_GE(count, 1);
     const auto* first = reinterpret_cast<const AVTR*>(units.data() + 45 * index[0]);
     EXPECT_STREQ(first->szName, "XTAL");
-    EXPECT_EQ(first->value.value.u32, 12000000u);
+    EXPECT_EQ(copy_of(first->value.value.u32), 12000000u);
 
     VSET v{};
     v.str.nLen = 5;
@@ -95,7 +95,7 @@ TEST_F(DebugSession, RegistersAndStackAreEnumerable) {
     VSET g{};
     g.str = v.str;
     ASSERT_EQ(RAKO_DBG_VTR_GET(handle, &g, sizeof g), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(g.val.value.u32, 0x55u);
+    EXPECT_EQ(copy_of(g.val.value.u32), 0x55u);
 
     BKRSP bp{};
     ASSERT_EQ(create_breakpoint("led_toggle", bp), RAKO_STATUS_SUCCESS);
@@ -113,7 +113,7 @@ TEST_F(DebugSession, RegistersAndStackAreEnumerable) {
     EXPECT_EQ(function(0), "led_toggle");
     EXPECT_EQ(function(1), "main");
     EXPECT_EQ(function(2), "Reset_Handler");
-    EXPECT_EQ(frames[0].nAdr, reason.nPC);
+    EXPECT_EQ(copy_of(frames[0].nAdr), copy_of(reason.nPC));
 
     ADRMTFL where{};
     where.nFlags = 1;

@@ -15,6 +15,13 @@
 
 namespace rako::e2e {
 
+// Records are packed: their fields are compared by value, never bound to a
+// reference that may be misaligned.
+template <class T>
+T copy_of(T v) {
+    return v;
+}
+
 struct LastError {
     uint32_t command = 0, status = 0;
     std::string text;

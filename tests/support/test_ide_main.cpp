@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "process_tools.h"
+#include "server/parent_watch.h"
 #include "test_ide.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "-s", 2) == 0) port = std::atoi(argv[i] + 2);
     }
     if (port <= 0) return 2;
+    rako::server::exit_with_parent();
     rako::platform::sockets_start();
     rako::test::TestIde ide(port);
     if (ide.port() != port) return 3;

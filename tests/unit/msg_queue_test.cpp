@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -141,6 +142,56 @@ TEST(MsgQueue, ConcurrentReadersTakeEveryMessageExactlyOnce) {
     EXPECT_FALSE(out_of_range);
     for (uint32_t i = 0; i < kMessages; ++i) ASSERT_EQ(seen[i].load(), 1) << "message " << i;
     EXPECT_EQ(q.count(), 0u);
+}
+
+TEST(MsgQueue, WaitingPutGetsInOnceReadersMakeRoom) {
+    CDr3MsgQueue q(4);
+    for (uint32_t i = 0; i < 4; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (uint32_t i = 0; i < 2; ++i) ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+    });
+    EXPECT_EQ(q.Put(*numbered(4), 10000), RAKO_STATUS_SUCCESS);
+    reader.join();
+    for (uint32_t i = 2; i < 5; ++i) {
+        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(sequence_of(*out), i);
+    }
+}
+
+TEST(MsgQueue, WaitingPutTakesASingleFreedSlotByItsDeadlineOrDrops) {
+    CDr3MsgQueue q(4);
+    for (uint32_t i = 0; i < 4; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(q.Put(*numbered(99), 30), RAKO_STATUS_TIMEOUT);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+    });
+    EXPECT_EQ(q.Put(*numbered(4), 1000), RAKO_STATUS_SUCCESS);
+    reader.join();
+    EXPECT_EQ(q.count(), 4u);
+    for (uint32_t i = 1; i < 5; ++i) {
+        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(sequence_of(*out), i);
+    }
+}
+
+TEST(MsgQueue, FlushLetsEveryWaitingWriterIn) {
+    CDr3MsgQueue q(2);
+    for (uint32_t i = 0; i < 2; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    std::atomic<int> in{0};
+    std::vector<std::thread> writers;
+    for (uint32_t w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            if (q.Put(*numbered(10 + w), 10000) == RAKO_STATUS_SUCCESS) ++in;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(q.Flush(), RAKO_STATUS_SUCCESS);
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(in.load(), 2);
+    EXPECT_EQ(q.count(), 2u);
 }
 
 #if defined(__linux__)
