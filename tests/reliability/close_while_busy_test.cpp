@@ -91,8 +91,8 @@ void PrintTo(const CallbackCase& c, std::ostream* os) { *os << c.name; }
 
 struct FromCallback {
     static inline std::atomic<int32_t> result{-1};
-    static inline Closer closer;
-    static inline int32_t handle = -1;
+    static inline std::atomic<Closer> closer{Closer::CloseConnection};
+    static inline std::atomic<int32_t> handle{-1};
     static void RAKO_CALL callback(uint32_t, int32_t, void*) {
         result = closer == Closer::CloseConnection ? RAKO_CloseConnection(handle, 0) : RAKO_UnInit();
     }

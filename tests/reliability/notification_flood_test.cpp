@@ -1,6 +1,7 @@
 // The IDE sends notifications far faster than anyone reads them: the
 // queues keep their oldest messages and drop the rest, memory stays
 // bounded, and commands still complete.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -72,31 +73,23 @@ TEST_F(NotificationFlood, UnreadQueuesKeepTheOldestAndMemoryStaysBounded) {
     EXPECT_EQ(sequence_of(*m), 7u);
 }
 
-// A build whose output outruns the thread that collects it. The
-// completion queue drops what does not fit, as every queue does, but keeps
-// order; the completion, once it arrives, ends the build; and the
-// build-output queue, which nobody reads, keeps its first lines.
+// A build whose output outruns everyone: the build-output queue, which
+// nobody reads, keeps its first lines and drops the rest, while the build
+// itself gets every line and its completion.
 using BuildOutputFlood = CommandsTest;
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t from = 0;
-    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-        out.push_back(text.substr(from, nl - from));
-    return out;
-}
-
-TEST_F(BuildOutputFlood, KeptLinesAreInOrderAndTheCompletionEndsTheBuild) {
+TEST_F(BuildOutputFlood, UnreadBuildQueueKeepsItsFirstLinesAndTheBuildGetsThemAll) {
     constexpr int kLines = 20000;
     auto line_text = [](int i) { return "compiling unit" + std::to_string(i) + ".c"; };
-    Bytes lines;
+    Bytes stream;
     for (int i = 0; i < kLines; ++i) {
         Bytes l = build_output(line_text(i));
-        lines.insert(lines.end(), l.begin(), l.end());
+        stream.insert(stream.end(), l.begin(), l.end());
     }
+    Bytes done = build_complete(BUILD_COMPLETE_OK);
+    stream.insert(stream.end(), done.begin(), done.end());
     Script s;
-    s.followups.push_back({std::move(lines)});
-    s.followups.push_back({build_complete(BUILD_COMPLETE_OK), 300});
+    s.followups.push_back({std::move(stream)});
     ide.on(PRJ_BUILD, s);
 
     EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
@@ -105,24 +98,14 @@ TEST_F(BuildOutputFlood, KeptLinesAreInOrderAndTheCompletionEndsTheBuild) {
     ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
     std::string text(size, '\0');
     ASSERT_EQ(RAKO_GetBuildOutput(handle, text.data(), size), RAKO_STATUS_SUCCESS);
-    text.resize(size - 1);
-    const std::vector<std::string> kept = split_lines(text);
-    ASSERT_GE(kept.size(), 200u) << "at least a full queue's worth";
-    int next = 0;
-    for (const std::string& l : kept) {
-        while (next < kLines && line_text(next) != l) ++next;
-        ASSERT_LT(next, kLines) << "out of order or unknown: " << l;
-        ++next;
-    }
-    std::printf("build flood: %d lines sent, %zu kept\n", kLines, kept.size());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kLines);
 
-    // What the build queue got are the first lines the build took, in order.
     char line[RAKO_TEXT_BUFFER_MIN];
     for (uint32_t i = 0; i < kBuildQueueSlots; ++i) {
         ASSERT_EQ(RAKO_ReadBuildQ(handle, line, 0), RAKO_STATUS_SUCCESS) << i;
-        ASSERT_EQ(std::string(line), kept[i]);
+        ASSERT_EQ(std::string(line), line_text(int(i)));
     }
-    EXPECT_EQ(RAKO_ReadBuildQ(handle, line, 0), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(RAKO_ReadBuildQ(handle, line, 0), RAKO_STATUS_TIMEOUT) << "the lines after the first 100 were dropped";
 }
 
 }  // namespace
