@@ -213,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (notified) client.log().Control(routing & 2, true);
     rako::commands::AwaitedCodes awaited(client, row.watches);
     for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.u16());
+    client.OpenCompletions();  // the stream is what follows the command's response
     size_t point = in.u16();
     int32_t capacity = int8_t(in.u8());
     uint32_t answer_capacity = in.u16();

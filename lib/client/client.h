@@ -31,6 +31,8 @@ inline constexpr size_t kReceiveStageSize = 64 * 1024;
 // While the completion queue is full, the worker looks this often whether
 // the message is still awaited.
 inline constexpr int32_t kCompletionRoomCheckMs = 100;
+// Room for sockets retired before the worker closes them.
+inline constexpr size_t kRetiredSocketsReserved = 8;
 
 // Worker signal values.
 inline constexpr int32_t kWorkerStartReading = 3;
@@ -128,6 +130,10 @@ public:
     bool mid_message() const { return reader_->mid_message(); }
     // Routes one framed message as the worker does.
     void Dispatch(const DRWIRE_MSG& msg);
+    // As when the running command's response has been routed: awaited
+    // messages are taken from now on (for drivers that route without a
+    // command exchange).
+    void OpenCompletions() { completions_open_.store(true, std::memory_order_release); }
 
 private:
     enum { kCompletion, kAsync0, kAsync1, kAsync2, kBuild, kProgress, kQueueCount };
@@ -202,6 +208,11 @@ private:
     CDr3Signal response_signal_;
 
     std::atomic<int> awaited_count_{0};
+    // Awaited messages are taken only once the command's own response has
+    // been routed: the IDE reports on a command after answering it, so what
+    // comes before is left over from an earlier command (the rest of an
+    // enumeration that ran out of room, say) and must not pass for this one's.
+    std::atomic<bool> completions_open_{false};
     std::atomic<uint32_t> awaited_[kMaxAwaitedCodes] = {};
 
     TrafficLog log_;

@@ -2,6 +2,7 @@
 // a connection.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "client/alloc_fault.h"
 #include "client/client.h"
@@ -32,6 +33,9 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     }
     transaction_ = std::make_unique<DRWIRE_MSG>();
     stash_ = std::make_unique<DRWIRE_MSG>();
+    // Retiring a socket happens on the worker too, where an allocation must
+    // not fail: a few connects' worth of room is kept from the start.
+    retired_.reserve(kRetiredSocketsReserved);
     reader_ = std::make_unique<wire::FrameReader>();
     stage_ = std::make_unique<unsigned char[]>(kReceiveStageSize);
     log_.Open(log_file, keep_file, log, time_base);
@@ -69,7 +73,13 @@ void CDr3Client::RetireSocket() {
     std::lock_guard<std::mutex> g(socket_lock_);
     if (socket_ == platform::kNoSocket) return;
     platform::shutdown_socket(socket_);
-    retired_.push_back(socket_);
+    try {
+        retired_.push_back(socket_);
+    } catch (const std::bad_alloc&) {
+        // Beyond the reserved room and out of memory: closed at once rather
+        // than leaked or thrown out of the worker.
+        platform::close_socket(socket_);
+    }
     socket_ = platform::kNoSocket;
 }
 

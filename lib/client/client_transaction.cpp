@@ -126,13 +126,17 @@ int32_t CDr3Client::GenExit() {
 
 void CDr3Client::AwaitCode(uint32_t code) {
     int n = awaited_count_.load(std::memory_order_relaxed);
+    if (n == 0) completions_open_.store(false, std::memory_order_release);
     if (n >= kMaxAwaitedCodes) return;
     // The entry is written before the count that covers it is published.
     awaited_[n].store(code, std::memory_order_relaxed);
     awaited_count_.store(n + 1, std::memory_order_release);
 }
 
-void CDr3Client::ClearAwaitedCodes() { awaited_count_.store(0, std::memory_order_release); }
+void CDr3Client::ClearAwaitedCodes() {
+    completions_open_.store(false, std::memory_order_release);
+    awaited_count_.store(0, std::memory_order_release);
+}
 
 int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
     int32_t r = completion_queue().Get(timeout_ms, *transaction_);

@@ -92,6 +92,7 @@ bool CDr3Client::Receive(const unsigned char* data, size_t len) {
 }
 
 bool CDr3Client::IsAwaited(uint32_t kind) const {
+    if (!completions_open_.load(std::memory_order_acquire)) return false;
     int n = awaited_count_.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
         if (awaited_[i].load(std::memory_order_relaxed) == kind) return true;
@@ -127,6 +128,7 @@ void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
         {
             std::lock_guard<std::mutex> g(pending_lock_);
             if (!pending_) return;  // nobody waits: a late or unasked response
+            completions_open_.store(true, std::memory_order_release);
             if (armed_) {
                 std::memcpy(pending_, &msg, wire::total_size(msg));
                 copied = true;

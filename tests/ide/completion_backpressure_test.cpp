@@ -1,5 +1,9 @@
-// A build whose output and completion arrive faster than the command takes
-// them: nothing the command awaits is lost.
+// Awaited messages that arrive faster than the command takes them: nothing
+// the command awaits is lost, and nothing left over from an earlier command
+// passes for its own.
+#include <algorithm>
+#include <thread>
+
 #include "commands_fixture.h"
 
 namespace rako::test {
@@ -52,6 +56,46 @@ TEST_F(CompletionBackpressure, CompletionRightBehindAFloodOfOutputEndsTheBuild) 
     std::string expected;
     for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(text, expected);
+}
+
+}  // namespace
+}  // namespace rako::test
+
+namespace rako::test {
+namespace {
+
+// An SSTR item with the given name.
+Bytes group_item(const std::string& name) {
+    return enum_item(PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS,
+                     concat({u32le(uint32_t(name.size())), Bytes(name.begin(), name.end()), Bytes{0}}));
+}
+
+using LeftoverItems = CommandsTest;
+
+// Items of an earlier enumeration (one that ran out of room, say) still
+// arriving when the next one starts come before its response: they are not
+// its items.
+TEST_F(LeftoverItems, ItemsBeforeTheCommandsResponseAreNotItsOwn) {
+    Script s;
+    s.fault = Fault::NoAnswer;
+    ide.on(PRJ_ENUM_GROUPS, s);
+    std::thread ide_side([&] {
+        ASSERT_TRUE(eventually([&] {
+            auto codes = ide.received_codes();
+            return std::find(codes.begin(), codes.end(), uint32_t(PRJ_ENUM_GROUPS)) != codes.end();
+        }));
+        ide.push(concat({group_item("old0"), group_item("old1"), enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {}),
+                         response(PRJ_ENUM_GROUPS, 0), enum_item(PRJ_ENUM_GROUPS_START, PRJ_ENUM_GROUPS, {}),
+                         group_item("new0"), group_item("new1"), enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {})}));
+    });
+    std::vector<SSTR> units(8);
+    std::vector<int32_t> index(8);
+    int32_t count = 8;
+    EXPECT_EQ(RAKO_PRJ_ENUM_GROUPS(handle, units.data(), index.data(), &count), RAKO_STATUS_SUCCESS);
+    ide_side.join();
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(units[size_t(index[0])].szStr, "new0");
+    EXPECT_STREQ(units[size_t(index[1])].szStr, "new1");
 }
 
 }  // namespace

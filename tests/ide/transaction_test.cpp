@@ -218,6 +218,8 @@ TEST_F(TransactionTest, ErrorTextKeepsAtMost1023Characters) {
 
 TEST_F(TransactionTest, AwaitedCodesHoldAtMostFifteen) {
     for (uint32_t i = 0; i < 16; ++i) client->AwaitCode(DBG_BP_ENUM_START + i);
+    // Awaited messages count once the command's response is in.
+    ASSERT_EQ(exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
     // The 16th code (DBG_BP_ENUM_START + 15) is not awaited.
     ide.push(notification(DBG_BP_ENUM_START + 14, {}));
     ide.push(notification(DBG_BP_ENUM_START + 15, {}));

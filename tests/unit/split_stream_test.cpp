@@ -203,6 +203,7 @@ protected:
         client = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr);
         ASSERT_TRUE(client->created());
         for (uint32_t code : kAwaited) client->AwaitCode(code);
+        client->OpenCompletions();  // the streams are what follows a command's response
     }
 
     void Drain(Routed& r) {
