@@ -31,6 +31,8 @@ int32_t wait_for_completion(Run& run) {
     for (;;) {
         int32_t r = c.WaitCompletion(run.row.timeout_ms);
         if (r == RAKO_STATUS_TIMEOUT) run.Note(run.row.code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
+        // The stream ended under the command: its completion cannot come.
+        if (r == RAKO_STATUS_FAILED) run.Note(run.row.code, DR_STATUS_FAILED, "RAKO Internal Error");
         if (r != RAKO_STATUS_SUCCESS) return r;
         if (std::optional<int32_t> result = run.Handle(c.transaction())) return *result;
     }
@@ -63,7 +65,10 @@ int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool q
     }
     // Its outcome is not the command's: a rejection of it must not replace
     // the command's own entry in the error record.
-    if (row.sends_complete) c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
+    // Nobody to tell once the connection is lost; trying would only record
+    // the failed send over the command's own entry.
+    if (row.sends_complete && c.connected())
+        c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
     return r;
 }
 

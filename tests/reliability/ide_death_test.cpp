@@ -64,6 +64,13 @@ TEST_P(IdeDiesMidCommand, CallReturnsLossIsReportedOnceAndAReopenWorks) {
     killer.join();
     EXPECT_TRUE(r == RAKO_STATUS_FAILED || r == RAKO_STATUS_TIMEOUT) << r;
     EXPECT_LT(spent, kPromptly);
+    // The record names the command that was lost, not anything sent after it.
+    uint32_t command = 0, status_word = 0;
+    char text[RAKO_ERROR_TEXT_MAX];
+    ASSERT_EQ(RAKO_GetLastError(handle, &command, &status_word, text, sizeof text), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(command, c.code);
+    EXPECT_EQ(status_word, uint32_t(DR_STATUS_FAILED));
+    EXPECT_STREQ(text, "RAKO Internal Error\n");
     ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
 
     // Nobody restarts an IDE the host started: commands fail at once.
