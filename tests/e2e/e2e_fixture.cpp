@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "process_tools.h"
 #include "server/wire_server.h"
 
 namespace rako::e2e {
@@ -60,7 +61,9 @@ void SimSession::SetUp() {
         g_seen.clear();
     }
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("rako_e2e_") + info->test_suite_name() + "_" + info->name();
+    // The process id keeps two runs of the suite on one machine apart.
+    std::string leaf = std::string("rako_e2e_") + std::to_string(test::own_process_id()) + "_" +
+                       info->test_suite_name() + "_" + info->name();
     std::replace(leaf.begin(), leaf.end(), '/', '_');  // parameterised names hold slashes
     dir = fs::path(::testing::TempDir()) / leaf;
     fs::remove_all(dir);
