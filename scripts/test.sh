@@ -37,7 +37,8 @@ for s in $stages; do
     soak)
       cmake --preset default
       cmake --build --preset default -j "$jobs"
-      ctest --preset default -L soak --output-on-failure
+      # Verbose: the soak prints its figures.
+      ctest --preset default -L soak -V
       ;;
     *) echo "unknown stage: $s" >&2; exit 2 ;;
   esac

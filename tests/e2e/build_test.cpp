@@ -28,6 +28,9 @@ struct Outcome {
     const char* output_has;
 };
 
+// Test listings show the case's name, not its bytes.
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
 class BuildOutcomes : public BuildSession, public ::testing::WithParamInterface<Outcome> {};
 
 TEST_P(BuildOutcomes, AreReportedThroughTheErrorRecord) {

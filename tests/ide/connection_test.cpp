@@ -102,6 +102,9 @@ struct BadOpen {
     bool listening;
 };
 
+// Test listings show the case's name, not its bytes.
+void PrintTo(const BadOpen& c, std::ostream* os) { *os << c.name; }
+
 class BadOpenTest : public IdeTest, public ::testing::WithParamInterface<BadOpen> {};
 
 TEST_P(BadOpenTest, FailsWithHandleMinusOne) {

@@ -93,6 +93,9 @@ struct PBarCase {
     int32_t kind;
 };
 
+// Test listings show the progress word, not the case's bytes.
+void PrintTo(const PBarCase& c, std::ostream* os) { *os << std::hex << c.word; }
+
 class PBarKinds : public HostQueuesTest, public ::testing::WithParamInterface<PBarCase> {};
 
 TEST_P(PBarKinds, MapTheCommandWordToAKind) {

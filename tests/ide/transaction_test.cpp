@@ -77,6 +77,9 @@ struct FailureCase {
     const char* text;
 };
 
+// Test listings show the case's name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class TransactionFailures : public TransactionTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(TransactionFailures, RecordsTheFailure) {
