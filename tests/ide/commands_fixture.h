@@ -52,17 +52,6 @@ inline std::string exit_line(const char* name, const char* status) {
     return std::string("[<-T] CDr3Client::") + name + "() = " + status;
 }
 
-struct LastError {
-    uint32_t command = 0, status = 0;
-    std::string text;
-    bool operator==(const LastError&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const LastError& e) {
-    return os << "{command 0x" << std::hex << e.command << std::dec << ", status " << e.status << ", \"" << e.text
-              << "\"}";
-}
-
 inline Script rejected(uint32_t status, std::string detail = {}) {
     Script s;
     s.status = status;
@@ -114,14 +103,6 @@ protected:
         ide.on(DBG_STOP_EXECUTION, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
         ASSERT_EQ(open(true, &TraceLines::callback), RAKO_STATUS_SUCCESS);
         TraceLines::take();
-    }
-
-    LastError last_error() {
-        LastError e;
-        char text[RAKO_ERROR_TEXT_MAX];
-        EXPECT_EQ(RAKO_GetLastError(handle, &e.command, &e.status, text, sizeof text), RAKO_STATUS_SUCCESS);
-        e.text = text;
-        return e;
     }
 
     // The data section of the last message the IDE received with this code.

@@ -23,13 +23,6 @@ protected:
         ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, slow_build_output, 0, nullptr, 0, nullptr),
                   RAKO_STATUS_SUCCESS);
     }
-    LastError last_error() {
-        LastError e;
-        char text[RAKO_ERROR_TEXT_MAX];
-        EXPECT_EQ(RAKO_GetLastError(handle, &e.command, &e.status, text, sizeof text), RAKO_STATUS_SUCCESS);
-        e.text = text;
-        return e;
-    }
 };
 
 TEST_F(CompletionBackpressure, CompletionRightBehindAFloodOfOutputEndsTheBuild) {
