@@ -106,14 +106,6 @@ void SimSession::write_source(const std::string& relative, const std::string& te
     std::ofstream(dir / relative) << text;
 }
 
-LastError SimSession::last_error() {
-    LastError e;
-    char text[1024];
-    EXPECT_EQ(RAKO_GetLastError(handle, &e.command, &e.status, text, sizeof text), RAKO_STATUS_SUCCESS);
-    e.text = text;
-    return e;
-}
-
 std::string SimSession::build_output() {
     uint32_t size = 0;
     EXPECT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RAKO.h"
+#include "last_error.h"
 
 namespace rako::e2e {
 
@@ -22,10 +23,7 @@ T copy_of(T v) {
     return v;
 }
 
-struct LastError {
-    uint32_t command = 0, status = 0;
-    std::string text;
-};
+using test::LastError;
 
 class SimSession : public ::testing::Test {
 protected:
@@ -43,7 +41,7 @@ protected:
     int32_t add_file(const std::string& group, const std::string& file);
     // Writes a source file into the project copy.
     void write_source(const std::string& relative, const std::string& text);
-    LastError last_error();
+    LastError last_error() { return test::read_last_error(handle); }
     std::string build_output();
     std::vector<std::string> enum_groups();
     std::vector<std::string> enum_files(const std::string& group);

@@ -6,12 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <ostream>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "RAKO.h"
+#include "last_error.h"
 #include "test_ide.h"
 
 namespace rako::test {
@@ -44,28 +43,10 @@ struct Notifications {
     }
 };
 
-// What RAKO_GetLastError reports for the calling thread.
-struct LastError {
-    uint32_t command = 0, status = 0;
-    std::string text;
-    bool operator==(const LastError&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const LastError& e) {
-    return os << "{command 0x" << std::hex << e.command << std::dec << ", status " << e.status << ", \"" << e.text
-              << "\"}";
-}
-
 // The library initialised with an empty pool and one connection to a test IDE.
 class IdeTest : public ::testing::Test {
 protected:
-    LastError last_error() {
-        LastError e;
-        char text[RAKO_ERROR_TEXT_MAX];
-        EXPECT_EQ(RAKO_GetLastError(handle, &e.command, &e.status, text, sizeof text), RAKO_STATUS_SUCCESS);
-        e.text = text;
-        return e;
-    }
+    LastError last_error() { return read_last_error(handle); }
 
     void SetUp() override { ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS); }
     void TearDown() override {
