@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "RAKO.h"
-#include "client/gate.h"
 #include "client/msg_queue.h"
 #include "client/signal.h"
 #include "client/traffic_log.h"
@@ -99,6 +98,9 @@ public:
     void ClearAwaitedCodes();
     // Moves the next completion-queue message into the transaction buffer.
     int32_t WaitCompletion(int32_t timeout_ms);
+    // Wakes host threads reading the build and progress queues, which the
+    // running command fills in bursts.
+    void PublishHostQueues();
     DRWIRE_MSG& transaction() { return *transaction_; }
 
     // ---- queues and notification --------------------------------------
@@ -128,7 +130,7 @@ public:
     bool Receive(const unsigned char* data, size_t len);
     // True while part of a message has been received.
     bool mid_message() const { return reader_->mid_message(); }
-    // Routes one framed message as the worker does.
+    // Routes one framed message as the worker does, and wakes its readers.
     void Dispatch(const DRWIRE_MSG& msg);
     // As when the running command's response has been routed: awaited
     // messages are taken from now on (for drivers that route without a
@@ -146,6 +148,10 @@ private:
     // Ends the exchange and the completion wait in progress, whose answers
     // can no longer come, so that they do not run into their time-outs.
     void AbortWaits();
+    // Routes one message; readers of the queues it went to are woken by
+    // PublishRouted, once per received chunk.
+    void Route(const DRWIRE_MSG& msg);
+    void PublishRouted();
     bool IsAwaited(uint32_t kind) const;
     // Hands an awaited message to the running command. Unlike every other
     // queue, a full completion queue is waited on, not dropped from: the
@@ -172,7 +178,7 @@ private:
     std::atomic<uint32_t> worker_id_{0};
     // Opened once the worker has recorded its identity. Not an atomic wait:
     // GCC 12's library for Windows can lose the notify of one.
-    Gate worker_started_{false};
+    platform::Gate worker_started_{false};
     char name_text_[kMaxNameChars + 1] = {};
     std::mutex socket_lock_;  // guards socket_, generation_ and retired_
     platform::Socket socket_ = platform::kNoSocket;

@@ -139,9 +139,20 @@ void CDr3Client::ClearAwaitedCodes() {
 }
 
 int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
-    int32_t r = completion_queue().Get(timeout_ms, *transaction_);
+    int32_t r = completion_queue().Get(0, *transaction_);
+    if (r == RAKO_STATUS_TIMEOUT) {
+        // Caught up with the stream: what the burst queued for the host is
+        // published before this thread sleeps.
+        PublishHostQueues();
+        r = completion_queue().Get(timeout_ms, *transaction_);
+    }
     if (r == RAKO_STATUS_SUCCESS && transaction_->nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
     return r;
+}
+
+void CDr3Client::PublishHostQueues() {
+    build_queue().Publish();
+    progress_queue().Publish();
 }
 
 void CDr3Client::AbortWaits() {

@@ -71,24 +71,32 @@ bool CDr3Client::ReadStep(platform::Socket s) {
 }
 
 bool CDr3Client::Receive(const unsigned char* data, size_t len) {
-    while (len > 0) {
+    bool framed = true;
+    while (framed && len > 0) {
         size_t used = reader_->feed(data, len);
         data += used;
         len -= used;
         switch (reader_->state()) {
         case wire::FrameReader::State::Complete:
-            Dispatch(reader_->message());
+            Route(reader_->message());
             reader_->next();
             break;
         case wire::FrameReader::State::Error:
             // A length outside the protocol's limits: nothing after it can
             // be framed, so the stream is treated as lost.
-            return false;
+            framed = false;
+            break;
         case wire::FrameReader::State::Partial:
             break;
         }
     }
-    return true;
+    PublishRouted();
+    return framed;
+}
+
+void CDr3Client::PublishRouted() {
+    completion_queue().Publish();
+    for (int i = 0; i < 3; ++i) async_queue(i).Publish();
 }
 
 bool CDr3Client::IsAwaited(uint32_t kind) const {
@@ -103,12 +111,18 @@ void CDr3Client::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind) {
     // The command takes messages as fast as it handles them; the wait ends
     // as soon as it has taken one, or when it no longer awaits this kind
     // (it ended, or the connection is being destroyed).
-    while (completion_queue().Put(msg, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {
+    while (completion_queue().Put(msg, kCompletionRoomCheckMs, CDr3MsgQueue::Wake::Batched) == RAKO_STATUS_TIMEOUT) {
         if (!IsAwaited(kind)) return;
     }
 }
 
 void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
+    Route(msg);
+    PublishRouted();
+}
+
+void CDr3Client::Route(const DRWIRE_MSG& msg) {
+    constexpr auto kBatched = CDr3MsgQueue::Wake::Batched;
     if (is_notification(msg.nCode)) {
         LogMessage(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
         uint32_t first_word = wire::command_word(msg);
@@ -117,9 +131,9 @@ void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
         if (notify_) {
             notify_(user_value_, RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
         } else {
-            if (first_word != DBG_WAKE && first_word != DBG_SLEEP) async_queue(0).Put(msg);
-            async_queue(1).Put(msg);
-            async_queue(2).Put(msg);
+            if (first_word != DBG_WAKE && first_word != DBG_SLEEP) async_queue(0).Put(msg, 0, kBatched);
+            async_queue(1).Put(msg, 0, kBatched);
+            async_queue(2).Put(msg, 0, kBatched);
         }
         return;
     }

@@ -11,22 +11,13 @@ namespace rako {
 namespace {
 
 constexpr size_t kSlotSize = DRWIRE_MAX_MSG;
+using Clock = std::chrono::steady_clock;
 
-// Waits under g until ready() holds, counting the thread as a waiter
-// meanwhile. timeout_ms: 0 never waits, negative waits without limit.
-template <class Ready>
-bool wait_ready(std::unique_lock<std::mutex>& g, std::condition_variable& cv, uint32_t& waiting, int32_t timeout_ms,
-                Ready ready) {
-    if (ready()) return true;
-    if (timeout_ms == 0) return false;
-    ++waiting;
-    bool ok = true;
-    if (timeout_ms < 0)
-        cv.wait(g, ready);
-    else
-        ok = cv.wait_for(g, std::chrono::milliseconds(timeout_ms), ready);
-    --waiting;
-    return ok;
+// Whole milliseconds left until deadline, rounded up; 0 once it has passed.
+int32_t ms_until(Clock::time_point deadline) {
+    auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    return int32_t(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 }  // namespace
@@ -40,62 +31,125 @@ CDr3MsgQueue::~CDr3MsgQueue() {
     if (slots_) platform::release_pages(slots_, size_t(capacity_) * kSlotSize);
 }
 
-uint32_t CDr3MsgQueue::count() {
-    std::lock_guard<std::mutex> g(lock_);
-    return count_;
+uint32_t CDr3MsgQueue::count() const {
+    // read_ first: written_ can only have grown since, so the difference
+    // never underflows.
+    uint64_t r = read_.load(std::memory_order_acquire);
+    return uint32_t(written_.load(std::memory_order_acquire) - r);
 }
 
-int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms) {
-    if (!slots_) return RAKO_STATUS_FAILED;
-    bool wake_reader, wake_writer;
-    {
-        std::unique_lock<std::mutex> g(lock_);
-        if (!wait_ready(g, emptied_, writers_waiting_, timeout_ms, [this] { return count_ < capacity_; }))
-            return RAKO_STATUS_TIMEOUT;
-        std::memcpy(slots_ + size_t(write_) * kSlotSize, &msg, wire::total_size(msg));
-        write_ = write_ + 1 == capacity_ ? 0 : write_ + 1;
-        ++count_;
-        wake_reader = readers_waiting_ > 0;
-        // Room left over goes on to the next waiting writer (after a Flush
-        // or a wake-up that reached this writer among several).
-        wake_writer = writers_waiting_ > 0 && count_ < capacity_;
+unsigned char* CDr3MsgQueue::slot(uint64_t position) const { return slots_ + size_t(position % capacity_) * kSlotSize; }
+
+template <class TryStep, class Ready>
+bool CDr3MsgQueue::WhenReady(std::mutex& side, std::condition_variable& cv, std::atomic<uint32_t>& waiting,
+                             int32_t timeout_ms, TryStep try_step, Ready ready) {
+    // The side's lock is never held while sleeping: a thread of the same
+    // side that does not wait must not be held up by one that does.
+    Clock::time_point deadline{};
+    for (bool first = true;; first = false) {
+        {
+            std::lock_guard<std::mutex> g(side);
+            if (try_step()) return true;
+        }
+        if (timeout_ms == 0) return false;
+        if (first && timeout_ms > 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        // Another thread of the side can take what the wake-up announced
+        // before this one gets the lock: then it sleeps again.
+        int32_t left = timeout_ms < 0 ? -1 : ms_until(deadline);
+        if (left == 0 || !Await(cv, waiting, left, ready)) return false;
     }
-    if (wake_reader) filled_.notify_one();
-    if (wake_writer) emptied_.notify_one();
+}
+
+template <class Ready>
+bool CDr3MsgQueue::Await(std::condition_variable& cv, std::atomic<uint32_t>& waiting, int32_t timeout_ms,
+                         Ready ready) {
+    if (ready()) return true;
+    std::unique_lock<std::mutex> g(wait_lock_);
+    // Counted before ready() is looked at again (see wait_lock_).
+    waiting.fetch_add(1);
+    bool ok = true;
+    if (timeout_ms < 0)
+        cv.wait(g, ready);
+    else
+        ok = cv.wait_for(g, std::chrono::milliseconds(timeout_ms), ready);
+    waiting.fetch_sub(1);
+    return ok;
+}
+
+void CDr3MsgQueue::WakeOne(std::condition_variable& cv, std::atomic<uint32_t>& waiting) {
+    // A read-modify-write, not a load: it orders the caller's position
+    // store before the look at the count (see wait_lock_).
+    if (waiting.fetch_add(0) == 0) return;
+    // Taking the lock orders this wake-up after the sleeper's last look at
+    // the positions: it is either not yet asleep and will see them, or asleep
+    // and is woken.
+    { std::lock_guard<std::mutex> g(wait_lock_); }
+    cv.notify_one();
+}
+
+int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms, Wake wake) {
+    if (!slots_) return RAKO_STATUS_FAILED;
+    uint32_t held = 0;  // at most what the queue holds after the put
+    auto try_put = [&] {
+        uint64_t w = written_.load(std::memory_order_relaxed);
+        if (w - writer_.seen_other >= capacity_) {
+            writer_.seen_other = read_.load(std::memory_order_acquire);
+            if (w - writer_.seen_other >= capacity_) return false;
+        }
+        std::memcpy(slot(w), &msg, wire::total_size(msg));
+        written_.store(w + 1, std::memory_order_release);
+        held = uint32_t(w + 1 - writer_.seen_other);
+        return true;
+    };
+    if (!WhenReady(writer_.lock, emptied_, writers_waiting_, timeout_ms, try_put, [this] { return !full(); }))
+        return RAKO_STATUS_TIMEOUT;
+    // Half full wakes a reader even mid-burst: a full queue must never wait
+    // for room while its reader sleeps unaware of it.
+    if (wake == Wake::Batched && 2 * held < capacity_) return RAKO_STATUS_SUCCESS;
+    WakeOne(filled_, readers_waiting_);
+    // Room left over goes on to the next waiting writer (after a Flush or a
+    // wake-up that reached this writer among several).
+    if (held < capacity_) WakeOne(emptied_, writers_waiting_);
     return RAKO_STATUS_SUCCESS;
+}
+
+void CDr3MsgQueue::Publish() {
+    if (!empty()) WakeOne(filled_, readers_waiting_);
+    if (!full()) WakeOne(emptied_, writers_waiting_);
 }
 
 int32_t CDr3MsgQueue::Get(int32_t timeout_ms, DRWIRE_MSG& dst) {
     if (!slots_) return RAKO_STATUS_FAILED;
-    bool wake_writer, wake_reader;
-    {
-        std::unique_lock<std::mutex> g(lock_);
-        if (!wait_ready(g, filled_, readers_waiting_, timeout_ms, [this] { return count_ > 0; }))
-            return RAKO_STATUS_TIMEOUT;
-        const auto* slot = reinterpret_cast<const DRWIRE_MSG*>(slots_ + size_t(read_) * kSlotSize);
-        std::memcpy(&dst, slot, wire::total_size(*slot));
-        read_ = read_ + 1 == capacity_ ? 0 : read_ + 1;
-        --count_;
-        // A waiting writer is woken once half the queue is free, not at each
-        // slot: a full queue then costs its reader one wake-up per batch.
-        wake_writer = writers_waiting_ > 0 && count_ == capacity_ / 2;
-        // Messages left over go on to the next waiting reader.
-        wake_reader = readers_waiting_ > 0 && count_ > 0;
-    }
-    if (wake_writer) emptied_.notify_one();
-    if (wake_reader) filled_.notify_one();
+    uint32_t left_over = 0;  // at least what the queue holds after the get
+    auto try_get = [&] {
+        uint64_t r = read_.load(std::memory_order_relaxed);
+        if (reader_.seen_other == r) {
+            reader_.seen_other = written_.load(std::memory_order_acquire);
+            if (reader_.seen_other == r) return false;
+        }
+        const auto* m = reinterpret_cast<const DRWIRE_MSG*>(slot(r));
+        std::memcpy(&dst, m, wire::total_size(*m));
+        read_.store(r + 1, std::memory_order_release);
+        left_over = uint32_t(reader_.seen_other - (r + 1));
+        return true;
+    };
+    if (!WhenReady(reader_.lock, filled_, readers_waiting_, timeout_ms, try_get, [this] { return !empty(); }))
+        return RAKO_STATUS_TIMEOUT;
+    // A waiting writer is woken once half the queue is free, not at each
+    // slot: a full queue then costs its reader one wake-up per batch.
+    if (writers_waiting_.fetch_add(0) != 0 && 2 * count() <= capacity_) WakeOne(emptied_, writers_waiting_);
+    // Messages left over go on to the next waiting reader.
+    if (left_over > 0) WakeOne(filled_, readers_waiting_);
     return RAKO_STATUS_SUCCESS;
 }
 
 int32_t CDr3MsgQueue::Flush() {
-    bool wake_writer;
     {
-        std::lock_guard<std::mutex> g(lock_);
-        read_ = write_;
-        count_ = 0;
-        wake_writer = writers_waiting_ > 0;
+        std::lock_guard<std::mutex> g(reader_.lock);
+        reader_.seen_other = written_.load(std::memory_order_acquire);
+        read_.store(reader_.seen_other, std::memory_order_release);
     }
-    if (wake_writer) emptied_.notify_one();
+    WakeOne(emptied_, writers_waiting_);
     return RAKO_STATUS_SUCCESS;
 }
 

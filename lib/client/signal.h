@@ -2,9 +2,9 @@
 // keeps one permit and the newer value.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-#include "client/gate.h"
 #include "platform/platform.h"
 
 namespace rako {
@@ -23,9 +23,9 @@ public:
     void Clear();
 
 private:
-    Gate sem_{false};
-    std::mutex value_lock_;
-    int32_t value_ = 0;
+    platform::Gate sem_{false};
+    // Stored before the permit is released, read after it is taken.
+    std::atomic<int32_t> value_{0};
     platform::Waker* waker_;
 };
 

@@ -33,8 +33,12 @@ int32_t wait_for_completion(Run& run) {
         if (r == RAKO_STATUS_TIMEOUT) run.Note(run.row.code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
         // The stream ended under the command: its completion cannot come.
         if (r == RAKO_STATUS_FAILED) run.Note(run.row.code, DR_STATUS_FAILED, "RAKO Internal Error");
-        if (r != RAKO_STATUS_SUCCESS) return r;
-        if (std::optional<int32_t> result = run.Handle(c.transaction())) return *result;
+        std::optional<int32_t> result = r;
+        if (r == RAKO_STATUS_SUCCESS) result = run.Handle(c.transaction());
+        if (result) {
+            c.PublishHostQueues();
+            return *result;
+        }
     }
 }
 

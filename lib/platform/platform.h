@@ -64,6 +64,31 @@ private:
     Impl* impl_;
 };
 
+// ---- one-permit gate -----------------------------------------------------
+
+// A semaphore with a maximum count of 1: release() on a gate that already
+// holds its permit keeps one permit. A waiter sleeps in the kernel on the
+// permit itself, so a hand-over costs the releasing thread one system call
+// (none when nobody waits) and the woken thread none after it wakes; a
+// condition variable's mutex would cost a further call on each side.
+class Gate {
+public:
+    // Throws std::bad_alloc or std::runtime_error when it cannot be made.
+    explicit Gate(bool initially_open);
+    ~Gate();
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+    void release();
+    bool try_acquire();
+    // timeout_ms: 0 polls, negative waits without limit.
+    bool acquire(int32_t timeout_ms);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
 // ---- threads and time ----------------------------------------------------
 
 // A non-zero identity of the calling thread.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -192,6 +193,72 @@ TEST(MsgQueue, FlushLetsEveryWaitingWriterIn) {
     for (auto& t : writers) t.join();
     EXPECT_EQ(in.load(), 2);
     EXPECT_EQ(q.count(), 2u);
+}
+
+// A writer that streams in bursts and never publishes: the half-full rule
+// alone must keep its reader awake, or the writer would wait out its
+// time-outs on a full queue.
+TEST(MsgQueue, BatchedStreamReachesAWaitingReaderInOrderWithoutPublish) {
+    constexpr uint32_t kMessages = 100000;
+    CDr3MsgQueue q(16);
+    std::atomic<uint32_t> dropped{0};
+    std::thread writer([&] {
+        for (uint32_t i = 0; i < kMessages; ++i)
+            if (q.Put(*numbered(i), 10000, CDr3MsgQueue::Wake::Batched) != RAKO_STATUS_SUCCESS) ++dropped;
+    });
+    auto out = std::make_unique<DRWIRE_MSG>();
+    uint32_t out_of_order = 0;
+    for (uint32_t i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(q.Get(10000, *out), RAKO_STATUS_SUCCESS) << "message " << i;
+        if (sequence_of(*out) != i) ++out_of_order;
+    }
+    writer.join();
+    EXPECT_EQ(dropped.load(), 0u);
+    EXPECT_EQ(out_of_order, 0u);
+}
+
+TEST(MsgQueue, PublishWakesAReaderForABatchedMessage) {
+    CDr3MsgQueue q(200);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        q.Put(*numbered(3), 0, CDr3MsgQueue::Wake::Batched);
+        q.Publish();
+    });
+    EXPECT_EQ(q.Get(-1, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(sequence_of(*out), 3u);
+    writer.join();
+}
+
+// A thread of one side that does not wait must not queue up behind one of
+// the same side that waits without limit (a host polling a queue another
+// thread of it is blocked on).
+TEST(MsgQueue, NonWaitingCallsAreNotHeldUpByAWaitingThreadOfTheirSide) {
+    CDr3MsgQueue q(1);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    auto returns_at_once = [](auto call) {
+        auto f = std::async(std::launch::async, call);
+        bool returned = f.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return std::make_pair(returned, std::move(f));
+    };
+
+    std::thread blocked_reader([&] { EXPECT_EQ(q.Get(-1, *out), RAKO_STATUS_SUCCESS); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto other_out = std::make_unique<DRWIRE_MSG>();
+    auto [polled, poll] = returns_at_once([&] { return q.Get(0, *other_out); });
+    EXPECT_TRUE(polled);
+    ASSERT_EQ(q.Put(*numbered(1)), RAKO_STATUS_SUCCESS);  // releases the blocked reader
+    blocked_reader.join();
+    EXPECT_EQ(poll.get(), RAKO_STATUS_TIMEOUT);
+
+    ASSERT_EQ(q.Put(*numbered(2)), RAKO_STATUS_SUCCESS);  // now full
+    std::thread blocked_writer([&] { EXPECT_EQ(q.Put(*numbered(3), 100000), RAKO_STATUS_SUCCESS); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto [tried, attempt] = returns_at_once([&] { return q.Put(*numbered(4)); });
+    EXPECT_TRUE(tried);
+    ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);  // makes room for the blocked writer
+    blocked_writer.join();
+    EXPECT_EQ(attempt.get(), RAKO_STATUS_TIMEOUT);
 }
 
 #if defined(__linux__)

@@ -1,8 +1,9 @@
 // The operating-system layer through its own interface: loopback sockets,
-// the wakeable wait, time, thread identity, files and page reservation.
+// the wakeable wait, the one-permit gate, time, thread identity, files and page reservation.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -240,6 +241,58 @@ TEST(Waker, DataAlreadyTakenIsNotReadableAgain) {
     EXPECT_EQ(w.wait(p.client, 50), R::Timeout);
 }
 #endif
+
+TEST(Gate, HoldsAtMostOnePermit) {
+    pf::Gate g(true);
+    g.release();  // already open: still one permit
+    EXPECT_TRUE(g.try_acquire());
+    EXPECT_FALSE(g.try_acquire());
+    EXPECT_FALSE(g.acquire(0));
+    EXPECT_FALSE(g.acquire(20));
+    g.release();
+    EXPECT_TRUE(g.acquire(20));
+}
+
+// Two threads hand a permit back and forth through two gates: a lost
+// wake-up leaves one side waiting out its time-out.
+TEST(Gate, PingPongLosesNoWakeUp) {
+    constexpr int kRounds = 20000;
+    pf::Gate ping(false), pong(false);
+    std::atomic<int> missed{0};
+    std::thread other([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (!ping.acquire(10000)) ++missed;
+            pong.release();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        ping.release();
+        if (!pong.acquire(10000)) ++missed;
+    }
+    other.join();
+    EXPECT_EQ(missed.load(), 0);
+}
+
+// Each release lets exactly one of several sleeping waiters through.
+TEST(Gate, EachReleaseWakesOneOfSeveralWaiters) {
+    constexpr int kWaiters = 4;
+    pf::Gate g(false);
+    std::atomic<int> through{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i)
+        waiters.emplace_back([&] {
+            if (g.acquire(-1)) ++through;
+        });
+    for (int i = 1; i <= kWaiters; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g.release();
+        for (int spin = 0; spin < 1000 && through.load() < i; ++spin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(through.load(), i);
+    }
+    for (auto& t : waiters) t.join();
+    EXPECT_FALSE(g.try_acquire());
+}
 
 TEST(System, ThreadIdsAreNonZeroStableAndDistinct) {
     const uint32_t mine = pf::current_thread_id();
