@@ -167,18 +167,31 @@ public:
 
     void Feed(std::span<const uint8_t> piece) {
         while (!piece.empty() && reader_.state() != FrameReader::State::Error) {
+            // Responses lying whole in the piece are taken in place, as
+            // the worker takes them.
+            const DRWIRE_MSG* whole = reader_.whole_at(piece.data(), piece.size());
+            if (whole && whole->nCode == CMD_RESPONSE) {
+                RAKO_FUZZ_CHECK(whole->nTotalLen <= piece.size());
+                Framed(*whole);
+                piece = piece.subspan(whole->nTotalLen);
+                continue;
+            }
             size_t used = reader_.feed(piece.data(), piece.size());
             RAKO_FUZZ_CHECK(used > 0 || reader_.state() != FrameReader::State::Partial);
             piece = piece.subspan(used);
             if (reader_.state() != FrameReader::State::Complete) continue;
-            const DRWIRE_MSG& m = reader_.message();
-            RAKO_FUZZ_CHECK(framed_ < expected_.starts.size());
-            const uint8_t* start = stream_.data() + expected_.starts[framed_];
-            RAKO_FUZZ_CHECK(m.nTotalLen == rako::wire::load_u32(start) && std::memcmp(&m, start, m.nTotalLen) == 0);
-            ++framed_;
-            router_.Route(m);
+            Framed(reader_.message());
             reader_.next();
         }
+    }
+
+    // Each whole message must be the next one the stream holds.
+    void Framed(const DRWIRE_MSG& m) {
+        RAKO_FUZZ_CHECK(framed_ < expected_.starts.size());
+        const uint8_t* start = stream_.data() + expected_.starts[framed_];
+        RAKO_FUZZ_CHECK(m.nTotalLen == rako::wire::load_u32(start) && std::memcmp(&m, start, m.nTotalLen) == 0);
+        ++framed_;
+        router_.Route(m);
     }
 
     void CheckEnd() const {

@@ -73,6 +73,17 @@ bool CDr3Client::ReadStep(platform::Socket s) {
 bool CDr3Client::Receive(const unsigned char* data, size_t len) {
     bool framed = true;
     while (framed && len > 0) {
+        // A response is only copied to its waiting command: from where it
+        // lies, it is copied once instead of twice (a memory read's answer
+        // is 32 KB). Notifications are framed into the reader's own buffer,
+        // which a host callback may write to.
+        const DRWIRE_MSG* whole = reader_->whole_at(data, len);
+        if (whole && whole->nCode == CMD_RESPONSE) {
+            Route(*whole);
+            data += whole->nTotalLen;
+            len -= whole->nTotalLen;
+            continue;
+        }
         size_t used = reader_->feed(data, len);
         data += used;
         len -= used;

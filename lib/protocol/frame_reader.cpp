@@ -19,6 +19,13 @@ void FrameReader::next() {
     if (state_ == State::Complete) reset();
 }
 
+const DRWIRE_MSG* FrameReader::whole_at(const void* data, size_t len) const {
+    if (state_ != State::Partial || have_ != 0 || len < kMinTotalLength) return nullptr;
+    uint32_t total = load_u32(data);
+    if (total < kMinTotalLength || total > kMaxTotalLength || total > len) return nullptr;
+    return static_cast<const DRWIRE_MSG*>(data);
+}
+
 size_t FrameReader::feed(const void* data, size_t len) {
     if (state_ != State::Partial || len == 0) return 0;
     auto* dst = reinterpret_cast<unsigned char*>(&msg_);

@@ -26,6 +26,12 @@ public:
     // Error it takes nothing until reset().
     size_t feed(const void* data, size_t len);
 
+    // When no message is in progress and data begins with a whole message
+    // within the limits, returns it where it lies, for a reader that needs
+    // no copy of it; nothing is taken (the caller skips its nTotalLen
+    // bytes). Null otherwise.
+    const DRWIRE_MSG* whole_at(const void* data, size_t len) const;
+
     State state() const { return state_; }
     const DRWIRE_MSG& message() const { return msg_; }
     DRWIRE_MSG& message() { return msg_; }

@@ -1,0 +1,82 @@
+// The framer's in-place take: a whole message where it lies, or nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "protocol/frame_reader.h"
+#include "protocol/wire.h"
+
+namespace {
+
+using rako::wire::FrameReader;
+
+// A stream of two messages: one with 8 data bytes, then one without data.
+std::vector<unsigned char> two_messages() {
+    std::vector<unsigned char> s;
+    for (uint32_t data_len : {8u, 0u}) {
+        DRWIRE_MSG m;
+        const unsigned char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        rako::wire::build(m, CMD_RESPONSE, data_len, data);
+        const auto* p = reinterpret_cast<const unsigned char*>(&m);
+        s.insert(s.end(), p, p + m.nTotalLen);
+    }
+    return s;
+}
+
+TEST(FrameReaderWholeAt, GivesAWholeMessageOnlyWhereOneBegins) {
+    const std::vector<unsigned char> stream = two_messages();
+    const size_t first = DRWIRE_HEADER_SIZE + 8;
+    struct Case {
+        const char* what;
+        size_t offset;
+        size_t len;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"first message and more", 0, stream.size(), true},
+        {"exactly the first message", 0, first, true},
+        {"first message but its last byte", 0, first - 1, false},
+        {"fewer bytes than a header", 0, DRWIRE_HEADER_SIZE - 1, false},
+        {"second message, header only", first, stream.size() - first, true},
+    };
+    FrameReader reader;
+    for (const Case& c : cases) {
+        const DRWIRE_MSG* m = reader.whole_at(stream.data() + c.offset, c.len);
+        EXPECT_EQ(m != nullptr, c.whole) << c.what;
+        if (m) {
+            EXPECT_EQ(static_cast<const void*>(m), stream.data() + c.offset) << c.what;
+        }
+    }
+    EXPECT_EQ(reader.state(), FrameReader::State::Partial);
+    EXPECT_FALSE(reader.mid_message());
+}
+
+TEST(FrameReaderWholeAt, RefusesLengthsOutsideTheLimits) {
+    for (uint32_t total : {0u, 31u, uint32_t(DRWIRE_MAX_MSG) + 1}) {
+        std::vector<unsigned char> bytes(DRWIRE_MAX_MSG + 8, 0);
+        rako::wire::store_u32(bytes.data(), total);
+        FrameReader reader;
+        EXPECT_EQ(reader.whole_at(bytes.data(), bytes.size()), nullptr) << total;
+    }
+}
+
+// Mid-message the next bytes are the rest of that message, never a new one.
+TEST(FrameReaderWholeAt, GivesNothingWhileAMessageIsInProgress) {
+    const std::vector<unsigned char> stream = two_messages();
+    FrameReader reader;
+    ASSERT_EQ(reader.feed(stream.data(), 3), 3u);
+    EXPECT_TRUE(reader.mid_message());
+    EXPECT_EQ(reader.whole_at(stream.data(), stream.size()), nullptr);
+    // Fed the rest, it frames the first message as usual.
+    size_t used = reader.feed(stream.data() + 3, stream.size() - 3);
+    EXPECT_EQ(used, DRWIRE_HEADER_SIZE + 8 - 3);
+    ASSERT_EQ(reader.state(), FrameReader::State::Complete);
+    EXPECT_EQ(std::memcmp(&reader.message(), stream.data(), used + 3), 0);
+    // A complete message not yet taken with next() also blocks it.
+    EXPECT_EQ(reader.whole_at(stream.data() + used + 3, stream.size() - used - 3), nullptr);
+    reader.next();
+    EXPECT_NE(reader.whole_at(stream.data() + used + 3, stream.size() - used - 3), nullptr);
+}
+
+}  // namespace
