@@ -23,32 +23,27 @@ void HandoffClient::read_loop() {
     size_t have = 0;
     for (;;) {
         long n = stream_.receive_some(stage_.get() + have, kStage - have);
-        std::lock_guard<std::mutex> g(lock_);
         if (n <= 0) {
             failed_ = true;
-            handed_over_.notify_one();
+            handed_over_.release();
             return;
         }
         have += size_t(n);
-        if (!destination_ || have < wanted_) continue;
-        std::memcpy(destination_, stage_.get(), wanted_);
+        unsigned char* destination = destination_.load(std::memory_order_acquire);
+        size_t wanted = wanted_.load(std::memory_order_relaxed);
+        if (!destination || have < wanted) continue;
+        std::memcpy(destination, stage_.get(), wanted);
         have = 0;  // one reply per request: nothing follows it
-        destination_ = nullptr;
-        done_ = true;
-        handed_over_.notify_one();
+        destination_.store(nullptr, std::memory_order_relaxed);
+        handed_over_.release();
     }
 }
 
 void HandoffClient::exchange(const void* request, size_t request_len, void* reply, size_t reply_len) {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        destination_ = static_cast<unsigned char*>(reply);
-        wanted_ = reply_len;
-        done_ = false;
-    }
+    wanted_.store(reply_len, std::memory_order_relaxed);
+    destination_.store(static_cast<unsigned char*>(reply), std::memory_order_release);
     stream_.send(request, request_len);
-    std::unique_lock<std::mutex> g(lock_);
-    handed_over_.wait(g, [this] { return done_ || failed_; });
+    handed_over_.acquire(-1);
     if (failed_) throw std::runtime_error("handoff stream ended");
 }
 

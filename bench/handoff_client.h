@@ -1,15 +1,17 @@
 // The floor of any design in which one thread reads the socket and hands
 // each reply to the thread that waits for it: the same exchange as
 // RawClient, but a reader thread blocked in recv takes the reply into its
-// own buffer, copies it to the waiting thread's and wakes it.
+// own buffer, copies it to the waiting thread's and wakes it, with the
+// cheapest wake-up there is (a gate on a futex: one system call to wake,
+// none after waking).
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "platform/platform.h"
 #include "raw_client.h"
 
 namespace rako::bench {
@@ -29,12 +31,11 @@ private:
 
     RawClient stream_;
     std::unique_ptr<unsigned char[]> stage_;
-    std::mutex lock_;
-    std::condition_variable handed_over_;
-    unsigned char* destination_ = nullptr;  // set while an exchange waits
-    size_t wanted_ = 0;
-    bool done_ = false;
-    bool failed_ = false;
+    // Set before the request is sent, taken by the reader with the reply.
+    std::atomic<unsigned char*> destination_{nullptr};
+    std::atomic<size_t> wanted_{0};
+    std::atomic<bool> failed_{false};
+    platform::Gate handed_over_{false};
     std::thread reader_;
 };
 
