@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/deadline.h"
 #include "platform/platform.h"
 #include "protocol/wire.h"
 
@@ -11,14 +12,8 @@ namespace rako {
 namespace {
 
 constexpr size_t kSlotSize = DRWIRE_MAX_MSG;
-using Clock = std::chrono::steady_clock;
-
-// Whole milliseconds left until deadline, rounded up; 0 once it has passed.
-int32_t ms_until(Clock::time_point deadline) {
-    auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    return int32_t(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
+using Clock = platform::SteadyClock;
+using platform::ms_until;
 
 }  // namespace
 

@@ -7,13 +7,14 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/deadline.h"
 #include "platform/platform.h"
 
 namespace rako::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SteadyClock;
 
 // Sleeps while *word holds expected, at most timeout_ms (negative: no limit).
 // Returns on a wake-up, a time-out, a signal or a changed word alike: the
@@ -26,12 +27,6 @@ void futex_wait(std::atomic<uint32_t>& word, uint32_t expected, int32_t timeout_
 
 void futex_wake_one(std::atomic<uint32_t>& word) {
     ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-int32_t ms_until(Clock::time_point deadline) {
-    auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    return int32_t(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 }  // namespace
