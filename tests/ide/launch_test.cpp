@@ -1,7 +1,6 @@
 // Launching the IDE: the command line, the two connects, GEN_EXIT on close,
 // the process ended, and the restart after the IDE dies.
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -27,33 +26,18 @@ protected:
     void SetUp() override {
         IdeTest::SetUp();
         ide.stop();  // the in-process IDE is not used here
-        record = ::testing::TempDir() + "launch_record_" + std::to_string(own_process_id()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::remove(record.c_str());
-#ifdef _WIN32
-        _putenv_s("RAKO_TEST_IDE_RECORD", record.c_str());
-#else
-        setenv("RAKO_TEST_IDE_RECORD", record.c_str(), 1);
-#endif
         port = free_port();
     }
 
-    std::vector<std::string> lines() {
-        std::ifstream in(record);
-        std::vector<std::string> out;
-        for (std::string l; std::getline(in, l);) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> lines() { return record.lines(); }
     size_t count(const std::string& prefix) {
         size_t n = 0;
         for (auto& l : lines()) n += l.rfind(prefix, 0) == 0;
         return n;
     }
     uint32_t last_pid() {
-        uint32_t pid = 0;
-        for (auto& l : lines())
-            if (l.rfind("pid ", 0) == 0) pid = uint32_t(std::stoul(l.substr(4)));
-        return pid;
+        std::vector<uint32_t> pids = record.pids();
+        return pids.empty() ? 0 : pids.back();
     }
     int32_t launch(bool with_callback) {
         if (with_callback) Notifications::current = &notes;
@@ -62,7 +46,7 @@ protected:
                                    with_callback ? &Notifications::callback : nullptr, 0, nullptr, 0, nullptr);
     }
 
-    std::string record;
+    LaunchRecord record{::testing::UnitTest::GetInstance()->current_test_info()->name()};
     int port = 0;
 };
 

@@ -3,7 +3,6 @@
 // (reopened by the host, or restarted by the library when it launched the
 // IDE).
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -110,14 +109,6 @@ protected:
     void SetUp() override {
         IdeTest::SetUp();
         ide.stop();
-        record = ::testing::TempDir() + "death_record_" + std::to_string(own_process_id()) + "_" +
-                 GetParam().name;
-        std::remove(record.c_str());
-#ifdef _WIN32
-        _putenv_s("RAKO_TEST_IDE_RECORD", record.c_str());
-#else
-        setenv("RAKO_TEST_IDE_RECORD", record.c_str(), 1);
-#endif
         Notifications::current = &notes;
         int32_t port = server::Listener(0).port();
         ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback,
@@ -125,21 +116,10 @@ protected:
                   RAKO_STATUS_SUCCESS);
     }
     // Process ids the launched IDEs recorded, oldest first.
-    std::vector<uint32_t> pids() {
-        std::ifstream in(record);
-        std::vector<uint32_t> out;
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind("pid ", 0) == 0) out.push_back(uint32_t(std::stoul(l.substr(4))));
-        return out;
-    }
-    bool received(const char* code_line) {
-        std::ifstream in(record);
-        for (std::string l; std::getline(in, l);)
-            if (l == code_line) return true;
-        return false;
-    }
+    std::vector<uint32_t> pids() { return record.pids(); }
+    bool received(const char* code_line) { return record.has_line(code_line); }
 
-    std::string record;
+    LaunchRecord record{std::string("death_") + GetParam().name};
 };
 
 TEST_P(LaunchedIdeDiesMidCommand, CallReturnsAndTheRestartedIdeAnswers) {

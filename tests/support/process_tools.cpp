@@ -1,5 +1,11 @@
 #include "process_tools.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -10,9 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <thread>
 
 extern char** environ;
@@ -156,5 +159,36 @@ void end_program(Program& p) {
     p = Program{};
 }
 #endif
+
+LaunchRecord::LaunchRecord(const std::string& tag)
+    : path_(std::filesystem::temp_directory_path().string() + "/rako_record_" + std::to_string(own_process_id()) +
+            "_" + tag) {
+    std::remove(path_.c_str());
+#ifdef _WIN32
+    _putenv_s("RAKO_TEST_IDE_RECORD", path_.c_str());
+#else
+    setenv("RAKO_TEST_IDE_RECORD", path_.c_str(), 1);
+#endif
+}
+
+std::vector<std::string> LaunchRecord::lines() const {
+    std::ifstream in(path_);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::vector<uint32_t> LaunchRecord::pids() const {
+    std::vector<uint32_t> out;
+    for (const std::string& l : lines())
+        if (l.rfind("pid ", 0) == 0) out.push_back(uint32_t(std::stoul(l.substr(4))));
+    return out;
+}
+
+bool LaunchRecord::has_line(const std::string& line) const {
+    for (const std::string& l : lines())
+        if (l == line) return true;
+    return false;
+}
 
 }  // namespace rako::test

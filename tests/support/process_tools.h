@@ -30,4 +30,19 @@ std::optional<int> wait_program(Program& p, int timeout_ms);
 // Ends the program if it still runs, and releases it.
 void end_program(Program& p);
 
+// The file in which test IDE programs started from now on write what they
+// did, one line each (RAKO_TEST_IDE_RECORD): empty at first, its name made
+// of tag and this process's id so that parallel tests never share one.
+class LaunchRecord {
+public:
+    explicit LaunchRecord(const std::string& tag);
+    std::vector<std::string> lines() const;
+    // The ids of the programs that wrote to it ("pid N"), oldest first.
+    std::vector<uint32_t> pids() const;
+    bool has_line(const std::string& line) const;
+
+private:
+    std::string path_;
+};
+
 }  // namespace rako::test
