@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "breakpoint_request.h"
 #include "process_tools.h"
 #include "server/wire_server.h"
 
@@ -142,14 +143,9 @@ void SimSession::enter_debugger() {
 }
 
 int32_t SimSession::create_breakpoint(const std::string& expression, BKRSP& out) {
-    BKPARM p{};
-    p.eType = BRKTYPE_EXEC;
-    p.nCount = 1;
-    p.nExprLen = uint32_t(expression.size() + 1);
-    p.nCmdLen = 1;
-    std::memcpy(p.szText, expression.c_str(), expression.size() + 1);
+    test::BreakpointRequest p = test::exec_breakpoint(expression);
     uint32_t len = sizeof out;
-    return RAKO_DBG_CREATE_BP(handle, &p, sizeof p, &out, &len);
+    return RAKO_DBG_CREATE_BP(handle, &p.record, sizeof p.record, &out, &len);
 }
 
 bool SimSession::wait_for_stop(BPREASON& reason, int timeout_ms) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "breakpoint_request.h"
 #include "commands_fixture.h"
 #include "received.h"
 
@@ -116,13 +117,9 @@ protected:
         case DBG_MEM_READ:
             return RAKO_DBG_MEM_READ(handle, reinterpret_cast<AMEM*>(r), 64);
         case DBG_CREATE_BP: {
-            BKPARM p{};
-            p.eType = BRKTYPE_EXEC;
-            p.nExprLen = 5;
-            p.nCmdLen = 1;
-            std::memcpy(p.szText, "main", 5);
+            BreakpointRequest p = exec_breakpoint("main", 0);
             uint32_t len = 64;
-            return RAKO_DBG_CREATE_BP(handle, &p, 20 + 6, reinterpret_cast<BKRSP*>(r), &len);
+            return RAKO_DBG_CREATE_BP(handle, &p.record, p.length, reinterpret_cast<BKRSP*>(r), &len);
         }
         }
         ADD_FAILURE() << "no way to issue " << code;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "breakpoint_request.h"
+
 namespace rako::soak {
 
 namespace {
@@ -159,15 +161,10 @@ private:
     // thread's breakpoint.
     void Breakpoints(Sequence& s) {
         const std::string expr = kBreakFunctions[index_];
-        BKPARM p{};
-        p.eType = BRKTYPE_EXEC;
-        p.nCount = 1;
-        p.nExprLen = uint32_t(expr.size() + 1);
-        p.nCmdLen = 1;
-        std::memcpy(p.szText, expr.c_str(), expr.size() + 1);
+        test::BreakpointRequest p = test::exec_breakpoint(expr);
         BKRSP made{};
         uint32_t len = sizeof made;
-        if (!s.Call(RAKO_DBG_CREATE_BP(s.h(), &p, 20 + p.nExprLen + 1, &made, &len), RAKO_STATUS_SUCCESS,
+        if (!s.Call(RAKO_DBG_CREATE_BP(s.h(), &p.record, p.length, &made, &len), RAKO_STATUS_SUCCESS,
                     "DBG_CREATE_BP") ||
             !s.Answer(std::string(made.szExpr) == expr && made.eType == BRKTYPE_EXEC, "DBG_CREATE_BP"))
             return;
