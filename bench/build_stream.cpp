@@ -24,7 +24,10 @@ constexpr auto kBuildPatience = std::chrono::seconds(5);
 std::atomic<uint64_t> g_callback_lines{0};
 
 void count_build_output(uint32_t, int32_t type, void*) {
-    if (type == RAKO_CB_BUILD_OUTPUT) g_callback_lines.fetch_add(1, std::memory_order_relaxed);
+    // Only the building thread counts: a load and a store, as a host would,
+    // not a read-modify-write that waits for the library's stores.
+    if (type == RAKO_CB_BUILD_OUTPUT)
+        g_callback_lines.store(g_callback_lines.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // A host following the build from another thread through the build-output queue.

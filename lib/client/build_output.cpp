@@ -10,7 +10,9 @@
 namespace rako {
 
 void CDr3Client::ClearBuildOutput() {
-    std::vector<char>().swap(build_output_);
+    // The room is kept: the next build of a project writes about as much,
+    // and growing again would fault in and copy every page anew.
+    build_output_.clear();
 }
 
 bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) {

@@ -98,6 +98,8 @@ public:
     void ClearAwaitedCodes();
     // Moves the next completion-queue message into the transaction buffer.
     int32_t WaitCompletion(int32_t timeout_ms);
+    // Drops every completion-queue message not yet handled.
+    void FlushCompletions();
     // Wakes host threads reading the build and progress queues, which the
     // running command fills in bursts.
     void PublishHostQueues();
@@ -196,6 +198,8 @@ private:
 
     std::unique_ptr<CDr3MsgQueue> queues_[kQueueCount];
     std::unique_ptr<DRWIRE_MSG> transaction_;
+    // Completion-queue messages taken but not yet handled by the command.
+    std::unique_ptr<MessageBatch> completion_batch_;
     std::unique_ptr<wire::FrameReader> reader_;   // framing state of this connection
     std::unique_ptr<unsigned char[]> stage_;      // socket reads land here first
     std::vector<ErrorRecord> error_records_;

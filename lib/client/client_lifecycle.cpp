@@ -32,6 +32,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
         if (!queues_[i]->ok()) return;
     }
     transaction_ = std::make_unique<DRWIRE_MSG>();
+    completion_batch_ = std::make_unique<MessageBatch>();
     stash_ = std::make_unique<DRWIRE_MSG>();
     // Retiring a socket happens on the worker too, where an allocation must
     // not fail: a few connects' worth of room is kept from the start.

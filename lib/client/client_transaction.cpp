@@ -139,15 +139,26 @@ void CDr3Client::ClearAwaitedCodes() {
 }
 
 int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
-    int32_t r = completion_queue().Get(0, *transaction_);
-    if (r == RAKO_STATUS_TIMEOUT) {
-        // Caught up with the stream: what the burst queued for the host is
-        // published before this thread sleeps.
-        PublishHostQueues();
-        r = completion_queue().Get(timeout_ms, *transaction_);
+    // Messages are taken in batches: a build streams thousands, and each
+    // visit to the queue's shared state costs cache-line transfers.
+    if (!completion_batch_->Next(*transaction_)) {
+        int32_t r = completion_queue().GetBatch(0, *completion_batch_);
+        if (r == RAKO_STATUS_TIMEOUT) {
+            // Caught up with the stream: what the burst queued for the host
+            // is published before this thread sleeps.
+            PublishHostQueues();
+            r = completion_queue().GetBatch(timeout_ms, *completion_batch_);
+        }
+        if (r != RAKO_STATUS_SUCCESS) return r;
+        completion_batch_->Next(*transaction_);
     }
-    if (r == RAKO_STATUS_SUCCESS && transaction_->nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
-    return r;
+    if (transaction_->nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
+    return RAKO_STATUS_SUCCESS;
+}
+
+void CDr3Client::FlushCompletions() {
+    completion_batch_->Clear();
+    completion_queue().Flush();
 }
 
 void CDr3Client::PublishHostQueues() {

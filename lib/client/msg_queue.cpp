@@ -1,6 +1,7 @@
 #include "client/msg_queue.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/deadline.h"
@@ -11,19 +12,52 @@ namespace rako {
 
 namespace {
 
-constexpr size_t kSlotSize = DRWIRE_MAX_MSG;
+// A message of up to kSmallSlotSize bytes is kept in a dense array of small
+// slots, so a stream of short messages walks consecutive cache lines instead
+// of a page of its own per slot. A longer one keeps its header there (which
+// gives its size) and the whole message in its large slot.
+constexpr size_t kSmallSlotSize = 256;
+constexpr size_t kLargeSlotSize = DRWIRE_MAX_MSG;
+static_assert(kSmallSlotSize % 64 == 0 && kSmallSlotSize >= DRWIRE_HEADER_SIZE);
+
+size_t storage_size(uint32_t capacity) { return size_t(capacity) * (kSmallSlotSize + kLargeSlotSize); }
+
+// The size of a message stored by this queue (so already within limits).
+uint32_t stored_size(const unsigned char* msg) {
+    uint32_t len;
+    std::memcpy(&len, msg + offsetof(DRWIRE_MSG, nTotalLen), sizeof len);
+    return len;
+}
+
 using Clock = platform::SteadyClock;
 using platform::ms_until;
 
 }  // namespace
 
+MessageBatch::MessageBatch() : bytes_(std::make_unique_for_overwrite<unsigned char[]>(kBytes)) {}
+
+bool MessageBatch::Append(const unsigned char* msg, uint32_t size) {
+    if (kBytes - used_ < size) return false;
+    std::memcpy(bytes_.get() + used_, msg, size);
+    used_ += size;
+    return true;
+}
+
+bool MessageBatch::Next(DRWIRE_MSG& dst) {
+    if (next_ == used_) return false;
+    uint32_t size = stored_size(bytes_.get() + next_);
+    std::memcpy(&dst, bytes_.get() + next_, size);
+    next_ += size;
+    return true;
+}
+
 CDr3MsgQueue::CDr3MsgQueue(uint32_t capacity) : capacity_(capacity) {
     // Reserved, not touched: pages become resident only as slots are used.
-    slots_ = static_cast<unsigned char*>(platform::reserve_pages(size_t(capacity) * kSlotSize));
+    slots_ = static_cast<unsigned char*>(platform::reserve_pages(storage_size(capacity)));
 }
 
 CDr3MsgQueue::~CDr3MsgQueue() {
-    if (slots_) platform::release_pages(slots_, size_t(capacity_) * kSlotSize);
+    if (slots_) platform::release_pages(slots_, storage_size(capacity_));
 }
 
 uint32_t CDr3MsgQueue::count() const {
@@ -33,11 +67,29 @@ uint32_t CDr3MsgQueue::count() const {
     return uint32_t(written_.load(std::memory_order_acquire) - r);
 }
 
-unsigned char* CDr3MsgQueue::slot(uint64_t position) const { return slots_ + size_t(position % capacity_) * kSlotSize; }
+void CDr3MsgQueue::Store(uint64_t position, const DRWIRE_MSG& msg) {
+    size_t index = size_t(position % capacity_);
+    unsigned char* small = slots_ + index * kSmallSlotSize;
+    uint32_t size = wire::total_size(msg);
+    if (size <= kSmallSlotSize) {
+        std::memcpy(small, &msg, size);
+        return;
+    }
+    std::memcpy(small, &msg, DRWIRE_HEADER_SIZE);
+    std::memcpy(slots_ + size_t(capacity_) * kSmallSlotSize + index * kLargeSlotSize, &msg, size);
+}
+
+uint32_t CDr3MsgQueue::Locate(uint64_t position, const unsigned char*& at) const {
+    size_t index = size_t(position % capacity_);
+    at = slots_ + index * kSmallSlotSize;
+    uint32_t size = stored_size(at);
+    if (size > kSmallSlotSize) at = slots_ + size_t(capacity_) * kSmallSlotSize + index * kLargeSlotSize;
+    return size;
+}
 
 template <class TryStep, class Ready>
-bool CDr3MsgQueue::WhenReady(std::mutex& side, std::condition_variable& cv, std::atomic<uint32_t>& waiting,
-                             int32_t timeout_ms, TryStep try_step, Ready ready) {
+bool CDr3MsgQueue::WhenReady(std::mutex& side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
+                             TryStep try_step, Ready ready) {
     // The side's lock is never held while sleeping: a thread of the same
     // side that does not wait must not be held up by one that does.
     Clock::time_point deadline{};
@@ -51,30 +103,36 @@ bool CDr3MsgQueue::WhenReady(std::mutex& side, std::condition_variable& cv, std:
         // Another thread of the side can take what the wake-up announced
         // before this one gets the lock: then it sleeps again.
         int32_t left = timeout_ms < 0 ? -1 : ms_until(deadline);
-        if (left == 0 || !Await(cv, waiting, left, ready)) return false;
+        if (left == 0 || !Await(cv, sleeper, left, ready)) return false;
     }
 }
 
 template <class Ready>
-bool CDr3MsgQueue::Await(std::condition_variable& cv, std::atomic<uint32_t>& waiting, int32_t timeout_ms,
-                         Ready ready) {
+bool CDr3MsgQueue::Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready) {
     if (ready()) return true;
     std::unique_lock<std::mutex> g(wait_lock_);
     // Counted before ready() is looked at again (see wait_lock_).
-    waiting.fetch_add(1);
+    sleepers_.fetch_add(sleeper);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     bool ok = true;
     if (timeout_ms < 0)
         cv.wait(g, ready);
     else
         ok = cv.wait_for(g, std::chrono::milliseconds(timeout_ms), ready);
-    waiting.fetch_sub(1);
+    sleepers_.fetch_sub(sleeper);
     return ok;
 }
 
-void CDr3MsgQueue::WakeOne(std::condition_variable& cv, std::atomic<uint32_t>& waiting) {
-    // A read-modify-write, not a load: it orders the caller's position
-    // store before the look at the count (see wait_lock_).
-    if (waiting.fetch_add(0) == 0) return;
+CDr3MsgQueue::Sleepers CDr3MsgQueue::LookForSleepers() const {
+    // A fence and a plain load, not a read-modify-write: both sides look
+    // after every step, and a write would pull the count's cache line to
+    // and fro between them.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uint64_t s = sleepers_.load(std::memory_order_relaxed);
+    return {(s & (kWriterSleeps - 1)) != 0, s >= kWriterSleeps};
+}
+
+void CDr3MsgQueue::WakeOne(std::condition_variable& cv) {
     // Taking the lock orders this wake-up after the sleeper's last look at
     // the positions: it is either not yet asleep and will see them, or asleep
     // and is woken.
@@ -91,51 +149,80 @@ int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms, Wake wake) 
             writer_.seen_other = read_.load(std::memory_order_acquire);
             if (w - writer_.seen_other >= capacity_) return false;
         }
-        std::memcpy(slot(w), &msg, wire::total_size(msg));
+        Store(w, msg);
         written_.store(w + 1, std::memory_order_release);
         held = uint32_t(w + 1 - writer_.seen_other);
+        // The cached view only grows stale: it is looked at again before
+        // the queue is taken for half full, or a stream that its reader
+        // keeps up with would look for sleepers at every put.
+        if (2 * held >= capacity_) {
+            writer_.seen_other = read_.load(std::memory_order_acquire);
+            held = uint32_t(w + 1 - writer_.seen_other);
+        }
         return true;
     };
-    if (!WhenReady(writer_.lock, emptied_, writers_waiting_, timeout_ms, try_put, [this] { return !full(); }))
+    if (!WhenReady(writer_.lock, emptied_, kWriterSleeps, timeout_ms, try_put, [this] { return !full(); }))
         return RAKO_STATUS_TIMEOUT;
     // Half full wakes a reader even mid-burst: a full queue must never wait
     // for room while its reader sleeps unaware of it.
     if (wake == Wake::Batched && 2 * held < capacity_) return RAKO_STATUS_SUCCESS;
-    WakeOne(filled_, readers_waiting_);
+    Sleepers s = LookForSleepers();
+    if (s.readers) WakeOne(filled_);
     // Room left over goes on to the next waiting writer (after a Flush or a
     // wake-up that reached this writer among several).
-    if (held < capacity_) WakeOne(emptied_, writers_waiting_);
+    if (s.writers && held < capacity_) WakeOne(emptied_);
     return RAKO_STATUS_SUCCESS;
 }
 
 void CDr3MsgQueue::Publish() {
-    if (!empty()) WakeOne(filled_, readers_waiting_);
-    if (!full()) WakeOne(emptied_, writers_waiting_);
+    Sleepers s = LookForSleepers();
+    if (s.readers && !empty()) WakeOne(filled_);
+    if (s.writers && !full()) WakeOne(emptied_);
 }
 
-int32_t CDr3MsgQueue::Get(int32_t timeout_ms, DRWIRE_MSG& dst) {
+template <class Sink>
+int32_t CDr3MsgQueue::Take(int32_t timeout_ms, Sink sink) {
     if (!slots_) return RAKO_STATUS_FAILED;
-    uint32_t left_over = 0;  // at least what the queue holds after the get
-    auto try_get = [&] {
+    uint32_t left_over = 0;  // at least what the queue holds after the take
+    auto try_take = [&] {
         uint64_t r = read_.load(std::memory_order_relaxed);
         if (reader_.seen_other == r) {
             reader_.seen_other = written_.load(std::memory_order_acquire);
             if (reader_.seen_other == r) return false;
         }
-        const auto* m = reinterpret_cast<const DRWIRE_MSG*>(slot(r));
-        std::memcpy(&dst, m, wire::total_size(*m));
-        read_.store(r + 1, std::memory_order_release);
-        left_over = uint32_t(reader_.seen_other - (r + 1));
+        do {
+            const unsigned char* at;
+            uint32_t size = Locate(r, at);
+            if (!sink(at, size)) break;
+        } while (++r != reader_.seen_other);
+        read_.store(r, std::memory_order_release);
+        left_over = uint32_t(reader_.seen_other - r);
         return true;
     };
-    if (!WhenReady(reader_.lock, filled_, readers_waiting_, timeout_ms, try_get, [this] { return !empty(); }))
+    if (!WhenReady(reader_.lock, filled_, kReaderSleeps, timeout_ms, try_take, [this] { return !empty(); }))
         return RAKO_STATUS_TIMEOUT;
+    Sleepers s = LookForSleepers();
     // A waiting writer is woken once half the queue is free, not at each
     // slot: a full queue then costs its reader one wake-up per batch.
-    if (writers_waiting_.fetch_add(0) != 0 && 2 * count() <= capacity_) WakeOne(emptied_, writers_waiting_);
+    if (s.writers && 2 * count() <= capacity_) WakeOne(emptied_);
     // Messages left over go on to the next waiting reader.
-    if (left_over > 0) WakeOne(filled_, readers_waiting_);
+    if (s.readers && left_over > 0) WakeOne(filled_);
     return RAKO_STATUS_SUCCESS;
+}
+
+int32_t CDr3MsgQueue::Get(int32_t timeout_ms, DRWIRE_MSG& dst) {
+    bool taken = false;
+    return Take(timeout_ms, [&](const unsigned char* at, uint32_t size) {
+        if (taken) return false;
+        std::memcpy(&dst, at, size);
+        taken = true;
+        return true;
+    });
+}
+
+int32_t CDr3MsgQueue::GetBatch(int32_t timeout_ms, MessageBatch& batch) {
+    batch.Clear();
+    return Take(timeout_ms, [&](const unsigned char* at, uint32_t size) { return batch.Append(at, size); });
 }
 
 int32_t CDr3MsgQueue::Flush() {
@@ -144,7 +231,7 @@ int32_t CDr3MsgQueue::Flush() {
         reader_.seen_other = written_.load(std::memory_order_acquire);
         read_.store(reader_.seen_other, std::memory_order_release);
     }
-    WakeOne(emptied_, writers_waiting_);
+    if (LookForSleepers().writers) WakeOne(emptied_);
     return RAKO_STATUS_SUCCESS;
 }
 

@@ -5,11 +5,33 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "RAKO.h"
 
 namespace rako {
+
+// Messages taken from a queue in one go by a reader that handles a stream:
+// the queue's shared state is visited once per batch, not once per message.
+class MessageBatch {
+public:
+    MessageBatch();
+    // Copies the next message taken to dst; false when none is left.
+    bool Next(DRWIRE_MSG& dst);
+    void Clear() { used_ = next_ = 0; }
+
+private:
+    friend class CDr3MsgQueue;
+    // Room for two messages of the largest size, so a batch always has
+    // room for one.
+    static constexpr size_t kBytes = 2 * size_t(DRWIRE_MAX_MSG);
+    // False when the message does not fit after those taken already.
+    bool Append(const unsigned char* msg, uint32_t size);
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t used_ = 0;
+    size_t next_ = 0;
+};
 
 class CDr3MsgQueue {
 public:
@@ -36,6 +58,9 @@ public:
     void Publish();
     // timeout_ms: 0 polls, -1 waits without limit.
     int32_t Get(int32_t timeout_ms, DRWIRE_MSG& dst);
+    // As Get, but replaces what batch holds with every message there is
+    // (as many as fit, at least one).
+    int32_t GetBatch(int32_t timeout_ms, MessageBatch& batch);
     int32_t Flush();
 
     uint32_t capacity() const { return capacity_; }
@@ -44,19 +69,32 @@ public:
 private:
     bool full() const { return count() >= capacity_; }
     bool empty() const { return count() == 0; }
-    unsigned char* slot(uint64_t position) const;
+    // Copies a message into the slot of a position; where the message of
+    // a position lies, and its size.
+    void Store(uint64_t position, const DRWIRE_MSG& msg);
+    uint32_t Locate(uint64_t position, const unsigned char*& at) const;
+    // Hands messages from the oldest on to sink(at, size) until it declines
+    // one; it must take the first.
+    template <class Sink>
+    int32_t Take(int32_t timeout_ms, Sink sink);
     // Runs try_step under the side's lock; while it finds nothing to do,
     // sleeps on cv until ready() holds, for at most timeout_ms (0: never,
     // negative: no limit). False when the time ran out first.
     template <class TryStep, class Ready>
-    bool WhenReady(std::mutex& side, std::condition_variable& cv, std::atomic<uint32_t>& waiting, int32_t timeout_ms,
+    bool WhenReady(std::mutex& side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
                    TryStep try_step, Ready ready);
-    // Sleeps until ready() holds or timeout_ms passes, counted in waiting
+    // Sleeps until ready() holds or timeout_ms passes, counted in sleepers_
     // meanwhile; true when ready() holds.
     template <class Ready>
-    bool Await(std::condition_variable& cv, std::atomic<uint32_t>& waiting, int32_t timeout_ms, Ready ready);
-    // Wakes one thread of a side that has one waiting.
-    void WakeOne(std::condition_variable& cv, std::atomic<uint32_t>& waiting);
+    bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready);
+    // Which sides have a thread asleep, as seen after the caller's stores.
+    struct Sleepers {
+        bool readers;
+        bool writers;
+    };
+    Sleepers LookForSleepers() const;
+    // Wakes one sleeper of cv.
+    void WakeOne(std::condition_variable& cv);
 
     // Writers and readers each take their own lock, so the two sides never
     // wait for each other: a message is copied in and out while the other
@@ -78,15 +116,18 @@ private:
     // Sleeping is done under wait_lock_, which a side takes only when the
     // other side has a thread asleep, so a steady stream costs no wake-ups.
     // A sleeper counts itself (read-modify-write) before it looks at the
-    // positions; a side reads the other's count with a read-modify-write
-    // after storing its position, so one of the two always sees the other.
-    // A batched put skips that read (it is a full barrier, which would wait
-    // for the copy to reach memory) until the burst ends.
+    // positions; a side looks at the counts after storing its position and
+    // a fence, so one of the two always sees the other. A batched put skips
+    // that look (the fence waits for the copy to reach memory) until the
+    // burst ends.
     alignas(64) std::mutex wait_lock_;
     std::condition_variable filled_;
     std::condition_variable emptied_;
-    alignas(64) std::atomic<uint32_t> readers_waiting_{0};
-    alignas(64) std::atomic<uint32_t> writers_waiting_{0};
+    // Readers asleep in the low half, writers in the high half: one look
+    // sees both.
+    static constexpr uint64_t kReaderSleeps = 1;
+    static constexpr uint64_t kWriterSleeps = uint64_t(1) << 32;
+    alignas(64) std::atomic<uint64_t> sleepers_{0};
     unsigned char* slots_ = nullptr;
     uint32_t capacity_;
 };

@@ -43,7 +43,7 @@ int32_t wait_for_completion(Run& run) {
 }
 
 void flush(CDr3Client& c, Flush what) {
-    c.completion_queue().Flush();
+    c.FlushCompletions();
     if (what == Flush::Progress) c.progress_queue().Flush();
     if (what == Flush::BuildOutput) {
         c.ClearBuildOutput();

@@ -69,6 +69,22 @@ TEST_F(BuildCommandsTest, NextBuildStartsWithAnEmptyBuffer) {
     EXPECT_EQ(build_output_text(handle), "second\n");
 }
 
+// The first build ends while more of its messages are already taken from
+// the completion queue with it: the next build must not take them for its
+// own (a second completion, a late line).
+TEST_F(BuildCommandsTest, MessagesTakenWithACompletionDoNotReachTheNextBuild) {
+    Script first;
+    first.glue_first_followup = true;
+    first.followups.push_back({concat({build_complete(BUILD_COMPLETE_OK), build_output("late"),
+                                       build_complete(BUILD_COMPLETE_ERRORS)})});
+    ide.on(PRJ_BUILD, first);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    ide.on(PRJ_BUILD, followed_by({build_output("second"), build_complete(BUILD_COMPLETE_WARNINGS)}));
+    EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(last_error().status, uint32_t(DR_STATUS_BUILD_OK_WARNING));
+    EXPECT_EQ(build_output_text(handle), "second\n");
+}
+
 TEST_F(BuildCommandsTest, OutputLengthBeyondTheMessageIsBoundedByIt) {
     ide.on(PRJ_BUILD, followed_by({project_data(PRJ_BUILD_OUTPUT, 5000, 0, "abc"), build_complete(BUILD_COMPLETE_OK)}));
     ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);

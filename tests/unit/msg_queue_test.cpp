@@ -86,6 +86,108 @@ TEST(MsgQueue, GetCopiesTheWholeMessageAsPut) {
     EXPECT_EQ(std::memcmp(in.get(), out.get(), sizeof(DRWIRE_MSG)), 0);
 }
 
+// A message of a given data length whose bytes say where they belong.
+std::unique_ptr<DRWIRE_MSG> patterned(uint32_t data_len, uint32_t seed) {
+    auto m = std::make_unique<DRWIRE_MSG>();
+    std::vector<unsigned char> data(data_len);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 31 + seed);
+    rako::wire::build(*m, 0x5000 + seed, data_len, data.data());
+    return m;
+}
+
+bool same_message(const DRWIRE_MSG& a, const DRWIRE_MSG& b) {
+    return a.nTotalLen == b.nTotalLen && std::memcmp(&a, &b, rako::wire::total_size(a)) == 0;
+}
+
+// Short messages and long ones are stored apart; sizes on both sides of
+// that line, mixed and wrapping around, come out as they went in.
+TEST(MsgQueue, MessagesOfEverySizeComeOutAsPutThroughGetAndGetBatch) {
+    const uint32_t lengths[] = {0, 4, 223, 224, 225, 226, 1000, DRWIRE_MAX_DATA - 1, DRWIRE_MAX_DATA};
+    for (bool batched : {false, true}) {
+        CDr3MsgQueue q(3);
+        rako::MessageBatch batch;
+        auto out = std::make_unique<DRWIRE_MSG>();
+        uint32_t seed = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (uint32_t len : lengths) {
+                auto in = patterned(len, ++seed);
+                ASSERT_EQ(q.Put(*in), RAKO_STATUS_SUCCESS);
+                if (batched) {
+                    ASSERT_EQ(q.GetBatch(0, batch), RAKO_STATUS_SUCCESS);
+                    ASSERT_TRUE(batch.Next(*out));
+                    EXPECT_FALSE(batch.Next(*out));
+                } else {
+                    ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+                }
+                EXPECT_TRUE(same_message(*in, *out)) << "data length " << len << (batched ? ", batched" : "");
+            }
+        }
+    }
+}
+
+TEST(MsgQueue, GetBatchTakesEveryMessageThatFitsInOrderAndLeavesTheRest) {
+    CDr3MsgQueue q(200);
+    rako::MessageBatch batch;
+    auto out = std::make_unique<DRWIRE_MSG>();
+    EXPECT_EQ(q.GetBatch(0, batch), RAKO_STATUS_TIMEOUT);
+    EXPECT_FALSE(batch.Next(*out));
+
+    for (uint32_t i = 0; i < 150; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(q.GetBatch(0, batch), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(q.count(), 0u);
+    for (uint32_t i = 0; i < 150; ++i) {
+        ASSERT_TRUE(batch.Next(*out));
+        EXPECT_EQ(sequence_of(*out), i);
+    }
+    EXPECT_FALSE(batch.Next(*out));
+
+    // Messages of the largest size: two fit, the rest wait their turn.
+    std::vector<std::unique_ptr<DRWIRE_MSG>> big;
+    for (uint32_t i = 0; i < 5; ++i) {
+        big.push_back(patterned(DRWIRE_MAX_DATA, i));
+        ASSERT_EQ(q.Put(*big.back()), RAKO_STATUS_SUCCESS);
+    }
+    size_t taken = 0;
+    for (int call = 0; call < 3; ++call) {
+        ASSERT_EQ(q.GetBatch(0, batch), RAKO_STATUS_SUCCESS);
+        size_t in_call = 0;
+        while (batch.Next(*out)) {
+            ASSERT_LT(taken, big.size());
+            EXPECT_TRUE(same_message(*big[taken++], *out));
+            ++in_call;
+        }
+        EXPECT_GE(in_call, 1u);
+        EXPECT_LE(in_call, 2u);
+    }
+    EXPECT_EQ(taken, big.size());
+    EXPECT_EQ(q.GetBatch(0, batch), RAKO_STATUS_TIMEOUT);
+    EXPECT_FALSE(batch.Next(*out)) << "a call that takes nothing leaves an empty batch";
+}
+
+// A reader taking batches from a writer that streams in bursts: everything
+// arrives, in order, and the writer never waits out its time-outs.
+TEST(MsgQueue, BatchReaderTakesABatchedStreamWhole) {
+    constexpr uint32_t kMessages = 100000;
+    CDr3MsgQueue q(16);
+    std::atomic<uint32_t> dropped{0};
+    std::thread writer([&] {
+        for (uint32_t i = 0; i < kMessages; ++i)
+            if (q.Put(*numbered(i), 10000, CDr3MsgQueue::Wake::Batched) != RAKO_STATUS_SUCCESS) ++dropped;
+    });
+    rako::MessageBatch batch;
+    auto out = std::make_unique<DRWIRE_MSG>();
+    uint32_t next = 0, out_of_order = 0;
+    while (next < kMessages) {
+        ASSERT_EQ(q.GetBatch(10000, batch), RAKO_STATUS_SUCCESS) << "message " << next;
+        while (batch.Next(*out))
+            if (sequence_of(*out) != next++) ++out_of_order;
+    }
+    writer.join();
+    EXPECT_EQ(dropped.load(), 0u);
+    EXPECT_EQ(out_of_order, 0u);
+    EXPECT_EQ(next, kMessages);
+}
+
 TEST(MsgQueue, FlushEmptiesEvenAFullQueueAndItFillsAgain) {
     CDr3MsgQueue q(3);
     for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
