@@ -9,6 +9,28 @@
 
 namespace rako {
 
+namespace {
+
+// Lines gathered before they are handed to the build queue: few enough
+// that the queue's half-full wake-up still reaches its reader well before
+// the queue is full.
+constexpr uint32_t kBuildLinesGathered = 16;
+
+}  // namespace
+
+void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
+    // A gathering that is full is handed over first; a full queue drops.
+    if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
+        build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched);
+        build_lines_->Add(m);
+    }
+}
+
+void CDr3Client::FlushBuildQueue() {
+    build_lines_->Clear();
+    build_queue().Flush();
+}
+
 void CDr3Client::ClearBuildOutput() {
     // The room is kept: the next build of a project writes about as much,
     // and growing again would fault in and copy every page anew.

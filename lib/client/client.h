@@ -101,7 +101,7 @@ public:
     // Drops every completion-queue message not yet handled.
     void FlushCompletions();
     // Wakes host threads reading the build and progress queues, which the
-    // running command fills in bursts.
+    // running command fills in bursts; hands over the lines still gathered.
     void PublishHostQueues();
     DRWIRE_MSG& transaction() { return *transaction_; }
 
@@ -112,6 +112,12 @@ public:
     CDr3MsgQueue& progress_queue() { return *queues_[kProgress]; }
     RAKO_NOTIFY_CB notify() const { return notify_; }
     uint32_t user_value() const { return user_value_; }
+
+    // Gathers a line for the build-output queue: handed over a few at a
+    // time, each handing one visit to the queue's shared state.
+    void QueueBuildLine(const DRWIRE_MSG& m);
+    // Drops the queued lines and those gathered.
+    void FlushBuildQueue();
 
     // ---- build output buffer (caller holds lock()) ----------------------
     void ClearBuildOutput();
@@ -200,6 +206,8 @@ private:
     std::unique_ptr<DRWIRE_MSG> transaction_;
     // Completion-queue messages taken but not yet handled by the command.
     std::unique_ptr<MessageBatch> completion_batch_;
+    // Build-output lines not yet handed to the build queue.
+    std::unique_ptr<MessageBatch> build_lines_;
     std::unique_ptr<wire::FrameReader> reader_;   // framing state of this connection
     std::unique_ptr<unsigned char[]> stage_;      // socket reads land here first
     std::vector<ErrorRecord> error_records_;

@@ -33,6 +33,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     }
     transaction_ = std::make_unique<DRWIRE_MSG>();
     completion_batch_ = std::make_unique<MessageBatch>();
+    build_lines_ = std::make_unique<MessageBatch>();
     stash_ = std::make_unique<DRWIRE_MSG>();
     // Retiring a socket happens on the worker too, where an allocation must
     // not fail: a few connects' worth of room is kept from the start.

@@ -162,6 +162,7 @@ void CDr3Client::FlushCompletions() {
 }
 
 void CDr3Client::PublishHostQueues() {
+    build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched);
     build_queue().Publish();
     progress_queue().Publish();
 }

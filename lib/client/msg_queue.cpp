@@ -40,14 +40,27 @@ bool MessageBatch::Append(const unsigned char* msg, uint32_t size) {
     if (kBytes - used_ < size) return false;
     std::memcpy(bytes_.get() + used_, msg, size);
     used_ += size;
+    ++count_;
+    return true;
+}
+
+bool MessageBatch::Add(const DRWIRE_MSG& msg) {
+    return Append(reinterpret_cast<const unsigned char*>(&msg), wire::total_size(msg));
+}
+
+bool MessageBatch::Peek(const unsigned char*& at, uint32_t& size) const {
+    if (next_ == used_) return false;
+    at = bytes_.get() + next_;
+    size = stored_size(at);
     return true;
 }
 
 bool MessageBatch::Next(DRWIRE_MSG& dst) {
-    if (next_ == used_) return false;
-    uint32_t size = stored_size(bytes_.get() + next_);
-    std::memcpy(&dst, bytes_.get() + next_, size);
-    next_ += size;
+    const unsigned char* at;
+    uint32_t size;
+    if (!Peek(at, size)) return false;
+    std::memcpy(&dst, at, size);
+    Skip(size);
     return true;
 }
 
@@ -67,16 +80,15 @@ uint32_t CDr3MsgQueue::count() const {
     return uint32_t(written_.load(std::memory_order_acquire) - r);
 }
 
-void CDr3MsgQueue::Store(uint64_t position, const DRWIRE_MSG& msg) {
+void CDr3MsgQueue::Store(uint64_t position, const unsigned char* msg, uint32_t size) {
     size_t index = size_t(position % capacity_);
     unsigned char* small = slots_ + index * kSmallSlotSize;
-    uint32_t size = wire::total_size(msg);
     if (size <= kSmallSlotSize) {
-        std::memcpy(small, &msg, size);
+        std::memcpy(small, msg, size);
         return;
     }
-    std::memcpy(small, &msg, DRWIRE_HEADER_SIZE);
-    std::memcpy(slots_ + size_t(capacity_) * kSmallSlotSize + index * kLargeSlotSize, &msg, size);
+    std::memcpy(small, msg, DRWIRE_HEADER_SIZE);
+    std::memcpy(slots_ + size_t(capacity_) * kSmallSlotSize + index * kLargeSlotSize, msg, size);
 }
 
 uint32_t CDr3MsgQueue::Locate(uint64_t position, const unsigned char*& at) const {
@@ -140,38 +152,70 @@ void CDr3MsgQueue::WakeOne(std::condition_variable& cv) {
     cv.notify_one();
 }
 
-int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms, Wake wake) {
-    if (!slots_) return RAKO_STATUS_FAILED;
-    uint32_t held = 0;  // at most what the queue holds after the put
-    auto try_put = [&] {
+template <class Source>
+bool CDr3MsgQueue::Give(int32_t timeout_ms, Wake wake, Source source) {
+    uint32_t held = 0;  // at most what the queue holds after the give
+    auto try_give = [&] {
         uint64_t w = written_.load(std::memory_order_relaxed);
-        if (w - writer_.seen_other >= capacity_) {
-            writer_.seen_other = read_.load(std::memory_order_acquire);
-            if (w - writer_.seen_other >= capacity_) return false;
+        const uint64_t first = w;
+        for (;; ++w) {
+            if (w - writer_.seen_other >= capacity_) {
+                writer_.seen_other = read_.load(std::memory_order_acquire);
+                if (w - writer_.seen_other >= capacity_) break;
+            }
+            if (!source(w)) break;
         }
-        Store(w, msg);
-        written_.store(w + 1, std::memory_order_release);
-        held = uint32_t(w + 1 - writer_.seen_other);
+        if (w == first) return false;
+        written_.store(w, std::memory_order_release);
+        held = uint32_t(w - writer_.seen_other);
         // The cached view only grows stale: it is looked at again before
         // the queue is taken for half full, or a stream that its reader
         // keeps up with would look for sleepers at every put.
         if (2 * held >= capacity_) {
             writer_.seen_other = read_.load(std::memory_order_acquire);
-            held = uint32_t(w + 1 - writer_.seen_other);
+            held = uint32_t(w - writer_.seen_other);
         }
         return true;
     };
-    if (!WhenReady(writer_.lock, emptied_, kWriterSleeps, timeout_ms, try_put, [this] { return !full(); }))
-        return RAKO_STATUS_TIMEOUT;
+    if (!WhenReady(writer_.lock, emptied_, kWriterSleeps, timeout_ms, try_give, [this] { return !full(); }))
+        return false;
     // Half full wakes a reader even mid-burst: a full queue must never wait
     // for room while its reader sleeps unaware of it.
-    if (wake == Wake::Batched && 2 * held < capacity_) return RAKO_STATUS_SUCCESS;
+    if (wake == Wake::Batched && 2 * held < capacity_) return true;
     Sleepers s = LookForSleepers();
     if (s.readers) WakeOne(filled_);
     // Room left over goes on to the next waiting writer (after a Flush or a
     // wake-up that reached this writer among several).
     if (s.writers && held < capacity_) WakeOne(emptied_);
-    return RAKO_STATUS_SUCCESS;
+    return true;
+}
+
+int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms, Wake wake) {
+    if (!slots_) return RAKO_STATUS_FAILED;
+    bool given = false;
+    bool room = Give(timeout_ms, wake, [&](uint64_t position) {
+        if (given) return false;
+        Store(position, reinterpret_cast<const unsigned char*>(&msg), wire::total_size(msg));
+        return given = true;
+    });
+    return room ? RAKO_STATUS_SUCCESS : RAKO_STATUS_TIMEOUT;
+}
+
+int32_t CDr3MsgQueue::PutBatch(MessageBatch& batch, Wake wake) {
+    if (!slots_) return RAKO_STATUS_FAILED;
+    const unsigned char* at;
+    uint32_t size;
+    if (batch.Peek(at, size)) {
+        Give(0, wake, [&](uint64_t position) {
+            if (!batch.Peek(at, size)) return false;
+            Store(position, at, size);
+            batch.Skip(size);
+            return true;
+        });
+    }
+    bool all = !batch.Peek(at, size);
+    batch.Clear();
+    return all ? RAKO_STATUS_SUCCESS : RAKO_STATUS_TIMEOUT;
 }
 
 void CDr3MsgQueue::Publish() {

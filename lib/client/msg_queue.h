@@ -12,25 +12,34 @@
 
 namespace rako {
 
-// Messages taken from a queue in one go by a reader that handles a stream:
-// the queue's shared state is visited once per batch, not once per message.
+// Messages handed to or taken from a queue in one go, by a thread that
+// handles a stream: the queue's shared state is visited once per batch, not
+// once per message.
 class MessageBatch {
 public:
     MessageBatch();
-    // Copies the next message taken to dst; false when none is left.
+    // Adds a copy of a framed message; false when it does not fit after
+    // those held already.
+    bool Add(const DRWIRE_MSG& msg);
+    // Copies the next message held to dst; false when none is left.
     bool Next(DRWIRE_MSG& dst);
-    void Clear() { used_ = next_ = 0; }
+    // Messages added or taken since the last Clear.
+    uint32_t count() const { return count_; }
+    void Clear() { used_ = next_ = count_ = 0; }
 
 private:
     friend class CDr3MsgQueue;
     // Room for two messages of the largest size, so a batch always has
     // room for one.
     static constexpr size_t kBytes = 2 * size_t(DRWIRE_MAX_MSG);
-    // False when the message does not fit after those taken already.
     bool Append(const unsigned char* msg, uint32_t size);
+    // Where the next message lies and its size; false when none is left.
+    bool Peek(const unsigned char*& at, uint32_t& size) const;
+    void Skip(uint32_t size) { next_ += size; }
     std::unique_ptr<unsigned char[]> bytes_;
     size_t used_ = 0;
     size_t next_ = 0;
+    uint32_t count_ = 0;
 };
 
 class CDr3MsgQueue {
@@ -54,6 +63,9 @@ public:
     // RAKO_STATUS_FAILED when the queue has no storage. A waiting writer is
     // woken once half the queue is free, or at its deadline takes any room.
     int32_t Put(const DRWIRE_MSG& msg, int32_t timeout_ms = 0, Wake wake = Wake::Now);
+    // Puts every message of batch that there is room for, without waiting,
+    // and empties it: RAKO_STATUS_TIMEOUT when some were dropped.
+    int32_t PutBatch(MessageBatch& batch, Wake wake = Wake::Now);
     // Wakes a waiting reader for messages put with Wake::Batched.
     void Publish();
     // timeout_ms: 0 polls, -1 waits without limit.
@@ -71,8 +83,13 @@ private:
     bool empty() const { return count() == 0; }
     // Copies a message into the slot of a position; where the message of
     // a position lies, and its size.
-    void Store(uint64_t position, const DRWIRE_MSG& msg);
+    void Store(uint64_t position, const unsigned char* msg, uint32_t size);
     uint32_t Locate(uint64_t position, const unsigned char*& at) const;
+    // Lets source(position) store messages from the first free position on,
+    // until it has none left or the queue is full, and wakes whom that
+    // concerns; false when no room came within timeout_ms.
+    template <class Source>
+    bool Give(int32_t timeout_ms, Wake wake, Source source);
     // Hands messages from the oldest on to sink(at, size) until it declines
     // one; it must take the first.
     template <class Sink>

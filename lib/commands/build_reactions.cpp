@@ -39,7 +39,7 @@ std::optional<int32_t> collect(Run& run, bool queue_progress_lines) {
     if (RAKO_NOTIFY_CB cb = c.notify()) cb(c.user_value(), RAKO_CB_BUILD_OUTPUT, &m);
     std::string_view text = output_text(m);
     c.AppendBuildOutput(text.data(), uint32_t(text.size()));  // a piece that cannot be stored is dropped
-    if (queue_progress_lines && starts_with_keyword(text)) c.build_queue().Put(m, 0, CDr3MsgQueue::Wake::Batched);
+    if (queue_progress_lines && starts_with_keyword(text)) c.QueueBuildLine(m);
     return std::nullopt;
 }
 

@@ -47,7 +47,7 @@ void flush(CDr3Client& c, Flush what) {
     if (what == Flush::Progress) c.progress_queue().Flush();
     if (what == Flush::BuildOutput) {
         c.ClearBuildOutput();
-        c.build_queue().Flush();
+        c.FlushBuildQueue();
     }
 }
 

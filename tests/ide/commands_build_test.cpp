@@ -107,6 +107,19 @@ TEST_F(BuildCommandsTest, LinesStartingWithAKeywordReachTheBuildQueue) {
     EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), kOutputLines.size()) << "every line reaches the callback";
 }
 
+// A host following a build from another thread sees its lines while the
+// build is still running, not only once it ends.
+TEST_F(BuildCommandsTest, QueuedLinesReachTheHostWhileTheBuildWaitsForMore) {
+    ide.on(PRJ_BUILD, followed_by({build_output("compiling a.c"), build_output("compiling b.c")}));
+    std::thread build([&] { EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS); });
+    char text[RAKO_TEXT_BUFFER_MIN];
+    std::vector<std::string> seen;
+    for (int i = 0; i < 2 && RAKO_ReadBuildQ(handle, text, 10000) == RAKO_STATUS_SUCCESS; ++i) seen.emplace_back(text);
+    ide.push(build_complete(BUILD_COMPLETE_OK));
+    build.join();
+    EXPECT_EQ(seen, (std::vector<std::string>{"compiling a.c", "compiling b.c"}));
+}
+
 TEST_F(BuildCommandsTest, CleanQueuesNoLineButKeepsThemAll) {
     Bytes outputs;
     for (const auto& l : kOutputLines) outputs = concat({outputs, build_output(l)});

@@ -164,6 +164,45 @@ TEST(MsgQueue, GetBatchTakesEveryMessageThatFitsInOrderAndLeavesTheRest) {
     EXPECT_FALSE(batch.Next(*out)) << "a call that takes nothing leaves an empty batch";
 }
 
+TEST(MsgQueue, PutBatchStoresWhatFitsInOrderAndDropsTheRest) {
+    CDr3MsgQueue q(5);
+    rako::MessageBatch batch;
+    EXPECT_EQ(q.PutBatch(batch), RAKO_STATUS_SUCCESS) << "an empty batch";
+    ASSERT_EQ(q.Put(*numbered(100)), RAKO_STATUS_SUCCESS);
+    for (uint32_t i = 0; i < 8; ++i) ASSERT_TRUE(batch.Add(*numbered(i)));
+    EXPECT_EQ(q.PutBatch(batch), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(batch.count(), 0u);
+    EXPECT_EQ(q.count(), 5u);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    for (uint32_t expected : {100u, 0u, 1u, 2u, 3u}) {
+        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(sequence_of(*out), expected);
+    }
+    EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
+    // A full queue takes none of it.
+    for (uint32_t i = 0; i < 5; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(batch.Add(*numbered(9)));
+    EXPECT_EQ(q.PutBatch(batch), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(q.count(), 5u);
+}
+
+TEST(MsgQueue, PutBatchWakesAWaitingReader) {
+    CDr3MsgQueue q(200);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rako::MessageBatch batch;
+        batch.Add(*numbered(1));
+        batch.Add(*numbered(2));
+        q.PutBatch(batch);
+    });
+    ASSERT_EQ(q.Get(-1, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(sequence_of(*out), 1u);
+    writer.join();
+    ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(sequence_of(*out), 2u);
+}
+
 // A reader taking batches from a writer that streams in bursts: everything
 // arrives, in order, and the writer never waits out its time-outs.
 TEST(MsgQueue, BatchReaderTakesABatchedStreamWhole) {
