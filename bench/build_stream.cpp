@@ -19,6 +19,9 @@ constexpr int kRounds = 5;
 constexpr uint32_t kLines = 200000;
 // Far longer than any build of kLines takes while the library keeps up.
 constexpr auto kBuildPatience = std::chrono::seconds(5);
+// How long the host's queue reader may still take for the last lines once
+// the build has ended.
+constexpr auto kQueuePatience = std::chrono::milliseconds(200);
 
 // Output lines the host's callback saw on the building thread.
 std::atomic<uint64_t> g_callback_lines{0};
@@ -36,8 +39,17 @@ public:
     explicit QueueReader(int32_t handle)
         : thread_([this, handle] {
               char text[RAKO_TEXT_BUFFER_MIN];
-              while (!stop_.load(std::memory_order_relaxed)) RAKO_ReadBuildQ(handle, text, 20);
+              while (!stop_.load(std::memory_order_relaxed)) {
+                  if (RAKO_ReadBuildQ(handle, text, 20) != RAKO_STATUS_SUCCESS) continue;
+                  last_line_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+                  lines_.store(lines_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+              }
           }) {}
+    uint64_t lines() const { return lines_.load(std::memory_order_acquire); }
+    // When the reader took its latest line.
+    Clock::time_point last_line() const {
+        return Clock::time_point(Clock::duration(last_line_.load(std::memory_order_relaxed)));
+    }
     ~QueueReader() {
         stop_ = true;
         thread_.join();
@@ -45,6 +57,8 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> lines_{0};
+    std::atomic<Clock::rep> last_line_{0};
     std::thread thread_;
 };
 
@@ -90,6 +104,7 @@ void build_stream_figures(Responder& responder) {
     RAKO_CreateMsg(&build_request, PRJ_BUILD, 0, nullptr);
 
     uint64_t lost = 0;
+    uint64_t queue_lost = 0;
     int cancelled = 0;
     Round raw_round = [&] {
         auto start = Clock::now();
@@ -98,10 +113,18 @@ void build_stream_figures(Responder& responder) {
     };
     Round lib_round = [&] {
         g_callback_lines = 0;
+        uint64_t queued_before = reader.lines();
         CancelWatch watch(c.handle());
         auto start = Clock::now();
         int32_t r = RAKO_PRJ_BUILD(c.handle(), 0);
-        double seconds = seconds_since(start);
+        auto end = Clock::now();
+        // Until the host's reader has the last line too (every line starts
+        // with a keyword); lines the queue dropped never come.
+        auto patience = end + kQueuePatience;
+        while (reader.lines() - queued_before < kLines && Clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        double seconds = std::chrono::duration<double>(std::max(end, reader.last_line()) - start).count();
+        queue_lost += kLines - std::min<uint64_t>(reader.lines() - queued_before, kLines);
         if (watch.finish()) ++cancelled;
         expect_success(r, "RAKO_PRJ_BUILD");
         // Every line must have reached the buffer: text and a line feed each.
@@ -116,6 +139,7 @@ void build_stream_figures(Responder& responder) {
     report("build_lines_lib_per_s", f[1], 0);
     report("build_lines_ratio", f[1] / f[0], 2);
     report("build_lines_lost", double(lost), 0);
+    report("build_queue_lines_lost", double(queue_lost), 0);
     report("build_completions_lost", cancelled, 0);
 }
 

@@ -11,17 +11,18 @@ namespace rako {
 
 namespace {
 
-// Lines gathered before they are handed to the build queue: few enough
-// that the queue's half-full wake-up still reaches its reader well before
-// the queue is full.
+// Lines gathered before they are handed to the build queue: few, because
+// the queue drops what finds it full, and a reader that sleeps needs time
+// to wake up.
 constexpr uint32_t kBuildLinesGathered = 16;
 
 }  // namespace
 
 void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
-    // A gathering that is full is handed over first; a full queue drops.
+    // A gathering that is full is handed over first, waking a reader that
+    // sleeps at once; a full queue drops.
     if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
-        build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched);
+        build_queue().PutBatch(*build_lines_);
         build_lines_->Add(m);
     }
 }
