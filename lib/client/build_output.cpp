@@ -12,17 +12,17 @@ namespace rako {
 namespace {
 
 // Lines gathered before they are handed to the build queue: few, because
-// the queue drops what finds it full, and a reader that sleeps needs time
-// to wake up.
+// the queue drops what finds it full.
 constexpr uint32_t kBuildLinesGathered = 16;
 
 }  // namespace
 
 void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
-    // A gathering that is full is handed over first, waking a reader that
-    // sleeps at once; a full queue drops.
+    // A gathering that is full is handed over first; a full queue drops.
+    // A sleeping reader is woken at half full or before this thread sleeps,
+    // which a fast build's reader wakes up for less often.
     if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
-        build_queue().PutBatch(*build_lines_);
+        build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched);
         build_lines_->Add(m);
     }
 }
