@@ -8,6 +8,19 @@
 #include "platform/platform.h"
 #include "protocol/wire.h"
 
+// The thread sanitizer does not model fences; under it the sleepers are
+// looked for with a read-modify-write, which orders the same way.
+#if defined(__SANITIZE_THREAD__)
+#define RAKO_NO_FENCES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RAKO_NO_FENCES 1
+#endif
+#endif
+#ifndef RAKO_NO_FENCES
+#define RAKO_NO_FENCES 0
+#endif
+
 namespace rako {
 
 namespace {
@@ -125,7 +138,9 @@ bool CDr3MsgQueue::Await(std::condition_variable& cv, uint64_t sleeper, int32_t 
     std::unique_lock<std::mutex> g(wait_lock_);
     // Counted before ready() is looked at again (see wait_lock_).
     sleepers_.fetch_add(sleeper);
+#if !RAKO_NO_FENCES
     std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
     bool ok = true;
     if (timeout_ms < 0)
         cv.wait(g, ready);
@@ -135,12 +150,16 @@ bool CDr3MsgQueue::Await(std::condition_variable& cv, uint64_t sleeper, int32_t 
     return ok;
 }
 
-CDr3MsgQueue::Sleepers CDr3MsgQueue::LookForSleepers() const {
+CDr3MsgQueue::Sleepers CDr3MsgQueue::LookForSleepers() {
+#if RAKO_NO_FENCES
+    uint64_t s = sleepers_.fetch_add(0);
+#else
     // A fence and a plain load, not a read-modify-write: both sides look
     // after every step, and a write would pull the count's cache line to
     // and fro between them.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     uint64_t s = sleepers_.load(std::memory_order_relaxed);
+#endif
     return {(s & (kWriterSleeps - 1)) != 0, s >= kWriterSleeps};
 }
 

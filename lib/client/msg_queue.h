@@ -109,7 +109,7 @@ private:
         bool readers;
         bool writers;
     };
-    Sleepers LookForSleepers() const;
+    Sleepers LookForSleepers();
     // Wakes one sleeper of cv.
     void WakeOne(std::condition_variable& cv);
 
