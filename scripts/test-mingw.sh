@@ -44,4 +44,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # would be downloaded); later runs: just start the services.
 WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >>"$build/wineboot.log" 2>&1 </dev/null
 
-ctest --preset mingw "$@"
+# A program that Wine fails to start under load (seen as a test that fails
+# at once with no output at all) gets one more run; a test that fails every
+# time still fails. The same tests run without Wine in the other stages.
+ctest --preset mingw --repeat until-pass:2 "$@"
