@@ -130,6 +130,9 @@ public:
             RAKO_FUZZ_CHECK(same_message(client_.transaction(), m));
             ++awaited;
             run_.React();
+            // What the reaction gathered for the host, handed over as the
+            // command does before it sleeps.
+            client_.PublishHostQueues();
             Drain(client_.build_queue(), m);
             Drain(client_.progress_queue(), m);
         }
