@@ -203,30 +203,6 @@ TEST(MsgQueue, PutBatchWakesAWaitingReader) {
     EXPECT_EQ(sequence_of(*out), 2u);
 }
 
-// A reader taking batches from a writer that streams in bursts: everything
-// arrives, in order, and the writer never waits out its time-outs.
-TEST(MsgQueue, BatchReaderTakesABatchedStreamWhole) {
-    constexpr uint32_t kMessages = 100000;
-    CDr3MsgQueue q(16);
-    std::atomic<uint32_t> dropped{0};
-    std::thread writer([&] {
-        for (uint32_t i = 0; i < kMessages; ++i)
-            if (q.Put(*numbered(i), 10000, CDr3MsgQueue::Wake::Batched) != RAKO_STATUS_SUCCESS) ++dropped;
-    });
-    rako::MessageBatch batch;
-    auto out = std::make_unique<DRWIRE_MSG>();
-    uint32_t next = 0, out_of_order = 0;
-    while (next < kMessages) {
-        ASSERT_EQ(q.GetBatch(10000, batch), RAKO_STATUS_SUCCESS) << "message " << next;
-        while (batch.Next(*out))
-            if (sequence_of(*out) != next++) ++out_of_order;
-    }
-    writer.join();
-    EXPECT_EQ(dropped.load(), 0u);
-    EXPECT_EQ(out_of_order, 0u);
-    EXPECT_EQ(next, kMessages);
-}
-
 TEST(MsgQueue, FlushEmptiesEvenAFullQueueAndItFillsAgain) {
     CDr3MsgQueue q(3);
     for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
@@ -336,26 +312,52 @@ TEST(MsgQueue, FlushLetsEveryWaitingWriterIn) {
     EXPECT_EQ(q.count(), 2u);
 }
 
-// A writer that streams in bursts and never publishes: the half-full rule
-// alone must keep its reader awake, or the writer would wait out its
-// time-outs on a full queue.
-TEST(MsgQueue, BatchedStreamReachesAWaitingReaderInOrderWithoutPublish) {
+// A writer that streams in bursts and publishes only at the end: the
+// half-full rule alone must keep its reader awake, or one side would sleep
+// until its time-out (and then take what is there). The reader takes one
+// message at a time, or every message there is.
+TEST(MsgQueue, BatchedStreamReachesAWaitingReaderWithoutAMissedWakeUp) {
+    using std::chrono::steady_clock;
     constexpr uint32_t kMessages = 100000;
-    CDr3MsgQueue q(16);
-    std::atomic<uint32_t> dropped{0};
-    std::thread writer([&] {
-        for (uint32_t i = 0; i < kMessages; ++i)
-            if (q.Put(*numbered(i), 10000, CDr3MsgQueue::Wake::Batched) != RAKO_STATUS_SUCCESS) ++dropped;
-    });
-    auto out = std::make_unique<DRWIRE_MSG>();
-    uint32_t out_of_order = 0;
-    for (uint32_t i = 0; i < kMessages; ++i) {
-        ASSERT_EQ(q.Get(10000, *out), RAKO_STATUS_SUCCESS) << "message " << i;
-        if (sequence_of(*out) != i) ++out_of_order;
+    constexpr int32_t kTimeoutMs = 10000;
+    // No call may come near its time-out: only a missed wake-up waits that long.
+    constexpr auto kLongestCall = std::chrono::milliseconds(kTimeoutMs / 2);
+    for (bool batch_reader : {false, true}) {
+        SCOPED_TRACE(batch_reader ? "batch reader" : "single reader");
+        CDr3MsgQueue q(16);
+        std::atomic<uint32_t> dropped{0};
+        std::atomic<bool> writer_waited_out{false};
+        std::thread writer([&] {
+            for (uint32_t i = 0; i < kMessages; ++i) {
+                auto start = steady_clock::now();
+                if (q.Put(*numbered(i), kTimeoutMs, CDr3MsgQueue::Wake::Batched) != RAKO_STATUS_SUCCESS) ++dropped;
+                if (steady_clock::now() - start > kLongestCall) writer_waited_out = true;
+            }
+            q.Publish();
+        });
+        auto out = std::make_unique<DRWIRE_MSG>();
+        rako::MessageBatch batch;
+        uint32_t next = 0, out_of_order = 0;
+        bool reader_waited_out = false;
+        while (next < kMessages) {
+            auto start = steady_clock::now();
+            if (batch_reader) {
+                ASSERT_EQ(q.GetBatch(kTimeoutMs, batch), RAKO_STATUS_SUCCESS) << "message " << next;
+                while (batch.Next(*out))
+                    if (sequence_of(*out) != next++) ++out_of_order;
+            } else {
+                ASSERT_EQ(q.Get(kTimeoutMs, *out), RAKO_STATUS_SUCCESS) << "message " << next;
+                if (sequence_of(*out) != next++) ++out_of_order;
+            }
+            if (steady_clock::now() - start > kLongestCall) reader_waited_out = true;
+        }
+        writer.join();
+        EXPECT_EQ(dropped.load(), 0u);
+        EXPECT_EQ(out_of_order, 0u);
+        EXPECT_EQ(next, kMessages);
+        EXPECT_FALSE(writer_waited_out.load());
+        EXPECT_FALSE(reader_waited_out);
     }
-    writer.join();
-    EXPECT_EQ(dropped.load(), 0u);
-    EXPECT_EQ(out_of_order, 0u);
 }
 
 TEST(MsgQueue, PublishWakesAReaderForABatchedMessage) {
