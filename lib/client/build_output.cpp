@@ -22,10 +22,12 @@ void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
     // A sleeping reader is woken at half full or before this thread sleeps,
     // which a fast build's reader wakes up for less often.
     if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
-        build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched);
+        HandOverBuildLines();
         build_lines_->Add(m);
     }
 }
+
+void CDr3Client::HandOverBuildLines() { build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched); }
 
 void CDr3Client::FlushBuildQueue() {
     build_lines_->Clear();

@@ -113,9 +113,10 @@ public:
     RAKO_NOTIFY_CB notify() const { return notify_; }
     uint32_t user_value() const { return user_value_; }
 
-    // Gathers a line for the build-output queue: handed over a few at a
-    // time, each handing one visit to the queue's shared state.
+    // Gathers a line for the build-output queue. Lines are handed over a
+    // few at a time, with one visit to the queue's shared state each time.
     void QueueBuildLine(const DRWIRE_MSG& m);
+    void HandOverBuildLines();
     // Drops the queued lines and those gathered.
     void FlushBuildQueue();
 

@@ -162,7 +162,7 @@ void CDr3Client::FlushCompletions() {
 }
 
 void CDr3Client::PublishHostQueues() {
-    build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched);
+    HandOverBuildLines();
     build_queue().Publish();
     progress_queue().Publish();
 }

@@ -1,7 +1,6 @@
 #include "client/msg_queue.h"
 
 #include <chrono>
-#include <cstddef>
 #include <cstring>
 
 #include "platform/deadline.h"
@@ -35,12 +34,9 @@ static_assert(kSmallSlotSize % 64 == 0 && kSmallSlotSize >= DRWIRE_HEADER_SIZE);
 
 size_t storage_size(uint32_t capacity) { return size_t(capacity) * (kSmallSlotSize + kLargeSlotSize); }
 
-// The size of a message stored by this queue (so already within limits).
-uint32_t stored_size(const unsigned char* msg) {
-    uint32_t len;
-    std::memcpy(&len, msg + offsetof(DRWIRE_MSG, nTotalLen), sizeof len);
-    return len;
-}
+// The size of a stored message, as it was copied: its header can say more
+// (a host callback may have written to the message before it was queued).
+uint32_t stored_size(const unsigned char* msg) { return wire::total_size(*reinterpret_cast<const DRWIRE_MSG*>(msg)); }
 
 using Clock = platform::SteadyClock;
 using platform::ms_until;

@@ -32,6 +32,22 @@ std::unique_ptr<DRWIRE_MSG> numbered(uint32_t seq, uint32_t code = kCode) {
 
 uint32_t sequence_of(const DRWIRE_MSG& m) { return rako::wire::load_u32(m.aData); }
 
+// The sequence numbers of the next n messages taken without waiting (fewer
+// when the queue runs empty first).
+std::vector<uint32_t> take_sequences(CDr3MsgQueue& q, uint32_t n) {
+    auto out = std::make_unique<DRWIRE_MSG>();
+    std::vector<uint32_t> taken;
+    while (taken.size() < n && q.Get(0, *out) == RAKO_STATUS_SUCCESS) taken.push_back(sequence_of(*out));
+    return taken;
+}
+
+// first, first + 1, ... up to but not including end.
+std::vector<uint32_t> sequences(uint32_t first, uint32_t end) {
+    std::vector<uint32_t> v;
+    for (uint32_t i = first; i < end; ++i) v.push_back(i);
+    return v;
+}
+
 TEST(MsgQueue, KeepsFifoOrderAcrossWrapAround) {
     CDr3MsgQueue q(5);
     ASSERT_TRUE(q.ok());
@@ -40,10 +56,8 @@ TEST(MsgQueue, KeepsFifoOrderAcrossWrapAround) {
     // Uneven batches so that reads and writes wrap at different times.
     for (uint32_t batch : {3u, 5u, 2u, 4u, 5u, 1u, 5u}) {
         for (uint32_t i = 0; i < batch; ++i) ASSERT_EQ(q.Put(*numbered(next_in++)), RAKO_STATUS_SUCCESS);
-        for (uint32_t i = 0; i < batch; ++i) {
-            ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
-            EXPECT_EQ(sequence_of(*out), next_out++);
-        }
+        EXPECT_EQ(take_sequences(q, batch), sequences(next_out, next_out + batch));
+        next_out += batch;
     }
     EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
 }
@@ -55,10 +69,7 @@ TEST(MsgQueue, FullQueueDropsTheNewestAndKeepsTheFirstInOrder) {
     EXPECT_EQ(q.Put(*numbered(200)), RAKO_STATUS_TIMEOUT);
     EXPECT_EQ(q.count(), 200u);
     auto out = std::make_unique<DRWIRE_MSG>();
-    for (uint32_t i = 0; i < 200; ++i) {
-        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
-        EXPECT_EQ(sequence_of(*out), i);
-    }
+    EXPECT_EQ(take_sequences(q, 200), sequences(0, 200));
     EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
     // Emptied, it takes messages again.
     EXPECT_EQ(q.Put(*numbered(7)), RAKO_STATUS_SUCCESS);
@@ -125,6 +136,26 @@ TEST(MsgQueue, MessagesOfEverySizeComeOutAsPutThroughGetAndGetBatch) {
     }
 }
 
+// A host callback may write to a message before it is queued: a header
+// length out of range is stored and taken as the largest message, never as
+// what it claims.
+TEST(MsgQueue, HeaderLengthBeyondTheLimitIsTakenAtTheLargestSize) {
+    auto in = patterned(DRWIRE_MAX_DATA, 7);
+    in->nTotalLen = 0xFFFFFFFFu;
+    CDr3MsgQueue q(3);
+    rako::MessageBatch batch;
+    auto out = std::make_unique<DRWIRE_MSG>();
+    ASSERT_TRUE(batch.Add(*in));
+    ASSERT_EQ(q.PutBatch(batch), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(q.Put(*in), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(std::memcmp(in.get(), out.get(), DRWIRE_MAX_MSG), 0);
+    ASSERT_EQ(q.GetBatch(0, batch), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(batch.Next(*out));
+    EXPECT_EQ(std::memcmp(in.get(), out.get(), DRWIRE_MAX_MSG), 0);
+    EXPECT_FALSE(batch.Next(*out));
+}
+
 TEST(MsgQueue, GetBatchTakesEveryMessageThatFitsInOrderAndLeavesTheRest) {
     CDr3MsgQueue q(200);
     rako::MessageBatch batch;
@@ -174,10 +205,7 @@ TEST(MsgQueue, PutBatchStoresWhatFitsInOrderAndDropsTheRest) {
     EXPECT_EQ(batch.count(), 0u);
     EXPECT_EQ(q.count(), 5u);
     auto out = std::make_unique<DRWIRE_MSG>();
-    for (uint32_t expected : {100u, 0u, 1u, 2u, 3u}) {
-        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
-        EXPECT_EQ(sequence_of(*out), expected);
-    }
+    EXPECT_EQ(take_sequences(q, 5), (std::vector<uint32_t>{100, 0, 1, 2, 3}));
     EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
     // A full queue takes none of it.
     for (uint32_t i = 0; i < 5; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
@@ -272,10 +300,7 @@ TEST(MsgQueue, WaitingPutGetsInOnceReadersMakeRoom) {
     });
     EXPECT_EQ(q.Put(*numbered(4), 10000), RAKO_STATUS_SUCCESS);
     reader.join();
-    for (uint32_t i = 2; i < 5; ++i) {
-        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
-        EXPECT_EQ(sequence_of(*out), i);
-    }
+    EXPECT_EQ(take_sequences(q, 3), sequences(2, 5));
 }
 
 TEST(MsgQueue, WaitingPutTakesASingleFreedSlotByItsDeadlineOrDrops) {
@@ -290,10 +315,7 @@ TEST(MsgQueue, WaitingPutTakesASingleFreedSlotByItsDeadlineOrDrops) {
     EXPECT_EQ(q.Put(*numbered(4), 1000), RAKO_STATUS_SUCCESS);
     reader.join();
     EXPECT_EQ(q.count(), 4u);
-    for (uint32_t i = 1; i < 5; ++i) {
-        ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
-        EXPECT_EQ(sequence_of(*out), i);
-    }
+    EXPECT_EQ(take_sequences(q, 4), sequences(1, 5));
 }
 
 TEST(MsgQueue, FlushLetsEveryWaitingWriterIn) {
