@@ -19,9 +19,9 @@ constexpr int kRounds = 5;
 constexpr uint32_t kLines = 200000;
 // Far longer than any build of kLines takes while the library keeps up.
 constexpr auto kBuildPatience = std::chrono::seconds(5);
-// How long the host's queue reader may still take for the last lines once
-// the build has ended.
-constexpr auto kQueuePatience = std::chrono::milliseconds(200);
+// Once the build has ended, the host's queue reader has taken its last
+// line when it takes none for this long (its reads wait 20 ms).
+constexpr auto kQueueQuiet = std::chrono::milliseconds(40);
 
 // Output lines the host's callback saw on the building thread.
 std::atomic<uint64_t> g_callback_lines{0};
@@ -120,9 +120,12 @@ void build_stream_figures(Responder& responder) {
         auto end = Clock::now();
         // Until the host's reader has the last line too (every line starts
         // with a keyword); lines the queue dropped never come.
-        auto patience = end + kQueuePatience;
-        while (reader.lines() - queued_before < kLines && Clock::now() < patience)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        for (uint64_t seen = reader.lines(); seen - queued_before < kLines;) {
+            std::this_thread::sleep_for(kQueueQuiet);
+            uint64_t now = reader.lines();
+            if (now == seen) break;
+            seen = now;
+        }
         double seconds = std::chrono::duration<double>(std::max(end, reader.last_line()) - start).count();
         queue_lost += kLines - std::min<uint64_t>(reader.lines() - queued_before, kLines);
         if (watch.finish()) ++cancelled;
