@@ -193,8 +193,7 @@ private:
     platform::Socket socket_ = platform::kNoSocket;
     uint64_t generation_ = 0;  // counts connects, so the worker tells an old stream's end from a loss
     std::vector<platform::Socket> retired_;
-    platform::Waker waker_;
-    CDr3Signal worker_signal_{&waker_};
+    CDr3Signal worker_signal_;
     RAKO_NOTIFY_CB notify_ = nullptr;
     uint32_t user_value_ = 0;
     platform::Process process_;

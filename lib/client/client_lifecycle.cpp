@@ -41,7 +41,6 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     reader_ = std::make_unique<wire::FrameReader>();
     stage_ = std::make_unique<unsigned char[]>(kReceiveStageSize);
     log_.Open(log_file, keep_file, log, time_base);
-    if (!waker_.ok()) return;
     worker_ = std::thread(&CDr3Client::WorkerMain, this);
     // A command right after the open must not be refused for want of the
     // worker's identity.
@@ -50,6 +49,8 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
 }
 
 CDr3Client::~CDr3Client() {
+    // Ends a receive the worker is blocked in.
+    RetireSocket();
     if (worker_.joinable()) {
         // A worker waiting for room in the completion queue gives up once
         // nothing is awaited.
@@ -58,7 +59,6 @@ CDr3Client::~CDr3Client() {
         worker_.join();
     }
     worker_id_.store(0);
-    RetireSocket();
     CloseRetiredSockets();
     // A launched IDE is never left behind, whatever state the connection
     // ended in.

@@ -46,10 +46,11 @@ void CDr3Client::WorkerMain() {
         }
         if (idle) continue;
 
-        // Blocks on the socket and the worker signal together: no polling.
-        auto r = waker_.wait(reading, -1);
-        if (r == platform::Waker::Result::Woken || r == platform::Waker::Result::Timeout) continue;
-        if (r == platform::Waker::Result::Readable && ReadStep(reading)) continue;
+        // Blocks in the receive itself, as a bare socket reader would: no
+        // readiness wait before it. Whoever needs this thread back (a
+        // connect, a disconnect, the destruction) shuts the socket down
+        // first, which ends the receive.
+        if (ReadStep(reading)) continue;
 
         // The stream ended. If a connect or disconnect replaced it meanwhile
         // the end was expected; otherwise the connection is lost.

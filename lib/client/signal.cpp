@@ -5,7 +5,6 @@ namespace rako {
 void CDr3Signal::Post(int32_t value) {
     value_.store(value);
     sem_.release();
-    if (waker_) waker_->wake();
 }
 
 bool CDr3Signal::Wait(int32_t timeout_ms, int32_t& value) {

@@ -11,9 +11,7 @@ namespace rako {
 
 class CDr3Signal {
 public:
-    // With a waker, every post also wakes the thread blocked in that
-    // waker's wait (the worker waits on its socket and its signal together).
-    explicit CDr3Signal(platform::Waker* waker = nullptr) : waker_(waker) {}
+    CDr3Signal() = default;
     virtual ~CDr3Signal() = default;
 
     void Post(int32_t value);
@@ -26,7 +24,6 @@ private:
     platform::Gate sem_{false};
     // Stored before the permit is released, read after it is taken.
     std::atomic<int32_t> value_{0};
-    platform::Waker* waker_;
 };
 
 }  // namespace rako

@@ -1,4 +1,4 @@
-// The one-permit signal and its waker hook.
+// The one-permit signal.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -51,20 +51,6 @@ TEST(Signal, UnlimitedWaitReturnsOnAPostFromAnotherThread) {
     EXPECT_TRUE(s.Wait(-1, v));
     EXPECT_EQ(v, 7);
     poster.join();
-}
-
-TEST(Signal, EveryPostWakesTheAttachedWakerOnce) {
-    rako::platform::Waker waker;
-    ASSERT_TRUE(waker.ok());
-    CDr3Signal s(&waker);
-    s.Post(3);
-    s.Post(4);
-    using R = rako::platform::Waker::Result;
-    EXPECT_EQ(waker.wait(rako::platform::kNoSocket, 0), R::Woken);
-    EXPECT_EQ(waker.wait(rako::platform::kNoSocket, 0), R::Timeout);
-    int32_t v = 0;
-    ASSERT_TRUE(s.Wait(0, v));
-    EXPECT_EQ(v, 4);
 }
 
 }  // namespace
