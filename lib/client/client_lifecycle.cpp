@@ -28,7 +28,9 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
                                          kBigQueueSlots, kSmallQueueSlots, kSmallQueueSlots};
     for (int i = 0; i < kQueueCount; ++i) {
         if (!alloc_fault::allow()) return;  // as if the storage could not be reserved
-        queues_[i] = std::make_unique<CDr3MsgQueue>(slots[i]);
+        // Each queue has one writer at a time: the worker, or the command
+        // that holds the connection lock.
+        queues_[i] = std::make_unique<CDr3MsgQueue>(slots[i], CDr3MsgQueue::Writers::One);
         if (!queues_[i]->ok()) return;
     }
     transaction_ = std::make_unique<DRWIRE_MSG>();

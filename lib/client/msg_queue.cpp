@@ -73,7 +73,8 @@ bool MessageBatch::Next(DRWIRE_MSG& dst) {
     return true;
 }
 
-CDr3MsgQueue::CDr3MsgQueue(uint32_t capacity) : capacity_(capacity) {
+CDr3MsgQueue::CDr3MsgQueue(uint32_t capacity, Writers writers)
+    : capacity_(capacity), writer_lock_(writers == Writers::Many ? &writer_.lock : nullptr) {
     // Reserved, not touched: pages become resident only as slots are used.
     slots_ = static_cast<unsigned char*>(platform::reserve_pages(storage_size(capacity)));
 }
@@ -109,14 +110,16 @@ uint32_t CDr3MsgQueue::Locate(uint64_t position, const unsigned char*& at) const
 }
 
 template <class TryStep, class Ready>
-bool CDr3MsgQueue::WhenReady(std::mutex& side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
+bool CDr3MsgQueue::WhenReady(std::mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
                              TryStep try_step, Ready ready) {
     // The side's lock is never held while sleeping: a thread of the same
     // side that does not wait must not be held up by one that does.
     Clock::time_point deadline{};
     for (bool first = true;; first = false) {
-        {
-            std::lock_guard<std::mutex> g(side);
+        if (!side) {
+            if (try_step()) return true;
+        } else {
+            std::lock_guard<std::mutex> g(*side);
             if (try_step()) return true;
         }
         if (timeout_ms == 0) return false;
@@ -192,7 +195,7 @@ bool CDr3MsgQueue::Give(int32_t timeout_ms, Wake wake, Source source) {
         }
         return true;
     };
-    if (!WhenReady(writer_.lock, emptied_, kWriterSleeps, timeout_ms, try_give, [this] { return !full(); }))
+    if (!WhenReady(writer_lock_, emptied_, kWriterSleeps, timeout_ms, try_give, [this] { return !full(); }))
         return false;
     // Half full wakes a reader even mid-burst: a full queue must never wait
     // for room while its reader sleeps unaware of it.
@@ -258,7 +261,7 @@ int32_t CDr3MsgQueue::Take(int32_t timeout_ms, Sink sink) {
         left_over = uint32_t(reader_.seen_other - r);
         return true;
     };
-    if (!WhenReady(reader_.lock, filled_, kReaderSleeps, timeout_ms, try_take, [this] { return !empty(); }))
+    if (!WhenReady(&reader_.lock, filled_, kReaderSleeps, timeout_ms, try_take, [this] { return !empty(); }))
         return RAKO_STATUS_TIMEOUT;
     Sleepers s = LookForSleepers();
     // A waiting writer is woken once half the queue is free, not at each

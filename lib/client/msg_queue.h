@@ -49,8 +49,13 @@ public:
     // Publish() or the queue is half full, whichever comes first. A burst
     // then costs its reader one wake-up instead of one per message.
     enum class Wake { Now, Batched };
+    // Who may put. One: the caller sees to it that puts never overlap (a
+    // single thread, or threads taking turns under a lock of their own), and
+    // a put then takes no lock: the lock's barrier would wait, at every
+    // message, for the slot's cache lines to come over from the reading core.
+    enum class Writers { One, Many };
 
-    explicit CDr3MsgQueue(uint32_t capacity);
+    explicit CDr3MsgQueue(uint32_t capacity, Writers writers = Writers::Many);
     virtual ~CDr3MsgQueue();
     CDr3MsgQueue(const CDr3MsgQueue&) = delete;
     CDr3MsgQueue& operator=(const CDr3MsgQueue&) = delete;
@@ -94,11 +99,12 @@ private:
     // one; it must take the first.
     template <class Sink>
     int32_t Take(int32_t timeout_ms, Sink sink);
-    // Runs try_step under the side's lock; while it finds nothing to do,
-    // sleeps on cv until ready() holds, for at most timeout_ms (0: never,
-    // negative: no limit). False when the time ran out first.
+    // Runs try_step under the side's lock (none: without one); while it
+    // finds nothing to do, sleeps on cv until ready() holds, for at most
+    // timeout_ms (0: never, negative: no limit). False when the time ran
+    // out first.
     template <class TryStep, class Ready>
-    bool WhenReady(std::mutex& side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
+    bool WhenReady(std::mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
                    TryStep try_step, Ready ready);
     // Sleeps until ready() holds or timeout_ms passes, counted in sleepers_
     // meanwhile; true when ready() holds.
@@ -147,6 +153,7 @@ private:
     alignas(64) std::atomic<uint64_t> sleepers_{0};
     unsigned char* slots_ = nullptr;
     uint32_t capacity_;
+    std::mutex* writer_lock_;  // nullptr for Writers::One
 };
 
 }  // namespace rako

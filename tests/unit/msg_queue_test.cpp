@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/msg_queue.h"
@@ -337,16 +338,21 @@ TEST(MsgQueue, FlushLetsEveryWaitingWriterIn) {
 // A writer that streams in bursts and publishes only at the end: the
 // half-full rule alone must keep its reader awake, or one side would sleep
 // until its time-out (and then take what is there). The reader takes one
-// message at a time, or every message there is.
+// message at a time, or every message there is; the writer puts under the
+// writers' lock, or as the only writer without it.
 TEST(MsgQueue, BatchedStreamReachesAWaitingReaderWithoutAMissedWakeUp) {
     using std::chrono::steady_clock;
     constexpr uint32_t kMessages = 100000;
     constexpr int32_t kTimeoutMs = 10000;
     // No call may come near its time-out: only a missed wake-up waits that long.
     constexpr auto kLongestCall = std::chrono::milliseconds(kTimeoutMs / 2);
-    for (bool batch_reader : {false, true}) {
+    for (auto [batch_reader, writers] : {std::pair{false, CDr3MsgQueue::Writers::Many},
+                                         std::pair{true, CDr3MsgQueue::Writers::Many},
+                                         std::pair{false, CDr3MsgQueue::Writers::One},
+                                         std::pair{true, CDr3MsgQueue::Writers::One}}) {
         SCOPED_TRACE(batch_reader ? "batch reader" : "single reader");
-        CDr3MsgQueue q(16);
+        SCOPED_TRACE(writers == CDr3MsgQueue::Writers::One ? "one writer" : "writers' lock");
+        CDr3MsgQueue q(16, writers);
         std::atomic<uint32_t> dropped{0};
         std::atomic<bool> writer_waited_out{false};
         std::thread writer([&] {
