@@ -41,11 +41,16 @@ public:
               char text[RAKO_TEXT_BUFFER_MIN];
               while (!stop_.load(std::memory_order_relaxed)) {
                   if (RAKO_ReadBuildQ(handle, text, 20) != RAKO_STATUS_SUCCESS) continue;
-                  last_line_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+                  if (stamping_.load(std::memory_order_relaxed))
+                      last_line_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
                   lines_.store(lines_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
               }
           }) {}
     uint64_t lines() const { return lines_.load(std::memory_order_acquire); }
+    // Whether lines taken from now on are timed. A round ends no earlier
+    // than its build, so lines taken while it runs need no clock reading,
+    // which would cost this thread more than the take itself.
+    void stamp_lines(bool on) { stamping_.store(on, std::memory_order_relaxed); }
     // When the reader took its latest line.
     Clock::time_point last_line() const {
         return Clock::time_point(Clock::duration(last_line_.load(std::memory_order_relaxed)));
@@ -57,6 +62,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> stamping_{false};
     std::atomic<uint64_t> lines_{0};
     std::atomic<Clock::rep> last_line_{0};
     std::thread thread_;
@@ -115,9 +121,11 @@ void build_stream_figures(Responder& responder) {
         g_callback_lines = 0;
         uint64_t queued_before = reader.lines();
         CancelWatch watch(c.handle());
+        reader.stamp_lines(false);
         auto start = Clock::now();
         int32_t r = RAKO_PRJ_BUILD(c.handle(), 0);
         auto end = Clock::now();
+        reader.stamp_lines(true);
         // Until the host's reader has the last line too (every line starts
         // with a keyword); lines the queue dropped never come.
         for (uint64_t seen = reader.lines(); seen - queued_before < kLines;) {
