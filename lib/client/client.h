@@ -116,7 +116,6 @@ public:
     // Gathers a line for the build-output queue. Lines are handed over a
     // few at a time, with one visit to the queue's shared state each time.
     void QueueBuildLine(const DRWIRE_MSG& m);
-    void HandOverBuildLines();
     // Drops the queued lines and those gathered.
     void FlushBuildQueue();
 
@@ -161,6 +160,9 @@ private:
     // PublishRouted, once per received chunk.
     void Route(const DRWIRE_MSG& msg);
     void PublishRouted();
+    // Puts the gathered build lines into the build queue (what finds it
+    // full is dropped).
+    void HandOverBuildLines();
     bool IsAwaited(uint32_t kind) const;
     // Hands an awaited message to the running command. Unlike every other
     // queue, a full completion queue is waited on, not dropped from: the

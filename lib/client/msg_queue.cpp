@@ -116,10 +116,9 @@ bool CDr3MsgQueue::WhenReady(std::mutex* side, std::condition_variable& cv, uint
     // side that does not wait must not be held up by one that does.
     Clock::time_point deadline{};
     for (bool first = true;; first = false) {
-        if (!side) {
-            if (try_step()) return true;
-        } else {
-            std::lock_guard<std::mutex> g(*side);
+        {
+            std::unique_lock<std::mutex> g;
+            if (side) g = std::unique_lock<std::mutex>(*side);
             if (try_step()) return true;
         }
         if (timeout_ms == 0) return false;

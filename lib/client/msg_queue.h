@@ -119,12 +119,13 @@ private:
     // Wakes one sleeper of cv.
     void WakeOne(std::condition_variable& cv);
 
-    // Writers and readers each take their own lock, so the two sides never
-    // wait for each other: a message is copied in and out while the other
-    // side goes on. They meet only at the two positions, each written by
-    // one side after its copy (release; read with acquire). Each side keeps the other's position as it
-    // last saw it and looks again only when that says full (or empty), so
-    // a stream moves few cache lines between the two threads.
+    // Writers and readers each take their own lock (a single writer none),
+    // so the two sides never wait for each other: a message is copied in
+    // and out while the other side goes on. They meet only at the two
+    // positions, each written by one side after its copy (release; read
+    // with acquire). Each side keeps the other's position as it last saw
+    // it and looks again only when that says full (or empty), so a stream
+    // moves few cache lines between the two threads.
     struct alignas(64) Side {
         std::mutex lock;
         uint64_t seen_other = 0;  // the other side's position, as last read

@@ -11,7 +11,6 @@ namespace rako {
 
 class CDr3Signal {
 public:
-    CDr3Signal() = default;
     virtual ~CDr3Signal() = default;
 
     void Post(int32_t value);
