@@ -31,6 +31,13 @@ size_t FrameReader::feed(const void* data, size_t len) {
     auto* dst = reinterpret_cast<unsigned char*>(&msg_);
     const auto* src = static_cast<const unsigned char*>(data);
     size_t used = 0;
+    // A message that begins here with its length is sized at once and
+    // copied in one piece, not its length first and the rest after (a
+    // length outside the limits is left to the loop, which reports it).
+    if (have_ == 0 && len >= 4) {
+        uint32_t total = load_u32(src);
+        if (total >= kMinTotalLength && total <= kMaxTotalLength) want_ = total;
+    }
     while (used < len && state_ == State::Partial) {
         size_t take = want_ - have_;
         if (take > len - used) take = len - used;
