@@ -10,6 +10,7 @@
 #include "raw_client.h"
 #include "report.h"
 #include "sampling.h"
+#include "stream_handoff.h"
 
 namespace rako::bench {
 
@@ -104,6 +105,7 @@ private:
 void build_stream_figures(Responder& responder) {
     responder.set_build_lines(kLines);
     RawClient raw(responder.port());
+    StreamHandoff handoff(responder.port());
     Connection c(responder.port(), count_build_output);
     QueueReader reader(c.handle());
     DRWIRE_MSG build_request{};
@@ -116,6 +118,15 @@ void build_stream_figures(Responder& responder) {
         auto start = Clock::now();
         raw.exchange_and_drain(&build_request, build_request.nTotalLen, responder.build_stream_bytes());
         return kLines / seconds_since(start);
+    };
+    // The response, the lines and the completion.
+    const uint64_t stream_messages = uint64_t(kLines) + 2;
+    auto handoff_round = [&](bool relay) -> Round {
+        return [&, relay] {
+            auto start = Clock::now();
+            handoff.exchange_and_take(&build_request, build_request.nTotalLen, stream_messages, relay);
+            return kLines / seconds_since(start);
+        };
     };
     Round lib_round = [&] {
         g_callback_lines = 0;
@@ -145,10 +156,15 @@ void build_stream_figures(Responder& responder) {
         lost += kLines - std::min<uint64_t>(stored, g_callback_lines.load());
         return double(stored) / seconds;
     };
-    auto f = alternate(kRounds, {raw_round, lib_round});
+    auto f = alternate(kRounds, {raw_round, handoff_round(false), handoff_round(true), lib_round});
     report("build_lines_raw_per_s", f[0], 0);
-    report("build_lines_lib_per_s", f[1], 0);
-    report("build_lines_ratio", f[1] / f[0], 2);
+    report("build_lines_handoff_per_s", f[1], 0);
+    report("build_lines_relay_per_s", f[2], 0);
+    report("build_lines_lib_per_s", f[3], 0);
+    report("build_lines_ratio", f[3] / f[0], 2);
+    report("build_lines_handoff_ratio", f[1] / f[0], 2);
+    report("build_lines_relay_ratio", f[2] / f[0], 2);
+    report("build_lines_lib_over_relay", f[3] / f[2], 2);
     report("build_lines_lost", double(lost), 0);
     report("build_queue_lines_lost", double(queue_lost), 0);
     report("build_completions_lost", cancelled, 0);

@@ -5,13 +5,9 @@
 
 namespace rako::bench {
 
-namespace {
-constexpr size_t kStage = 64 * 1024;
-}  // namespace
-
 HandoffClient::HandoffClient(int port)
     : stream_(port),
-      stage_(std::make_unique_for_overwrite<unsigned char[]>(kStage)),
+      stage_(std::make_unique_for_overwrite<unsigned char[]>(kReceiveChunk)),
       reader_(&HandoffClient::read_loop, this) {}
 
 HandoffClient::~HandoffClient() {
@@ -22,7 +18,7 @@ HandoffClient::~HandoffClient() {
 void HandoffClient::read_loop() {
     size_t have = 0;
     for (;;) {
-        long n = stream_.receive_some(stage_.get() + have, kStage - have);
+        long n = stream_.receive_some(stage_.get() + have, kReceiveChunk - have);
         if (n <= 0) {
             failed_ = true;
             handed_over_.release();

@@ -5,13 +5,8 @@
 
 namespace rako::bench {
 
-namespace {
-// As much as the library's worker takes from the socket at once.
-constexpr size_t kDrainChunk = 64 * 1024;
-}  // namespace
-
 RawClient::RawClient(int port)
-    : socket_(platform::connect_loopback(port)), chunk_(std::make_unique_for_overwrite<unsigned char[]>(kDrainChunk)) {
+    : socket_(platform::connect_loopback(port)), chunk_(std::make_unique_for_overwrite<unsigned char[]>(kReceiveChunk)) {
     if (socket_ == platform::kNoSocket) throw std::runtime_error("raw client cannot connect");
 }
 
@@ -28,7 +23,7 @@ void RawClient::shutdown() { platform::shutdown_socket(socket_); }
 void RawClient::receive(unsigned char* into, size_t len, bool keep) {
     size_t got = 0;
     while (got < len) {
-        size_t want = keep ? len - got : std::min(len - got, kDrainChunk);
+        size_t want = keep ? len - got : std::min(len - got, kReceiveChunk);
         long n = receive_some(keep ? into + got : into, want);
         if (n <= 0) throw std::runtime_error("raw stream ended");
         got += size_t(n);

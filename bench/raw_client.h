@@ -10,6 +10,9 @@
 
 namespace rako::bench {
 
+// As much as the library's worker takes from the socket at once.
+inline constexpr size_t kReceiveChunk = 64 * 1024;
+
 class RawClient {
 public:
     explicit RawClient(int port);

@@ -1,0 +1,77 @@
+#include "message_ring.h"
+
+#include <cstring>
+
+#include "protocol/wire.h"
+
+namespace rako::bench {
+
+namespace {
+// The taker frees room at this many messages too, not only before it
+// sleeps, so that a putter asleep on a full ring is woken early.
+constexpr uint64_t kWakePutterEvery = 32;
+}  // namespace
+
+MessageRing::MessageRing(uint64_t slots)
+    : slots_(slots), bytes_(std::make_unique_for_overwrite<unsigned char[]>(slots * kSlotSize)) {}
+
+void MessageRing::wake_taker() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (taker_asleep_.load(std::memory_order_relaxed)) filled_.release();
+}
+
+void MessageRing::wake_putter() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (putter_asleep_.load(std::memory_order_relaxed)) emptied_.release();
+}
+
+void MessageRing::publish() { wake_taker(); }
+
+void MessageRing::close() {
+    closed_ = true;
+    filled_.release();
+    emptied_.release();
+}
+
+bool MessageRing::put(const void* msg, uint32_t size, bool wait) {
+    uint64_t w = written_.load(std::memory_order_relaxed);
+    if (w - seen_read_ >= slots_ / 2) seen_read_ = read_.load(std::memory_order_acquire);
+    uint64_t held = w - seen_read_;
+    if (held >= slots_) {
+        if (!wait) return false;
+        // The taker must not sleep unaware while this side waits.
+        wake_taker();
+        while (full(w)) {
+            putter_asleep_.store(true, std::memory_order_seq_cst);
+            if (full(w) && !closed_) emptied_.acquire(-1);
+            putter_asleep_.store(false, std::memory_order_relaxed);
+            if (closed_) return false;
+        }
+        seen_read_ = read_.load(std::memory_order_acquire);
+        held = w - seen_read_;
+    }
+    std::memcpy(bytes_.get() + (w % slots_) * kSlotSize, msg, size);
+    written_.store(w + 1, std::memory_order_release);
+    if (held + 1 == slots_ / 2) wake_taker();
+    return true;
+}
+
+bool MessageRing::take(DRWIRE_MSG& dst) {
+    uint64_t r = read_.load(std::memory_order_relaxed);
+    if (seen_written_ == r) seen_written_ = written_.load(std::memory_order_acquire);
+    while (seen_written_ == r) {
+        wake_putter();
+        taker_asleep_.store(true, std::memory_order_seq_cst);
+        if (written_.load(std::memory_order_seq_cst) == r && !closed_) filled_.acquire(-1);
+        taker_asleep_.store(false, std::memory_order_relaxed);
+        seen_written_ = written_.load(std::memory_order_acquire);
+        if (closed_ && seen_written_ == r) return false;
+    }
+    const unsigned char* slot = bytes_.get() + (r % slots_) * kSlotSize;
+    std::memcpy(&dst, slot, wire::load_u32(slot));
+    read_.store(r + 1, std::memory_order_release);
+    if ((r + 1) % kWakePutterEvery == 0) wake_putter();
+    return true;
+}
+
+}  // namespace rako::bench
