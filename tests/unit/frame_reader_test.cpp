@@ -1,6 +1,7 @@
-// The framer's in-place take: a whole message where it lies, or nothing.
+// The framer: whole messages from bytes in any pieces, and its in-place take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,3 +81,35 @@ TEST(FrameReaderWholeAt, GivesNothingWhileAMessageIsInProgress) {
 }
 
 }  // namespace
+
+// Whether the length arrives with the rest of the message or on its own,
+// the framer takes exactly one message and judges its length alike.
+TEST(FrameReaderFeed, LengthWithTheMessageOrInPiecesFramesAlike) {
+    const std::vector<unsigned char> stream = two_messages();
+    const size_t first = DRWIRE_HEADER_SIZE + 8;
+    for (size_t piece : {stream.size(), size_t(4), size_t(1)}) {
+        FrameReader reader;
+        size_t used = 0;
+        while (reader.state() == FrameReader::State::Partial && used < stream.size())
+            used += reader.feed(stream.data() + used, std::min(piece, stream.size() - used));
+        ASSERT_EQ(reader.state(), FrameReader::State::Complete) << piece;
+        EXPECT_EQ(used, first) << piece;
+        EXPECT_EQ(std::memcmp(&reader.message(), stream.data(), first), 0) << piece;
+    }
+}
+
+TEST(FrameReaderFeed, LengthOutsideTheLimitsIsAnErrorHoweverItArrives) {
+    for (uint32_t total : {0u, 31u, uint32_t(DRWIRE_MAX_MSG) + 1}) {
+        std::vector<unsigned char> bytes(64, 0);
+        rako::wire::store_u32(bytes.data(), total);
+        for (size_t piece : {bytes.size(), size_t(1)}) {
+            FrameReader reader;
+            size_t used = 0;
+            while (reader.state() == FrameReader::State::Partial && used < bytes.size())
+                used += reader.feed(bytes.data() + used, std::min(piece, bytes.size() - used));
+            EXPECT_EQ(reader.state(), FrameReader::State::Error) << total << " in pieces of " << piece;
+            EXPECT_EQ(used, 4u) << total << " in pieces of " << piece;
+            EXPECT_EQ(reader.feed(bytes.data() + used, bytes.size() - used), 0u);
+        }
+    }
+}
