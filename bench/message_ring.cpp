@@ -1,5 +1,6 @@
 #include "message_ring.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "protocol/wire.h"
@@ -15,7 +16,7 @@ constexpr uint64_t kWakePutterEvery = 32;
 MessageRing::MessageRing(uint64_t slots)
     : slots_(slots), bytes_(std::make_unique_for_overwrite<unsigned char[]>(slots * kSlotSize)) {}
 
-void MessageRing::wake_taker() {
+void MessageRing::publish() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (taker_asleep_.load(std::memory_order_relaxed)) filled_.release();
 }
@@ -25,8 +26,6 @@ void MessageRing::wake_putter() {
     if (putter_asleep_.load(std::memory_order_relaxed)) emptied_.release();
 }
 
-void MessageRing::publish() { wake_taker(); }
-
 void MessageRing::close() {
     closed_ = true;
     filled_.release();
@@ -34,13 +33,14 @@ void MessageRing::close() {
 }
 
 bool MessageRing::put(const void* msg, uint32_t size, bool wait) {
+    if (size > kSlotSize) return false;
     uint64_t w = written_.load(std::memory_order_relaxed);
     if (w - seen_read_ >= slots_ / 2) seen_read_ = read_.load(std::memory_order_acquire);
     uint64_t held = w - seen_read_;
     if (held >= slots_) {
         if (!wait) return false;
         // The taker must not sleep unaware while this side waits.
-        wake_taker();
+        publish();
         while (full(w)) {
             putter_asleep_.store(true, std::memory_order_seq_cst);
             if (full(w) && !closed_) emptied_.acquire(-1);
@@ -52,7 +52,7 @@ bool MessageRing::put(const void* msg, uint32_t size, bool wait) {
     }
     std::memcpy(bytes_.get() + (w % slots_) * kSlotSize, msg, size);
     written_.store(w + 1, std::memory_order_release);
-    if (held + 1 == slots_ / 2) wake_taker();
+    if (held + 1 == slots_ / 2) publish();
     return true;
 }
 
@@ -68,7 +68,8 @@ bool MessageRing::take(DRWIRE_MSG& dst) {
         if (closed_ && seen_written_ == r) return false;
     }
     const unsigned char* slot = bytes_.get() + (r % slots_) * kSlotSize;
-    std::memcpy(&dst, slot, wire::load_u32(slot));
+    // The message's own length, never beyond its slot.
+    std::memcpy(&dst, slot, std::min(wire::load_u32(slot), kSlotSize));
     read_.store(r + 1, std::memory_order_release);
     if ((r + 1) % kWakePutterEvery == 0) wake_putter();
     return true;

@@ -23,9 +23,10 @@ public:
     explicit MessageRing(uint64_t slots);
 
     // Copies a message in. A full ring waits for room (false once closed)
-    // or, with wait false, drops the message (false).
+    // or, with wait false, drops the message (false). A message longer
+    // than a slot is refused (false).
     bool put(const void* msg, uint32_t size, bool wait);
-    // Wakes a sleeping taker for what was put.
+    // Wakes a sleeping taker for what was put (after this side's last store).
     void publish();
     // Copies the next message out, waiting for one; false once closed and empty.
     bool take(DRWIRE_MSG& dst);
@@ -34,8 +35,7 @@ public:
 
 private:
     bool full(uint64_t written) const { return written - read_.load(std::memory_order_acquire) >= slots_; }
-    // Wakes the other side if it sleeps, after this side's last store.
-    void wake_taker();
+    // Wakes a sleeping putter, after this side's last store.
     void wake_putter();
 
     const uint64_t slots_;

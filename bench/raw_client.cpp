@@ -6,7 +6,8 @@
 namespace rako::bench {
 
 RawClient::RawClient(int port)
-    : socket_(platform::connect_loopback(port)), chunk_(std::make_unique_for_overwrite<unsigned char[]>(kReceiveChunk)) {
+    : socket_(platform::connect_loopback(port)),
+      chunk_(std::make_unique_for_overwrite<unsigned char[]>(kReceiveChunk)) {
     if (socket_ == platform::kNoSocket) throw std::runtime_error("raw client cannot connect");
 }
 

@@ -4,6 +4,7 @@
 
 #include "protocol/wire.h"
 #include "server/wire_server.h"
+#include "whole_messages.h"
 
 namespace rako::bench {
 
@@ -114,17 +115,10 @@ void Responder::serve(platform::Socket s, unsigned char* buffer) {
         // What is kept is less than one message, so the rest of it fits.
         long n = platform::receive_some(s, buffer + have, DRWIRE_MAX_MSG - have);
         if (n <= 0) return;
-        have += size_t(n);
-        size_t pos = 0;
-        while (have - pos >= 4) {
-            uint32_t total = wire::load_u32(buffer + pos);
-            if (total < DRWIRE_HEADER_SIZE || total > DRWIRE_MAX_MSG) return;
-            if (have - pos < total) break;
-            if (!answer(s, wire::load_u32(buffer + pos + 4))) return;
-            pos += total;
-        }
-        std::memmove(buffer, buffer + pos, have - pos);
-        have -= pos;
+        auto answer_it = [&](const unsigned char* m, uint32_t) { return answer(s, wire::load_u32(m + 4)); };
+        long kept = take_whole_messages(buffer, have + size_t(n), DRWIRE_MAX_MSG, answer_it);
+        if (kept < 0) return;
+        have = size_t(kept);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "stream_handoff.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "protocol/wire.h"
+#include "whole_messages.h"
 
 namespace rako::bench {
 
@@ -32,26 +32,14 @@ StreamHandoff::~StreamHandoff() {
 }
 
 void StreamHandoff::read_loop() {
-    size_t have = 0;
-    for (bool framed = true; framed;) {
+    for (size_t have = 0;;) {
         long n = stream_.receive_some(stage_.get() + have, kReceiveChunk - have);
         if (n <= 0) break;
-        have += size_t(n);
-        size_t at = 0;
-        while (framed && have - at >= 4) {
-            uint32_t total = wire::load_u32(stage_.get() + at);
-            if (total < DRWIRE_HEADER_SIZE || total > MessageRing::kSlotSize) {
-                framed = false;
-            } else if (have - at >= total) {
-                framed = handed_.put(stage_.get() + at, total, true);
-                at += total;
-            } else {
-                break;
-            }
-        }
-        std::memmove(stage_.get(), stage_.get() + at, have - at);
-        have -= at;
+        auto hand_over = [this](const unsigned char* m, uint32_t total) { return handed_.put(m, total, true); };
+        long kept = take_whole_messages(stage_.get(), have + size_t(n), MessageRing::kSlotSize, hand_over);
         handed_.publish();
+        if (kept < 0) break;
+        have = size_t(kept);
     }
     handed_.close();
 }

@@ -22,7 +22,7 @@ void FrameReader::next() {
 const DRWIRE_MSG* FrameReader::whole_at(const void* data, size_t len) const {
     if (state_ != State::Partial || have_ != 0 || len < kMinTotalLength) return nullptr;
     uint32_t total = load_u32(data);
-    if (total < kMinTotalLength || total > kMaxTotalLength || total > len) return nullptr;
+    if (!within_limits(total) || total > len) return nullptr;
     return static_cast<const DRWIRE_MSG*>(data);
 }
 
@@ -36,7 +36,7 @@ size_t FrameReader::feed(const void* data, size_t len) {
     // length outside the limits is left to the loop, which reports it).
     if (have_ == 0 && len >= 4) {
         uint32_t total = load_u32(src);
-        if (total >= kMinTotalLength && total <= kMaxTotalLength) want_ = total;
+        if (within_limits(total)) want_ = total;
     }
     while (used < len && state_ == State::Partial) {
         size_t take = want_ - have_;
@@ -47,7 +47,7 @@ size_t FrameReader::feed(const void* data, size_t len) {
         if (have_ < want_) break;
         if (want_ == 4) {
             uint32_t total = load_u32(dst);
-            if (total < kMinTotalLength || total > kMaxTotalLength) {
+            if (!within_limits(total)) {
                 state_ = State::Error;
                 break;
             }

@@ -43,6 +43,8 @@ public:
     bool mid_message() const { return have_ > 0 && state_ == State::Partial; }
 
 private:
+    static bool within_limits(uint32_t total) { return total >= kMinTotalLength && total <= kMaxTotalLength; }
+
     DRWIRE_MSG msg_;
     uint32_t have_ = 0;  // bytes of the current message received so far
     uint32_t want_ = 0;  // total bytes of the current message, once known
