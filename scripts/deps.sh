@@ -11,6 +11,7 @@ PACKAGES=(
   googletest
   libgtest-dev
   libgmock-dev
+  qt6-base-dev
 )
 PACKAGES+=("$@")
 
