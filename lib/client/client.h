@@ -1,5 +1,6 @@
 // CDr3Client: one connection to the IDE. It owns the socket, the worker
-// thread that reads it, the six queues, the transaction buffer, the
+// thread that reads it (a waiting command reads it too, while it holds the
+// read token), the six queues, the transaction buffer, the
 // per-thread error records, the build output buffer and the traffic log.
 #pragma once
 
@@ -13,8 +14,10 @@
 
 #include "RAKO.h"
 #include "client/msg_queue.h"
+#include "client/read_token.h"
 #include "client/signal.h"
 #include "client/traffic_log.h"
+#include "platform/deadline.h"
 #include "platform/platform.h"
 #include "protocol/frame_reader.h"
 
@@ -149,9 +152,30 @@ private:
     enum { kCompletion, kAsync0, kAsync1, kAsync2, kBuild, kProgress, kQueueCount };
 
     void WorkerMain();
-    // Reads what the socket holds and routes every whole message; false
-    // when the stream ended, failed or broke the framing rules.
-    bool ReadStep(platform::Socket s);
+    // With the read token: routes what a command left staged, then reads
+    // what the socket holds and routes every whole message; false when the
+    // stream ended, failed or broke the framing rules.
+    bool ReadStep();
+    // With the read token: the worker's stream from now on (kNoSocket: none).
+    void ReadFrom(platform::Socket s, uint64_t generation);
+    void PostWorker(int32_t value);
+
+    // ---- a command's own read of its response (client_own_read.cpp) ----
+    enum class OwnRead { Taken, HandedBack, Ended };
+    // Reads the socket s until its first whole message while the worker
+    // keeps off it. Taken: that message was the response, now delivered and
+    // logged. HandedBack: anything else came first, or the worker was
+    // reading, or the deadline passed: the worker routes what came, in wire
+    // order. Ended: the stream ended or broke; the worker routes what came
+    // before and reports the loss.
+    OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg, platform::SteadyClock::time_point deadline);
+    enum class Framed { Response, Other, More, Broken };
+    // Frames the staged bytes up to the first whole message.
+    Framed FrameOwn();
+    // Copies a response to the pending destination (or the stash while the
+    // request is still being sent); true when the waiting command must be
+    // told. A response nobody waits for is dropped.
+    bool DeliverResponse(const DRWIRE_MSG& msg);
     void OnConnectionLost();
     // Ends the exchange and the completion wait in progress, whose answers
     // can no longer come, so that they do not run into their time-outs.
@@ -210,8 +234,17 @@ private:
     std::unique_ptr<MessageBatch> completion_batch_;
     // Build-output lines not yet handed to the build queue.
     std::unique_ptr<MessageBatch> build_lines_;
+    // Held by whoever reads the socket; it guards the framer, the stage and
+    // the read state below.
+    ReadToken read_token_;
+    platform::SocketWatch watch_;  // the worker's wait
     std::unique_ptr<wire::FrameReader> reader_;   // framing state of this connection
     std::unique_ptr<unsigned char[]> stage_;      // socket reads land here first
+    size_t staged_from_ = 0;  // stage bytes not yet framed: [staged_from_, staged_to_)
+    size_t staged_to_ = 0;
+    platform::Socket read_socket_ = platform::kNoSocket;  // the stream being read
+    uint64_t read_generation_ = 0;
+    bool read_ended_ = false;  // a command's own read found the stream ended or broken
     std::vector<ErrorRecord> error_records_;
     std::vector<char> build_output_;
 

@@ -1,5 +1,6 @@
 // One command exchange: send, wait for the one response, check it, copy the
 // answer. Plus the pieces complex commands are built from.
+#include <chrono>
 #include <cstring>
 
 #include "client/client.h"
@@ -31,9 +32,12 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         armed_ = false;
         stashed_ = false;
     }
-    bool sent = platform::send_all(current_socket(), msg, msg->nTotalLen);
+    const platform::Socket s = current_socket();
+    bool sent = platform::send_all(s, msg, msg->nTotalLen);
+    const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
     int32_t value = 0;
     bool signalled = false;
+    bool logged = false;
     {
         std::lock_guard<std::mutex> pg(pending_lock_);
         if (stashed_) {
@@ -45,7 +49,11 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
             armed_ = true;
         }
     }
-    if (sent && !signalled) signalled = response_signal_.Wait(kResponseTimeoutMs, value);
+    if (sent && !signalled && ReadOwnResponse(s, msg, deadline) == OwnRead::Taken) {
+        signalled = logged = true;
+        value = kResponseCopied;
+    }
+    if (sent && !signalled) signalled = response_signal_.Wait(platform::ms_until(deadline), value);
     bool post_due = false;
     {
         // Withdrawn under the same lock the worker copies under: a response
@@ -63,7 +71,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     if (!sent) return RAKO_STATUS_FAILED;
     if (!signalled) return RAKO_STATUS_TIMEOUT;
     if (value != kResponseCopied) return RAKO_STATUS_FAILED;
-    LogMessage(LogDirection::Response, *msg);
+    if (!logged) LogMessage(LogDirection::Response, *msg);
     return RAKO_STATUS_SUCCESS;
 }
 
