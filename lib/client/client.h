@@ -147,6 +147,18 @@ public:
     // messages are taken from now on (for drivers that route without a
     // command exchange).
     void OpenCompletions() { completions_open_.store(true, std::memory_order_release); }
+    // Wakes the worker's wait as a signal does (for drivers that watch how
+    // it waits while a command reads).
+    void WakeWorker() { watch_.wake(); }
+    // How many waiting commands took their response from their own read,
+    // and how many handed the read back to the worker.
+    struct OwnReadCounts {
+        uint64_t taken = 0;
+        uint64_t handed_back = 0;
+    };
+    OwnReadCounts own_read_counts() const {
+        return {own_taken_.load(std::memory_order_relaxed), own_handed_back_.load(std::memory_order_relaxed)};
+    }
 
 private:
     enum { kCompletion, kAsync0, kAsync1, kAsync2, kBuild, kProgress, kQueueCount };
@@ -245,6 +257,8 @@ private:
     platform::Socket read_socket_ = platform::kNoSocket;  // the stream being read
     uint64_t read_generation_ = 0;
     bool read_ended_ = false;  // a command's own read found the stream ended or broken
+    std::atomic<uint64_t> own_taken_{0};
+    std::atomic<uint64_t> own_handed_back_{0};
     std::vector<ErrorRecord> error_records_;
     std::vector<char> build_output_;
 

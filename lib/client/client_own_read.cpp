@@ -12,7 +12,10 @@ namespace rako {
 
 CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,
                                                 platform::SteadyClock::time_point deadline) {
-    if (!read_token_.ClaimForCommand()) return OwnRead::HandedBack;
+    if (!read_token_.ClaimForCommand()) {
+        own_handed_back_.fetch_add(1, std::memory_order_relaxed);
+        return OwnRead::HandedBack;
+    }
     OwnRead outcome = OwnRead::HandedBack;
     // The worker may not have taken up a new stream yet, or a command
     // before found this one ended: then the worker reads.
@@ -49,6 +52,7 @@ CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE
     const bool worker_due =
         reader_->state() == wire::FrameReader::State::Complete || staged_to_ > staged_from_ || read_ended_;
     if (read_token_.ReleaseByCommand() || worker_due) watch_.wake();
+    (outcome == OwnRead::Taken ? own_taken_ : own_handed_back_).fetch_add(1, std::memory_order_relaxed);
     return outcome;
 }
 
