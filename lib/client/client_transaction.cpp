@@ -49,11 +49,18 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
             armed_ = true;
         }
     }
-    if (sent && !signalled && ReadOwnResponse(s, msg, deadline) == OwnRead::Taken) {
-        signalled = logged = true;
-        value = kResponseCopied;
+    bool stream_gone = false;
+    if (sent && !signalled) {
+        OwnRead own = ReadOwnResponse(s, msg, deadline);
+        if (own == OwnRead::Taken) {
+            signalled = logged = true;
+            value = kResponseCopied;
+        }
+        // A close or connect took the stream out of use (its shutdown ended
+        // the read): no response can come any more.
+        stream_gone = own == OwnRead::Ended && current_socket() != s;
     }
-    if (sent && !signalled) signalled = response_signal_.Wait(platform::ms_until(deadline), value);
+    if (sent && !signalled && !stream_gone) signalled = response_signal_.Wait(platform::ms_until(deadline), value);
     bool post_due = false;
     {
         // Withdrawn under the same lock the worker copies under: a response
@@ -68,7 +75,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         armed_ = false;
     }
     if (post_due) signalled = response_signal_.Wait(-1, value) && sent;
-    if (!sent) return RAKO_STATUS_FAILED;
+    if (!sent || (stream_gone && !signalled)) return RAKO_STATUS_FAILED;
     if (!signalled) return RAKO_STATUS_TIMEOUT;
     if (value != kResponseCopied) return RAKO_STATUS_FAILED;
     if (!logged) LogMessage(LogDirection::Response, *msg);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -201,6 +202,35 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"closed_mid_message", concat({u32le(100), u32le(CMD_RESPONSE)}), true},
                       EndCase{"closed_behind_a_notification", notification(VNT_MESSAGE, {3}), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+enum class Closer { CloseConnection, UnInit };
+
+class CloseWhileReading : public IdeTest, public ::testing::WithParamInterface<Closer> {};
+
+TEST_P(CloseWhileReading, EndsTheCommandAndReturns) {
+    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+    Script s;
+    s.fault = Fault::NoAnswer;
+    ide.on(GEN_UI_LOCK, s);
+    auto busy = std::async(std::launch::async, [&] { return RAKO_GEN_UI_LOCK(handle); });
+    ASSERT_TRUE(ide.wait_received(1));
+    // The command is reading by now.
+    std::this_thread::sleep_for(milliseconds(100));
+    auto closing = std::async(std::launch::async, [&] {
+        return GetParam() == Closer::CloseConnection ? RAKO_CloseConnection(handle, 0) : RAKO_UnInit();
+    });
+    ASSERT_EQ(closing.wait_for(std::chrono::seconds(7)), std::future_status::ready) << "the close is stuck";
+    ASSERT_EQ(busy.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the command is stuck";
+    EXPECT_EQ(closing.get(), RAKO_STATUS_SUCCESS);
+    const int32_t r = busy.get();
+    EXPECT_TRUE(r == RAKO_STATUS_FAILED || r == RAKO_STATUS_TIMEOUT) << r;
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseWhileReading, ::testing::Values(Closer::CloseConnection, Closer::UnInit),
+                         [](const auto& info) {
+                             return std::string(info.param == Closer::CloseConnection ? "close" : "uninit");
+                         });
 
 // A peer that answers every request with 0 to 3 notifications before and
 // after the response, sends notifications of its own every 50 to 450 us,
