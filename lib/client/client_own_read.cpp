@@ -12,7 +12,7 @@ namespace rako {
 
 CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,
                                                 platform::SteadyClock::time_point deadline) {
-    if (!read_token_.ClaimForCommand()) {
+    if (!platform::SocketWatch::kOthersMayRead || !read_token_.ClaimForCommand()) {
         own_handed_back_.fetch_add(1, std::memory_order_relaxed);
         return OwnRead::HandedBack;
     }

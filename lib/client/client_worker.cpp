@@ -99,7 +99,7 @@ bool CDr3Client::ReadStep() {
     }
     if (read_ended_) return false;
     for (;;) {
-        long n = platform::receive_waiting(read_socket_, stage_.get(), kReceiveStageSize);
+        long n = watch_.receive(stage_.get(), kReceiveStageSize);
         if (n == platform::kNothingWaiting) return true;
         if (n <= 0 || !Receive(stage_.get(), size_t(n))) return false;
         // A read that did not fill the stage emptied the socket; the wait

@@ -75,11 +75,16 @@ private:
 // One thread waits here for its socket to become readable or for a wake-up.
 // Another thread that reads the socket for a while can take it out of that
 // wait (mute) and put it back (unmute), both without waking the waiter;
-// data that came meanwhile wakes it once the socket is back. Where the
-// system cannot mute without a wake-up, mute does nothing and the waiter
-// may wake while another thread reads.
+// data that came meanwhile wakes it once the socket is back.
 class SocketWatch {
 public:
+    // False where muting cannot keep a wait that has begun from waking
+    // (Windows): a command reading its own response would then have to wake
+    // the worker each time it lets go, which costs more than the hand-over.
+    // There no other thread reads the socket: wait() returns at once and the
+    // waiter blocks in receive().
+    static const bool kOthersMayRead;
+
     SocketWatch();
     ~SocketWatch();
     SocketWatch(const SocketWatch&) = delete;
@@ -98,6 +103,10 @@ public:
     Result wait(int timeout_ms);
     // Wake-ups only.
     Result wait_for_wake(int timeout_ms);
+    // The waiter's receive from the watched socket, as receive_some: where
+    // others may read it never waits (kNothingWaiting), elsewhere it blocks
+    // until data, the end of the stream or a shutdown.
+    long receive(void* data, size_t len);
 
 private:
     struct Impl;

@@ -83,7 +83,10 @@ TEST_F(OwnReadTest, BytesBehindTheResponseAreRoutedWithoutAnotherPacket) {
         // routed from what was already read.
         ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_ASYNC_MSG) == size_t(i); }, 2000)) << i;
     }
-    EXPECT_GT(client->own_read_counts().taken, 0u);
+    // Where the worker reads alone, it routes them.
+    if (platform::SocketWatch::kOthersMayRead) {
+        EXPECT_GT(client->own_read_counts().taken, 0u);
+    }
 }
 
 // A callback slow enough that a command returning before it would show.

@@ -30,6 +30,8 @@ void consume(int fd) {
 
 }  // namespace
 
+const bool SocketWatch::kOthersMayRead = true;
+
 struct SocketWatch::Impl {
     int set = -1;
     int wake = -1;
@@ -116,6 +118,11 @@ SocketWatch::Result SocketWatch::wait_for_wake(int timeout_ms) {
     if (n == 0) return Result::Timeout;
     consume(impl_->wake);
     return Result::Woken;
+}
+
+long SocketWatch::receive(void* data, size_t len) {
+    if (!ok() || impl_->socket < 0) return -1;
+    return receive_waiting(impl_->socket, data, len);
 }
 
 }  // namespace rako::platform

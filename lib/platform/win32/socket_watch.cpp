@@ -1,42 +1,33 @@
-// The worker's wait on Windows: the wakeable wait on the watched socket.
-// Winsock has no way to leave a socket out of a wait that has begun without
-// waking it, so muting does nothing: a waiter that wakes while another
-// thread reads the socket finds the reader's claim and waits for wake-ups
-// only, until the reader lets go and wakes it.
+// The worker's wait on Windows. Winsock cannot take a socket out of a wait
+// that has begun without waking it (WSAEventSelect needs a call per change,
+// and a wait on readiness wakes with the data a command is reading), and
+// measured under Wine both ways cost more per command than handing each
+// response over from a worker that blocks in the receive itself. So here
+// nobody else reads: the wait returns at once and the receive blocks; a
+// shutdown of the socket (which cancels its pending I/O) ends it.
 #include <new>
 
-#include "platform/platform.h"
+#include "platform/win32/socket_util.h"
 
 namespace rako::platform {
 
+const bool SocketWatch::kOthersMayRead = false;
+
 struct SocketWatch::Impl {
-    Waker waker;
+    HANDLE wake = nullptr;  // auto-reset: set by wake(), cleared by the wait
     Socket socket = kNoSocket;
 };
 
-namespace {
-
-SocketWatch::Result result_of(Waker::Result r) {
-    switch (r) {
-    case Waker::Result::Readable:
-        return SocketWatch::Result::Readable;
-    case Waker::Result::Woken:
-        return SocketWatch::Result::Woken;
-    case Waker::Result::Timeout:
-        return SocketWatch::Result::Timeout;
-    case Waker::Result::Error:
-        break;
-    }
-    return SocketWatch::Result::Error;
+SocketWatch::SocketWatch() : impl_(new (std::nothrow) Impl) {
+    if (impl_) impl_->wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
-}  // namespace
+SocketWatch::~SocketWatch() {
+    if (impl_ && impl_->wake) ::CloseHandle(impl_->wake);
+    delete impl_;
+}
 
-SocketWatch::SocketWatch() : impl_(new (std::nothrow) Impl) {}
-
-SocketWatch::~SocketWatch() { delete impl_; }
-
-bool SocketWatch::ok() const { return impl_ && impl_->waker.ok(); }
+bool SocketWatch::ok() const { return impl_ && impl_->wake; }
 
 void SocketWatch::watch(Socket s) {
     if (impl_) impl_->socket = s;
@@ -47,17 +38,21 @@ void SocketWatch::mute() {}
 void SocketWatch::unmute() {}
 
 void SocketWatch::wake() {
-    if (impl_) impl_->waker.wake();
+    if (ok()) ::SetEvent(impl_->wake);
 }
 
-SocketWatch::Result SocketWatch::wait(int timeout_ms) {
-    if (!ok()) return Result::Error;
-    return result_of(impl_->waker.wait(impl_->socket, timeout_ms));
-}
+SocketWatch::Result SocketWatch::wait(int) { return ok() ? Result::Readable : Result::Error; }
 
 SocketWatch::Result SocketWatch::wait_for_wake(int timeout_ms) {
     if (!ok()) return Result::Error;
-    return result_of(impl_->waker.wait(kNoSocket, timeout_ms));
+    DWORD r = ::WaitForSingleObject(impl_->wake, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    if (r == WAIT_OBJECT_0) return Result::Woken;
+    return r == WAIT_TIMEOUT ? Result::Timeout : Result::Error;
+}
+
+long SocketWatch::receive(void* data, size_t len) {
+    if (!ok() || impl_->socket == kNoSocket) return -1;
+    return receive_some(impl_->socket, data, len);
 }
 
 }  // namespace rako::platform
