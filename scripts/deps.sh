@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   qt6-base-dev
+  fonts-dejavu-core
+  xvfb
 )
 PACKAGES+=("$@")
 
