@@ -26,7 +26,7 @@ RequestRecord OpenRequest(int32_t port, int32_t mode, std::string_view path) {
     WriteWord(record, kOpenPortOffset, static_cast<uint32_t>(port));
     WriteWord(record, kOpenModeOffset, static_cast<uint32_t>(mode));
     const size_t n = std::min(path.size(), kRequestDataSize - kOpenPathOffset - 1);
-    std::memcpy(record.data + kOpenPathOffset, path.data(), n);
+    if (n) std::memcpy(record.data + kOpenPathOffset, path.data(), n);
     record.data[kOpenPathOffset + n] = 0;
     return record;
 }
