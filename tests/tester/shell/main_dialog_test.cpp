@@ -3,7 +3,9 @@
 // the log levels' entry kinds, Clear Log, and the settings written at the end.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -16,6 +18,7 @@
 #include "connection_dialog.h"
 #include "main_dialog.h"
 #include "notifications.h"
+#include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "rurudozs_log_box.h"
 #include "tab_container.h"
@@ -128,6 +131,63 @@ private slots:
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 4);
         QVERIFY(dialog.ConnectionPage()->ConnectTimerActive());
+    }
+
+    void theAutoStartBoxChoosesWhatCanBeEdited() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        CConnectionDlg& page = *dialog.ConnectionPage();
+        auto* command = page.ControlAs<QLineEdit>(CConnectionDlg::kCommandBox);
+        auto* port = page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox);
+        auto* modes = page.ControlAs<QComboBox>(CConnectionDlg::kModeList);
+        QCOMPARE(command->text(), QStringLiteral("C:\\OSTREL\\DR3\\DR3.exe"));
+        QCOMPARE(port->text(), QStringLiteral("4823"));
+        QCOMPARE(modes->count(), 2);
+        QCOMPARE(modes->itemText(0), QStringLiteral("NORMAL"));
+        QCOMPARE(modes->itemText(1), QStringLiteral("LABVIEW"));
+        QCOMPARE(modes->currentIndex(), 0);
+        QVERIFY(!command->isReadOnly() && port->isReadOnly() && modes->isEnabled());
+        QCOMPARE(port->maxLength(), 5);
+
+        page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
+        QVERIFY(command->isReadOnly() && !port->isReadOnly() && !modes->isEnabled());
+        QVERIFY(!page.Control(CConnectionDlg::kBrowseButton)->isEnabled());
+        QVERIFY2(page.ConnectTimerActive(), "a click starts the reconnect cycle");
+    }
+
+    void onlyCommittedConnectionValuesAreStored() {
+        settings_->connectManuallyTo(4000);
+        {
+            CRAKOTesterDlg& dialog = open_dialog();
+            dialog.ConnectionPage()->ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QStringLiteral("5000"));
+            dialog_.reset();
+        }
+        QCOMPARE(store().value("Connection/Port").toInt(), 4000);
+        {
+            CRAKOTesterDlg& dialog = open_dialog();
+            CConnectionDlg& page = *dialog.ConnectionPage();
+            page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QStringLiteral("5000"));
+            page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // on: commits
+            page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // off again
+            dialog_.reset();
+        }
+        QCOMPARE(store().value("Connection/Port").toInt(), 5000);
+        QCOMPARE(store().value("Connection/Auto").toInt(), 0);
+    }
+
+    void aPortThatIsNoNumberIsRefusedAndTheCycleRunsAnyway() {
+        settings_->connectManuallyTo(4000);
+        QStringList told;
+        SetMessageBoxHandler([&told](const QString& message) { told << message; });
+        CRAKOTesterDlg& dialog = open_dialog();
+        CConnectionDlg& page = *dialog.ConnectionPage();
+        page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QString());
+        page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
+        SetMessageBoxHandler({});
+        QCOMPARE(told, QStringList{QStringLiteral("Please enter an integer.")});
+        QVERIFY(page.ConnectTimerActive());
+        dialog_.reset();
+        QCOMPARE(store().value("Connection/Port").toInt(), 4000);
+        QCOMPARE(store().value("Connection/Auto").toInt(), 1);  // committed before the port
     }
 
     void progressNotificationsDriveTheBar() {
