@@ -1,7 +1,9 @@
 // The pages of the main dialog's tabs. The shell declares what the main
 // dialog needs of each page; the pages themselves come from tester/tabs/,
 // which registers a factory per page (RegisterTabPages) before the main
-// dialog is created. A page without a factory is an empty dialog.
+// dialog is created. A page without a factory is an empty dialog. The
+// program calls rako::tester::RegisterTabPages(), declared by tester/tabs/ in
+// register_tabs.h, when the rako_tester_tabs library exists.
 //
 // A page is a CDialog with its own layout table (Role::ChildPage); it posts
 // request records with PostRequest (command_thread.h), reads the current
