@@ -13,6 +13,11 @@ PACKAGES=(
   libgmock-dev
   qt6-base-dev
   fonts-dejavu-core
+  python3
+  python3-venv
+  python3-pytest
+  python3-setuptools
+  python3-wheel
   xvfb
 )
 PACKAGES+=("$@")
