@@ -4,6 +4,8 @@
 // the completion flag.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +134,29 @@ private slots:
         QVERIFY(ide_->restart());
         QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), connected_line()), 2, kWaitMs);
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
+    }
+
+    void theProgramConnectsOnItsOwn() {
+        // The program itself, with its settings in a temporary folder.
+        QTemporaryDir config;
+        test::SimulatedIde ide;
+        QVERIFY(ide.start(true));
+        QDir(config.path()).mkpath(QStringLiteral("Ostrel"));
+        QFile conf(config.filePath(QStringLiteral("Ostrel/rako-tester.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("[Connection]\nAuto=0\nPort=%1\n").arg(ide.port()).toLatin1());
+        conf.close();
+        QProcess tester;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tester.setProcessEnvironment(environment);
+        tester.start(QStringLiteral(RAKO_TESTER_PROGRAM), {});
+        QVERIFY(tester.waitForStarted(10000));
+        // The simulated IDE logs the client it accepts: the tester.
+        QTRY_VERIFY_WITH_TIMEOUT(ide.clientCount() >= 1, kWaitMs);
+        tester.kill();
+        tester.waitForFinished(10000);
     }
 
     void requestsComeBackAsResultsAndErrorLines() {
