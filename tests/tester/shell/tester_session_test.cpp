@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,6 +77,18 @@ int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
     int n = 0;
     for (const QString& entry : test::EntryTexts(log)) n += entry.startsWith(prefix);
     return n;
+}
+
+// The entries whose text holds all of the given parts, in log order.
+std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts) {
+    std::vector<const TraceEvent*> found;
+    for (int i = 0; i < log.GetCount(); ++i) {
+        const TraceEvent* item = log.GetItem(i);
+        if (!item || item->GetLineIndex() != 0) continue;
+        const QString text = log.GetItemText(i);
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
+    }
+    return found;
 }
 
 // Posts a request as a page that needs its result does, and waits for it.
@@ -168,6 +181,18 @@ private slots:
         }
         start_tester();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+
+        // A command with function trace on: call entry, command, answer, call exit.
+        QVERIFY(PostRequest(CommandRequest(GEN_HIDE, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!entries_with(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
+        const auto hide = entries_with(log(), {"GEN_HIDE"});
+        QCOMPARE(hide.size(), size_t(4));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[0]));
+        QVERIFY(dynamic_cast<const TraceMessage*>(hide[1]) && !dynamic_cast<const TraceTrace*>(hide[1]) &&
+                !dynamic_cast<const TraceComment*>(hide[1]));
+        QVERIFY(dynamic_cast<const TraceComment*>(hide[2]));
+        QVERIFY(hide[2]->GetLineText(0).endsWith(QStringLiteral("[OK]")));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[3]));
 
         // A failure sets the flag to failed and adds the error line.
         QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, 0x20000000)), int32_t(kCompletionFailed));
