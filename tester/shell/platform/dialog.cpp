@@ -125,7 +125,7 @@ QWidget* CDialog::CreateControl(const ControlSpec& spec) {
     }
     case ControlKind::Icon: {
         auto* icon = new QLabel(this);
-        icon->setPixmap(QApplication::windowIcon().pixmap(units_.x(spec.width), units_.y(spec.height)));
+        icon->setPixmap(windowIcon().pixmap(units_.x(spec.width), units_.y(spec.height)));
         return icon;
     }
     case ControlKind::Custom:
