@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "protocol/wire.h"
+#include "server/send_limit.h"
 
 namespace rako::server {
 
@@ -54,8 +55,23 @@ Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
 bool Stream::send(const DRWIRE_MSG& msg) { return send_bytes(&msg, wire::total_size(msg)); }
 
 bool Stream::send_bytes(const void* data, size_t len) {
-    return open() && platform::send_all(socket_, data, len);
+    if (!open()) return false;
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (len > 0) {
+        // Each call blocks at most the send limit; a client that takes
+        // nothing in that time is gone as far as the server is concerned.
+        long n = platform::send_some(socket_, p, len);
+        if (n <= 0) {
+            close();
+            return false;
+        }
+        p += n;
+        len -= size_t(n);
+    }
+    return true;
 }
+
+void Stream::limit_send(int timeout_ms) { limit_send_time(socket_, timeout_ms); }
 
 Listener::Listener(int port) : socket_(platform::listen_loopback(port)) {
     if (ok()) port_ = platform::local_port(socket_);

@@ -27,7 +27,11 @@ public:
     // Broken: a total length outside 32..32800; the caller closes the stream.
     Read read(DRWIRE_MSG& out, int timeout_ms);
     bool send(const DRWIRE_MSG& msg);
+    // False when the stream is closed or the client did not take the bytes
+    // in time (see limit_send); the stream is closed then.
     bool send_bytes(const void* data, size_t len);
+    // A send that blocks longer than timeout_ms ends the stream.
+    void limit_send(int timeout_ms);
     // Ends the stream; a thread blocked in read() returns Closed. The
     // descriptor itself is released by the destructor, so another thread
     // never sees it reused.

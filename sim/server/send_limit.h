@@ -1,0 +1,12 @@
+// A bound on how long one send may block: a client that stops reading
+// must not hold the server.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace rako::server {
+
+// A blocked send on s gives up after timeout_ms (at least 1).
+void limit_send_time(platform::Socket s, int timeout_ms);
+
+}  // namespace rako::server
