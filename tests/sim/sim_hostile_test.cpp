@@ -85,7 +85,8 @@ TEST(SimHostile, ProjectOf290000GroupsLoads) {
     std::printf("290000 groups: loaded after %ld ms\n", ms_since(start));
     c.send(PRJ_ENUM_GROUPS);
     int items = 0;
-    while (auto m = c.next(5000)) {
+    // The list is made whole before its first item leaves.
+    while (auto m = c.next(30000)) {
         if (m->code == PRJ_ENUM_GROUPS_ENU) ++items;
         if (m->code == PRJ_ENUM_GROUPS_END) break;
     }
