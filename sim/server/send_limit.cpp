@@ -5,6 +5,8 @@
 #else
 #include <sys/socket.h>
 #include <sys/time.h>
+
+#include <cerrno>
 #endif
 
 namespace rako::server {
@@ -17,6 +19,15 @@ void limit_send_time(platform::Socket s, int timeout_ms) {
 #else
     timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
     ::setsockopt(int(s), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+#endif
+}
+
+bool send_was_blocked() {
+    int e = platform::last_socket_error();
+#ifdef _WIN32
+    return e == WSAEWOULDBLOCK || e == WSAETIMEDOUT;
+#else
+    return e == EAGAIN || e == EWOULDBLOCK;
 #endif
 }
 

@@ -56,22 +56,35 @@ bool Stream::send(const DRWIRE_MSG& msg) { return send_bytes(&msg, wire::total_s
 
 bool Stream::send_bytes(const void* data, size_t len) {
     if (!open()) return false;
+    // A socket may be non-blocking (on Windows its readiness wait makes it
+    // so) or give up after the send limit: a full window is waited out in
+    // short pauses until the client has taken nothing for the limit.
+    constexpr uint32_t kPauseMs = 10;
     const auto* p = static_cast<const unsigned char*>(data);
+    uint32_t progress = platform::tick_ms();
     while (len > 0) {
-        // Each call blocks at most the send limit; a client that takes
-        // nothing in that time is gone as far as the server is concerned.
         long n = platform::send_some(socket_, p, len);
-        if (n <= 0) {
-            close();
-            return false;
+        if (n > 0) {
+            p += n;
+            len -= size_t(n);
+            progress = platform::tick_ms();
+            continue;
         }
-        p += n;
-        len -= size_t(n);
+        bool patience = send_limit_ms_ < 0 || platform::tick_ms() - progress < uint32_t(send_limit_ms_);
+        if (n < 0 && send_was_blocked() && patience && open()) {
+            platform::sleep_ms(kPauseMs);
+            continue;
+        }
+        close();
+        return false;
     }
     return true;
 }
 
-void Stream::limit_send(int timeout_ms) { limit_send_time(socket_, timeout_ms); }
+void Stream::limit_send(int timeout_ms) {
+    send_limit_ms_ = timeout_ms;
+    limit_send_time(socket_, timeout_ms);
+}
 
 Listener::Listener(int port) : socket_(platform::listen_loopback(port)) {
     if (ok()) port_ = platform::local_port(socket_);

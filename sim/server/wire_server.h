@@ -30,7 +30,8 @@ public:
     // False when the stream is closed or the client did not take the bytes
     // in time (see limit_send); the stream is closed then.
     bool send_bytes(const void* data, size_t len);
-    // A send that blocks longer than timeout_ms ends the stream.
+    // A send that makes no progress for timeout_ms ends the stream; without
+    // a limit a send waits as long as the client takes.
     void limit_send(int timeout_ms);
     // Ends the stream; a thread blocked in read() returns Closed. The
     // descriptor itself is released by the destructor, so another thread
@@ -40,6 +41,7 @@ public:
 
 private:
     platform::Socket socket_;
+    int send_limit_ms_ = -1;
     std::atomic<bool> open_{true};
     platform::Waker waker_;
     wire::FrameReader reader_;

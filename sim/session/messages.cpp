@@ -16,9 +16,11 @@ Message bytes_of(const DRWIRE_MSG& m) {
     return Message(p, p + wire::total_size(m));
 }
 
+// One buffer for every message built: a message is copied out at its own
+// size, so a long list costs no full-size buffer per item.
 template <class Fill>
 Message build(Fill fill) {
-    auto m = std::make_unique<DRWIRE_MSG>();
+    static const auto m = std::make_unique<DRWIRE_MSG>();
     fill(*m);
     return bytes_of(*m);
 }
