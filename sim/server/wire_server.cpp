@@ -71,7 +71,9 @@ bool Stream::send_bytes(const void* data, size_t len) {
             continue;
         }
         bool patience = send_limit_ms_ < 0 || platform::tick_ms() - progress < uint32_t(send_limit_ms_);
-        if (n < 0 && send_was_blocked() && patience && open()) {
+        // Nothing sent (0 where the platform reports a full window so).
+        bool blocked = n == 0 || send_was_blocked();
+        if (blocked && patience && open()) {
             platform::sleep_ms(kPauseMs);
             continue;
         }

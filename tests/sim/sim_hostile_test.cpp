@@ -69,7 +69,7 @@ TEST(SimHostile, ProjectOf290000GroupsLoads) {
     TempProject p({});
     std::string path = p.path("big.dr2").string();
     {
-        std::ofstream out(path);
+        std::ofstream out(path, std::ios::binary);  // 4 MB of lines, without a CR to each
         out << "[project]\n";
         char line[32];
         for (int i = 0; i < 290000; ++i) {
@@ -281,7 +281,7 @@ TEST(SimHostile, ClientThatStopsReadingIsDroppedAndTheNextServed) {
     TempProject p({});
     std::string path = p.path("wide.dr2").string();
     {
-        std::ofstream out(path);
+        std::ofstream out(path, std::ios::binary);
         out << "[project]\n";
         for (int i = 0; i < 100; ++i) out << "[group " << i << std::string(30000, 'n') << "]\n";
     }
