@@ -12,11 +12,17 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   qt6-base-dev
+  fonts-dejavu-core
+  xvfb
+  xauth
+  dbus-daemon
+  at-spi2-core
   python3
   python3-venv
   python3-pytest
   python3-setuptools
   python3-wheel
+  xvfb
 )
 PACKAGES+=("$@")
 
