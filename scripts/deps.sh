@@ -13,8 +13,6 @@ PACKAGES=(
   libgmock-dev
   qt6-base-dev
   fonts-dejavu-core
-  xvfb
-  xauth
   dbus-daemon
   at-spi2-core
   python3
