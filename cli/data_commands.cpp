@@ -93,11 +93,13 @@ void run_mem(Session& s, const Invocation& inv) {
     }
 }
 
-void show_register(Session& s, const std::string& name, const TVAL& v, const char* kind) {
+void show_register(Session& s, const std::string& name, const TVAL& v, bool core) {
     ShownValue shown = show_value(v);
+    // Core registers read best in hex, as debuggers show them.
+    if (core) shown.text = hex_address(as_integer(v));
     s.out().result("register", name + " = " + shown.text,
                    {{"name", name}, {"value", shown.json}, {"value_type", value_type_name(v.vType)},
-                    {"kind", std::string(kind)}});
+                    {"kind", std::string(core ? "core" : "virtual")}});
 }
 
 void run_regs(Session& s, const Invocation& inv) {
@@ -115,7 +117,7 @@ void run_regs(Session& s, const Invocation& inv) {
             if (status == DR_STATUS_NOT_FOUND || status == DR_STATUS_PARSE_ERROR) continue;
         }
         s.check(r, std::string("reading register ") + name);
-        show_register(s, name, v.val, "core");
+        show_register(s, name, v.val, true);
     }
     iVTRENUM req;
     std::memset(&req, 0, sizeof req);
@@ -135,7 +137,7 @@ void run_regs(Session& s, const Invocation& inv) {
         TVAL value;
         std::memcpy(&value, units.data() + start + offsetof(AVTR, value), sizeof value);
         const char* name = reinterpret_cast<const char*>(units.data() + name_at);
-        show_register(s, std::string(name, strnlen(name, end - name_at)), value, "virtual");
+        show_register(s, std::string(name, strnlen(name, end - name_at)), value, false);
     }
 }
 

@@ -160,7 +160,9 @@ void Session::set_building(bool building) {
 
 void Session::cancel_build() {
     int32_t h = handle_;
-    if (h < 0) return;
+    // Once per build: the IDE answers a cancel without a running build
+    // with a response that nobody asked for.
+    if (h < 0 || cancel_sent_.exchange(true)) return;
     out_.notice("cancelling the build");
     RAKO_PRJ_BUILD_CANCEL(h);
 }
@@ -210,11 +212,8 @@ void Session::on_notification(int32_t type, const DRWIRE_MSG* msg) {
 }
 
 void Session::take_build_line(const DRWIRE_MSG* msg) {
-    if (interrupted_ && building_ && !cancel_sent_) {
-        // A Ctrl+C that came before the build had begun found nothing to cancel.
-        cancel_sent_ = true;
-        cancel_build();
-    }
+    // A Ctrl+C that came before the build had begun found nothing to cancel.
+    if (interrupted_ && building_) cancel_build();
     if (data_length(msg) < 8 || !on_build_line) return;
     std::string line = text_at(msg, 8, word_at(msg, 0));
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();

@@ -66,6 +66,7 @@ public:
     std::function<void(int32_t kind, const std::string& text, int percent)> on_progress;
     // Marks a build or clean in progress, which the first Ctrl+C cancels.
     void set_building(bool building);
+    // Cancels the build in progress, once.
     void cancel_build();
 
     // First Ctrl+C: cancels a build, wakes waits; the step then fails as
@@ -94,7 +95,7 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> building_{false};
-    bool cancel_sent_ = false;  // by the build-line path, once per build
+    std::atomic<bool> cancel_sent_{false};
 };
 
 }  // namespace rako::cli

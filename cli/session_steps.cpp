@@ -98,6 +98,8 @@ void build(Session& s, BuildKind kind, const std::optional<std::string>& target)
         s.fail("the build was cancelled", rec);
     }
     if (rec.status == DR_STATUS_BUILD_FAILED) s.fail("the build failed: " + counts_text, rec);
+    if (rec.status != DR_STATUS_SUCCESS && rec.status != DR_STATUS_BUILD_OK_WARNING)
+        s.fail("the build ended without a known outcome", rec);
     s.built = kind != BuildKind::Clean;
     const char* outcome = kind == BuildKind::Clean            ? "cleaned"
                           : rec.status == DR_STATUS_BUILD_OK_WARNING ? "warnings"
