@@ -110,8 +110,9 @@ void build(Session& s, BuildKind kind, const std::optional<std::string>& target)
 }
 
 void prepare_project(Session& s, const Invocation& inv) {
-    if (inv.project.empty()) return;
-    if (s.project != inv.project) load_project(s, inv.project);
+    // A project loaded by an earlier step of this session counts as given.
+    if (inv.project.empty() && s.project.empty()) return;
+    if (!inv.project.empty() && s.project != inv.project) load_project(s, inv.project);
     if (!s.built) build(s, BuildKind::Build, std::nullopt);
 }
 

@@ -19,7 +19,8 @@ void build(Session& s, BuildKind kind, const std::optional<std::string>& target)
 void load_project(Session& s, const std::string& dr2);
 
 // With a PROJECT: loads it unless this session has, then builds what
-// changed unless this session has. Without one, the IDE's own project is used.
+// changed unless this session has; the same for a project an earlier step
+// loaded. Otherwise the IDE's own project is used as it is.
 void prepare_project(Session& s, const Invocation& inv);
 // As prepare_project, then enters the debugger unless the IDE debugs already.
 void prepare_debugging(Session& s, const Invocation& inv);
