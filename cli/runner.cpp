@@ -49,6 +49,8 @@ Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>
         try {
             session.throw_if_interrupted();
             step.invocation.spec->run(session, step.invocation);
+            // A Ctrl+C that came while the step could not be stopped.
+            session.throw_if_interrupted();
         } catch (const Failure& f) {
             out.failure(step.where, f);
             if (first == Exit::Ok) first = f.exit;

@@ -33,6 +33,8 @@ struct BuildCounts {
     long warning_count() const { return summary_warnings >= 0 ? summary_warnings : warnings; }
 };
 
+constexpr int kEntryStopWaitMs = 5000;
+
 std::string plural(long n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 // The target a build line announces ("Build target 'Blinky Simulator'").
@@ -127,9 +129,13 @@ void prepare_debugging(Session& s, const Invocation& inv) {
     }
     if (r != RAKO_STATUS_COMMAND_ERROR || s.last_error().status != DR_STATUS_NOT_DEBUGGING)
         s.check(r, "asking whether the IDE debugs");
+    s.forget_stops();
     s.check(with_progress(s, [&] { return RAKO_DBG_ENTER(s.handle()); }), "entering the debugger");
     s.debugging = true;
     s.entered_debugger = true;
+    // The target runs to the start of main after the debugger has started;
+    // what follows (reads above all) wants it stopped there.
+    if (RAKO_DBG_STATUS(s.handle(), &running) == RAKO_STATUS_SUCCESS && running) s.wait_for_stop(kEntryStopWaitMs);
     s.out().result("debug", "debugger started", {{"state", std::string("started")}});
 }
 

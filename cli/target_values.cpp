@@ -21,32 +21,44 @@ std::string hex_address(uint64_t address) {
 }
 
 ShownValue show_value(const TVAL& v) {
+    // Copied out first: TVAL is packed, and its members may not be bound
+    // to references where they lie.
+    const uint32_t type = v.vType;
+    const uint32_t u32 = v.value.u32;
+    const int32_t i32 = v.value.i32;
+    const float f = v.value.f;
+    const double d = v.value.d;
+    const int64_t i64 = v.value.i64;
+    const uint64_t u64 = v.value.u64;
     char buf[64];
-    switch (v.vType) {
+    switch (type) {
     case VTT_float:
-        std::snprintf(buf, sizeof buf, "%g", double(v.value.f));
-        return {buf, double(v.value.f)};
+        std::snprintf(buf, sizeof buf, "%g", double(f));
+        return {buf, double(f)};
     case VTT_double:
-        std::snprintf(buf, sizeof buf, "%g", v.value.d);
-        return {buf, v.value.d};
+        std::snprintf(buf, sizeof buf, "%g", d);
+        return {buf, d};
     case VTT_int64:
-        return {std::to_string(v.value.i64), int64_t(v.value.i64)};
+        return {std::to_string(i64), i64};
     case VTT_uint64:
-        return {std::to_string(v.value.u64), uint64_t(v.value.u64)};
+        return {std::to_string(u64), u64};
     case VTT_char: case VTT_short: case VTT_int: case VTT_long: case VTT_enum:
-        return {std::to_string(v.value.i32), int64_t(v.value.i32)};
+        return {std::to_string(i32), int64_t(i32)};
     case VTT_ptr: case VTT_func:
-        return {hex_address(v.value.u32), hex_address(v.value.u32)};
+        return {hex_address(u32), hex_address(u32)};
     default:
-        return {std::to_string(v.value.u32), uint64_t(v.value.u32)};
+        return {std::to_string(u32), uint64_t(u32)};
     }
 }
 
 uint64_t as_integer(const TVAL& v) {
+    const uint64_t u64 = v.value.u64;
+    const float f = v.value.f;
+    const double d = v.value.d;
     switch (v.vType) {
-    case VTT_int64: case VTT_uint64: return v.value.u64;
-    case VTT_float: return uint64_t(v.value.f);
-    case VTT_double: return uint64_t(v.value.d);
+    case VTT_int64: case VTT_uint64: return u64;
+    case VTT_float: return uint64_t(f);
+    case VTT_double: return uint64_t(d);
     default: return v.value.u32;
     }
 }

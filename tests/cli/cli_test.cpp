@@ -136,6 +136,7 @@ TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
         }
         if (type == "error") {
             saw_error = true;
+            EXPECT_EQ(obj->strings["step"], "stdin:7: read") << line;
             EXPECT_EQ(obj->strings["remote_status"], "DR_STATUS_NOT_FOUND") << line;
             EXPECT_EQ(obj->numbers["exit"], 1) << line;
         }
