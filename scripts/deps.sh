@@ -12,11 +12,13 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   qt6-base-dev
+  fonts-dejavu-core
   python3
   python3-venv
   python3-pytest
   python3-setuptools
   python3-wheel
+  xvfb
 )
 PACKAGES+=("$@")
 
