@@ -110,6 +110,16 @@ TEST_F(Cli, WarningsLetTheBuildSucceedAndAreCounted) {
     EXPECT_TRUE(contains(r.out, "build: warnings, 0 errors, 1 warning\n")) << r.out;
 }
 
+TEST_F(Cli, BuildForAnotherTargetIsCancelledAndFails) {
+    Ran wrong = run_rako({"build", project(), "--target", "Blinky Hardware"});
+    EXPECT_EQ(wrong.exit, 1);
+    EXPECT_TRUE(contains(wrong.err, "the IDE builds target 'Blinky Simulator', not 'Blinky Hardware'")) << wrong.err;
+    EXPECT_FALSE(contains(wrong.out, "linking...")) << wrong.out;
+
+    Ran right = run_rako({"build", project(), "--target", "Blinky Simulator"});
+    EXPECT_EQ(right.exit, 0) << right.err;
+}
+
 TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
     const std::string script = "load " + project() +
                                "\nrun --break led_toggle\nread blinks &blinks\nmem &blinks 20\nregs\nstack\n"

@@ -25,11 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// With Windows line ends made plain, so that tests compare lines alike.
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    return s.str();
+    std::string text = s.str(), plain;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+    return plain;
 }
 
 fs::path fresh_dir() {
@@ -166,10 +170,7 @@ void RakoProcess::interrupt() {
 std::vector<std::string> Ran::out_lines() const {
     std::vector<std::string> lines;
     std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-    }
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
 }
 
