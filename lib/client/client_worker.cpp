@@ -68,7 +68,9 @@ void CDr3Client::WorkerMain() {
 
 bool CDr3Client::ReadStep(platform::Socket s) {
     long n = platform::receive_some(s, stage_.get(), kReceiveStageSize);
-    return n > 0 && Receive(stage_.get(), size_t(n));
+    if (n <= 0) return false;
+    unproven_restart_ = false;
+    return Receive(stage_.get(), size_t(n));
 }
 
 bool CDr3Client::Receive(const unsigned char* data, size_t len) {

@@ -30,6 +30,7 @@ RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
                 auto guarded = guard_connection(slot, ThreadCheck::Apply);
                 if (guarded.status == RAKO_STATUS_INVALID_CONTEXT) return RAKO_STATUS_INVALID_CONTEXT;
                 if (!guarded) continue;
+                guarded.client->BeginClose();
                 {
                     std::lock_guard<std::recursive_mutex> g(guarded.client->lock());
                     guarded.client->Disconnect(false);
@@ -107,6 +108,7 @@ RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char termina
     return export_call([&]() -> int32_t {
         auto guarded = guard_connection(h, ThreadCheck::Apply);
         if (!guarded) return guarded.status;
+        guarded.client->BeginClose();
         int32_t port;
         {
             std::lock_guard<std::recursive_mutex> g(guarded.client->lock());
