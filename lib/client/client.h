@@ -69,6 +69,17 @@ public:
     // connection lock is taken. A restart in progress gives up its waits, a
     // send that waits for room ends, and no loss is reported any more.
     void BeginClose() { ending_.store(true); }
+    // Ends what still runs for the connection once it has left its slot:
+    // readers of its queues return RAKO_STATUS_FAILED, the worker ends
+    // (after any callback it is running), a launched IDE still running is
+    // ended and the log closed, so that no callback of the connection runs
+    // any more. Waits for the worker: never to be called on a worker thread.
+    void Shutdown();
+    // The part of Shutdown that does not wait.
+    void Stop();
+    // True on the worker thread of any connection (in the callbacks that
+    // run there).
+    static bool OnWorkerThread();
 
     // ---- identity ------------------------------------------------------
     int32_t handle() const { return handle_; }
@@ -255,6 +266,7 @@ private:
 
     TrafficLog log_;
     std::thread worker_;
+    std::mutex shutdown_lock_;  // one Shutdown at a time; the second finds it done
     bool created_ = false;
 };
 

@@ -50,22 +50,31 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     created_ = true;
 }
 
-CDr3Client::~CDr3Client() {
+CDr3Client::~CDr3Client() { Shutdown(); }
+
+void CDr3Client::Stop() {
     BeginClose();
+    for (auto& q : queues_) {
+        if (q) q->Close();
+    }
     // Ends a receive the worker is blocked in.
     RetireSocket();
-    if (worker_.joinable()) {
-        // A worker waiting for room in the completion queue gives up once
-        // nothing is awaited.
-        ClearAwaitedCodes();
-        worker_signal_.Post(kWorkerStop);
-        worker_.join();
-    }
+    // A worker waiting for room in the completion queue gives up once
+    // nothing is awaited.
+    ClearAwaitedCodes();
+    worker_signal_.Post(kWorkerStop);
+}
+
+void CDr3Client::Shutdown() {
+    std::lock_guard<std::mutex> g(shutdown_lock_);
+    Stop();
+    if (worker_.joinable()) worker_.join();
     worker_id_.store(0);
     CloseRetiredSockets();
     // A launched IDE is never left behind, whatever state the connection
     // ended in.
     platform::end_process(process_);
+    // Waits for a log callback running on another thread.
     log_.Close();
 }
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kIdleWaitMs = 100;
 
+thread_local bool t_worker = false;
+
 bool is_notification(uint32_t code) {
     return code == DBG_CHANGE_BP || code == ASYNC_MSG || code == PRJ_BUILD_COMPLETE || code == PRJ_BUILD_OUTPUT ||
            code == DBG_CALLBACK || (code >= DBG_BP_ENUM_START && code <= DBG_ENUM_VTR_END) || code == VNT_MESSAGE ||
@@ -20,7 +22,10 @@ bool is_notification(uint32_t code) {
 
 }  // namespace
 
+bool CDr3Client::OnWorkerThread() { return t_worker; }
+
 void CDr3Client::WorkerMain() {
+    t_worker = true;
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
     worker_started_.release();
 
