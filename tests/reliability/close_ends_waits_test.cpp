@@ -18,6 +18,8 @@ constexpr auto kPromptly = std::chrono::milliseconds(1500);
 
 enum class Closer { CloseConnection, UnInit };
 
+void PrintTo(Closer c, std::ostream* os) { *os << (c == Closer::CloseConnection ? "close" : "uninit"); }
+
 int32_t close_with(Closer c, int32_t handle) {
     return c == Closer::CloseConnection ? RAKO_CloseConnection(handle, 0) : RAKO_UnInit();
 }
