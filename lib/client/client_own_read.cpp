@@ -42,6 +42,7 @@ CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE
                 outcome = OwnRead::Ended;
                 break;
             }
+            unproven_restart_ = false;
             staged_from_ = 0;
             staged_to_ = size_t(n);
         }

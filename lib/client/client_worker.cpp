@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kIdleWaitMs = 100;
 
+thread_local bool t_worker = false;
+
 bool is_notification(uint32_t code) {
     return code == DBG_CHANGE_BP || code == ASYNC_MSG || code == PRJ_BUILD_COMPLETE || code == PRJ_BUILD_OUTPUT ||
            code == DBG_CALLBACK || (code >= DBG_BP_ENUM_START && code <= DBG_ENUM_VTR_END) || code == VNT_MESSAGE ||
@@ -20,12 +22,15 @@ bool is_notification(uint32_t code) {
 
 }  // namespace
 
+bool CDr3Client::OnWorkerThread() { return t_worker; }
+
 void CDr3Client::PostWorker(int32_t value) {
     worker_signal_.Post(value);
     watch_.wake();
 }
 
 void CDr3Client::WorkerMain() {
+    t_worker = true;
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
     worker_started_.release();
 
@@ -101,7 +106,9 @@ bool CDr3Client::ReadStep() {
     for (;;) {
         long n = watch_.receive(stage_.get(), kReceiveStageSize);
         if (n == platform::kNothingWaiting) return true;
-        if (n <= 0 || !Receive(stage_.get(), size_t(n))) return false;
+        if (n <= 0) return false;
+        unproven_restart_ = false;
+        if (!Receive(stage_.get(), size_t(n))) return false;
         // A read that did not fill the stage emptied the socket; the wait
         // tells when more comes.
         if (size_t(n) < kReceiveStageSize) return true;

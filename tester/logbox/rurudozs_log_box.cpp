@@ -85,8 +85,16 @@ int CRurudozSLOGBox::GetCurrentEntry() const
 
 void CRurudozSLOGBox::SetCurrentEntry(int index)
 {
-    if (index >= 0 && index < GetCount())
-        m_nCurrentEntry = FirstItemOf(index);
+    if (index < 0 || index >= GetCount())
+        return;
+    const int previous = GetCurrentEntry();
+    m_nCurrentEntry = FirstItemOf(index);
+    // A screen reader follows the current entry as the keys move it.
+    if (m_nCurrentEntry != previous && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(m_nCurrentEntry);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int CRurudozSLOGBox::GetTopIndex() const { return verticalScrollBar()->value(); }
@@ -161,6 +169,9 @@ void CRurudozSLOGBox::SuspendRedraw()
     if (m_bRedrawSuspended)
         return;
     m_bRedrawSuspended = true;
+    // The scroll bars change with every addition too: they wait as well.
+    verticalScrollBar()->setUpdatesEnabled(false);
+    horizontalScrollBar()->setUpdatesEnabled(false);
     m_redrawTimer.start(kRedrawDelayMs, this);
 }
 
@@ -168,6 +179,8 @@ void CRurudozSLOGBox::ResumeRedraw()
 {
     m_redrawTimer.stop();
     m_bRedrawSuspended = false;
+    verticalScrollBar()->setUpdatesEnabled(true);
+    horizontalScrollBar()->setUpdatesEnabled(true);
     viewport()->update();
     NotifyAccessibility();
 }

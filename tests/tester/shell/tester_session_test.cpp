@@ -1,0 +1,270 @@
+// The whole tester against the simulated IDE: it connects on its own about a
+// second after start, notices when the IDE goes and connects again when it
+// is back; requests posted by pages come back as results, error lines and
+// the completion flag.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_thread.h"
+#include "completion.h"
+#include "main_dialog.h"
+#include "rurudozs_log_box.h"
+#include "tab_pages.h"
+#include "tester_fixture.h"
+
+using namespace rako::tester;
+
+namespace {
+constexpr int kWaitMs = 20000;
+
+// A Project page that counts the build lines it is shown.
+class RecordingProjectPage : public CProjectPage {
+public:
+    explicit RecordingProjectPage(QWidget* parent) : CProjectPage(kLayout, parent) {}
+    void ShowBuildLine(const QString&) override { ++lines; }
+    int lines = 0;
+
+private:
+    static constexpr DialogTemplate kLayout{kProjectTemplate, "", kPageWidth, kPageHeight, {}};
+};
+
+// A Debug page that keeps the breakpoint lists it is shown.
+class RecordingDebugPage : public CDebugPage {
+public:
+    explicit RecordingDebugPage(QWidget* parent) : CDebugPage(kLayout, parent) {}
+    void ShowBreakpointList(const BreakpointListBlock& list) override { counts.push_back(list.count); }
+    std::vector<int32_t> counts;
+
+private:
+    static constexpr DialogTemplate kLayout{kDebugTemplate, "", kPageWidth, kPageHeight, {}};
+};
+
+RequestRecord project_request(uint32_t code, const std::string& path) {
+    std::vector<unsigned char> d(8, 0);
+    d.insert(d.end(), path.c_str(), path.c_str() + path.size() + 1);
+    const uint32_t len = uint32_t(d.size() - 8);
+    std::memcpy(d.data(), &len, 4);
+    return CommandRequest(code, MainDialog()->CurrentConnectionHandle(), d.data(), d.size());
+}
+
+RequestRecord expression_request(const std::string& expression) {
+    VSET v{};
+    v.str.nLen = int32_t(expression.size());
+    std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
+    return CommandRequest(DBG_CALC_EXPRESSION, MainDialog()->CurrentConnectionHandle(), &v, sizeof v);
+}
+
+RequestRecord memory_request(uint32_t code, uint32_t address) {
+    unsigned char buf[sizeof(AMEM) + 8] = {};
+    auto* mem = reinterpret_cast<AMEM*>(buf);
+    mem->nAddr = address;
+    mem->nBytes = 4;
+    return CommandRequest(code, MainDialog()->CurrentConnectionHandle(), buf, sizeof buf);
+}
+
+RequestRecord breakpoint_request(const std::string& expression) {
+    BKPARM p{};
+    p.eType = BRKTYPE_EXEC;
+    p.nCount = 1;
+    p.nExprLen = uint32_t(expression.size() + 1);
+    p.nCmdLen = 1;
+    std::memcpy(p.szText, expression.c_str(), expression.size() + 1);
+    return CommandRequest(DBG_CREATE_BP, MainDialog()->CurrentConnectionHandle(), &p, sizeof p);
+}
+
+QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
+
+int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
+    int n = 0;
+    for (const QString& entry : test::EntryTexts(log)) n += entry.startsWith(prefix);
+    return n;
+}
+
+// The entries whose text holds all of the given parts, in log order.
+std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts) {
+    std::vector<const TraceEvent*> found;
+    for (int i = 0; i < log.GetCount(); ++i) {
+        const TraceEvent* item = log.GetItem(i);
+        if (!item || item->GetLineIndex() != 0) continue;
+        const QString text = log.GetItemText(i);
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
+    }
+    return found;
+}
+
+void copy_example_project(const QTemporaryDir& project) {
+    QDir(project.path()).mkpath(QStringLiteral("src"));
+    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
+        QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file)));
+    }
+}
+
+// Posts a request as a page that needs its result does, and waits for it.
+int32_t run_and_wait(const RequestRecord& record) {
+    ResetCompletion();
+    if (!PostRequest(record)) return -1;
+    return WaitForCompletion();
+}
+}  // namespace
+
+class TesterSessionTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TemporarySettings> settings_;
+    std::unique_ptr<test::SimulatedIde> ide_;
+    std::unique_ptr<CRAKOTesterDlg> dialog_;
+    QElapsedTimer sinceStart_;
+
+    const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
+    QString connected_line() const {
+        return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
+    }
+
+    void start_tester(const QStringList& ideOptions = {}) {
+        settings_ = std::make_unique<test::TemporarySettings>();
+        ide_ = std::make_unique<test::SimulatedIde>();
+        ide_->setOptions(ideOptions);
+        QVERIFY(ide_->start());
+        settings_->connectManuallyTo(ide_->port());
+        sinceStart_.start();
+        dialog_ = std::make_unique<CRAKOTesterDlg>();
+        dialog_->Create();
+        dialog_->show();
+    }
+
+private slots:
+    void cleanup() {
+        dialog_.reset();
+        ide_.reset();
+        settings_.reset();
+        RegisteredTabPages() = {};
+    }
+
+    void connectsAboutASecondAfterStartAndReconnectsAfterALoss() {
+        start_tester();
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+        QVERIFY2(sinceStart_.elapsed() >= 900, "the first attempt waits for the connect timer");
+        QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
+        QCOMPARE(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
+                 QStringLiteral("Connected (Handle: 0, Port: %1)\n").arg(ide_->port()));
+
+        ide_->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
+                                  QStringLiteral("Not Connected\n"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), kWaitMs);
+
+        QVERIFY(ide_->restart());
+        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), connected_line()), 2, kWaitMs);
+        QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
+    }
+
+    void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
+        RegisteredTabPages().project = [](QWidget* parent) { return new RecordingProjectPage(parent); };
+        QTemporaryDir project;
+        copy_example_project(project);
+        // Slow build lines, so that the build is still running at the close.
+        start_tester({QStringLiteral("--pace-ms=50")});
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("blinky.dr2").toStdString())));
+        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        auto* page = static_cast<RecordingProjectPage*>(dialog_->ProjectPage());
+        QTRY_VERIFY_WITH_TIMEOUT(page->lines > 0, kWaitMs);
+        const int linesAtClose = page->lines;
+
+        dialog_->done(0);
+        QVERIFY(!CommandThreadRunning());
+        QVERIFY2(page->lines > linesAtClose, "lines sent while closing were handled");
+        QVERIFY2(!entries_with(log(), {"[<-T]", "PRJ_BUILD"}).empty(), "the build call ended before the close returned");
+    }
+
+    void theProgramConnectsOnItsOwn() {
+        // The program itself, with its settings in a temporary folder.
+        QTemporaryDir config;
+        test::SimulatedIde ide;
+        QVERIFY(ide.start(true));
+        QDir(config.path()).mkpath(QStringLiteral("Ostrel"));
+        QFile conf(config.filePath(QStringLiteral("Ostrel/rako-tester.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("[Connection]\nAuto=0\nPort=%1\n").arg(ide.port()).toLatin1());
+        conf.close();
+        QProcess tester;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tester.setProcessEnvironment(environment);
+        tester.start(QStringLiteral(RAKO_TESTER_PROGRAM), {});
+        QVERIFY(tester.waitForStarted(10000));
+        // The simulated IDE logs the client it accepts: the tester.
+        QTRY_VERIFY_WITH_TIMEOUT(ide.clientCount() >= 1, kWaitMs);
+        tester.kill();
+        tester.waitForFinished(10000);
+    }
+
+    void requestsComeBackAsResultsAndErrorLines() {
+        RegisteredTabPages().debug = [](QWidget* parent) { return new RecordingDebugPage(parent); };
+        QTemporaryDir project;
+        copy_example_project(project);
+        start_tester();
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+
+        // A command with function trace on: call entry, command, answer, call exit.
+        QVERIFY(PostRequest(CommandRequest(GEN_HIDE, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!entries_with(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
+        const auto hide = entries_with(log(), {"GEN_HIDE"});
+        QCOMPARE(hide.size(), size_t(4));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[0]));
+        QVERIFY(dynamic_cast<const TraceMessage*>(hide[1]) && !dynamic_cast<const TraceTrace*>(hide[1]) &&
+                !dynamic_cast<const TraceComment*>(hide[1]));
+        QVERIFY(dynamic_cast<const TraceComment*>(hide[2]));
+        QVERIFY(hide[2]->GetLineText(0).endsWith(QStringLiteral("[OK]")));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[3]));
+
+        // A failure sets the flag to failed and adds the error line.
+        QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, 0x20000000)), int32_t(kCompletionFailed));
+        const QString memoryError = QStringLiteral("Error occurred: ") + padded("DBG_MEM_READ", 21) + QStringLiteral(" ==> ") +
+                                    padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), memoryError), kWaitMs);
+
+        // A code the command thread ignores leaves the flag alone; the
+        // version line behind it shows that it was taken.
+        ResetCompletion();
+        QVERIFY(PostRequest(CommandRequest(DBG_TIME_INFO, 0)));
+        QVERIFY(PostRequest(LocalRequest(LOCAL_VERSION)));
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")), kWaitMs);
+        QCOMPARE(Completion(), int32_t(kCompletionWaiting));
+
+        // A failing load names the command and the remote status.
+        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("missing.dr2").toStdString())));
+        const QString loadError = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) + QStringLiteral(" ==> ") +
+                                  padded("DR_STATUS_NOT_FOUND", 26) + QStringLiteral("\nError detail  : ");
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), loadError), kWaitMs);
+
+        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("blinky.dr2").toStdString())));
+        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        QVERIFY(PostRequest(CommandRequest(DBG_ENTER, 0)));
+        QCOMPARE(run_and_wait(expression_request("&blinks")), int32_t(kCompletionDone));
+        const uint32_t address = LastExpressionValue().words[1];
+        QVERIFY(address != 0);
+        QCOMPARE(run_and_wait(expression_request("40 + 2")), int32_t(kCompletionDone));
+        QCOMPARE(LastExpressionValue().words[1], 42u);
+        QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, address)), int32_t(kCompletionDone));
+
+        QVERIFY(PostRequest(breakpoint_request("led_toggle")));
+        QCOMPARE(run_and_wait(CommandRequest(DBG_ENUMERATE_BP, 0)), int32_t(kCompletionDone));
+        auto* debug = static_cast<RecordingDebugPage*>(dialog_->DebugPage());
+        QCOMPARE(debug->counts, std::vector<int32_t>{1});
+    }
+};
+
+QTEST_MAIN(TesterSessionTest)
+#include "tester_session_test.moc"
