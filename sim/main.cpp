@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "rako-sim: %s\nusage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] "
-                     "[--run-ms=N] [--send-timeout-ms=N] [--log=0|1|2] [-v] [-vv]\n",
+                     "[--run-ms=N] [--scenario FILE] [--send-timeout-ms=N] [--log=0|1|2] [-v] [-vv]\n",
                      error.c_str());
         return 2;
     }
@@ -28,6 +28,14 @@ int main(int argc, char** argv) {
     server::exit_with_parent();
     platform::sockets_start();
     sim::Ide ide(*options);
+    if (!options->scenario.empty()) {
+        auto scenario = sim::load_scenario(options->scenario, error);
+        if (!scenario) {
+            std::fprintf(stderr, "rako-sim: %s\n", error.c_str());
+            return 2;
+        }
+        ide.scenario = std::move(*scenario);
+    }
     if (!options->project.empty()) {
         auto loaded = sim::load_dr2(options->project);
         if (!loaded.project) {

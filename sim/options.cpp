@@ -36,6 +36,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
             ok = parse_int(a.substr(10), 0, 60000, o.pace_ms);
         } else if (starts_with(a, "--run-ms=")) {
             ok = parse_int(a.substr(9), 1, 60000, o.run_ms);
+        } else if (a == "--scenario" || starts_with(a, "--scenario=")) {
+            if (a == "--scenario") {
+                ok = i + 1 < argc;
+                if (ok) o.scenario = argv[++i];
+            } else {
+                o.scenario = std::string(a.substr(11));
+            }
+            ok = ok && !o.scenario.empty();
         } else if (starts_with(a, "--send-timeout-ms=")) {
             ok = parse_int(a.substr(18), 1, 600000, o.send_timeout_ms);
         } else if (starts_with(a, "--log=")) {
