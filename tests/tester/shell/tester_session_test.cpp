@@ -4,9 +4,12 @@
 // the completion flag.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +26,17 @@ using namespace rako::tester;
 
 namespace {
 constexpr int kWaitMs = 20000;
+
+// A Project page that counts the build lines it is shown.
+class RecordingProjectPage : public CProjectPage {
+public:
+    explicit RecordingProjectPage(QWidget* parent) : CProjectPage(kLayout, parent) {}
+    void ShowBuildLine(const QString&) override { ++lines; }
+    int lines = 0;
+
+private:
+    static constexpr DialogTemplate kLayout{kProjectTemplate, "", kPageWidth, kPageHeight, {}};
+};
 
 // A Debug page that keeps the breakpoint lists it is shown.
 class RecordingDebugPage : public CDebugPage {
@@ -76,6 +90,25 @@ int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
     return n;
 }
 
+// The entries whose text holds all of the given parts, in log order.
+std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts) {
+    std::vector<const TraceEvent*> found;
+    for (int i = 0; i < log.GetCount(); ++i) {
+        const TraceEvent* item = log.GetItem(i);
+        if (!item || item->GetLineIndex() != 0) continue;
+        const QString text = log.GetItemText(i);
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
+    }
+    return found;
+}
+
+void copy_example_project(const QTemporaryDir& project) {
+    QDir(project.path()).mkpath(QStringLiteral("src"));
+    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
+        QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file)));
+    }
+}
+
 // Posts a request as a page that needs its result does, and waits for it.
 int32_t run_and_wait(const RequestRecord& record) {
     ResetCompletion();
@@ -96,9 +129,10 @@ class TesterSessionTest : public QObject {
         return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
     }
 
-    void start_tester() {
+    void start_tester(const QStringList& ideOptions = {}) {
         settings_ = std::make_unique<test::TemporarySettings>();
         ide_ = std::make_unique<test::SimulatedIde>();
+        ide_->setOptions(ideOptions);
         QVERIFY(ide_->start());
         settings_->connectManuallyTo(ide_->port());
         sinceStart_.start();
@@ -134,15 +168,66 @@ private slots:
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
     }
 
+    void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
+        RegisteredTabPages().project = [](QWidget* parent) { return new RecordingProjectPage(parent); };
+        QTemporaryDir project;
+        copy_example_project(project);
+        // Slow build lines, so that the build is still running at the close.
+        start_tester({QStringLiteral("--pace-ms=50")});
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("blinky.dr2").toStdString())));
+        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        auto* page = static_cast<RecordingProjectPage*>(dialog_->ProjectPage());
+        QTRY_VERIFY_WITH_TIMEOUT(page->lines > 0, kWaitMs);
+        const int linesAtClose = page->lines;
+
+        dialog_->done(0);
+        QVERIFY(!CommandThreadRunning());
+        QVERIFY2(page->lines > linesAtClose, "lines sent while closing were handled");
+        QVERIFY2(!entries_with(log(), {"[<-T]", "PRJ_BUILD"}).empty(), "the build call ended before the close returned");
+    }
+
+    void theProgramConnectsOnItsOwn() {
+        // The program itself, with its settings in a temporary folder.
+        QTemporaryDir config;
+        test::SimulatedIde ide;
+        QVERIFY(ide.start(true));
+        QDir(config.path()).mkpath(QStringLiteral("Ostrel"));
+        QFile conf(config.filePath(QStringLiteral("Ostrel/rako-tester.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("[Connection]\nAuto=0\nPort=%1\n").arg(ide.port()).toLatin1());
+        conf.close();
+        QProcess tester;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tester.setProcessEnvironment(environment);
+        tester.start(QStringLiteral(RAKO_TESTER_PROGRAM), {});
+        QVERIFY(tester.waitForStarted(10000));
+        // The simulated IDE logs the client it accepts: the tester.
+        QTRY_VERIFY_WITH_TIMEOUT(ide.clientCount() >= 1, kWaitMs);
+        tester.kill();
+        tester.waitForFinished(10000);
+    }
+
     void requestsComeBackAsResultsAndErrorLines() {
         RegisteredTabPages().debug = [](QWidget* parent) { return new RecordingDebugPage(parent); };
         QTemporaryDir project;
-        for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-            QDir(project.path()).mkpath(QStringLiteral("src"));
-            QVERIFY(QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file))));
-        }
+        copy_example_project(project);
         start_tester();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+
+        // A command with function trace on: call entry, command, answer, call exit.
+        QVERIFY(PostRequest(CommandRequest(GEN_HIDE, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!entries_with(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
+        const auto hide = entries_with(log(), {"GEN_HIDE"});
+        QCOMPARE(hide.size(), size_t(4));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[0]));
+        QVERIFY(dynamic_cast<const TraceMessage*>(hide[1]) && !dynamic_cast<const TraceTrace*>(hide[1]) &&
+                !dynamic_cast<const TraceComment*>(hide[1]));
+        QVERIFY(dynamic_cast<const TraceComment*>(hide[2]));
+        QVERIFY(hide[2]->GetLineText(0).endsWith(QStringLiteral("[OK]")));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[3]));
 
         // A failure sets the flag to failed and adds the error line.
         QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, 0x20000000)), int32_t(kCompletionFailed));
