@@ -84,113 +84,125 @@ enum { RAKO_MODE_NORMAL = 0, RAKO_MODE_LABVIEW = 1 };
 /* DRWIRE message codes                                                */
 /* ------------------------------------------------------------------ */
 
-enum {
-    /* general */
-    NULL_CMD = 0x0000,
-    GEN_GET_VERSION = 0x0001,
-    GEN_UI_UNLOCK = 0x0002,
-    GEN_UI_LOCK = 0x0003,
-    GEN_HIDE = 0x0004,
-    GEN_SHOW = 0x0005,
-    GEN_RESTORE = 0x0006,
-    GEN_MINIMIZE = 0x0007,
-    GEN_MAXIMIZE = 0x0008,
-    GEN_EXIT = 0x0009,
-    GEN_GET_EXTVERSION = 0x000A,
-    GEN_CPLX_COMPLETE = 0x000C,
+/* X(name, value, notification): every DRWIRE message code once, in code
+ * order. notification is 1 for the codes that the library routes as
+ * notifications when they arrive (to the notification callback or the
+ * asynchronous queues, and to a command that awaits them), 0 for the codes
+ * the library sends and for CMD_RESPONSE. A host may expand the list itself,
+ * e.g. into a table of names. */
+#define RAKO_MESSAGE_MAP(X) \
+    /* general */                           \
+    X(NULL_CMD, 0x0000, 0)                  \
+    X(GEN_GET_VERSION, 0x0001, 0)           \
+    X(GEN_UI_UNLOCK, 0x0002, 0)             \
+    X(GEN_UI_LOCK, 0x0003, 0)               \
+    X(GEN_HIDE, 0x0004, 0)                  \
+    X(GEN_SHOW, 0x0005, 0)                  \
+    X(GEN_RESTORE, 0x0006, 0)               \
+    X(GEN_MINIMIZE, 0x0007, 0)              \
+    X(GEN_MAXIMIZE, 0x0008, 0)              \
+    X(GEN_EXIT, 0x0009, 0)                  \
+    X(GEN_GET_EXTVERSION, 0x000A, 0)        \
+    X(GEN_CPLX_COMPLETE, 0x000C, 0)         \
+    /* project */                           \
+    X(PRJ_LOAD, 0x1000, 0)                  \
+    X(PRJ_CLOSE, 0x1001, 0)                 \
+    X(PRJ_ADD_GROUP, 0x1002, 0)             \
+    X(PRJ_DEL_GROUP, 0x1003, 0)             \
+    X(PRJ_ADD_FILE, 0x1004, 0)              \
+    X(PRJ_DEL_FILE, 0x1005, 0)              \
+    X(PRJ_BUILD, 0x1006, 0)                 \
+    X(PRJ_REBUILD, 0x1007, 0)               \
+    X(PRJ_CLEAN, 0x1008, 0)                 \
+    X(PRJ_BUILD_CANCEL, 0x1009, 0)          \
+    X(PRJ_FLASH_DOWNLOAD, 0x100A, 0)        \
+    X(PRJ_GET_DEBUG_TARGET, 0x100B, 0)      \
+    X(PRJ_SET_DEBUG_TARGET, 0x100C, 0)      \
+    X(PRJ_GET_OPTITEM, 0x100D, 0)           \
+    X(PRJ_SET_OPTITEM, 0x100E, 0)           \
+    X(PRJ_ENUM_GROUPS, 0x100F, 0)           \
+    X(PRJ_ENUM_FILES, 0x1010, 0)            \
+    X(PRJ_CMD_PROGRESS, 0x1011, 0)          \
+    X(PRJ_ACTIVE_FILES, 0x1012, 0)          \
+    X(PRJ_FLASH_ERASE, 0x1013, 0)           \
+    /* debug */                             \
+    X(DBG_ENTER, 0x2000, 0)                 \
+    X(DBG_EXIT, 0x2001, 0)                  \
+    X(DBG_START_EXECUTION, 0x2002, 0)       \
+    X(DBG_STOP_EXECUTION, 0x2003, 0)        \
+    X(DBG_STATUS, 0x2004, 0)                \
+    X(DBG_RESET, 0x2005, 0)                 \
+    X(DBG_STEP_HLL, 0x2006, 0)              \
+    X(DBG_STEP_INTO, 0x2007, 0)             \
+    X(DBG_STEP_INSTRUCTION, 0x2008, 0)      \
+    X(DBG_STEP_OUT, 0x2009, 0)              \
+    X(DBG_CALC_EXPRESSION, 0x200A, 0)       \
+    X(DBG_MEM_READ, 0x200B, 0)              \
+    X(DBG_MEM_WRITE, 0x200C, 0)             \
+    X(DBG_TIME_INFO, 0x200D, 0)             \
+    X(DBG_SET_CALLBACK, 0x200E, 0)          \
+    X(DBG_VTR_GET, 0x200F, 0)               \
+    X(DBG_VTR_SET, 0x2010, 0)               \
+    X(DBG_SERIAL_GET, 0x2011, 0)            \
+    X(DBG_SERIAL_PUT, 0x2012, 0)            \
+    X(DBG_VERIFY_CODE, 0x2013, 0)           \
+    X(DBG_CREATE_BP, 0x2014, 0)             \
+    X(DBG_ENUMERATE_BP, 0x2015, 0)          \
+    X(DBG_CHANGE_BP, 0x2016, 1)             \
+    X(DBG_ENUM_SYMTP, 0x2017, 0)            \
+    X(DBG_ADR_TOFILELINE, 0x2018, 0)        \
+    X(DBG_ENUM_STACK, 0x2019, 0)            \
+    X(DBG_ENUM_VTR, 0x201A, 0)              \
+    X(DBG_ADR_SHOWCODE, 0x201C, 0)          \
+    X(DBG_WAKE, 0x201D, 0)                  \
+    X(DBG_SLEEP, 0x201E, 0)                 \
+    X(DR_MSGBOX_MSG, 0x201F, 0)             \
+    /* response and asynchronous report */  \
+    X(CMD_RESPONSE, 0x3000, 0)              \
+    X(ASYNC_MSG, 0x4000, 1)                 \
+    /* direct notifications */              \
+    X(PRJ_BUILD_COMPLETE, 0x5000, 1)        \
+    X(PRJ_BUILD_OUTPUT, 0x5001, 1)          \
+    X(DBG_CALLBACK, 0x5002, 1)              \
+    X(DBG_BP_ENUM_START, 0x5004, 1)         \
+    X(DBG_BP_ENUMERATED, 0x5005, 1)         \
+    X(DBG_BP_ENUM_END, 0x5006, 1)           \
+    X(PRJ_ENUM_GROUPS_START, 0x5007, 1)     \
+    X(PRJ_ENUM_GROUPS_ENU, 0x5008, 1)       \
+    X(PRJ_ENUM_GROUPS_END, 0x5009, 1)       \
+    X(PRJ_ENUM_FILES_START, 0x500A, 1)      \
+    X(PRJ_ENUM_FILES_ENU, 0x500B, 1)        \
+    X(PRJ_ENUM_FILES_END, 0x500C, 1)        \
+    X(PRJ_PBAR_INIT, 0x500D, 1)             \
+    X(PRJ_PBAR_STOP, 0x500E, 1)             \
+    X(PRJ_PBAR_SET, 0x500F, 1)              \
+    X(PRJ_PBAR_TEXT, 0x5010, 1)             \
+    X(DBG_ENUM_SYMTP_START, 0x5011, 1)      \
+    X(DBG_ENUM_SYMTP_ENU, 0x5012, 1)        \
+    X(DBG_ENUM_SYMTP_END, 0x5013, 1)        \
+    X(DBG_ENUM_STACK_START, 0x5014, 1)      \
+    X(DBG_ENUM_STACK_ENU, 0x5015, 1)        \
+    X(DBG_ENUM_STACK_END, 0x5016, 1)        \
+    X(DBG_ENUM_VTR_START, 0x5017, 1)        \
+    X(DBG_ENUM_VTR_ENU, 0x5018, 1)          \
+    X(DBG_ENUM_VTR_END, 0x5019, 1)          \
+    X(VNT_MESSAGE, 0x6000, 1)               \
+    X(VNT_INCOMPATIBLE, 0x6001, 1)          \
+    /* test codes: named in the log only */ \
+    X(TST_1, 0xFF00, 0)                     \
+    X(TST_2, 0xFF01, 0)                     \
+    X(TST_3, 0xFF02, 0)                     \
+    X(TST_4, 0xFF03, 0)                     \
+    X(TST_5, 0xFF04, 0)                     \
+    X(TST_6, 0xFF05, 0)                     \
+    X(TST_7, 0xFF06, 0)                     \
+    X(TST_8, 0xFF07, 0)                     \
+    X(TST_9, 0xFF08, 0)                     \
+    X(TST_10, 0xFF09, 0)
 
-    /* project */
-    PRJ_LOAD = 0x1000,
-    PRJ_CLOSE = 0x1001,
-    PRJ_ADD_GROUP = 0x1002,
-    PRJ_DEL_GROUP = 0x1003,
-    PRJ_ADD_FILE = 0x1004,
-    PRJ_DEL_FILE = 0x1005,
-    PRJ_BUILD = 0x1006,
-    PRJ_REBUILD = 0x1007,
-    PRJ_CLEAN = 0x1008,
-    PRJ_BUILD_CANCEL = 0x1009,
-    PRJ_FLASH_DOWNLOAD = 0x100A,
-    PRJ_GET_DEBUG_TARGET = 0x100B,
-    PRJ_SET_DEBUG_TARGET = 0x100C,
-    PRJ_GET_OPTITEM = 0x100D,
-    PRJ_SET_OPTITEM = 0x100E,
-    PRJ_ENUM_GROUPS = 0x100F,
-    PRJ_ENUM_FILES = 0x1010,
-    PRJ_CMD_PROGRESS = 0x1011,
-    PRJ_ACTIVE_FILES = 0x1012,
-    PRJ_FLASH_ERASE = 0x1013,
-
-    /* debug */
-    DBG_ENTER = 0x2000,
-    DBG_EXIT = 0x2001,
-    DBG_START_EXECUTION = 0x2002,
-    DBG_STOP_EXECUTION = 0x2003,
-    DBG_STATUS = 0x2004,
-    DBG_RESET = 0x2005,
-    DBG_STEP_HLL = 0x2006,
-    DBG_STEP_INTO = 0x2007,
-    DBG_STEP_INSTRUCTION = 0x2008,
-    DBG_STEP_OUT = 0x2009,
-    DBG_CALC_EXPRESSION = 0x200A,
-    DBG_MEM_READ = 0x200B,
-    DBG_MEM_WRITE = 0x200C,
-    DBG_TIME_INFO = 0x200D,
-    DBG_SET_CALLBACK = 0x200E,
-    DBG_VTR_GET = 0x200F,
-    DBG_VTR_SET = 0x2010,
-    DBG_SERIAL_GET = 0x2011,
-    DBG_SERIAL_PUT = 0x2012,
-    DBG_VERIFY_CODE = 0x2013,
-    DBG_CREATE_BP = 0x2014,
-    DBG_ENUMERATE_BP = 0x2015,
-    DBG_CHANGE_BP = 0x2016,
-    DBG_ENUM_SYMTP = 0x2017,
-    DBG_ADR_TOFILELINE = 0x2018,
-    DBG_ENUM_STACK = 0x2019,
-    DBG_ENUM_VTR = 0x201A,
-    DBG_ADR_SHOWCODE = 0x201C,
-    DBG_WAKE = 0x201D,
-    DBG_SLEEP = 0x201E,
-    DR_MSGBOX_MSG = 0x201F,
-
-    /* response and asynchronous report */
-    CMD_RESPONSE = 0x3000,
-    ASYNC_MSG = 0x4000,
-
-    /* direct notifications */
-    PRJ_BUILD_COMPLETE = 0x5000,
-    PRJ_BUILD_OUTPUT = 0x5001,
-    DBG_CALLBACK = 0x5002,
-    DBG_BP_ENUM_START = 0x5004,
-    DBG_BP_ENUMERATED = 0x5005,
-    DBG_BP_ENUM_END = 0x5006,
-    PRJ_ENUM_GROUPS_START = 0x5007,
-    PRJ_ENUM_GROUPS_ENU = 0x5008,
-    PRJ_ENUM_GROUPS_END = 0x5009,
-    PRJ_ENUM_FILES_START = 0x500A,
-    PRJ_ENUM_FILES_ENU = 0x500B,
-    PRJ_ENUM_FILES_END = 0x500C,
-    PRJ_PBAR_INIT = 0x500D,
-    PRJ_PBAR_STOP = 0x500E,
-    PRJ_PBAR_SET = 0x500F,
-    PRJ_PBAR_TEXT = 0x5010,
-    DBG_ENUM_SYMTP_START = 0x5011,
-    DBG_ENUM_SYMTP_ENU = 0x5012,
-    DBG_ENUM_SYMTP_END = 0x5013,
-    DBG_ENUM_STACK_START = 0x5014,
-    DBG_ENUM_STACK_ENU = 0x5015,
-    DBG_ENUM_STACK_END = 0x5016,
-    DBG_ENUM_VTR_START = 0x5017,
-    DBG_ENUM_VTR_ENU = 0x5018,
-    DBG_ENUM_VTR_END = 0x5019,
-    VNT_MESSAGE = 0x6000,
-    VNT_INCOMPATIBLE = 0x6001,
-
-    /* test codes TST_1 .. TST_10: named in the log only */
-    TST_1 = 0xFF00,
-    TST_10 = 0xFF09
-};
+#define RAKO_MESSAGE_ENUMERATOR_(name, value, notification) name = value,
+enum { RAKO_MESSAGE_MAP(RAKO_MESSAGE_ENUMERATOR_) };
+#undef RAKO_MESSAGE_ENUMERATOR_
 
 /* ------------------------------------------------------------------ */
 /* Remote status codes (status word of responses and reports)          */
