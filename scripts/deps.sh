@@ -12,6 +12,11 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   qt6-base-dev
+  python3
+  python3-venv
+  python3-pytest
+  python3-setuptools
+  python3-wheel
 )
 PACKAGES+=("$@")
 
