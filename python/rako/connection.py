@@ -24,6 +24,7 @@ from ._constants import (
     Change,
     Code,
     Mode,
+    Option,
     RemoteStatus,
     Status,
     ValueType,
@@ -43,6 +44,7 @@ from ._records import (
     SERIO,
     SSTR,
     STACKENUM,
+    TRNOPT,
     TVAL,
     VSET,
     iSTACKENUM,
@@ -528,6 +530,45 @@ class Connection:
         target = DBGTGTOPT()
         target.nFlags = 1 if on else 0
         self._run("RAKO_PRJ_SET_DEBUG_TARGET", byref(target))
+
+    def _option_record(self, option: Option, target: str, group: Optional[str], file: Optional[str],
+                       value: Optional[str], spare: int) -> Tuple[TRNOPT, int]:
+        """A TRNOPT naming target, group and file (and the value to write), and
+        its request length; `spare` zero bytes follow for the answer."""
+        if file is not None and group is None:
+            raise ValueError("a file option needs its group")
+        strings = bytearray(b"\0")
+        offsets = []
+        for text in (target, group, file, value):
+            if text is None:
+                offsets.append(0)
+                continue
+            offsets.append(len(strings))
+            strings += text.encode() + b"\0"
+        used = tail_offset(TRNOPT) + len(strings)
+        if used + spare > MAX_DATA:
+            raise ValueError("option record too long for one message")
+        record = record_buffer(TRNOPT, len(strings) + spare)
+        record.eOption = int(option)
+        record.iTarget, record.iGroup, record.iFile, record.iItem = offsets
+        ctypes.memmove(ctypes.addressof(record) + tail_offset(TRNOPT), bytes(strings), len(strings))
+        return record, used + spare
+
+    def get_option(self, option: Option, target: str, group: Optional[str] = None,
+                   file: Optional[str] = None) -> str:
+        """Reads an option item of a target, or of a group or file in it."""
+        spare = 16384
+        record, length = self._option_record(option, target, group, file, None, spare)
+        self._with_record("RAKO_PRJ_GET_OPTITEM", record, length)
+        answer = ctypes.string_at(ctypes.addressof(record), length)
+        at = tail_offset(TRNOPT)
+        return _bounded_text(answer, at + record.iItem, len(answer)) if record.iItem else ""
+
+    def set_option(self, option: Option, value: str, target: str, group: Optional[str] = None,
+                   file: Optional[str] = None) -> None:
+        """Writes an option item (the IDE keeps it in memory)."""
+        record, length = self._option_record(option, target, group, file, value, 0)
+        self._with_record("RAKO_PRJ_SET_OPTITEM", record, length)
 
     # -- build and download ------------------------------------------------
 

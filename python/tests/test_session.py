@@ -114,3 +114,15 @@ def test_no_ide_listening_raises_connect_error(library: rako.Library) -> None:
     with pytest.raises(rako.ConnectError) as failed:
         library.open("nobody", port=free_ports(1)[0])
     assert "reach port" in str(failed.value)
+
+
+def test_option_items_read_and_write(ide: rako.Connection, project: Path) -> None:
+    ide.load_project(str(project))
+    target = "Blinky Simulator"
+    assert ide.get_option(rako.Option.CDEF, target) == "SIMULATION"
+    assert ide.get_option(rako.Option.CDEF, target, "Source", "src/led.c") == "LED_ACTIVE_HIGH"
+    ide.set_option(rako.Option.CDEF, "SIMULATION FAST", target)
+    assert ide.get_option(rako.Option.CDEF, target) == "SIMULATION FAST"
+    with pytest.raises(rako.CommandError) as refused:
+        ide.set_option(rako.Option.MEMRANGES, "ROM(0,1)", target)
+    assert refused.value.remote_status == rako.RemoteStatus.WRITE_PROTECTED
