@@ -47,14 +47,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     sim::log_line(sim::LogLevel::Info, "listening on 127.0.0.1:" + std::to_string(listener.port()));
-    for (;;) {
-        auto stream = listener.accept(-1);
-        if (!stream) continue;
-        sim::log_line(sim::LogLevel::Info, "client connected");
-        sim::SessionEnd end = sim::serve_client(ide, *stream);
-        sim::log_line(sim::LogLevel::Info, "client gone");
-        if (end == sim::SessionEnd::Exit) break;
-    }
+    sim::serve_clients(ide, listener);
     listener.close();
     platform::sockets_stop();
     return 0;

@@ -39,7 +39,7 @@ TEST(SimOptions, LibraryCommandLineRunsWithoutHelp) {
 
 TEST(SimOptions, HelpNamesEveryOption) {
     const std::string help = std::string(kUsage) + kHelp;
-    for (const char* option : {"-j<mode>", "-s<port>", "--project=", "--pace-ms=", "--run-ms=", "--log=", "-vv", "--help"})
+    for (const char* option : {"-j<mode>", "-s<port>", "--project=", "--pace-ms=", "--run-ms=", "--send-timeout-ms=", "--log=", "-vv", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
