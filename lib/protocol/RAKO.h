@@ -28,7 +28,9 @@
  * connection: a command first waits, without a limit, until a command of
  * another thread on the same connection has ended. It then clears the
  * calling thread's error record, sends its request and waits up to 5000 ms
- * for the IDE's response.
+ * for the IDE's response. The send is bounded by the same 5000 ms: an IDE
+ * that takes nothing for that long (it stopped reading) counts as lost
+ * (RAKO_STATUS_FAILED, one RAKO_CB_DISCONNECTED).
  *   Simple commands end there.
  *   Complex commands then wait for their completion message: up to 10 s or
  *   180 s per message, as stated at each; every message that arrives in the
@@ -566,7 +568,12 @@ typedef struct iWAKE {
  * during the call). Types 1 and 2 run on the connection's worker thread:
  * while the callback runs no message of that connection is received, and
  * the exports with the worker check refuse it with
- * RAKO_STATUS_INVALID_CONTEXT. Types 3 and 4 run on the thread inside the
+ * RAKO_STATUS_INVALID_CONTEXT. There, closing the callback's own connection
+ * and RAKO_UnInit are refused with RAKO_STATUS_INVALID_CONTEXT; closing
+ * another connection works (partners may close each other when their IDEs
+ * go together), and that connection's own callbacks may still be finishing
+ * when it returns. RAKO_CB_DISCONNECTED comes once per loss, never for a
+ * close the host asked for. Types 3 and 4 run on the thread inside the
  * build, clean, download or debug-entry command. Return promptly. */
 typedef void (RAKO_CALL *RAKO_NOTIFY_CB)(uint32_t userValue, int32_t type, void *data);
 /* Traffic log callback, given to RAKO_OpenConnection: one entry per call,
@@ -594,11 +601,14 @@ RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort);
  * (without the terminate request), waiting in the same way for commands
  * still running on them, then stops the sockets layer: the library is
  * uninitialised and a later RAKO_Init starts from an empty table.
- * SUCCESS, also when not initialised. From inside the notification
- * callback it stops at the callback's own connection with
- * RAKO_STATUS_INVALID_CONTEXT: connections in lower slots are closed by
- * then, that one and the ones after it stay open, and the library stays
- * initialised. Blocks as long as those closes take. */
+ * SUCCESS, also when not initialised. On success no callback of any
+ * connection runs any more (it waits for those running, also for
+ * connections closed from callbacks), and every thread waiting on a queue
+ * has returned. From inside the notification callback it stops at the
+ * callback's own connection with RAKO_STATUS_INVALID_CONTEXT: connections
+ * in lower slots are closed by then, that one and the ones after it stay
+ * open, and the library stays initialised. Blocks as long as those closes
+ * take. */
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void);
 /* Writes RAKO_LIB_VERSION and RAKO_PROTOCOL_VERSION (major * 100 + minor)
  * through each pointer that is not null. No result; needs no
@@ -650,8 +660,13 @@ RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t *command, uint3
  *   runs. Otherwise the library launches "<idePath>" -j<mode> -s<port>
  *   (after asking an IDE already listening on the port to exit), waits up to
  *   10 s for it to be ready, connects, and ends that process when the
- *   connection is closed; after a loss of the connection it launches the IDE
- *   once more and reconnects. The path must name an existing file.
+ *   connection is closed. The IDE must take both connections of the open
+ *   (the first, refused or not, only asks an IDE already there to exit): if
+ *   it refuses the second, the open fails and the IDE it launched is ended.
+ *   After a loss of the connection the library launches the IDE once more
+ *   and reconnects; if that restart fails, the connection stays lost
+ *   (commands fail at once, no second RAKO_CB_DISCONNECTED) until it is
+ *   closed. The path must name an existing file.
  * mode: RAKO_MODE_NORMAL or RAKO_MODE_LABVIEW.
  * notify (may be null), userValue: the notification callback. With it, every
  *   notification goes to the callback and the asynchronous queues stay empty.
@@ -670,10 +685,14 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char *name, int32_t *handle
                                                RAKO_LOG_CB log);
 /* Closes connection h and frees its handle and its pool port. When
  * terminate is not 0 or the library launched the IDE, it first asks the IDE
- * to exit (GEN_EXIT, which leaves debug mode first) and waits 1000 ms after
- * a successful exit request; an IDE the library launched is then ended
- * after 4000 ms more. Otherwise only the socket is closed. SUCCESS. Worker
- * check.
+ * to exit (GEN_EXIT, which leaves debug mode first). After a successful
+ * GEN_EXIT the close waits until the IDE has closed the stream (at most
+ * 1000 ms), then until an IDE the library launched has ended (at most
+ * 4000 ms; then it is ended by force). Otherwise only the socket is closed.
+ * A restart in progress and a send stuck on an IDE that stopped reading end
+ * at once. On return no callback of the connection runs any more, and
+ * threads waiting on its queues have returned RAKO_STATUS_FAILED. SUCCESS.
+ * Worker check.
  * Safe while another thread is inside a command on the same connection: the
  * close waits until that command has ended (by its answer, its time-out, or,
  * at once, by the loss of the IDE) and then closes; the command returns its own
@@ -702,15 +721,20 @@ RAKO_API DRWIRE_MSG *RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG *msg, uint32_t code, ui
  * Its command word and status are not examined; no error record is touched;
  * the log shows both messages.
  * SUCCESS when a response arrived; TIMEOUT when none came within 5000 ms;
- * FAILED when the exchange failed; INVALID_PARAM for a null msg or an
- * nTotalLen outside 32..32800. Worker check; waits like a command for a
- * command of another thread on h, then up to 5000 ms. */
+ * FAILED when the exchange failed, also when the IDE takes nothing of the
+ * request for 5000 ms (it stopped reading: the connection counts as lost,
+ * one RAKO_CB_DISCONNECTED); INVALID_PARAM for a null msg or an nTotalLen
+ * outside 32..32800. Worker check; waits like a command for a command of
+ * another thread on h, then up to 5000 ms each for the send and the answer. */
 RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG *msg);
 /* Host-side queues of a connection, read by the functions below. They take
  * no connection lock, so another thread can follow a build or a download
  * while the thread that issued it is inside the command, and they have no
  * worker check. timeoutMs: 0 takes only a message already there, a negative
- * value (-1) waits without limit, else milliseconds.
+ * value (-1) waits without limit, else milliseconds. A wait, also one
+ * without limit, ends with RAKO_STATUS_FAILED, the status of a handle that
+ * names no connection, when the connection is closed or the library shut
+ * down.
  *   Asynchronous queues 0, 1 and 2 (200 messages each), filled by the worker
  *   only while no notification callback is registered: queues 1 and 2 get
  *   every notification (the codes marked 1 in RAKO_MESSAGE_MAP); queue 0 the
@@ -728,8 +752,8 @@ RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG *msg);
  * a whole DRWIRE_MSG of 32800 bytes: header and data as received).
  * SUCCESS; TIMEOUT when none came within timeoutMs; INVALID_PARAM for a
  * null msg or another queue number; CALLBACK_IN_USE when the connection has
- * a notification callback; FAILED when the wait fails. Blocks up to
- * timeoutMs. */
+ * a notification callback; FAILED when the connection is closed meanwhile.
+ * Blocks up to timeoutMs. */
 RAKO_API int32_t RAKO_CALL RAKO_ReadAsyncQ(int32_t h, int32_t queue, DRWIRE_MSG *msg, int32_t timeoutMs);
 /* Empties asynchronous queue (0..2). SUCCESS; INVALID_PARAM for another
  * queue number; CALLBACK_IN_USE as above. Does not block. */
@@ -743,16 +767,17 @@ RAKO_API int32_t RAKO_CALL RAKO_FlushAsyncQ(int32_t h, int32_t queue);
  * command next waits for the IDE. RAKO_GetBuildOutput has every line.
  * SUCCESS; TIMEOUT; INVALID_PARAM for a null text; BUFFER_TOO_SMALL for a
  * line of RAKO_TEXT_BUFFER_MIN characters or more (that line is lost);
- * FAILED when the wait fails. Blocks up to timeoutMs. */
+ * FAILED when the connection is closed meanwhile. Blocks up to timeoutMs. */
 RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char *text, int32_t timeoutMs);
 /* Takes the oldest progress report (of RAKO_DBG_ENTER or
  * RAKO_PRJ_FLASH_DOWNLOAD; the queue is emptied when either starts):
  * *kind (out) RAKO_PBAR_INIT, _TEXT, _SET or _STOP; text (out, at least
  * RAKO_TEXT_BUFFER_MIN bytes) the report's text, zero-terminated.
  * SUCCESS; FAILED for a report of another kind (*kind unchanged, text still
- * written) or when the wait fails; TIMEOUT; INVALID_PARAM for a null
- * pointer; BUFFER_TOO_SMALL for a text of RAKO_TEXT_BUFFER_MIN characters or
- * more (that report is lost). Blocks up to timeoutMs. */
+ * written) or when the connection is closed meanwhile; TIMEOUT;
+ * INVALID_PARAM for a null pointer; BUFFER_TOO_SMALL for a text of
+ * RAKO_TEXT_BUFFER_MIN characters or more (that report is lost). Blocks up
+ * to timeoutMs. */
 RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t *kind, char *text, int32_t timeoutMs);
 /* *size (out): the bytes RAKO_GetBuildOutput needs now, text and terminator
  * (1 before any build). SUCCESS; INVALID_PARAM for a null size. No worker
