@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json_line.h"
@@ -282,6 +284,32 @@ TEST_F(Cli, ScriptWithABadLineRunsNothing) {
     Ran r = run_rako({"script", "-"}, "load " + project() + "\nbuild\nstep --over --out\n");
     EXPECT_EQ(r.exit, 2);
     EXPECT_TRUE(contains(r.err, "stdin:3: step: choose one of --over, --out and --instruction")) << r.err;
+}
+
+TEST_F(Cli, AnIdeReachedWithPortIsLeftRunningWithItsProject) {
+    const int port = free_port();
+    Program ide;
+    ASSERT_TRUE(start_program({RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port)}, ide));
+    for (int i = 0; i < 500; ++i) {  // until it listens
+        platform::Socket probe = platform::connect_loopback(port);
+        if (probe != platform::kNoSocket) {
+            platform::close_socket(probe);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string at = std::to_string(port);
+    Ran first = run_rako({"--port", at, "run", project(), "--break", "led_toggle"});
+    EXPECT_EQ(first.exit, 0) << first.err;
+    // No PROJECT: the IDE's loaded and built one; rako left the debugger
+    // it had entered, so it enters it again.
+    Ran second = run_rako({"--port", at, "--json", "read", "blinks"});
+    EXPECT_EQ(second.exit, 0) << second.err;
+    EXPECT_TRUE(contains(second.out, "{\"type\":\"debug\",\"state\":\"started\"}")) << second.out;
+    EXPECT_TRUE(contains(second.out, "\"expression\":\"blinks\",\"value\":0")) << second.out;
+    EXPECT_FALSE(contains(second.out, "build-line")) << second.out;
+    EXPECT_FALSE(wait_program(ide, 200)) << "rako ended an IDE it had not launched";
+    end_program(ide);
 }
 
 TEST_F(Cli, VersionNeedsNoIde) {
