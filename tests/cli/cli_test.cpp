@@ -122,6 +122,19 @@ TEST_F(Cli, BuildForAnotherTargetIsCancelledAndFails) {
     EXPECT_EQ(right.exit, 0) << right.err;
 }
 
+TEST_F(Cli, FlashBuildsThenDownloadsWithItsProgress) {
+    Ran r = run_rako({"flash", project()});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "build: ok")) << r.out;
+    EXPECT_TRUE(contains(r.out, "flash: downloaded\n")) << r.out;
+    // Piped, each step of the progress once, as a plain line.
+    EXPECT_EQ(count_of(r.err, "Flash download: Programming...\n"), 1u) << r.err;
+
+    Ran unbuilt = run_rako({"flash", project(), "--no-build"});
+    EXPECT_EQ(unbuilt.exit, 1);
+    EXPECT_TRUE(contains(unbuilt.err, "remote status DR_STATUS_FLASH_DOWNLOAD")) << unbuilt.err;
+}
+
 TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
     const std::string script = "load " + project() +
                                "\nrun --break led_toggle\nread blinks &blinks\nmem &blinks 20\nregs\nstack\n"
@@ -253,7 +266,8 @@ TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
                                       << "read led_state toggles\n"
                                       << "\n"
                                       << "run\n"
-                                      << "read blinks\n";
+                                      << "read blinks\n"
+                                      << "mem &blinks 4\n";
     Ran r = run_rako({"--trace", "script", (dir / "steps.rako").string()});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(count_of(r.err, "rako: launching "), 1u) << r.err;
@@ -264,6 +278,7 @@ TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
     EXPECT_TRUE(contains(r.out, "led_state = 1\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "toggles = 0\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "blinks = 1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "0x20000000: 01 00 00 00 ")) << r.out;
 }
 
 TEST_F(Cli, ScriptStopsAtTheFirstFailureUnlessToldToGoOn) {
