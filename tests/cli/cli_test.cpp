@@ -355,6 +355,8 @@ TEST_F(Cli, DISABLED_KilledIdeDuringABuildGivesExitFour) {
     EXPECT_EQ(*code, 4) << rako.err();
     EXPECT_TRUE(contains(rako.err(), "lost the connection to the IDE")) << rako.err();
     EXPECT_FALSE(contains(rako.out(), "compiling f150.c")) << rako.out();
+    // Nor is an IDE the library started in its place left behind.
+    EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
 }
 
 TEST_F(Cli, POSIX_ONLY(InterruptDuringABuildCancelsItAndLeavesNoIdeBehind)) {
