@@ -341,9 +341,7 @@ TEST_F(Cli, VersionNeedsNoIde) {
 #endif
 
 // Signals and finding the IDE's process by its command line are POSIX here.
-// Disabled while the library can hang when it is closed during the restart
-// of an IDE it had launched (the worker misses the stop request).
-TEST_F(Cli, DISABLED_KilledIdeDuringABuildGivesExitFour) {
+TEST_F(Cli, POSIX_ONLY(KilledIdeDuringABuildGivesExitFour)) {
     const std::string port = std::to_string(free_port());
     RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()});
     ASSERT_TRUE(rako.wait_for_output("compiling f1.c", 20000)) << rako.err();
