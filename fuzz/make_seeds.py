@@ -21,7 +21,7 @@ CMD_RESPONSE, ASYNC_MSG = 0x3000, 0x4000
 PRJ_BUILD_COMPLETE, PRJ_BUILD_OUTPUT, DBG_CALLBACK = 0x5000, 0x5001, 0x5002
 DBG_BP_ENUM_START, DBG_BP_ENUMERATED, DBG_BP_ENUM_END = 0x5004, 0x5005, 0x5006
 PRJ_ENUM_GROUPS_START, PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS_END = 0x5007, 0x5008, 0x5009
-PRJ_PBAR_INIT, PRJ_PBAR_TEXT = 0x500D, 0x5010
+PRJ_PBAR_INIT, PRJ_PBAR_SET, PRJ_PBAR_TEXT = 0x500D, 0x500F, 0x5010
 DBG_ENUM_STACK_START, DBG_ENUM_STACK_ENU, DBG_ENUM_STACK_END = 0x5014, 0x5015, 0x5016
 DBG_ENUM_VTR_START, DBG_ENUM_VTR_ENU, DBG_ENUM_VTR_END = 0x5017, 0x5018, 0x5019
 VNT_MESSAGE = 0x6000
@@ -202,3 +202,6 @@ record_seed("detail_negative_length", u32(PRJ_LOAD, PARSE_ERROR, 0, 0, 0xFFFFFFF
 record_seed("group_two_units", u32(0x100F, 0) + sstr(b"g" * 300), capacity=3)
 record_seed("stack_entry", u32(0x2019, 0) + stackenum(0), capacity=1)
 record_seed("register", u32(DBG_ENUM_VTR, 0) + avtr(b"r" * 50), capacity=-2)
+# Progress reports whose data section ends before the text at offset 20.
+record_seed("progress_prefix_only", u32(PRJ_PBAR_TEXT, 0))
+record_seed("progress_ends_at_length", u32(PRJ_PBAR_SET, 0, 0, 0, 7))

@@ -476,6 +476,43 @@ typedef struct iWAKE {
 typedef void (RAKO_CALL *RAKO_NOTIFY_CB)(uint32_t userValue, int32_t type, void *data);
 typedef void (RAKO_CALL *RAKO_LOG_CB)(const char *text, int32_t length);
 
+/* What a callback may call. Three contexts:
+ *   N  RAKO_CB_ASYNC_MSG and RAKO_CB_DISCONNECTED: on the connection's worker
+ *      thread, no library lock held; while it runs nothing is received.
+ *   C  RAKO_CB_BUILD_OUTPUT and RAKO_CB_PBAR: on the thread that issued the
+ *      command, inside it, holding the connection's lock.
+ *   L  the log callback: on the thread writing the entry (the worker or a
+ *      commanding thread), holding the log's lock; entries are never mixed.
+ * "own" is the connection the callback belongs to, "other" any other; IC is
+ * RAKO_STATUS_INVALID_CONTEXT, returned at once with nothing sent.
+ *
+ *   export                              N              C            L
+ *   RAKO_CloseConnection (own)          IC             IC           IC
+ *   RAKO_CloseConnection (other)        works          IC           IC
+ *   RAKO_UnInit                         IC at own (1)  IC           IC
+ *   commands, RAKO_TxRxRaw (own)        IC             IC           IC
+ *   commands, RAKO_TxRxRaw (other)      works          IC           IC
+ *   RAKO_PRJ_BUILD_CANCEL               IC own (2)     works        IC own (2)
+ *   RAKO_LogControl                     IC own (2)     works        IC own (2)
+ *   RAKO_GetLastError                   works (3)      works        works (3)
+ *   RAKO_ReadAsyncQ/ReadBuildQ/ReadPBarQ,
+ *   RAKO_FlushAsyncQ                    works          no wait (4)  no wait (4)
+ *   RAKO_GetBuildOutputSize/Output      so far (5)     so far (5)   so far (5)
+ *
+ * (1) Connections in lower slots are closed first; the library stays
+ *     initialised. From C or L nothing is closed.
+ * (2) On the connection's own worker thread; other connections work.
+ * (3) Reports the calling thread's own record: the worker has none for its
+ *     connection (IC) unless it issued commands there; a commanding thread
+ *     sees its running command's record so far. Never waits for a command.
+ * (4) The time-out is taken as 0: what is queued is returned, else
+ *     RAKO_STATUS_TIMEOUT at once (the queues are filled by threads that
+ *     may wait for the caller there). RAKO_ReadAsyncQ returns
+ *     RAKO_STATUS_CALLBACK_IN_USE on a connection with a notification callback.
+ * (5) The output collected so far, without waiting for a running command to
+ *     end (outside callbacks these two wait for it). Calls made inside the
+ *     log callback write no log entries. */
+
 /* ------------------------------------------------------------------ */
 /* Frame and registry                                                  */
 /* ------------------------------------------------------------------ */
