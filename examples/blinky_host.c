@@ -23,7 +23,7 @@ static int check(const char *what, int32_t r) {
     uint32_t command = 0, status = 0;
     char detail[RAKO_ERROR_TEXT_MAX];
     if (r == RAKO_STATUS_SUCCESS) return 1;
-    fprintf(stderr, "%s failed with library status %d\n", what, (int)r);
+    fprintf(stderr, "%s failed: %s (library status %d)\n", what, RAKO_StatusText(r), (int)r);
     if (RAKO_GetLastError(handle, &command, &status, detail, (int32_t)sizeof detail) == RAKO_STATUS_SUCCESS)
         fprintf(stderr, "  command 0x%04X, remote status %u:\n%s", (unsigned)command, (unsigned)status, detail);
     return 0;
@@ -113,11 +113,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s <ide-program> <project.dr2>\n", argv[0]);
         return 2;
     }
-    if (RAKO_Init(5101, 5110) != RAKO_STATUS_SUCCESS) return 1;
+    if (!check("RAKO_Init", RAKO_Init(5101, 5110))) return 1;
     int32_t port = 0; /* the first free port of the pool */
-    if (RAKO_OpenConnection("blinky", &handle, &port, argv[1], RAKO_MODE_NORMAL, NULL, 0, NULL, 0, print_log) !=
-        RAKO_STATUS_SUCCESS) {
-        fprintf(stderr, "cannot start the IDE %s\n", argv[1]);
+    int32_t r = RAKO_OpenConnection("blinky", &handle, &port, argv[1], RAKO_MODE_NORMAL, NULL, 0, NULL, 0, print_log);
+    if (r != RAKO_STATUS_SUCCESS) {
+        fprintf(stderr, "cannot start the IDE %s: %s\n", argv[1], RAKO_StatusText(r));
         RAKO_UnInit();
         return 1;
     }

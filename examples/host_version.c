@@ -9,7 +9,7 @@ int main(void) {
     uint32_t protocol = 0;
     int32_t status = RAKO_Init(0, 0);
     if (status != RAKO_STATUS_SUCCESS) {
-        fprintf(stderr, "RAKO_Init failed with status %" PRId32 "\n", status);
+        fprintf(stderr, "RAKO_Init failed: %s (status %" PRId32 ")\n", RAKO_StatusText(status), status);
         return 1;
     }
     RAKO_Version(&lib, &protocol);

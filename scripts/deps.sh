@@ -12,6 +12,12 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   qt6-base-dev
+  fonts-dejavu-core
+  python3
+  python3-venv
+  python3-pytest
+  python3-setuptools
+  python3-wheel
 )
 PACKAGES+=("$@")
 

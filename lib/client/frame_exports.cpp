@@ -1,11 +1,13 @@
 // The frame of the exported interface: start-up and shut-down, version,
-// connection lookup, last error, message building, opening and closing.
+// status texts, connection lookup, last error, message building, opening and
+// closing.
 #include <mutex>
 
 #include "RAKO.h"
 #include "client/callback_scope.h"
 #include "client/client.h"
 #include "client/registry.h"
+#include "protocol/names.h"
 #include "protocol/wire.h"
 
 using rako::CDr3Client;
@@ -50,6 +52,8 @@ RAKO_API void RAKO_CALL RAKO_Version(uint32_t* libVersion, uint32_t* protocolVer
     if (libVersion) *libVersion = RAKO_LIB_VERSION;
     if (protocolVersion) *protocolVersion = RAKO_PROTOCOL_VERSION;
 }
+
+RAKO_API const char* RAKO_CALL RAKO_StatusText(int32_t status) { return rako::names::library_status_text(status); }
 
 RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t* handle) {
     return export_call([&]() -> int32_t {

@@ -51,18 +51,23 @@ extern "C" {
 /* Library status codes (result of every export)                       */
 /* ------------------------------------------------------------------ */
 
-enum {
-    RAKO_STATUS_SUCCESS = 0,
-    RAKO_STATUS_FAILED = 1,
-    RAKO_STATUS_NOT_SUPPORTED = 2,
-    RAKO_STATUS_NOT_INIT = 3,
-    RAKO_STATUS_TIMEOUT = 4,
-    RAKO_STATUS_INVALID_CONTEXT = 5,
-    RAKO_STATUS_INVALID_PARAM = 6,
-    RAKO_STATUS_BUFFER_TOO_SMALL = 7,
-    RAKO_STATUS_CALLBACK_IN_USE = 8,
-    RAKO_STATUS_COMMAND_ERROR = 9
-};
+/* X(name, value, text): every library status once; RAKO_StatusText returns
+ * the text. A host may expand the list itself, e.g. into a switch. */
+#define RAKO_STATUS_MAP(X) \
+    X(SUCCESS, 0, "success") \
+    X(FAILED, 1, "failed: invalid or closed handle, failed open or exchange, or unexpected answer") \
+    X(NOT_SUPPORTED, 2, "operation not supported") \
+    X(NOT_INIT, 3, "library not initialised: RAKO_Init has not succeeded") \
+    X(TIMEOUT, 4, "timed out") \
+    X(INVALID_CONTEXT, 5, "not allowed from this thread or callback, or no error record for this thread") \
+    X(INVALID_PARAM, 6, "invalid parameter: a required pointer is null or a value is out of range") \
+    X(BUFFER_TOO_SMALL, 7, "buffer too small for the result") \
+    X(CALLBACK_IN_USE, 8, "queues not filled: a notification callback is registered") \
+    X(COMMAND_ERROR, 9, "the IDE reported an error: details from RAKO_GetLastError")
+
+#define RAKO_STATUS_ENUMERATOR_(name, value, text) RAKO_STATUS_##name = value,
+enum { RAKO_STATUS_MAP(RAKO_STATUS_ENUMERATOR_) };
+#undef RAKO_STATUS_ENUMERATOR_
 
 /* Notification callback types */
 enum {
@@ -526,6 +531,11 @@ RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort);
  * library stays initialised. */
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void);
 RAKO_API void RAKO_CALL RAKO_Version(uint32_t *libVersion, uint32_t *protocolVersion);
+/* A static English text for a library status (RAKO_STATUS_*), "unknown
+ * status" for any other value; never null, never to be freed. Remote
+ * statuses (DR_STATUS_*, from RAKO_GetLastError) are not library statuses.
+ * Any thread, any time, no initialisation; does not block. */
+RAKO_API const char *RAKO_CALL RAKO_StatusText(int32_t status);
 RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char *name, int32_t *handle);
 RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t *command, uint32_t *status,
                                              char *text, int32_t textSize);

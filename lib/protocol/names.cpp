@@ -129,20 +129,22 @@ static_assert(std::is_sorted(std::begin(kMessageCodes), std::end(kMessageCodes),
                              [](const CodeName& a, const CodeName& b) { return a.code < b.code; }));
 
 // Indexed by value; the last entry names every larger value.
-constexpr auto kLibraryStatus = std::to_array<const char*>({
-    "RAKO_STATUS_SUCCESS",
-    "RAKO_STATUS_FAILED",
-    "RAKO_STATUS_NOT_SUPPORTED",
-    "RAKO_STATUS_NOT_INIT",
-    "RAKO_STATUS_TIMEOUT",
-    "RAKO_STATUS_INVALID_CONTEXT",
-    "RAKO_STATUS_INVALID_PARAM",
-    "RAKO_STATUS_BUFFER_TOO_SMALL",
-    "RAKO_STATUS_CALLBACK_IN_USE",
-    "RAKO_STATUS_COMMAND_ERROR",
-    "RAKO_STATUS_???",
-});
-static_assert(kLibraryStatus.size() == RAKO_STATUS_COMMAND_ERROR + 2);
+#define RAKO_STATUS_NAME_(name, value, text) "RAKO_STATUS_" #name,
+#define RAKO_STATUS_TEXT_(name, value, text) text,
+#define RAKO_STATUS_VALUE_(name, value, text) value,
+constexpr auto kLibraryStatus = std::to_array<const char*>({RAKO_STATUS_MAP(RAKO_STATUS_NAME_) "RAKO_STATUS_???"});
+constexpr auto kLibraryStatusText = std::to_array<const char*>({RAKO_STATUS_MAP(RAKO_STATUS_TEXT_) "unknown status"});
+constexpr auto kLibraryStatusValues = std::to_array<int32_t>({RAKO_STATUS_MAP(RAKO_STATUS_VALUE_)});
+#undef RAKO_STATUS_NAME_
+#undef RAKO_STATUS_TEXT_
+#undef RAKO_STATUS_VALUE_
+
+constexpr bool numbered_from_zero(const auto& values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i] != int32_t(i)) return false;
+    return true;
+}
+static_assert(numbered_from_zero(kLibraryStatusValues), "the status tables are indexed by value");
 
 constexpr auto kRemoteStatus = std::to_array<const char*>({
     "OK",
@@ -291,6 +293,7 @@ const char* library_status_name_padded(int32_t status) {
     return lookup(kPaddedLibraryStatus, library_index(status)).text;
 }
 const char* library_status_name(int32_t status) { return lookup(kLibraryStatus, library_index(status)); }
+const char* library_status_text(int32_t status) { return lookup(kLibraryStatusText, library_index(status)); }
 
 const char* remote_status_name_padded(uint32_t status) { return lookup(kPaddedRemoteStatus, status).text; }
 const char* remote_status_name(uint32_t status) { return lookup(kRemoteStatus, status); }

@@ -24,6 +24,8 @@ const char* trace_name(uint32_t code);
 // RAKO_STATUS_* names; other values give "RAKO_STATUS_???".
 const char* library_status_name_padded(int32_t status);
 const char* library_status_name(int32_t status);
+// The status's English text from RAKO_STATUS_MAP; "unknown status" for others.
+const char* library_status_text(int32_t status);
 
 // "OK" for 0, DR_STATUS_* names for 1 to 39, "DR_STATUS_???" above.
 const char* remote_status_name_padded(uint32_t status);

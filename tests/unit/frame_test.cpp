@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +135,23 @@ TEST(ExtVersion, IsNotSupportedEvenUninitialised) {
     ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(RAKO_GEN_EXT_VERSION(), RAKO_STATUS_NOT_SUPPORTED);
     RAKO_UnInit();
+}
+
+// ---- status texts --------------------------------------------------------------
+
+TEST(StatusText, EveryLibraryStatusHasItsOwnTextAndOthersAreUnknown) {
+    std::set<std::string> texts;
+    for (int32_t status = RAKO_STATUS_SUCCESS; status <= RAKO_STATUS_COMMAND_ERROR; ++status) {
+        const char* text = RAKO_StatusText(status);
+        ASSERT_NE(text, nullptr) << status;
+        EXPECT_STRNE(text, "unknown status") << status;
+        EXPECT_TRUE(texts.insert(text).second) << "two statuses share \"" << text << '"';
+        EXPECT_EQ(RAKO_StatusText(status), text) << "a static text, the same on every call";
+    }
+    EXPECT_STREQ(RAKO_StatusText(RAKO_STATUS_SUCCESS), "success");
+    EXPECT_STREQ(RAKO_StatusText(RAKO_STATUS_TIMEOUT), "timed out");
+    for (int32_t other : {RAKO_STATUS_COMMAND_ERROR + 1, -1, INT32_MIN, INT32_MAX, int32_t(DR_STATUS_BUFFER_TOO_SMALL)})
+        EXPECT_STREQ(RAKO_StatusText(other), "unknown status") << other;
 }
 
 // ---- lookup by name and by handle --------------------------------------------

@@ -19,6 +19,8 @@ void host_frame_calls(uint32_t *lib, uint32_t *protocol, int32_t *bad_range, int
     RAKO_UnInit();
 }
 
+const char *host_status_text(int32_t status) { return RAKO_StatusText(status); }
+
 int32_t host_round_trip(int32_t port, uint32_t *major, uint32_t *minor, long *entries) {
     int32_t handle = -1;
     int32_t used = port;

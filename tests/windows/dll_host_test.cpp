@@ -21,6 +21,11 @@ TEST(DllHost, FrameCallsAnswerAsDocumented) {
     EXPECT_EQ(good, RAKO_STATUS_SUCCESS);
 }
 
+TEST(DllHost, StatusTextsComeFromTheDll) {
+    EXPECT_STREQ(host_status_text(RAKO_STATUS_TIMEOUT), "timed out");
+    EXPECT_STREQ(host_status_text(-1), "unknown status");
+}
+
 TEST(DllHost, CommandTravelsThroughTheDll) {
     ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     {

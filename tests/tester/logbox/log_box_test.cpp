@@ -1,0 +1,417 @@
+// The log box: adding and following the end, trimming to its limit, clearing,
+// moving between entries with the keys, the wheel, what it paints and what
+// assistive technology reads of it.
+#include "rurudozs_log_box.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+const QString kTitle = QStringLiteral("RAKO TESTER LOG");
+
+// An entry that reports its own deletion.
+class WatchedEntry : public TraceMessage {
+public:
+    WatchedEntry(const QString &text, bool *deleted) : TraceMessage(text), m_deleted(deleted) {}
+    ~WatchedEntry() override { *m_deleted = true; }
+
+private:
+    bool *m_deleted;
+};
+
+std::unique_ptr<TraceEvent> Message(const QString &text) { return std::make_unique<TraceMessage>(text); }
+
+// Item texts from `first` on.
+QStringList Texts(const CRurudozSLOGBox &box, int first = 0)
+{
+    QStringList texts;
+    for (int i = first; i < box.GetCount(); ++i)
+        texts << box.GetItemText(i);
+    return texts;
+}
+}  // namespace
+
+class LogBoxTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CRurudozSLOGBox> m_box;
+
+    // Fills the log with `entries` one-line entries "entry 1" and so on.
+    void Fill(int entries)
+    {
+        for (int i = 1; i <= entries; ++i)
+            m_box->AddEntry(Message(QStringLiteral("entry %1").arg(i)));
+    }
+    QImage Grab()
+    {
+        return m_box->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The number of pixels of this colour in the row band of item `index`.
+    int CountInLine(const QImage &image, int index, const QColor &colour)
+    {
+        const QRect rect = m_box->GetItemRect(index).intersected(image.rect());
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                count += image.pixelColor(x, y) == colour;
+        return count;
+    }
+
+private slots:
+    // As the dialogs set up their logs: font, title line, limit.
+    void init()
+    {
+        m_box = std::make_unique<CRurudozSLOGBox>();
+        m_box->resize(480, 240);
+        m_box->SetLogFont(QStringLiteral("Lucida Console"));
+        m_box->AddEntry(Message(kTitle));
+        m_box->SetEntryLimit();
+        m_box->EnforceEntryLimit();
+        m_box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_box.get()));
+    }
+    void cleanup() { m_box.reset(); }
+
+    void LogFontIsMonospaceAtEightPoints()
+    {
+        const QFontInfo info(m_box->GetLogFont());
+        QVERIFY(info.fixedPitch());
+        QCOMPARE(info.pointSize(), 8);
+        if (QFontDatabase::families().contains("Lucida Console"))
+            QCOMPARE(info.family(), QString("Lucida Console"));
+        QCOMPARE(m_box->GetTextColumn(), QFontMetrics(m_box->GetLogFont()).horizontalAdvance("00000000000"));
+        QVERIFY(m_box->GetLineHeight() > 0);
+    }
+
+    void AddingAppendsEveryLine()
+    {
+        QCOMPARE(m_box->AddEntry(Message("one")), 1);
+        QCOMPARE(m_box->AddEntry(std::make_unique<TraceError>("first\nsecond\n\nthird\n")), 4);
+        QCOMPARE(Texts(*m_box), (QStringList{kTitle, "one", "first", "second", "third"}));
+        // The entry itself, then continuation lines that refer back to it.
+        const TraceEvent *entry = m_box->GetItem(2);
+        for (int k = 0; k < 3; ++k) {
+            const TraceEvent *line = m_box->GetItem(2 + k);
+            QCOMPARE(line->GetLineIndex(), k);
+            QCOMPARE(line->GetEntryLineCount(), 3);
+            QCOMPARE(line->GetColor(), QColor(225, 19, 24));
+            QCOMPARE(line->GetSequenceNumber(), entry->GetSequenceNumber() + k);
+        }
+        QVERIFY(dynamic_cast<const TraceExtended *>(m_box->GetItem(3)));
+        // The next entry's number comes after those of the continuation lines.
+        m_box->AddEntry(Message("next"));
+        QCOMPARE(m_box->GetItem(5)->GetSequenceNumber(), entry->GetSequenceNumber() + 3);
+        QCOMPARE(m_box->AddEntry(nullptr), -1);
+        QCOMPARE(m_box->GetCount(), 6);
+    }
+
+    void EmptyTextShowsAsOneEmptyLine()
+    {
+        QCOMPARE(m_box->AddEntry(Message("")), 1);
+        QCOMPARE(m_box->AddEntry(Message("\n\n")), 2);
+        QCOMPARE(Texts(*m_box, 1), (QStringList{"", ""}));
+        m_box->SetCurrentEntry(2);
+        Grab();  // painting an empty line must not fail
+    }
+
+    void FollowsTheEndWhileItIsInView()
+    {
+        Fill(100);
+        const int last = m_box->GetCount() - 1;
+        QCOMPARE(m_box->GetTopIndex(), m_box->GetCount() - m_box->GetItemsPerPage());
+        QVERIFY(m_box->GetItemRect(last).bottom() < m_box->viewport()->height());
+        m_box->AddEntry(std::make_unique<TraceData>("a\nb\nc"));
+        QCOMPARE(m_box->GetTopIndex(), m_box->GetCount() - m_box->GetItemsPerPage());
+
+        // Scrolled away from the end, the view stays where the user put it.
+        m_box->SetTopIndex(10);
+        Fill(20);
+        QCOMPARE(m_box->GetTopIndex(), 10);
+    }
+
+    void RedrawIsHeldBackDuringABurst()
+    {
+        QTRY_VERIFY(!m_box->IsRedrawSuspended());
+        Fill(50);
+        QVERIFY(m_box->IsRedrawSuspended());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_box->IsRedrawSuspended(), 2000);
+    }
+
+    void TrimsOneEntryForEachAddedAtTheLimit()
+    {
+        Fill(499);
+        QCOMPARE(m_box->GetCount(), 500);
+        m_box->AddEntry(Message("entry 500"));
+        QCOMPARE(m_box->GetCount(), 500);
+        QCOMPARE(m_box->GetItemText(0), kTitle);
+        QCOMPARE(m_box->GetItemText(1), QString("entry 2"));
+        QCOMPARE(m_box->GetItemText(499), QString("entry 500"));
+    }
+
+    void TrimmingAThreeLineEntryLeavesPlaceholders()
+    {
+        m_box->AddEntry(std::make_unique<TraceWarning>("first\nsecond\nthird"));
+        Fill(496);
+        QCOMPARE(m_box->GetCount(), 500);
+
+        m_box->AddEntry(Message("new"));
+        QCOMPARE(m_box->GetCount(), 500);
+        QCOMPARE(Texts(*m_box).mid(0, 4), (QStringList{kTitle, "...", "...", "entry 1"}));
+        QCOMPARE(m_box->GetItemText(499), QString("new"));
+        // The placeholders are entries of their own, removed one at a time.
+        QCOMPARE(m_box->GetItem(1)->GetLineCount(), 1);
+        QCOMPARE(m_box->GetItem(1)->GetColor(), QColor(255, 255, 255));
+        m_box->AddEntry(Message("newer"));
+        QCOMPARE(Texts(*m_box).mid(0, 3), (QStringList{kTitle, "...", "entry 1"}));
+        m_box->AddEntry(Message("newest"));
+        QCOMPARE(Texts(*m_box).mid(0, 2), (QStringList{kTitle, "entry 1"}));
+        QCOMPARE(m_box->GetCount(), 500);
+    }
+
+    void TheLimitAllowsOneEntryToOverrun()
+    {
+        Fill(498);
+        m_box->AddEntry(Message("a\nb\nc"));
+        QCOMPARE(m_box->GetCount(), 502);
+        m_box->AddEntry(Message("d"));
+        QCOMPARE(m_box->GetCount(), 500);
+        QCOMPARE(m_box->GetItemText(0), kTitle);
+    }
+
+    void EnforcingTheLimitTrimsFromTheTop()
+    {
+        CRurudozSLOGBox box;
+        box.resize(300, 200);
+        for (int i = 0; i < 600; ++i)
+            box.AddEntry(Message(QString::number(i)));
+        QCOMPARE(box.GetCount(), 600);
+        box.EnforceEntryLimit();  // trimming on, but no maximum set yet
+        QCOMPARE(box.GetCount(), 600);
+        box.SetEntryLimit();
+        box.EnforceEntryLimit();
+        QCOMPARE(box.GetCount(), 499);
+        QCOMPARE(box.GetItemText(0), QString("101"));
+        box.AddEntry(Message("600"));
+        box.AddEntry(Message("601"));
+        QCOMPARE(box.GetCount(), 500);
+    }
+
+    void TheCurrentEntryStaysOnItsEntryWhenTrimmed()
+    {
+        Fill(499);
+        m_box->SetCurrentEntry(300);
+        const QString current = m_box->GetItemText(300);
+        m_box->AddEntry(std::make_unique<TraceMessage>("x"));
+        QCOMPARE(m_box->GetItemText(m_box->GetCurrentEntry()), current);
+    }
+
+    void ClearKeepsTheTitleLine()
+    {
+        m_box->ClearLog();
+        QCOMPARE(Texts(*m_box), QStringList{kTitle});
+
+        Fill(5);
+        m_box->AddEntry(std::make_unique<TraceError>("long line " + QString(300, 'x') + "\nsecond"));
+        const unsigned wide = m_box->GetHorizontalExtent();
+        m_box->SetCurrentEntry(4);
+        m_box->ClearLog();
+        QCOMPARE(Texts(*m_box), QStringList{kTitle});
+        QCOMPARE(m_box->GetCurrentEntry(), 0);
+        QVERIFY(m_box->GetHorizontalExtent() < wide);
+        QCOMPARE(m_box->AddEntry(Message("after")), 1);
+    }
+
+    void ClearKeepsAWholeMultiLineTitle()
+    {
+        CRurudozSLOGBox box;
+        box.AddEntry(Message("title\nsubtitle"));
+        box.AddEntry(Message("a\nb"));
+        box.ClearLog();
+        QCOMPARE(Texts(box), (QStringList{"title", "subtitle"}));
+    }
+
+    void KeysMoveBetweenEntries_data()
+    {
+        // The log: title (0), "a" (1), "b" with three lines (2 to 4), "c" (5).
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("current");
+        QTest::newRow("down from the title") << 0 << int(Qt::Key_Down) << 1;
+        QTest::newRow("down onto a multi-line entry") << 1 << int(Qt::Key_Down) << 2;
+        QTest::newRow("down over a multi-line entry") << 2 << int(Qt::Key_Down) << 5;
+        QTest::newRow("down on the last entry") << 5 << int(Qt::Key_Down) << 5;
+        QTest::newRow("up onto a multi-line entry") << 5 << int(Qt::Key_Up) << 2;
+        QTest::newRow("up from a continuation line") << 4 << int(Qt::Key_Up) << 1;
+        QTest::newRow("up on the first entry") << 0 << int(Qt::Key_Up) << 0;
+        QTest::newRow("home") << 4 << int(Qt::Key_Home) << 0;
+        QTest::newRow("end") << 1 << int(Qt::Key_End) << 5;
+        QTest::newRow("other keys leave it") << 2 << int(Qt::Key_A) << 2;
+    }
+    void KeysMoveBetweenEntries()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, current);
+        m_box->AddEntry(Message("a"));
+        m_box->AddEntry(Message("b\nb2\nb3"));
+        m_box->AddEntry(Message("c"));
+        m_box->SetCurrentEntry(start);
+        QTest::keyClick(m_box.get(), Qt::Key(key));
+        QCOMPARE(m_box->GetCurrentEntry(), current);
+    }
+
+    void HomeAndEndScrollToTheEnds()
+    {
+        Fill(100);
+        m_box->AddEntry(Message("last\nentry"));
+        QTest::keyClick(m_box.get(), Qt::Key_Home);
+        QCOMPARE(m_box->GetTopIndex(), 0);
+        QCOMPARE(m_box->GetCurrentEntry(), 0);
+        QTest::keyClick(m_box.get(), Qt::Key_End);
+        QCOMPARE(m_box->GetCurrentEntry(), m_box->GetCount() - 2);
+        QCOMPARE(m_box->GetTopIndex(), m_box->GetCount() - m_box->GetItemsPerPage());
+    }
+
+    void ArrowKeysKeepTheCurrentEntryInView()
+    {
+        Fill(100);
+        QTest::keyClick(m_box.get(), Qt::Key_Home);
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(m_box.get(), Qt::Key_Down);
+            const QRect line = m_box->GetItemRect(m_box->GetCurrentEntry());
+            QVERIFY2(line.top() >= 0 && line.bottom() < m_box->viewport()->height(), qPrintable(QString::number(i)));
+        }
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(m_box.get(), Qt::Key_Up);
+            const QRect line = m_box->GetItemRect(m_box->GetCurrentEntry());
+            QVERIFY2(line.top() >= 0 && line.bottom() < m_box->viewport()->height(), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(m_box->GetCurrentEntry(), 0);
+    }
+
+    void PageKeysScrollAPage()
+    {
+        Fill(100);
+        QTest::keyClick(m_box.get(), Qt::Key_Home);
+        QTest::keyClick(m_box.get(), Qt::Key_PageDown);
+        QCOMPARE(m_box->GetTopIndex(), m_box->GetItemsPerPage());
+        QTest::keyClick(m_box.get(), Qt::Key_PageUp);
+        QCOMPARE(m_box->GetTopIndex(), 0);
+    }
+
+    void LeftAndRightScrollSideways()
+    {
+        m_box->AddEntry(Message(QString(400, 'w')));
+        QVERIFY(m_box->GetHorizontalExtent() > unsigned(m_box->viewport()->width()));
+        QCOMPARE(m_box->horizontalScrollBar()->value(), 0);
+        QTest::keyClick(m_box.get(), Qt::Key_Right);
+        QTest::keyClick(m_box.get(), Qt::Key_Right);
+        const int scrolled = m_box->horizontalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        QTest::keyClick(m_box.get(), Qt::Key_Left);
+        QVERIFY(m_box->horizontalScrollBar()->value() < scrolled);
+    }
+
+    void OneWheelNotchOfAnySizeScrollsFiveLines_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("top");
+        QTest::newRow("one notch down") << -120 << 25;
+        QTest::newRow("a fine step down") << -8 << 25;
+        QTest::newRow("a fast spin down") << -1200 << 25;
+        QTest::newRow("one notch up") << 120 << 15;
+        QTest::newRow("a fine step up") << 1 << 15;
+        QTest::newRow("sideways") << 0 << 20;
+    }
+    void OneWheelNotchOfAnySizeScrollsFiveLines()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, top);
+        Fill(200);
+        m_box->SetTopIndex(20);
+        const QPoint at(10, 10);
+        QWheelEvent wheel(at, m_box->viewport()->mapToGlobal(at), QPoint(), QPoint(delta == 0 ? 120 : 0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_box->viewport(), &wheel);
+        QCOMPARE(m_box->GetTopIndex(), top);
+    }
+
+    void TheCurrentEntryIsDrawnYellowOnDarkBlue()
+    {
+        const QColor yellow(255, 255, 0), darkBlue(0, 0, 128), black(0, 0, 0);
+        const QColor errorColour(225, 19, 24), traceColour(145, 145, 255);
+        m_box->AddEntry(std::make_unique<TraceError>("failed\ndetail"));
+        m_box->AddEntry(std::make_unique<TraceTrace>("RAKO_Version"));
+        m_box->SetCurrentEntry(2);  // the error's second line: the whole error entry
+        const QImage image = Grab();
+        const int right = m_box->viewport()->width() - 4;
+        for (int line : {1, 2}) {
+            QCOMPARE(image.pixelColor(right, m_box->GetItemRect(line).center().y()), darkBlue);
+            QVERIFY(CountInLine(image, line, yellow) > 0);
+            QCOMPARE(CountInLine(image, line, errorColour), 0);
+        }
+        for (int line : {0, 3}) {
+            QCOMPARE(image.pixelColor(right, m_box->GetItemRect(line).center().y()), black);
+            QCOMPARE(CountInLine(image, line, yellow), 0);
+        }
+        QVERIFY(CountInLine(image, 0, QColor(255, 255, 255)) > 0);
+        QVERIFY(CountInLine(image, 3, traceColour) > 0);
+        // Below the last line the background stays black.
+        QCOMPARE(image.pixelColor(right, m_box->GetItemRect(6).center().y()), black);
+    }
+
+    void AddingAfterTheBoxIsGoneDeletesTheEntry()
+    {
+        QPointer<CRurudozSLOGBox> box = new CRurudozSLOGBox;
+        bool kept = false;
+        QCOMPARE(AddEntry(box, std::make_unique<WatchedEntry>("kept", &kept)), 0);
+        QVERIFY(!kept);
+        delete box.data();
+        QVERIFY(kept);  // the box deleted the entry it owned
+        bool late = false;
+        QCOMPARE(AddEntry(box, std::make_unique<WatchedEntry>("late", &late)), -1);
+        QVERIFY(late);
+    }
+
+    void AccessibilityReadsEveryLine()
+    {
+        m_box->setAccessibleDescription("1009");
+        m_box->AddEntry(Message("Connected to Dralo (Handle: 0, Port: 5101)"));
+        m_box->AddEntry(std::make_unique<TraceError>("Error occurred: PRJ_LOAD\nError detail  : none"));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(m_box.get());
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Description), QString("1009"));
+        QCOMPARE(list->childCount(), m_box->GetCount());
+        const QStringList expected{kTitle, "Connected to Dralo (Handle: 0, Port: 5101)", "Error occurred: PRJ_LOAD",
+                                   "Error detail  : none"};
+        for (int i = 0; i < expected.size(); ++i) {
+            QAccessibleInterface *line = list->child(i);
+            QVERIFY(line && line->isValid());
+            QCOMPARE(line->role(), QAccessible::ListItem);
+            QCOMPARE(line->text(QAccessible::Name), expected[i]);
+            QCOMPARE(line->parent(), list);
+            QCOMPARE(list->indexOfChild(line), i);
+            QCOMPARE(line->state().selected, i == 0);
+        }
+        QVERIFY(!list->child(expected.size()));
+
+        // The lines follow the box as it changes.
+        m_box->SetCurrentEntry(3);
+        QVERIFY(list->child(2)->state().selected && list->child(3)->state().selected);
+        m_box->ClearLog();
+        QCOMPARE(list->childCount(), 1);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), kTitle);
+    }
+};
+
+QTEST_MAIN(LogBoxTest)
+#include "log_box_test.moc"
