@@ -18,6 +18,7 @@ PACKAGES=(
   python3-pytest
   python3-setuptools
   python3-wheel
+  xvfb
 )
 PACKAGES+=("$@")
 

@@ -161,6 +161,9 @@ void CRurudozSLOGBox::SuspendRedraw()
     if (m_bRedrawSuspended)
         return;
     m_bRedrawSuspended = true;
+    // The scroll bars change with every addition too: they wait as well.
+    verticalScrollBar()->setUpdatesEnabled(false);
+    horizontalScrollBar()->setUpdatesEnabled(false);
     m_redrawTimer.start(kRedrawDelayMs, this);
 }
 
@@ -168,6 +171,8 @@ void CRurudozSLOGBox::ResumeRedraw()
 {
     m_redrawTimer.stop();
     m_bRedrawSuspended = false;
+    verticalScrollBar()->setUpdatesEnabled(true);
+    horizontalScrollBar()->setUpdatesEnabled(true);
     viewport()->update();
     NotifyAccessibility();
 }

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QScrollBar>
@@ -27,6 +28,17 @@ private:
 };
 
 std::unique_ptr<TraceEvent> Message(const QString &text) { return std::make_unique<TraceMessage>(text); }
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // Item texts from `first` on.
 QStringList Texts(const CRurudozSLOGBox &box, int first = 0)
@@ -137,12 +149,33 @@ private slots:
         QCOMPARE(m_box->GetTopIndex(), 10);
     }
 
-    void RedrawIsHeldBackDuringABurst()
+    void ABurstIsPaintedOncePerPause()
     {
+        PaintCounter lines, scrollBar;
+        m_box->viewport()->installEventFilter(&lines);
+        m_box->verticalScrollBar()->installEventFilter(&scrollBar);
         QTRY_VERIFY(!m_box->IsRedrawSuspended());
-        Fill(50);
-        QVERIFY(m_box->IsRedrawSuspended());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_box->IsRedrawSuspended(), 2000);
+        QCoreApplication::processEvents();
+        lines.paints = scrollBar.paints = 0;
+
+        // Entries arrive one at a time with the event loop running between
+        // them, as notifications reach the GUI thread.
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 300; ++i) {
+            m_box->AddEntry(Message(QStringLiteral("line %1").arg(i)));
+            QVERIFY(m_box->IsRedrawSuspended());
+            QCoreApplication::processEvents();
+        }
+        const int pauses = int(clock.elapsed() / CRurudozSLOGBox::kRedrawDelayMs) + 1;
+        QVERIFY2(lines.paints <= pauses, qPrintable(QString("%1 paints").arg(lines.paints)));
+        QVERIFY2(scrollBar.paints <= pauses, qPrintable(QString("%1 paints").arg(scrollBar.paints)));
+
+        // Once the burst is over, the last state shows.
+        const int before = lines.paints;
+        QTRY_VERIFY(!m_box->IsRedrawSuspended());
+        QTRY_VERIFY(lines.paints > before);
+        QCOMPARE(m_box->GetTopIndex(), m_box->GetCount() - m_box->GetItemsPerPage());
     }
 
     void TrimsOneEntryForEachAddedAtTheLimit()
@@ -366,6 +399,19 @@ private slots:
         QVERIFY(CountInLine(image, 3, traceColour) > 0);
         // Below the last line the background stays black.
         QCOMPARE(image.pixelColor(right, m_box->GetItemRect(6).center().y()), black);
+    }
+
+    void ClickingALineMakesItsEntryCurrent()
+    {
+        m_box->AddEntry(Message("a"));
+        m_box->AddEntry(Message("b\nb2\nb3"));
+        QTest::mousePress(m_box->viewport(), Qt::LeftButton, {}, m_box->GetItemRect(4).center());
+        QCOMPARE(m_box->GetCurrentEntry(), 2);
+        QTest::mousePress(m_box->viewport(), Qt::LeftButton, {}, m_box->GetItemRect(1).center());
+        QCOMPARE(m_box->GetCurrentEntry(), 1);
+        // Below the last line there is nothing to pick.
+        QTest::mousePress(m_box->viewport(), Qt::LeftButton, {}, m_box->GetItemRect(8).center());
+        QCOMPARE(m_box->GetCurrentEntry(), 1);
     }
 
     void AddingAfterTheBoxIsGoneDeletesTheEntry()

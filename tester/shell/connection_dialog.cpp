@@ -1,0 +1,114 @@
+#include "connection_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <iterator>
+
+#include "command_thread.h"
+#include "main_dialog.h"
+#include "platform/data_exchange.h"
+#include "platform/settings_store.h"
+#include "settings_names.h"
+
+namespace rako::tester {
+
+namespace {
+constexpr int kPortDigits = 5;
+
+constexpr ControlSpec kControls[] = {
+    {kNoId, ControlKind::GroupBox, "Connection Control", 8, 8, 234, 77, kStyleNone},
+    {kNoId, ControlKind::Label, "Dralo Auto-start", 15, 20, 56, 8, kStyleNone},
+    {CConnectionDlg::kAutoStartBox, ControlKind::CheckBox, "", 83, 20, 16, 10, kStyleNone},
+    {kNoId, ControlKind::Label, "Dralo Command", 15, 36, 57, 8, kStyleNone},
+    {CConnectionDlg::kCommandBox, ControlKind::Edit, "", 83, 33, 133, 14, kStyleNone},
+    {CConnectionDlg::kBrowseButton, ControlKind::PushButton, "...", 219, 33, 17, 14, kStyleNone},
+    {kNoId, ControlKind::Label, "Dralo Mode", 15, 52, 44, 8, kStyleNone},
+    {CConnectionDlg::kModeList, ControlKind::DropDownList, "", 83, 50, 133, 64, kStyleNone},
+    {kNoId, ControlKind::Label, "Dralo Port", 15, 68, 38, 8, kStyleNone},
+    {CConnectionDlg::kPortBox, ControlKind::Edit, "", 83, 65, 40, 14, kDigitsOnly},
+    {1005, ControlKind::PushButton, "Get Target Info", 269, 153, 80, 14, kHidden},
+    {1085, ControlKind::PushButton, "Test 1", 317, 4, 32, 14, kHidden},
+    {1086, ControlKind::PushButton, "Test 2", 317, 19, 32, 14, kHidden},
+    {1087, ControlKind::PushButton, "Test 3", 317, 33, 32, 14, kHidden},
+    {1088, ControlKind::PushButton, "Test 4", 317, 48, 32, 14, kHidden},
+    {1089, ControlKind::PushButton, "Test 5", 317, 62, 32, 14, kHidden},
+    {1090, ControlKind::PushButton, "Test 6", 317, 77, 32, 14, kHidden},
+    {1091, ControlKind::PushButton, "Test 7", 317, 91, 32, 14, kHidden},
+    {1092, ControlKind::PushButton, "Test 8", 317, 106, 32, 14, kHidden},
+    {1093, ControlKind::PushButton, "Test 9", 317, 120, 32, 14, kHidden},
+    {1094, ControlKind::PushButton, "Test 10", 317, 135, 32, 14, kHidden},
+};
+constexpr DialogTemplate kLayout{CConnectionDlg::kTemplateId, "", kPageWidth, kPageHeight, kControls};
+
+// The mode list's items, inserted at these indexes.
+constexpr const char* kModes[] = {"NORMAL", "LABVIEW"};
+}  // namespace
+
+CConnectionDlg::CConnectionDlg(QWidget* parent) : CTabPage(kLayout, parent) {
+    connectTimer_.setSingleShot(true);
+    connectTimer_.setInterval(kConnectTimerMs);
+    connect(&connectTimer_, &QTimer::timeout, this, &CConnectionDlg::OnConnectTimer);
+}
+
+CConnectionDlg::~CConnectionDlg() {
+    settings::WriteInt(settings::kConnection, settings::kAuto, autoStart_);
+    settings::WriteString(settings::kConnection, settings::kAppCmd, commandPath_);
+    settings::WriteInt(settings::kConnection, settings::kMode, mode_);
+    settings::WriteInt(settings::kConnection, settings::kPort, port_);
+}
+
+void CConnectionDlg::Exchange(DataExchange& dx) {
+    dx.Check(kAutoStartBox, autoStart_);
+    dx.Text(kCommandBox, commandPath_);
+    dx.ListIndex(kModeList, mode_);
+    dx.Int(kPortBox, port_);
+}
+
+void CConnectionDlg::OnInitDialog() {
+    CTabPage::OnInitDialog();
+    ControlAs<QLineEdit>(kPortBox)->setMaxLength(kPortDigits);
+    auto* modes = ControlAs<QComboBox>(kModeList);
+    for (int i = 0; i < int(std::size(kModes)); ++i) modes->insertItem(i, QString::fromLatin1(kModes[i]));
+    autoStart_ = settings::ReadInt(settings::kConnection, settings::kAuto, 1);
+    commandPath_ = settings::ReadString(settings::kConnection, settings::kAppCmd, settings::kDefaultAppCmd);
+    mode_ = settings::ReadInt(settings::kConnection, settings::kMode, 0);
+    port_ = settings::ReadInt(settings::kConnection, settings::kPort, settings::kDefaultPort);
+    MembersToControls();
+
+    connect(ControlAs<QCheckBox>(kAutoStartBox), &QCheckBox::clicked, this, &CConnectionDlg::OnAutoStartClicked);
+    connect(modes, &QComboBox::activated, this, &CConnectionDlg::OnModeChanged);
+    OnAutoStartClicked();
+}
+
+void CConnectionDlg::OnAutoStartClicked() {
+    const bool launching = ControlAs<QCheckBox>(kAutoStartBox)->isChecked();
+    ControlAs<QLineEdit>(kCommandBox)->setReadOnly(!launching);
+    Control(kBrowseButton)->setEnabled(launching);
+    Control(kModeList)->setEnabled(launching);
+    ControlAs<QLineEdit>(kPortBox)->setReadOnly(launching);
+    ControlsToMembers();
+    StartReconnectCycle();
+}
+
+void CConnectionDlg::OnModeChanged() {
+    ControlsToMembers();
+    StartReconnectCycle();
+}
+
+void CConnectionDlg::StartReconnectCycle() {
+    PostRequest(CloseRequest(MainDialog() ? MainDialog()->CurrentConnectionHandle() : -1, false));
+    connectTimer_.start();
+}
+
+void CConnectionDlg::OnConnectTimer() {
+    connectTimer_.stop();
+    if (autoStart_) {
+        PostRequest(OpenRequest(0, mode_, commandPath_.toStdString()));
+    } else {
+        PostRequest(OpenRequest(port_, 0, {}));
+    }
+}
+
+}  // namespace rako::tester

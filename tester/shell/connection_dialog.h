@@ -1,0 +1,53 @@
+// The Connection page: the connection settings and the connection cycle.
+// One second after start, and one second after every failed attempt or lost
+// connection, it asks the command thread to open a connection; a click on
+// the auto-start box or a new mode closes the connection and starts over.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+#include "tab_pages.h"
+
+namespace rako::tester {
+
+class CConnectionDlg : public CTabPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 137;
+    static constexpr int kConnectTimerMs = 1000;
+    enum ControlId : int {
+        kAutoStartBox = 1106,
+        kCommandBox = 1004,
+        kBrowseButton = 1095,
+        kModeList = 1010,
+        kPortBox = 1104,
+    };
+
+    explicit CConnectionDlg(QWidget* parent);
+    // Writes the connection settings as last committed from the controls.
+    ~CConnectionDlg() override;
+
+    // Closes the current connection and opens a new one a second later.
+    void StartReconnectCycle();
+    void StopConnectTimer() { connectTimer_.stop(); }
+    bool ConnectTimerActive() const { return connectTimer_.isActive(); }
+
+protected:
+    void Exchange(DataExchange& dx) override;
+    void OnInitDialog() override;
+
+private:
+    void OnAutoStartClicked();
+    void OnModeChanged();
+    void OnConnectTimer();
+
+    int32_t autoStart_ = 0;
+    QString commandPath_;
+    int32_t mode_ = 0;
+    int32_t port_ = 0;
+    QTimer connectTimer_;
+};
+
+}  // namespace rako::tester

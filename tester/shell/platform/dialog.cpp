@@ -1,0 +1,152 @@
+#include "platform/dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "platform/data_exchange.h"
+#include "platform/fonts.h"
+
+namespace rako::tester {
+
+namespace {
+Qt::Alignment alignment_of(unsigned style) {
+    if (style & kCentered) return Qt::AlignHCenter | Qt::AlignTop;
+    if (style & kRightAligned) return Qt::AlignRight | Qt::AlignTop;
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+// OK (1) and Cancel (2) end a dialog as Enter and Escape do.
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
+void connect_dialog_buttons(const ControlSpec& spec, QWidget* control) {
+    auto* button = qobject_cast<QPushButton*>(control);
+    auto* dialog = qobject_cast<QDialog*>(control->parentWidget());
+    if (!button || !dialog) return;
+    if (spec.id == kOkId) QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
+    if (spec.id == kCancelId) QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+QWidget* make_edit(const ControlSpec& spec, QWidget* parent) {
+    const QString text = QString::fromUtf8(spec.text);
+    if (spec.style & kMultiLine) {
+        auto* edit = new QPlainTextEdit(text, parent);
+        edit->setReadOnly(spec.style & kReadOnly);
+        return edit;
+    }
+    auto* edit = new QLineEdit(text, parent);
+    edit->setReadOnly(spec.style & kReadOnly);
+    if (spec.style & kDigitsOnly) {
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    }
+    return edit;
+}
+}  // namespace
+
+CDialog::CDialog(const DialogTemplate& layout, Role role, QWidget* parent)
+    : QDialog(parent), layout_(layout), role_(role), units_(DialogFont()) {
+    setFont(DialogFont());
+    if (role_ == Role::ChildPage) setWindowFlags(Qt::Widget);
+}
+
+CDialog::~CDialog() = default;
+
+void CDialog::Create() {
+    if (created_) return;
+    created_ = true;
+    if (layout_.caption && *layout_.caption) setWindowTitle(QString::fromUtf8(layout_.caption));
+    // Top-level dialogs have no sizing border; pages take the tab's display area.
+    if (role_ == Role::TopLevel) {
+        setFixedSize(units_.x(layout_.width), units_.y(layout_.height));
+    } else {
+        resize(units_.x(layout_.width), units_.y(layout_.height));
+    }
+    for (const ControlSpec& spec : layout_.controls) {
+        QWidget* control = CreateControl(spec);
+        if (!control) continue;
+        control->setGeometry(units_.rect(spec.x, spec.y, spec.width, spec.height));
+        control->setVisible(!(spec.style & kHidden));
+        control->setEnabled(!(spec.style & kDisabled));
+        if (spec.style & kUnderneath) control->lower();
+        connect_dialog_buttons(spec, control);
+        if (spec.id != kNoId) {
+            control->setObjectName(QStringLiteral("id%1").arg(spec.id));
+            control->setAccessibleDescription(QString::number(spec.id));
+            controls_.insert(spec.id, control);
+        }
+    }
+    OnInitDialog();
+}
+
+int CDialog::exec() {
+    Create();
+    return QDialog::exec();
+}
+
+QWidget* CDialog::CreateControl(const ControlSpec& spec) {
+    const QString text = QString::fromUtf8(spec.text ? spec.text : "");
+    switch (spec.kind) {
+    case ControlKind::Label: {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(alignment_of(spec.style));
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    }
+    case ControlKind::GroupBox:
+        return new QGroupBox(text, this);
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, this);
+    case ControlKind::PushButton:
+    case ControlKind::DefaultButton: {
+        auto* button = new QPushButton(text, this);
+        button->setAutoDefault(false);
+        button->setDefault(spec.kind == ControlKind::DefaultButton);
+        return button;
+    }
+    case ControlKind::Edit:
+        return make_edit(spec, this);
+    case ControlKind::DropDownList:
+        return new QComboBox(this);
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(this);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    case ControlKind::Icon: {
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QApplication::windowIcon().pixmap(units_.x(spec.width), units_.y(spec.height)));
+        return icon;
+    }
+    case ControlKind::Custom:
+        return CreateCustomControl(spec);
+    }
+    return nullptr;
+}
+
+void CDialog::MembersToControls() {
+    DataExchange exchange(*this, DataExchange::Direction::ToControls);
+    Exchange(exchange);
+}
+
+bool CDialog::ControlsToMembers() {
+    DataExchange exchange(*this, DataExchange::Direction::ToMembers);
+    Exchange(exchange);
+    return exchange.ok();
+}
+
+void CDialog::accept() {
+    if (role_ == Role::TopLevel) QDialog::accept();
+}
+
+void CDialog::reject() {
+    if (role_ == Role::TopLevel) QDialog::reject();
+}
+
+}  // namespace rako::tester

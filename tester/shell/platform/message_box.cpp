@@ -1,0 +1,27 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace rako::tester {
+
+namespace {
+std::function<void(const QString&)>& handler() {
+    static std::function<void(const QString&)> instance;
+    return instance;
+}
+}  // namespace
+
+void ShowMessageBox(QWidget* parent, const QString& text) {
+    if (handler()) {
+        handler()(text);
+        return;
+    }
+    QMessageBox::warning(parent, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+}
+
+void SetMessageBoxHandler(std::function<void(const QString&)> replacement) { handler() = std::move(replacement); }
+
+void Beep() { QApplication::beep(); }
+
+}  // namespace rako::tester

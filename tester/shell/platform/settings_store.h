@@ -1,0 +1,23 @@
+// The per-user settings store: company key "Ostrel", the executable's base
+// name as application key, then section and value name. On Windows that is
+// the registry; elsewhere an INI file in the user's configuration folder
+// (~/.config/Ostrel/<program>.conf). Reading never creates a value.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace rako::tester::settings {
+
+inline constexpr char kCompanyKey[] = "Ostrel";
+
+int32_t ReadInt(const QString& section, const QString& name, int32_t fallback);
+QString ReadString(const QString& section, const QString& name, const QString& fallback);
+// Failures of the store are not reported.
+void WriteInt(const QString& section, const QString& name, int32_t value);
+void WriteString(const QString& section, const QString& name, const QString& value);
+
+// The application key: the running executable's name without its extension.
+QString ApplicationKey();
+
+}  // namespace rako::tester::settings

@@ -1,0 +1,71 @@
+// The pages of the main dialog's tabs. The shell declares what the main
+// dialog needs of each page; the pages themselves come from tester/tabs/,
+// which registers a factory per page (RegisterTabPages) before the main
+// dialog is created. A page without a factory is an empty dialog. The
+// program calls rako::tester::RegisterTabPages(), declared by tester/tabs/ in
+// register_tabs.h, when the rako_tester_tabs library exists.
+//
+// A page is a CDialog with its own layout table (Role::ChildPage); it posts
+// request records with PostRequest (command_thread.h), reads the current
+// connection handle through MainDialog() (main_dialog.h), and waits for a
+// result with ResetCompletion / WaitForCompletion (completion.h).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "notifications.h"
+#include "platform/dialog.h"
+
+namespace rako::tester {
+
+class CTabPage : public CDialog {
+    Q_OBJECT
+public:
+    CTabPage(const DialogTemplate& layout, QWidget* parent) : CDialog(layout, Role::ChildPage, parent) {}
+};
+
+// The Project page receives the build output (NOTIFY_BUILD_OUTPUT) and the
+// build lines reported while a build runs (NOTIFY_BUILD_LINE).
+class CProjectPage : public CTabPage {
+    Q_OBJECT
+public:
+    using CTabPage::CTabPage;
+    virtual void ShowBuildOutput(const QString&) {}
+    virtual void ShowBuildLine(const QString&) {}
+};
+
+// The Debug page receives the breakpoint list (NOTIFY_BREAKPOINT_LIST).
+class CDebugPage : public CTabPage {
+    Q_OBJECT
+public:
+    using CTabPage::CTabPage;
+    virtual void ShowBreakpointList(const BreakpointListBlock&) {}
+};
+
+// The Vantor page receives the target agent's traffic (NOTIFY_VNT_LINE).
+class CVantorPage : public CTabPage {
+    Q_OBJECT
+public:
+    using CTabPage::CTabPage;
+    virtual void AddVantorLine(int32_t, const QString&) {}
+};
+
+// Factories of the pages after the Connection page; each makes its page as
+// a child of parent (which then owns it).
+struct TabPageFactories {
+    std::function<CTabPage*(QWidget* parent)> general;
+    std::function<CProjectPage*(QWidget* parent)> project;
+    std::function<CDebugPage*(QWidget* parent)> debug;
+    std::function<CVantorPage*(QWidget* parent)> vantor;
+};
+// The program's factories; set them before the main dialog is created.
+TabPageFactories& RegisteredTabPages();
+
+// Page sizes and template numbers, shared by the empty pages and the real ones.
+inline constexpr int kPageWidth = 665;
+inline constexpr int kPageHeight = 210;
+enum PageTemplate : int { kGeneralTemplate = 135, kProjectTemplate = 133, kDebugTemplate = 134, kVantorTemplate = 132 };
+
+}  // namespace rako::tester

@@ -1,0 +1,42 @@
+#include "tester_app.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "main_dialog.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
+namespace rako::tester {
+
+namespace {
+// The process's sockets layer: Winsock on Windows, nothing to start on POSIX.
+bool start_sockets() {
+#ifdef _WIN32
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+#else
+    return true;
+#endif
+}
+}  // namespace
+
+int CRAKOTesterApp::InitInstance() {
+    if (!start_sockets()) {
+        ShowMessageBox(nullptr, QStringLiteral("Initialization of Windows-Sockets failed."));
+        return 1;
+    }
+    QCoreApplication::setOrganizationName(QString::fromLatin1(settings::kCompanyKey));
+    auto dialog = std::make_unique<CRAKOTesterDlg>();
+    dialog->exec();
+    // Destroying the dialog destroys its pages; the Connection page stores
+    // its settings then, after the library has been shut down.
+    dialog.reset();
+    return 0;
+}
+
+}  // namespace rako::tester

@@ -1,0 +1,88 @@
+#include "tester_callbacks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "notifications.h"
+#include "traffic_classifier.h"
+
+namespace rako::tester {
+
+namespace {
+// Offsets in a progress report's data: its kind, then the counted text.
+constexpr size_t kProgressTextLengthOffset = 16;
+constexpr size_t kProgressTextOffset = 20;
+// PRJDATA: nLen, nCode, then the text.
+constexpr size_t kBuildTextOffset = 8;
+
+struct ProgressKind {
+    uint32_t code;
+    NotifyKind notification;
+};
+constexpr ProgressKind kProgressKinds[] = {
+    {PRJ_PBAR_INIT, NOTIFY_PBAR_INIT},
+    {PRJ_PBAR_STOP, NOTIFY_PBAR_STOP},
+    {PRJ_PBAR_SET, NOTIFY_PBAR_SET},
+    {PRJ_PBAR_TEXT, NOTIFY_PBAR_TEXT},
+};
+
+uint32_t word_at(const DRWIRE_MSG& msg, size_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, msg.aData + offset, sizeof value);
+    return value;
+}
+
+size_t data_length(const DRWIRE_MSG& msg) { return std::min<size_t>(msg.nDataLen, DRWIRE_MAX_DATA); }
+
+// Sends the counted text whose length word stands at lengthOffset and whose
+// characters start at textOffset, limited to what the message holds.
+void send_counted_text(NotifyKind kind, const DRWIRE_MSG& msg, size_t lengthOffset, size_t textOffset) {
+    const size_t held = data_length(msg);
+    if (held < lengthOffset + 4) return;
+    const size_t room = held > textOffset ? held - textOffset : 0;
+    const size_t n = std::min<size_t>(word_at(msg, lengthOffset), room);
+    SendText(kind, reinterpret_cast<const char*>(msg.aData + textOffset), n);
+}
+
+void on_progress(const DRWIRE_MSG& msg) {
+    if (data_length(msg) < 4) return;
+    const uint32_t code = word_at(msg, 0);
+    for (const ProgressKind& kind : kProgressKinds) {
+        if (kind.code == code) send_counted_text(kind.notification, msg, kProgressTextLengthOffset, kProgressTextOffset);
+    }
+}
+}  // namespace
+
+void RAKO_CALL TesterNotifyCallback(uint32_t, int32_t type, void* data) {
+    if (!data) return;
+    switch (type) {
+    case RAKO_CB_DISCONNECTED: {
+        int32_t handle = 0;
+        std::memcpy(&handle, data, sizeof handle);
+        SendConnection(NOTIFY_CONNECTION_LOST, handle, 0);
+        break;
+    }
+    case RAKO_CB_BUILD_OUTPUT:
+        send_counted_text(NOTIFY_BUILD_LINE, *static_cast<const DRWIRE_MSG*>(data), 0, kBuildTextOffset);
+        break;
+    case RAKO_CB_PBAR:
+        on_progress(*static_cast<const DRWIRE_MSG*>(data));
+        break;
+    default:  // asynchronous reports reach the tester through the traffic log
+        break;
+    }
+}
+
+void RAKO_CALL TesterLogCallback(const char* text, int32_t length) {
+    if (!text || length < 0) return;
+    const std::string_view entry(text, static_cast<size_t>(length));
+    const TrafficClass traffic = ClassifyTraffic(entry);
+    if (traffic.route == TrafficRoute::VantorLog) {
+        SendLogLine(NOTIFY_VNT_LINE, LEVEL_MESSAGE, entry);
+    } else {
+        SendLogLine(NOTIFY_LOG_LINE, traffic.level, entry);
+    }
+}
+
+}  // namespace rako::tester

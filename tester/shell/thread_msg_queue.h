@@ -1,0 +1,56 @@
+// The request queue between the windows and the command thread: a ring of
+// ten whole records. A put waits for room at most its wait; a take waits for
+// a record at most 500 ms. Records are copied in and out whole, so neither
+// side keeps a pointer into the other's memory.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "request_record.h"
+
+namespace rako::tester {
+
+// A gate that holds at most one permit: a passer takes it, an open gives it
+// back (opening an open gate changes nothing).
+class Gate {
+public:
+    explicit Gate(bool open) : open_(open) {}
+    // Waits at most waitMs (-1: without limit) for the permit and takes it.
+    bool Pass(int32_t waitMs);
+    void Open();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_;
+};
+
+class CThreadMsgQueue {
+public:
+    enum Result { kOk = 0, kBusy = 1 };
+    static constexpr int32_t kCapacity = 10;
+    static constexpr int32_t kSlotSize = sizeof(RequestRecord);
+    static constexpr int32_t kTakeWaitMs = 500;
+
+    CThreadMsgQueue();
+    virtual ~CThreadMsgQueue();
+
+    // kBusy when no slot freed within waitMs (-1: without limit).
+    Result Put(const RequestRecord& record, int32_t waitMs);
+    // kBusy when no record arrived within 500 ms.
+    Result Take(RequestRecord& record);
+
+private:
+    std::mutex lock_;
+    Gate hasData_{false};
+    Gate hasRoom_{true};
+    std::unique_ptr<RequestRecord[]> slots_;
+    int32_t readIndex_ = 0;
+    int32_t writeIndex_ = 0;
+    int32_t count_ = 0;
+};
+
+}  // namespace rako::tester

@@ -1,0 +1,172 @@
+// The layer under the dialogs: controls made and placed from a table in
+// dialog units, ids as accessible descriptions, data exchange with the
+// integer-entry message, the settings store, the synchronous message.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+
+#include "platform/data_exchange.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+#include "platform/registered_message.h"
+#include "platform/settings_store.h"
+#include "tester_fixture.h"
+
+using namespace rako::tester;
+
+namespace {
+constexpr ControlSpec kControls[] = {
+    {kNoId, ControlKind::Label, "Count", 4, 4, 40, 8, kStyleNone},
+    {2001, ControlKind::Edit, "", 48, 2, 40, 14, kStyleNone},
+    {2002, ControlKind::CheckBox, "Enabled", 4, 20, 60, 10, kStyleNone},
+    {2003, ControlKind::DropDownList, "", 4, 34, 80, 60, kStyleNone},
+    {2004, ControlKind::PushButton, "Hidden", 100, 2, 50, 14, kHidden},
+};
+constexpr DialogTemplate kLayout{500, "Sample", 200, 100, kControls};
+
+class SampleDlg : public CDialog {
+public:
+    SampleDlg() : CDialog(kLayout, Role::TopLevel) {}
+    int32_t count = 7;
+    int32_t enabled = 1;
+    int32_t choice = 1;
+    int32_t after = 0;
+
+protected:
+    void Exchange(DataExchange& dx) override {
+        dx.Int(2001, count);
+        dx.Check(2002, enabled);
+        dx.ListIndex(2003, choice);
+        dx.Int(2001, after);  // bound after the count, to show that a failure stops the list
+    }
+    void OnInitDialog() override {
+        auto* list = ControlAs<QComboBox>(2003);
+        list->insertItem(0, QStringLiteral("zero"));
+        list->insertItem(1, QStringLiteral("one"));
+        CDialog::OnInitDialog();
+    }
+};
+
+class Receiver : public QObject, public MessageReceiver {
+public:
+    QObject* ReceiverObject() override { return this; }
+    intptr_t OnRegisteredMessage(int32_t kind, void* block) override {
+        thread = QThread::currentThread();
+        std::free(block);
+        return kind * 2;
+    }
+    QThread* thread = nullptr;
+};
+}  // namespace
+
+class DialogLayerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogUnitsScaleByTheFontsCharacterSize() {
+        const DialogUnits units(6, 13);
+        QCOMPARE(units.x(4), 6);
+        QCOMPARE(units.y(8), 13);
+        QCOMPARE(units.x(671), (671 * 6 * 2 + 4) / 8);
+        QCOMPARE(units.rect(3, 229, 132, 8), QRect(units.x(3), units.y(229), units.x(135) - units.x(3), units.y(237) - units.y(229)));
+    }
+
+    void controlsArePlacedFromTheTable() {
+        SampleDlg dialog;
+        dialog.Create();
+        const DialogUnits& units = dialog.Units();
+        QCOMPARE(dialog.size(), QSize(units.x(200), units.y(100)));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Sample"));
+        QCOMPARE(dialog.Control(2001)->geometry(), units.rect(48, 2, 40, 14));
+        QCOMPARE(dialog.Control(2002)->geometry(), units.rect(4, 20, 60, 10));
+        QVERIFY(dialog.Control(2004)->isHidden());
+        QVERIFY(!dialog.Control(2003)->isHidden());
+        QVERIFY(!dialog.Control(kNoId));
+    }
+
+    void everyControlWithAnIdCarriesItForAssistiveTechnology() {
+        SampleDlg dialog;
+        dialog.Create();
+        dialog.show();
+        for (const ControlSpec& spec : kControls) {
+            if (spec.id == kNoId) continue;
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog.Control(spec.id));
+            QVERIFY(control);
+            QCOMPARE(control->text(QAccessible::Description), QString::number(spec.id));
+        }
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dialog.Control(2002));
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Enabled"));
+    }
+
+    void dataExchangeMovesBothWays() {
+        SampleDlg dialog;
+        dialog.Create();
+        QCOMPARE(dialog.ControlAs<QLineEdit>(2001)->text(), QStringLiteral("0"));  // "after" was moved last
+        dialog.ControlAs<QLineEdit>(2001)->setText(QStringLiteral(" -42 "));
+        dialog.ControlAs<QCheckBox>(2002)->setChecked(false);
+        dialog.ControlAs<QComboBox>(2003)->setCurrentIndex(0);
+        QVERIFY(dialog.ControlsToMembers());
+        QCOMPARE(dialog.count, -42);
+        QCOMPARE(dialog.enabled, 0);
+        QCOMPARE(dialog.choice, 0);
+        dialog.choice = 5;  // outside the list: no selection
+        dialog.MembersToControls();
+        QCOMPARE(dialog.ControlAs<QComboBox>(2003)->currentIndex(), -1);
+    }
+
+    void aTextThatIsNoIntegerIsRefused_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"", "12a", "abc", "4294967296", "1 2", "+"}) QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void aTextThatIsNoIntegerIsRefused() {
+        QFETCH(QString, text);
+        QStringList told;
+        SetMessageBoxHandler([&told](const QString& message) { told << message; });
+        SampleDlg dialog;
+        dialog.Create();
+        dialog.ControlAs<QLineEdit>(2001)->setText(text);
+        dialog.ControlAs<QCheckBox>(2002)->setChecked(false);
+        QVERIFY(!dialog.ControlsToMembers());
+        SetMessageBoxHandler({});
+        QCOMPARE(told, QStringList{QStringLiteral("Please enter an integer.")});
+        QCOMPARE(dialog.count, 7);
+        QCOMPARE(dialog.enabled, 1);  // bound after the failing field: untouched
+    }
+
+    void readingTheStoreNeverCreatesAValue() {
+        test::TemporarySettings store;
+        QVERIFY(store.file().startsWith(store.path()));
+        QCOMPARE(settings::ReadInt(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 4823);
+        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("x")),
+                 QStringLiteral("x"));
+        QVERIFY(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).allKeys().isEmpty());
+        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Port"), 5000);
+        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/opt/ide"));
+        QCOMPARE(settings::ReadInt(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 5000);
+        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), {}), QStringLiteral("/opt/ide"));
+        QCOMPARE(settings::ApplicationKey(), QStringLiteral("dialog_layer_test"));
+    }
+
+    void theMessageRunsOnTheReceiversThread() {
+        Receiver receiver;
+        const RegisteredMessage message("UWM_NOTIFY_DIALOG_DR3");
+        QCOMPARE(message.Send(&receiver, 4, std::malloc(16)), intptr_t(8));  // same thread: a direct call
+        QCOMPARE(receiver.thread, QThread::currentThread());
+        std::atomic<intptr_t> result{0};
+        std::unique_ptr<QThread> sender(QThread::create([&] { result = message.Send(&receiver, 5, std::malloc(16)); }));
+        sender->start();
+        // The sender waits until this thread has handled the message.
+        QTRY_COMPARE(result.load(), intptr_t(10));
+        sender->wait();
+        QCOMPARE(receiver.thread, QThread::currentThread());
+        QCOMPARE(message.Send(nullptr, 1, std::malloc(16)), intptr_t(0));  // nobody: the block is freed
+    }
+};
+
+QTEST_MAIN(DialogLayerTest)
+#include "dialog_layer_test.moc"

@@ -1,0 +1,267 @@
+// The main dialog: its title and log header, the log switches' defaults and
+// stored values, the status text and progress bar driven by notifications,
+// the log levels' entry kinds, Clear Log, and the settings written at the end.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+#include "command_thread.h"
+#include "completion.h"
+#include "connection_dialog.h"
+#include "main_dialog.h"
+#include "notifications.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+#include "rurudozs_log_box.h"
+#include "tab_container.h"
+#include "tester_fixture.h"
+
+using namespace rako::tester;
+
+namespace {
+// Nothing listens on port 1, so any attempt fails at once.
+constexpr int kNoIdePort = 1;
+
+QString label_text(const CRAKOTesterDlg& dialog, int id) { return dialog.ControlAs<QLabel>(id)->text(); }
+
+QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()); }
+}  // namespace
+
+class MainDialogTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TemporarySettings> settings_;
+    std::unique_ptr<CRAKOTesterDlg> dialog_;
+
+    // A dialog that makes no connection attempt of its own: its connect
+    // timer is stopped before it could fire.
+    CRAKOTesterDlg& open_dialog() {
+        dialog_ = std::make_unique<CRAKOTesterDlg>();
+        dialog_->Create();
+        dialog_->ConnectionPage()->StopConnectTimer();
+        return *dialog_;
+    }
+
+private slots:
+    void init() { settings_ = std::make_unique<test::TemporarySettings>(); }
+    void cleanup() {
+        dialog_.reset();
+        settings_.reset();
+    }
+
+    void firstStartShowsTheDefaults() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("RAKO Tester V2.07"));
+        QCOMPARE(MainDialog(), &dialog);
+        QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected"));
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
+        QVERIFY(dialog.Control(CRAKOTesterDlg::kProgressBar)->isHidden());
+        QVERIFY(!dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->isChecked());
+        QVERIFY(dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->isChecked());
+        QCOMPARE(dialog.CurrentConnectionHandle(), -1);
+        QVERIFY(CommandThreadRunning());
+        QVERIFY2(store().allKeys().isEmpty(), "reading the settings creates nothing");
+
+        const QStringList captions = {"Connection", "General", "Project", "Debug", "Vantor"};
+        QCOMPARE(dialog.Tabs()->count(), 5);
+        for (int i = 0; i < 5; ++i) QCOMPARE(dialog.Tabs()->tabText(i), captions[i]);
+        QCOMPARE(dialog.Tabs()->currentIndex(), 0);
+    }
+
+    void controlsCarryTheirIdsForAssistiveTechnology() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        dialog.show();
+        for (int id : {1102, 1110, 1111, 1008, 1107, 1108, 1066, 1009}) {
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog.Control(id));
+            QVERIFY(control);
+            QCOMPARE(control->text(QAccessible::Description), QString::number(id));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog.Control(1066))->text(QAccessible::Name),
+                 QStringLiteral("Clear Log"));
+    }
+
+    void theLogSwitchesAreStoredAsLastClicked() {
+        settings::WriteInt(QStringLiteral("LogControl"), QStringLiteral("Raw"), 1);
+        settings::WriteInt(QStringLiteral("LogControl"), QStringLiteral("Trace"), 0);
+        CRAKOTesterDlg& dialog = open_dialog();
+        QVERIFY(dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->isChecked());
+        QVERIFY(!dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->isChecked());
+        dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->click();
+        dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->click();
+        dialog.done(0);
+        QVERIFY(!CommandThreadRunning());
+        QCOMPARE(store().value("LogControl/Raw").toInt(), 0);
+        QCOMPARE(store().value("LogControl/Trace").toInt(), 1);
+        QVERIFY2(!store().contains("Connection/Port"), "the connection values follow with the dialog object");
+        dialog_.reset();
+        QCOMPARE(store().value("Connection/Auto").toInt(), 1);
+        QCOMPARE(store().value("Connection/AppCmd").toString(), QStringLiteral("C:\\OSTREL\\DR3\\DR3.exe"));
+        QCOMPARE(store().value("Connection/Mode").toInt(), 0);
+        QCOMPARE(store().value("Connection/Port").toInt(), 4823);
+    }
+
+    void connectionNotificationsDriveTheStatus() {
+        settings_->connectManuallyTo(kNoIdePort);
+        CRAKOTesterDlg& dialog = open_dialog();
+        SendConnection(NOTIFY_CONNECTED, 3, 4823);
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Connected (Handle: 3, Port: 4823)\n"));
+        QCOMPARE(dialog.CurrentConnectionHandle(), 3);
+        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 1), QStringList{QStringLiteral("Connected to Dralo (Handle: 3, Port: 4823)")});
+        QVERIFY(dynamic_cast<const TraceMessage*>(dialog.MainLog()->GetItem(1)));
+        QVERIFY(!dialog.ConnectionPage()->ConnectTimerActive());
+
+        SendConnection(NOTIFY_CONNECTION_LOST, 3, 0);
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
+        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 2), QStringList{QStringLiteral("Lost connection to Dralo (Handle: 3)")});
+        QVERIFY(dynamic_cast<const TraceError*>(dialog.MainLog()->GetItem(2)));
+        QCOMPARE(dialog.CurrentConnectionHandle(), 3);  // kept until a new connection
+        QVERIFY2(dialog.ConnectionPage()->ConnectTimerActive(), "the reconnect cycle runs");
+        dialog.ConnectionPage()->StopConnectTimer();
+
+        SendConnection(NOTIFY_CONNECTED, 4, 5101);
+        SendNotification(NOTIFY_NOT_CONNECTED);
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
+        QCOMPARE(dialog.CurrentConnectionHandle(), 4);
+        QVERIFY(dialog.ConnectionPage()->ConnectTimerActive());
+    }
+
+    void theAutoStartBoxChoosesWhatCanBeEdited() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        CConnectionDlg& page = *dialog.ConnectionPage();
+        auto* command = page.ControlAs<QLineEdit>(CConnectionDlg::kCommandBox);
+        auto* port = page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox);
+        auto* modes = page.ControlAs<QComboBox>(CConnectionDlg::kModeList);
+        QCOMPARE(command->text(), QStringLiteral("C:\\OSTREL\\DR3\\DR3.exe"));
+        QCOMPARE(port->text(), QStringLiteral("4823"));
+        QCOMPARE(modes->count(), 2);
+        QCOMPARE(modes->itemText(0), QStringLiteral("NORMAL"));
+        QCOMPARE(modes->itemText(1), QStringLiteral("LABVIEW"));
+        QCOMPARE(modes->currentIndex(), 0);
+        QVERIFY(!command->isReadOnly() && port->isReadOnly() && modes->isEnabled());
+        QCOMPARE(port->maxLength(), 5);
+
+        page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
+        QVERIFY(command->isReadOnly() && !port->isReadOnly() && !modes->isEnabled());
+        QVERIFY(!page.Control(CConnectionDlg::kBrowseButton)->isEnabled());
+        QVERIFY2(page.ConnectTimerActive(), "a click starts the reconnect cycle");
+    }
+
+    void onlyCommittedConnectionValuesAreStored() {
+        settings_->connectManuallyTo(4000);
+        {
+            CRAKOTesterDlg& dialog = open_dialog();
+            dialog.ConnectionPage()->ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QStringLiteral("5000"));
+            dialog_.reset();
+        }
+        QCOMPARE(store().value("Connection/Port").toInt(), 4000);
+        {
+            CRAKOTesterDlg& dialog = open_dialog();
+            CConnectionDlg& page = *dialog.ConnectionPage();
+            page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QStringLiteral("5000"));
+            page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // on: commits
+            page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // off again
+            dialog_.reset();
+        }
+        QCOMPARE(store().value("Connection/Port").toInt(), 5000);
+        QCOMPARE(store().value("Connection/Auto").toInt(), 0);
+    }
+
+    void aPortThatIsNoNumberIsRefusedAndTheCycleRunsAnyway() {
+        settings_->connectManuallyTo(4000);
+        QStringList told;
+        SetMessageBoxHandler([&told](const QString& message) { told << message; });
+        CRAKOTesterDlg& dialog = open_dialog();
+        CConnectionDlg& page = *dialog.ConnectionPage();
+        page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QString());
+        page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
+        SetMessageBoxHandler({});
+        QCOMPARE(told, QStringList{QStringLiteral("Please enter an integer.")});
+        QVERIFY(page.ConnectTimerActive());
+        dialog_.reset();
+        QCOMPARE(store().value("Connection/Port").toInt(), 4000);
+        QCOMPARE(store().value("Connection/Auto").toInt(), 1);  // committed before the port
+    }
+
+    void progressNotificationsDriveTheBar() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
+        const auto send = [](NotifyKind kind, const char* text) { SendText(kind, text, std::strlen(text)); };
+        send(NOTIFY_PBAR_INIT, " 250");
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->maximum(), 250);
+        QCOMPARE(bar->value(), 0);
+        send(NOTIFY_PBAR_TEXT, "Erasing flash");
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QStringLiteral("Erasing flash"));
+        for (int i = 0; i <= 250; i += 50) {
+            send(NOTIFY_PBAR_SET, std::to_string(i).c_str());
+            QCOMPARE(bar->value(), i);
+        }
+        send(NOTIFY_PBAR_STOP, "");
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
+        send(NOTIFY_PBAR_INIT, "many");  // not a number: range 0
+        QCOMPARE(bar->maximum(), 0);
+    }
+
+    void logLevelsBecomeEntryKinds() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(NOTIFY_LOG_LINE, level, "line %d %s\n");
+        const CRurudozSLOGBox& log = *dialog.MainLog();
+        QCOMPARE(log.GetCount(), 9);
+        QVERIFY(dynamic_cast<const TraceMessage*>(log.GetItem(1)) && !dynamic_cast<const TraceComment*>(log.GetItem(1)) &&
+                !dynamic_cast<const TraceTrace*>(log.GetItem(1)));
+        QVERIFY(dynamic_cast<const TraceComment*>(log.GetItem(2)));
+        QVERIFY(dynamic_cast<const TraceWarning*>(log.GetItem(3)));
+        QVERIFY(dynamic_cast<const TraceData*>(log.GetItem(4)));
+        QVERIFY(dynamic_cast<const TraceError*>(log.GetItem(5)));
+        QVERIFY(dynamic_cast<const TraceTrace*>(log.GetItem(6)));
+        QVERIFY(dynamic_cast<const TraceError*>(log.GetItem(7)));
+        QVERIFY(dynamic_cast<const TraceError*>(log.GetItem(8)));
+        QCOMPARE(log.GetItemText(8), QStringLiteral("line %d %s"));
+    }
+
+    void aLongLineIsCutTo1024Characters() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        dialog.AddLogLine(LEVEL_MESSAGE, QString(5000, QLatin1Char('y')));
+        QCOMPARE(dialog.MainLog()->GetItemText(1).size(), 1024);
+    }
+
+    void clearLogKeepsTheHeader() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
+        QCOMPARE(dialog.MainLog()->GetCount(), 1);
+        for (int i = 0; i < 20; ++i) dialog.AddLogLine(LEVEL_ERROR, QStringLiteral("two\nlines"));
+        dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
+        QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
+    }
+
+    void resultNotificationsSetTheCompletionFlag() {
+        open_dialog();
+        ResetCompletion();
+        SendNotification(NOTIFY_FAILED);
+        QCOMPARE(Completion(), int32_t(kCompletionFailed));
+        SendNotification(NOTIFY_SUCCEEDED);
+        QCOMPARE(Completion(), int32_t(kCompletionDone));
+        ResetCompletion();
+        auto* value = static_cast<ExpressionValueBlock*>(std::malloc(sizeof(ExpressionValueBlock)));
+        *value = {{VTT_int, 42, 0}};
+        SendNotification(NOTIFY_EXPRESSION_VALUE, value);
+        QCOMPARE(Completion(), int32_t(kCompletionDone));
+        QCOMPARE(LastExpressionValue().words[1], 42u);
+        ResetCompletion();
+        SendNotification(static_cast<NotifyKind>(99), std::malloc(64));  // unknown: freed, nothing else
+        QCOMPARE(Completion(), int32_t(kCompletionWaiting));
+    }
+};
+
+QTEST_MAIN(MainDialogTest)
+#include "main_dialog_test.moc"

@@ -1,0 +1,79 @@
+// Helpers of the shell's tests: settings in a temporary store (never the
+// user's own), the simulated IDE as a child process on a port the system
+// picks, a recorder of notifications, and the main log read back as texts.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/registered_message.h"
+
+class CRurudozSLOGBox;
+
+namespace rako::tester::test {
+
+// Points the settings store at a fresh temporary folder for the life of the
+// object; clear() empties it.
+class TemporarySettings {
+public:
+    TemporarySettings();
+    ~TemporarySettings();
+    QString path() const { return dir_.path(); }
+    void clear();
+    // Where the tester's values end up; never below the user's home.
+    QString file() const;
+    // A manual connection to the given port (no auto-start).
+    void connectManuallyTo(int port);
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The simulated IDE, started by the test (not by the library).
+class SimulatedIde {
+public:
+    ~SimulatedIde();
+    // Starts on a port the system picks (port 0), or again on the last one.
+    bool start();
+    bool restart();
+    void kill();
+    int port() const { return port_; }
+
+private:
+    bool launch(int port);
+    std::unique_ptr<QProcess> process_;
+    int port_ = 0;
+};
+
+struct Notification {
+    int32_t kind;
+    int32_t level;       // log lines
+    QString text;        // log lines and counted texts
+    int32_t words[3];    // connection blocks and expression values
+};
+
+// Receives notifications on the thread it lives on and keeps them.
+class NotificationRecorder : public QObject, public MessageReceiver {
+public:
+    QObject* ReceiverObject() override { return this; }
+    intptr_t OnRegisteredMessage(int32_t kind, void* block) override;
+    std::vector<Notification> taken();
+    size_t count();
+
+private:
+    std::mutex mutex_;
+    std::vector<Notification> seen_;
+};
+
+// The texts of the log's entries (their lines joined by line feeds), from
+// entry `first` on.
+QStringList EntryTexts(const CRurudozSLOGBox& log, int first = 0);
+// Whether some entry's text starts with prefix.
+bool HasEntryStartingWith(const CRurudozSLOGBox& log, const QString& prefix);
+
+}  // namespace rako::tester::test

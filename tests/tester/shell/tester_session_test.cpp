@@ -1,0 +1,185 @@
+// The whole tester against the simulated IDE: it connects on its own about a
+// second after start, notices when the IDE goes and connects again when it
+// is back; requests posted by pages come back as results, error lines and
+// the completion flag.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_thread.h"
+#include "completion.h"
+#include "main_dialog.h"
+#include "rurudozs_log_box.h"
+#include "tab_pages.h"
+#include "tester_fixture.h"
+
+using namespace rako::tester;
+
+namespace {
+constexpr int kWaitMs = 20000;
+
+// A Debug page that keeps the breakpoint lists it is shown.
+class RecordingDebugPage : public CDebugPage {
+public:
+    explicit RecordingDebugPage(QWidget* parent) : CDebugPage(kLayout, parent) {}
+    void ShowBreakpointList(const BreakpointListBlock& list) override { counts.push_back(list.count); }
+    std::vector<int32_t> counts;
+
+private:
+    static constexpr DialogTemplate kLayout{kDebugTemplate, "", kPageWidth, kPageHeight, {}};
+};
+
+RequestRecord project_request(uint32_t code, const std::string& path) {
+    std::vector<unsigned char> d(8, 0);
+    d.insert(d.end(), path.c_str(), path.c_str() + path.size() + 1);
+    const uint32_t len = uint32_t(d.size() - 8);
+    std::memcpy(d.data(), &len, 4);
+    return CommandRequest(code, MainDialog()->CurrentConnectionHandle(), d.data(), d.size());
+}
+
+RequestRecord expression_request(const std::string& expression) {
+    VSET v{};
+    v.str.nLen = int32_t(expression.size());
+    std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
+    return CommandRequest(DBG_CALC_EXPRESSION, MainDialog()->CurrentConnectionHandle(), &v, sizeof v);
+}
+
+RequestRecord memory_request(uint32_t code, uint32_t address) {
+    unsigned char buf[sizeof(AMEM) + 8] = {};
+    auto* mem = reinterpret_cast<AMEM*>(buf);
+    mem->nAddr = address;
+    mem->nBytes = 4;
+    return CommandRequest(code, MainDialog()->CurrentConnectionHandle(), buf, sizeof buf);
+}
+
+RequestRecord breakpoint_request(const std::string& expression) {
+    BKPARM p{};
+    p.eType = BRKTYPE_EXEC;
+    p.nCount = 1;
+    p.nExprLen = uint32_t(expression.size() + 1);
+    p.nCmdLen = 1;
+    std::memcpy(p.szText, expression.c_str(), expression.size() + 1);
+    return CommandRequest(DBG_CREATE_BP, MainDialog()->CurrentConnectionHandle(), &p, sizeof p);
+}
+
+QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
+
+int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
+    int n = 0;
+    for (const QString& entry : test::EntryTexts(log)) n += entry.startsWith(prefix);
+    return n;
+}
+
+// Posts a request as a page that needs its result does, and waits for it.
+int32_t run_and_wait(const RequestRecord& record) {
+    ResetCompletion();
+    if (!PostRequest(record)) return -1;
+    return WaitForCompletion();
+}
+}  // namespace
+
+class TesterSessionTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TemporarySettings> settings_;
+    std::unique_ptr<test::SimulatedIde> ide_;
+    std::unique_ptr<CRAKOTesterDlg> dialog_;
+    QElapsedTimer sinceStart_;
+
+    const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
+    QString connected_line() const {
+        return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
+    }
+
+    void start_tester() {
+        settings_ = std::make_unique<test::TemporarySettings>();
+        ide_ = std::make_unique<test::SimulatedIde>();
+        QVERIFY(ide_->start());
+        settings_->connectManuallyTo(ide_->port());
+        sinceStart_.start();
+        dialog_ = std::make_unique<CRAKOTesterDlg>();
+        dialog_->Create();
+        dialog_->show();
+    }
+
+private slots:
+    void cleanup() {
+        dialog_.reset();
+        ide_.reset();
+        settings_.reset();
+        RegisteredTabPages() = {};
+    }
+
+    void connectsAboutASecondAfterStartAndReconnectsAfterALoss() {
+        start_tester();
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+        QVERIFY2(sinceStart_.elapsed() >= 900, "the first attempt waits for the connect timer");
+        QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
+        QCOMPARE(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
+                 QStringLiteral("Connected (Handle: 0, Port: %1)\n").arg(ide_->port()));
+
+        ide_->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
+                                  QStringLiteral("Not Connected\n"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), kWaitMs);
+
+        QVERIFY(ide_->restart());
+        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), connected_line()), 2, kWaitMs);
+        QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
+    }
+
+    void requestsComeBackAsResultsAndErrorLines() {
+        RegisteredTabPages().debug = [](QWidget* parent) { return new RecordingDebugPage(parent); };
+        QTemporaryDir project;
+        for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
+            QDir(project.path()).mkpath(QStringLiteral("src"));
+            QVERIFY(QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file))));
+        }
+        start_tester();
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+
+        // A failure sets the flag to failed and adds the error line.
+        QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, 0x20000000)), int32_t(kCompletionFailed));
+        const QString memoryError = QStringLiteral("Error occurred: ") + padded("DBG_MEM_READ", 21) + QStringLiteral(" ==> ") +
+                                    padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), memoryError), kWaitMs);
+
+        // A code the command thread ignores leaves the flag alone; the
+        // version line behind it shows that it was taken.
+        ResetCompletion();
+        QVERIFY(PostRequest(CommandRequest(DBG_TIME_INFO, 0)));
+        QVERIFY(PostRequest(LocalRequest(LOCAL_VERSION)));
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")), kWaitMs);
+        QCOMPARE(Completion(), int32_t(kCompletionWaiting));
+
+        // A failing load names the command and the remote status.
+        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("missing.dr2").toStdString())));
+        const QString loadError = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) + QStringLiteral(" ==> ") +
+                                  padded("DR_STATUS_NOT_FOUND", 26) + QStringLiteral("\nError detail  : ");
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), loadError), kWaitMs);
+
+        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("blinky.dr2").toStdString())));
+        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        QVERIFY(PostRequest(CommandRequest(DBG_ENTER, 0)));
+        QCOMPARE(run_and_wait(expression_request("&blinks")), int32_t(kCompletionDone));
+        const uint32_t address = LastExpressionValue().words[1];
+        QVERIFY(address != 0);
+        QCOMPARE(run_and_wait(expression_request("40 + 2")), int32_t(kCompletionDone));
+        QCOMPARE(LastExpressionValue().words[1], 42u);
+        QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, address)), int32_t(kCompletionDone));
+
+        QVERIFY(PostRequest(breakpoint_request("led_toggle")));
+        QCOMPARE(run_and_wait(CommandRequest(DBG_ENUMERATE_BP, 0)), int32_t(kCompletionDone));
+        auto* debug = static_cast<RecordingDebugPage*>(dialog_->DebugPage());
+        QCOMPARE(debug->counts, std::vector<int32_t>{1});
+    }
+};
+
+QTEST_MAIN(TesterSessionTest)
+#include "tester_session_test.moc"

@@ -1,0 +1,141 @@
+// Traffic entries become log lines of a level, or lines of the Vantor page;
+// the tester's callbacks turn the library's reports into notifications and
+// never read beyond what a message holds.
+#include <QTest>
+#include <cstring>
+#include <string>
+
+#include "notifications.h"
+#include "tester_callbacks.h"
+#include "tester_fixture.h"
+#include "traffic_classifier.h"
+
+using namespace rako::tester;
+
+namespace {
+// A traffic entry: time stamp, tag at column 12, then the message name
+// column and from column 42 the summary.
+std::string entry(const char* tag, const char* summary = "[OK]") {
+    return std::string("12:34:56.78 ") + tag + " [PRJ_BUILD            ] " + summary;
+}
+std::string cut(std::string text, size_t n) {
+    text.resize(n, ' ');
+    return text;
+}
+
+void put_word(DRWIRE_MSG& msg, size_t offset, uint32_t value) { std::memcpy(msg.aData + offset, &value, 4); }
+
+// A message of dataLength data bytes: first word, then the text at
+// textOffset with statedLength at lengthOffset.
+DRWIRE_MSG message_with(uint32_t code, uint32_t dataLength, uint32_t firstWord, size_t lengthOffset,
+                        uint32_t statedLength, size_t textOffset, const std::string& text) {
+    DRWIRE_MSG msg{};
+    msg.nCode = code;
+    msg.nDataLen = dataLength;
+    put_word(msg, 0, firstWord);
+    put_word(msg, lengthOffset, statedLength);
+    std::memcpy(msg.aData + textOffset, text.data(), text.size());
+    return msg;
+}
+}  // namespace
+
+class TrafficDisplayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void classification_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("toVantor");
+        QTest::addColumn<int>("level");
+        const auto row = [](const char* name, const std::string& text, bool vantor, int level) {
+            QTest::newRow(name) << QString::fromStdString(text) << vantor << level;
+        };
+        row("command sent", entry("[-->]"), false, LEVEL_MESSAGE);
+        row("command sent, 17 characters", cut(entry("[-->]"), 17), false, LEVEL_MESSAGE);
+        row("command sent, 16 characters", cut(entry("[-->]"), 16), false, LEVEL_ERROR);
+        row("call entry", entry("[T->]"), false, LEVEL_TRACE);
+        row("call exit", cut(entry("[<-T]"), 17), false, LEVEL_TRACE);
+        row("target agent", cut(entry("[VNT]"), 17), true, LEVEL_MESSAGE);
+        row("target agent, 16 characters", cut(entry("[VNT]"), 16), false, LEVEL_ERROR);
+        row("response", entry("[<--]"), false, LEVEL_COMMENT);
+        row("response, 45 characters", cut(entry("[<--]"), 45), false, LEVEL_COMMENT);
+        row("response, 44 characters", cut(entry("[<--]"), 44), false, LEVEL_ERROR);
+        row("response, 17 characters", cut(entry("[<--]"), 17), false, LEVEL_ERROR);
+        row("failed response", entry("[<--]", "[DR_STATUS_NO_PROJECT     ]"), false, LEVEL_ERROR);
+        row("status name cut short", cut(entry("[<--]", "[DR_STATUS"), 46), false, LEVEL_COMMENT);
+        row("notification", entry("[<==]", "[OK] 250"), false, LEVEL_WARNING);
+        row("notification, 45 characters", cut(entry("[<==]"), 45), false, LEVEL_WARNING);
+        row("notification, 44 characters", cut(entry("[<==]"), 44), false, LEVEL_ERROR);
+        row("failed notification", entry("[<==]", "[DR_STATUS_BUILD_FAILED  ]"), false, LEVEL_ERROR);
+        row("raw dump of a response", entry("[<--]", "00 30 00 00 20 00"), false, LEVEL_COMMENT);
+        row("unknown tag", entry("[???]"), false, LEVEL_ERROR);
+        row("hour of three digits", "1" + entry("[-->]"), false, LEVEL_ERROR);
+        row("target agent, hour of three digits", "1" + entry("[VNT]"), false, LEVEL_ERROR);
+        row("empty", "", false, LEVEL_ERROR);
+    }
+    void classification() {
+        QFETCH(QString, text);
+        QFETCH(bool, toVantor);
+        QFETCH(int, level);
+        const std::string bytes = text.toStdString();
+        const TrafficClass traffic = ClassifyTraffic(bytes);
+        QCOMPARE(traffic.route == TrafficRoute::VantorLog, toVantor);
+        QCOMPARE(traffic.level, level);
+    }
+
+    void logCallbackSendsTheTextUnchangedAndCutToItsBlock() {
+        test::NotificationRecorder recorder;
+        SetNotifyReceiver(&recorder);
+        const std::string formats = entry("[<--]", "[OK] value %d of %s 100%");
+        TesterLogCallback(formats.c_str(), int32_t(formats.size()));
+        const std::string vantor = entry("[VNT]", "agent says %n");
+        TesterLogCallback(vantor.c_str(), int32_t(vantor.size()));
+        const std::string longText = entry("[-->]") + std::string(5000, 'x');
+        TesterLogCallback(longText.c_str(), int32_t(longText.size()));
+        SetNotifyReceiver(nullptr);
+
+        const auto seen = recorder.taken();
+        QCOMPARE(seen.size(), size_t(3));
+        QCOMPARE(seen[0].kind, NOTIFY_LOG_LINE);
+        QCOMPARE(seen[0].level, int32_t(LEVEL_COMMENT));
+        QCOMPARE(seen[0].text, QString::fromStdString(formats));
+        QCOMPARE(seen[1].kind, NOTIFY_VNT_LINE);
+        QCOMPARE(seen[1].level, int32_t(LEVEL_MESSAGE));
+        QCOMPARE(seen[1].text, QString::fromStdString(vantor));
+        QCOMPARE(seen[2].text, QString::fromStdString(longText.substr(0, kLogTextMax)));
+    }
+
+    void notificationCallbackReports() {
+        test::NotificationRecorder recorder;
+        SetNotifyReceiver(&recorder);
+        int32_t lost = 3;
+        TesterNotifyCallback(0, RAKO_CB_DISCONNECTED, &lost);
+        // Progress: kind at data offset 0, text length at 16, text from 20.
+        DRWIRE_MSG text = message_with(ASYNC_MSG, 25, PRJ_PBAR_TEXT, 16, 5, 20, "hello");
+        TesterNotifyCallback(0, RAKO_CB_PBAR, &text);
+        // A stated length beyond the message is limited to what it holds.
+        DRWIRE_MSG init = message_with(ASYNC_MSG, 23, PRJ_PBAR_INIT, 16, 100000, 20, "250");
+        TesterNotifyCallback(0, RAKO_CB_PBAR, &init);
+        DRWIRE_MSG other = message_with(ASYNC_MSG, 25, PRJ_BUILD_COMPLETE, 16, 5, 20, "hello");
+        TesterNotifyCallback(0, RAKO_CB_PBAR, &other);  // not a progress kind
+        // Build output: PRJDATA nLen, nCode, then the text.
+        DRWIRE_MSG line = message_with(PRJ_BUILD_OUTPUT, 8 + 9, 4000, 0, 4000, 8, "main.c(3)");
+        TesterNotifyCallback(0, RAKO_CB_BUILD_OUTPUT, &line);
+        TesterNotifyCallback(0, RAKO_CB_ASYNC_MSG, &text);  // reaches the tester through the traffic log
+        SetNotifyReceiver(nullptr);
+
+        const auto seen = recorder.taken();
+        QCOMPARE(seen.size(), size_t(4));
+        QCOMPARE(seen[0].kind, NOTIFY_CONNECTION_LOST);
+        QCOMPARE(seen[0].words[0], 3);
+        QCOMPARE(seen[0].words[1], 0);
+        QCOMPARE(seen[1].kind, NOTIFY_PBAR_TEXT);
+        QCOMPARE(seen[1].text, QStringLiteral("hello"));
+        QCOMPARE(seen[2].kind, NOTIFY_PBAR_INIT);
+        QCOMPARE(seen[2].text, QStringLiteral("250"));
+        QCOMPARE(seen[3].kind, NOTIFY_BUILD_LINE);
+        QCOMPARE(seen[3].text, QStringLiteral("main.c(3)"));
+    }
+};
+
+QTEST_MAIN(TrafficDisplayTest)
+#include "traffic_display_test.moc"
