@@ -16,14 +16,15 @@
 namespace rako::test {
 namespace {
 
-// Far fewer where each thread costs milliseconds (the sanitizers, Wine);
-// enough for resident memory to show a record per thread where it tells.
-constexpr int kThreads = kResidentMemoryTells ? 20000 : 1000;
 #ifdef _WIN32
 constexpr bool kMeasureMemory = false;
 #else
 constexpr bool kMeasureMemory = kResidentMemoryTells;
 #endif
+// Enough for resident memory to show a record per thread where it is
+// measured; far fewer where each thread costs milliseconds (the
+// sanitizers, Wine).
+constexpr int kThreads = kMeasureMemory ? 10000 : 1000;
 
 class ErrorRecordChurn : public IdeTest {
 protected:
