@@ -205,3 +205,23 @@ record_seed("register", u32(DBG_ENUM_VTR, 0) + avtr(b"r" * 50), capacity=-2)
 # Progress reports whose data section ends before the text at offset 20.
 record_seed("progress_prefix_only", u32(PRJ_PBAR_TEXT, 0))
 record_seed("progress_ends_at_length", u32(PRJ_PBAR_SET, 0, 0, 0, 7))
+
+# ---- sim: mode (0 project text, 1 C source, 2 assembler, 3 requests), then text or state and requests
+
+def sim_seed(name, mode, body):
+    write("sim", name, bytes([mode]) + body)
+
+
+def request(code, data=b""):
+    return struct.pack("<HH", code, len(data)) + data
+
+
+sim_seed("project", 0, b"[project]\nname = P\nrom = 0x0, 0x40000\n[target T]\ncdefine = A=1\n[group G]\n"
+         b"file = a.c\n[file G | a.c]\nexclude = no\n")
+sim_seed("source", 1, b"#define N 3\n#if N > 2\nint x = N;\n#endif\nint main(void)\n{\n  x += 1;\n  printf(\"%d\", x);\n}\n")
+sim_seed("assembler", 2, b"    .global Reset_Handler\nReset_Handler:\n    bl main\n    b .\n")
+sim_seed("project_requests", 3, bytes([1]) + request(0x100F) + request(0x1002, u32(0, 0) + b"New\0")
+         + request(0x100D, u32(6, 1, 0, 0, 0) + b"\0Target 1\0" + bytes(16)) + request(0x1006))
+sim_seed("debug_requests", 3, bytes([2]) + request(DBG_CALC_EXPRESSION, bytes(12) + sstr(b"n * 2 + 1e300"))
+         + request(DBG_CREATE_BP, u32(1, 1, 0, 5, 1) + b"main\0\0") + request(0x2002) + request(0x2003)
+         + request(DBG_MEM_READ, struct.pack("<QI", 0x20000000, 16) + bytes(12)) + request(0x2007))

@@ -13,6 +13,8 @@ PACKAGES=(
   libgmock-dev
   qt6-base-dev
   fonts-dejavu-core
+  dbus-daemon
+  at-spi2-core
   python3
   python3-venv
   python3-pytest

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "rako-sim: %s\nusage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] "
-                     "[--run-ms=N] [--log=0|1|2] [-v] [-vv]\n",
+                     "[--run-ms=N] [--send-timeout-ms=N] [--log=0|1|2] [-v] [-vv]\n",
                      error.c_str());
         return 2;
     }
@@ -46,14 +46,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     sim::log_line(sim::LogLevel::Info, "listening on 127.0.0.1:" + std::to_string(listener.port()));
-    for (;;) {
-        auto stream = listener.accept(-1);
-        if (!stream) continue;
-        sim::log_line(sim::LogLevel::Info, "client connected");
-        sim::SessionEnd end = sim::serve_client(ide, *stream);
-        sim::log_line(sim::LogLevel::Info, "client gone");
-        if (end == sim::SessionEnd::Exit) break;
-    }
+    sim::serve_clients(ide, listener);
     listener.close();
     platform::sockets_stop();
     return 0;

@@ -36,6 +36,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
             ok = parse_int(a.substr(10), 0, 60000, o.pace_ms);
         } else if (starts_with(a, "--run-ms=")) {
             ok = parse_int(a.substr(9), 1, 60000, o.run_ms);
+        } else if (starts_with(a, "--send-timeout-ms=")) {
+            ok = parse_int(a.substr(18), 1, 600000, o.send_timeout_ms);
         } else if (starts_with(a, "--log=")) {
             ok = parse_int(a.substr(6), 0, 2, o.log_level);
         } else if (a == "-v") {

@@ -58,6 +58,21 @@ public:
     int32_t Launch();
     // Returns the connection's port, for the port pool.
     int32_t Disconnect(bool terminate);
+    // The host is closing the connection for good; called before the
+    // connection lock is taken. A restart in progress gives up its waits, a
+    // send that waits for room ends, and no loss is reported any more.
+    void BeginClose() { ending_.store(true); }
+    // Ends what still runs for the connection once it has left its slot:
+    // readers of its queues return RAKO_STATUS_FAILED, the worker ends
+    // (after any callback it is running), a launched IDE still running is
+    // ended and the log closed, so that no callback of the connection runs
+    // any more. Waits for the worker: never to be called on a worker thread.
+    void Shutdown();
+    // The part of Shutdown that does not wait.
+    void Stop();
+    // True on the worker thread of any connection (in the callbacks that
+    // run there).
+    static bool OnWorkerThread();
 
     // ---- identity ------------------------------------------------------
     int32_t handle() const { return handle_; }
@@ -158,6 +173,10 @@ private:
     // when the stream ended, failed or broke the framing rules.
     bool ReadStep(platform::Socket s);
     void OnConnectionLost();
+    // Sends a whole message, at most for the response time-out. A peer that
+    // takes nothing for that long is as good as lost: the socket is shut
+    // down, so that the worker reports the loss as for any other.
+    bool Send(const void* data, size_t len);
     // Ends the exchange and the completion wait in progress, whose answers
     // can no longer come, so that they do not run into their time-outs.
     void AbortWaits();
@@ -187,6 +206,7 @@ private:
 
     // Fields in the order of the connection's description.
     std::atomic<bool> closing_{false};
+    std::atomic<bool> ending_{false};  // see BeginClose
     bool has_name_ = false;
     int32_t handle_;
     std::recursive_mutex lock_;
@@ -202,6 +222,9 @@ private:
     uint64_t generation_ = 0;  // counts connects, so the worker tells an old stream's end from a loss
     std::vector<platform::Socket> retired_;
     CDr3Signal worker_signal_;
+    // Opened by the worker when the IDE ends the current stream: a
+    // disconnect waits for it after GEN_EXIT instead of a fixed time.
+    platform::Gate stream_ended_{false};
     RAKO_NOTIFY_CB notify_ = nullptr;
     uint32_t user_value_ = 0;
     platform::Process process_;
@@ -246,8 +269,15 @@ private:
     std::atomic<bool> completions_open_{false};
     std::atomic<uint32_t> awaited_[kMaxAwaitedCodes] = {};
 
+    // Worker only: the current stream was made by a restart and has not
+    // brought a byte yet. Its loss means the restart failed: that loss was
+    // reported already and is not followed by another restart, so an IDE
+    // that dies at once is not launched in a loop.
+    bool unproven_restart_ = false;
+
     TrafficLog log_;
     std::thread worker_;
+    std::mutex shutdown_lock_;  // one Shutdown at a time; the second finds it done
     bool created_ = false;
 };
 

@@ -12,8 +12,8 @@ namespace rako {
 namespace {
 constexpr uint32_t kBigQueueSlots = 200;
 constexpr uint32_t kSmallQueueSlots = 100;
-constexpr uint32_t kExitGraceMs = 1000;
-constexpr uint32_t kProcessGraceMs = 4000;
+constexpr int32_t kExitGraceMs = 1000;
+constexpr int32_t kProcessGraceMs = 4000;
 }  // namespace
 
 CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log)
@@ -50,21 +50,31 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     created_ = true;
 }
 
-CDr3Client::~CDr3Client() {
+CDr3Client::~CDr3Client() { Shutdown(); }
+
+void CDr3Client::Stop() {
+    BeginClose();
+    for (auto& q : queues_) {
+        if (q) q->Close();
+    }
     // Ends a receive the worker is blocked in.
     RetireSocket();
-    if (worker_.joinable()) {
-        // A worker waiting for room in the completion queue gives up once
-        // nothing is awaited.
-        ClearAwaitedCodes();
-        worker_signal_.Post(kWorkerStop);
-        worker_.join();
-    }
+    // A worker waiting for room in the completion queue gives up once
+    // nothing is awaited.
+    ClearAwaitedCodes();
+    worker_signal_.Post(kWorkerStop);
+}
+
+void CDr3Client::Shutdown() {
+    std::lock_guard<std::mutex> g(shutdown_lock_);
+    Stop();
+    if (worker_.joinable()) worker_.join();
     worker_id_.store(0);
     CloseRetiredSockets();
     // A launched IDE is never left behind, whatever state the connection
     // ended in.
     platform::end_process(process_);
+    // Waits for a log callback running on another thread.
     log_.Close();
 }
 
@@ -122,21 +132,28 @@ int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_
     if (Connect() == RAKO_STATUS_SUCCESS) Disconnect(true);
     int32_t r = Launch();
     if (r != RAKO_STATUS_SUCCESS) return r;
-    Connect();
-    return RAKO_STATUS_SUCCESS;
+    // The IDE takes a second connection; if it refuses it, the open has
+    // failed (and the IDE is ended with the connection object).
+    return Connect();
 }
 
 int32_t CDr3Client::Connect() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     RetireSocket();
     platform::Socket s = platform::connect_loopback(port_);
-    if (s == platform::kNoSocket) return RAKO_STATUS_FAILED;
+    if (s == platform::kNoSocket) {
+        // The old stream is gone either way: the worker goes idle and
+        // commands fail at once, as on a closed connection.
+        connected_ = false;
+        return RAKO_STATUS_FAILED;
+    }
     {
         std::lock_guard<std::mutex> sg(socket_lock_);
         socket_ = s;
         ++generation_;
     }
     FlushAllQueues();
+    stream_ended_.try_acquire();  // an earlier stream's end
     // A new connection's loss must be reported even when an earlier
     // disconnect marked the old one as closing.
     closing_ = false;
@@ -149,7 +166,7 @@ int32_t CDr3Client::Launch() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     platform::end_process(process_);
     if (!platform::start_ide(ide_path_, mode_, port_, process_)) return RAKO_STATUS_FAILED;
-    if (!platform::wait_ide_ready(process_, port_, kIdeReadyTimeoutMs)) return RAKO_STATUS_FAILED;
+    if (!platform::wait_ide_ready(process_, port_, kIdeReadyTimeoutMs, ending_)) return RAKO_STATUS_FAILED;
     return Connect();
 }
 
@@ -157,9 +174,11 @@ int32_t CDr3Client::Disconnect(bool terminate) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (connected_) {
         closing_ = true;
-        if ((auto_launch_ || terminate) && GenExit() == RAKO_STATUS_SUCCESS) platform::sleep_ms(kExitGraceMs);
+        // The IDE is given time to go on its own: the waits end as soon as
+        // it has closed the stream and its process has ended.
+        if ((auto_launch_ || terminate) && GenExit() == RAKO_STATUS_SUCCESS) stream_ended_.acquire(kExitGraceMs);
         if (process_.running()) {
-            platform::sleep_ms(kProcessGraceMs);
+            platform::wait_process_end(process_, kProcessGraceMs);
             platform::end_process(process_);
         }
         connected_ = false;
@@ -173,16 +192,24 @@ int32_t CDr3Client::Disconnect(bool terminate) {
 
 void CDr3Client::OnConnectionLost() {
     connected_ = false;
+    stream_ended_.release();
     if (closing_) return;
     RetireSocket();
     AbortWaits();
+    // The host is closing the connection anyway; a failed restart's loss
+    // was reported already.
+    if (ending_ || unproven_restart_) return;
     Notify(RAKO_CB_DISCONNECTED, &handle_);
     if (!auto_launch_) return;
     std::lock_guard<std::recursive_mutex> g(lock_);
     // A close that began while we waited for the lock wins.
-    if (closing_ || connected_) return;
+    if (closing_ || connected_ || ending_) return;
+    // One restart per loss. If it fails the connection stays lost (the
+    // worker idle, commands failing at once) until the host closes it: it
+    // is neither reported again nor retried here.
     Launch();
-    Connect();
+    if (!ending_) Connect();
+    unproven_restart_ = connected_;
 }
 
 }  // namespace rako

@@ -31,7 +31,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         armed_ = false;
         stashed_ = false;
     }
-    bool sent = platform::send_all(current_socket(), msg, msg->nTotalLen);
+    bool sent = Send(msg, msg->nTotalLen);
     int32_t value = 0;
     bool signalled = false;
     {
@@ -69,7 +69,24 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
 
 bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
     LogMessage(LogDirection::Sent, msg);
-    return platform::send_all(current_socket(), &msg, wire::total_size(msg));
+    return Send(&msg, wire::total_size(msg));
+}
+
+bool CDr3Client::Send(const void* data, size_t len) {
+    platform::Socket s = current_socket();
+    platform::SendResult r = platform::send_within(s, data, len, kResponseTimeoutMs, ending_);
+    if (r == platform::SendResult::Sent) return true;
+    // The stream is of no further use: a close need not ask it for
+    // anything, whether or not the worker has seen its end yet.
+    connected_ = false;
+    if (r != platform::SendResult::Failed) {
+        // Part of the message may be out: nothing more can be framed after
+        // it. A socket already replaced is left alone: its descriptor may
+        // have been closed and reused.
+        std::lock_guard<std::mutex> g(socket_lock_);
+        if (socket_ == s) platform::shutdown_socket(s);
+    }
+    return false;
 }
 
 int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer,

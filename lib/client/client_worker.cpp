@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint32_t kIdleWaitMs = 100;
 
+thread_local bool t_worker = false;
+
 bool is_notification(uint32_t code) {
     return code == DBG_CHANGE_BP || code == ASYNC_MSG || code == PRJ_BUILD_COMPLETE || code == PRJ_BUILD_OUTPUT ||
            code == DBG_CALLBACK || (code >= DBG_BP_ENUM_START && code <= DBG_ENUM_VTR_END) || code == VNT_MESSAGE ||
@@ -21,7 +23,10 @@ bool is_notification(uint32_t code) {
 
 }  // namespace
 
+bool CDr3Client::OnWorkerThread() { return t_worker; }
+
 void CDr3Client::WorkerMain() {
+    t_worker = true;
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
     worker_started_.release();
 
@@ -69,7 +74,9 @@ void CDr3Client::WorkerMain() {
 
 bool CDr3Client::ReadStep(platform::Socket s) {
     long n = platform::receive_some(s, stage_.get(), kReceiveStageSize);
-    return n > 0 && Receive(stage_.get(), size_t(n));
+    if (n <= 0) return false;
+    unproven_restart_ = false;
+    return Receive(stage_.get(), size_t(n));
 }
 
 bool CDr3Client::Receive(const unsigned char* data, size_t len) {

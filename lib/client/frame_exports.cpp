@@ -1,6 +1,7 @@
 // The frame of the exported interface: start-up and shut-down, version,
 // status texts, connection lookup, last error, message building, opening and
 // closing.
+#include <memory>
 #include <mutex>
 
 #include "RAKO.h"
@@ -15,6 +16,25 @@ using rako::guard_connection;
 using rako::Registry;
 using rako::export_call;
 using rako::ThreadCheck;
+
+namespace {
+
+// Disconnects, empties the slot (giving a pool port back when free_port is
+// set) and shuts the connection down: when this returns on a host thread,
+// no callback of the connection runs any more.
+void close_connection(const std::shared_ptr<CDr3Client>& client, int32_t slot, bool terminate, bool free_port) {
+    // Before the lock: a restart or a stalled send that holds it gives up.
+    client->BeginClose();
+    int32_t port;
+    {
+        std::lock_guard<std::recursive_mutex> g(client->lock());
+        port = client->Disconnect(terminate);
+    }
+    Registry::instance().Remove(slot, client.get(), free_port ? port : 0);
+    Registry::instance().Retire(client);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -36,13 +56,13 @@ RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
                 auto guarded = guard_connection(slot, ThreadCheck::Apply);
                 if (guarded.status == RAKO_STATUS_INVALID_CONTEXT) return RAKO_STATUS_INVALID_CONTEXT;
                 if (!guarded) continue;
-                {
-                    std::lock_guard<std::recursive_mutex> g(guarded.client->lock());
-                    guarded.client->Disconnect(false);
-                }
                 // The pool is rebuilt by the next initialisation.
-                registry.Remove(slot, guarded.client.get(), 0);
+                close_connection(guarded.client, slot, false, false);
             }
+            // A callback cannot wait for the connections it closed (one of
+            // them may be waiting for it): a host thread finishes the work.
+            if (CDr3Client::OnWorkerThread()) return RAKO_STATUS_INVALID_CONTEXT;
+            registry.JoinRetired();
         } while (!registry.FinishShutdown());
         return RAKO_STATUS_SUCCESS;
     });
@@ -115,12 +135,7 @@ RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char termina
     return export_call([&]() -> int32_t {
         auto guarded = guard_connection(h, ThreadCheck::Apply);
         if (!guarded) return guarded.status;
-        int32_t port;
-        {
-            std::lock_guard<std::recursive_mutex> g(guarded.client->lock());
-            port = guarded.client->Disconnect(terminate != 0);
-        }
-        Registry::instance().Remove(h, guarded.client.get(), port);
+        close_connection(guarded.client, h, terminate != 0, true);
         return RAKO_STATUS_SUCCESS;
     });
 }

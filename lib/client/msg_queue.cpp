@@ -116,6 +116,7 @@ bool CDr3MsgQueue::WhenReady(std::mutex* side, std::condition_variable& cv, uint
     // side that does not wait must not be held up by one that does.
     Clock::time_point deadline{};
     for (bool first = true;; first = false) {
+        if (closed_.load(std::memory_order_acquire)) return false;
         {
             std::unique_lock<std::mutex> g;
             if (side) g = std::unique_lock<std::mutex>(*side);
@@ -194,7 +195,8 @@ bool CDr3MsgQueue::Give(int32_t timeout_ms, Wake wake, Source source) {
         }
         return true;
     };
-    if (!WhenReady(writer_lock_, emptied_, kWriterSleeps, timeout_ms, try_give, [this] { return !full(); }))
+    if (!WhenReady(writer_lock_, emptied_, kWriterSleeps, timeout_ms, try_give,
+                   [this] { return !full() || closed_.load(std::memory_order_acquire); }))
         return false;
     // Half full wakes a reader even mid-burst: a full queue must never wait
     // for room while its reader sleeps unaware of it.
@@ -215,7 +217,8 @@ int32_t CDr3MsgQueue::Put(const DRWIRE_MSG& msg, int32_t timeout_ms, Wake wake) 
         Store(position, reinterpret_cast<const unsigned char*>(&msg), wire::total_size(msg));
         return given = true;
     });
-    return room ? RAKO_STATUS_SUCCESS : RAKO_STATUS_TIMEOUT;
+    if (room) return RAKO_STATUS_SUCCESS;
+    return closed_.load(std::memory_order_acquire) ? RAKO_STATUS_FAILED : RAKO_STATUS_TIMEOUT;
 }
 
 int32_t CDr3MsgQueue::PutBatch(MessageBatch& batch, Wake wake) {
@@ -260,8 +263,9 @@ int32_t CDr3MsgQueue::Take(int32_t timeout_ms, Sink sink) {
         left_over = uint32_t(reader_.seen_other - r);
         return true;
     };
-    if (!WhenReady(&reader_.lock, filled_, kReaderSleeps, timeout_ms, try_take, [this] { return !empty(); }))
-        return RAKO_STATUS_TIMEOUT;
+    if (!WhenReady(&reader_.lock, filled_, kReaderSleeps, timeout_ms, try_take,
+                   [this] { return !empty() || closed_.load(std::memory_order_acquire); }))
+        return closed_.load(std::memory_order_acquire) ? RAKO_STATUS_FAILED : RAKO_STATUS_TIMEOUT;
     Sleepers s = LookForSleepers();
     // A waiting writer is woken once half the queue is free, not at each
     // slot: a full queue then costs its reader one wake-up per batch.
@@ -294,6 +298,14 @@ int32_t CDr3MsgQueue::Flush() {
     }
     if (LookForSleepers().writers) WakeOne(emptied_);
     return RAKO_STATUS_SUCCESS;
+}
+
+void CDr3MsgQueue::Close() {
+    closed_.store(true, std::memory_order_seq_cst);
+    // Ordered after every sleeper's last look at the flag, as in WakeOne.
+    { std::lock_guard<std::mutex> g(wait_lock_); }
+    filled_.notify_all();
+    emptied_.notify_all();
 }
 
 }  // namespace rako

@@ -79,6 +79,9 @@ public:
     // (as many as fit, at least one).
     int32_t GetBatch(int32_t timeout_ms, MessageBatch& batch);
     int32_t Flush();
+    // Ends every wait on the queue, now and later: takers get
+    // RAKO_STATUS_FAILED, and so does a put (its message is dropped).
+    void Close();
 
     uint32_t capacity() const { return capacity_; }
     uint32_t count() const;
@@ -154,6 +157,7 @@ private:
     alignas(64) std::atomic<uint64_t> sleepers_{0};
     unsigned char* slots_ = nullptr;
     uint32_t capacity_;
+    std::atomic<bool> closed_{false};
     std::mutex* writer_lock_;  // nullptr for Writers::One
 };
 

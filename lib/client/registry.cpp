@@ -215,6 +215,47 @@ bool Registry::Remove(int32_t slot, const CDr3Client* client, int32_t port) {
     return true;
 }
 
+void Registry::Retire(const std::shared_ptr<CDr3Client>& client) {
+    if (!CDr3Client::OnWorkerThread()) {
+        client->Shutdown();
+        return;
+    }
+    client->Stop();
+    std::lock_guard<std::mutex> g(retire_lock_);
+    // Threads of earlier retirements that are done are joined here, so that
+    // a host closing from callbacks all day keeps no ended threads.
+    for (auto it = retiring_.begin(); it != retiring_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = retiring_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    try {
+        retiring_.reserve(retiring_.size() + 1);  // no throw once the thread runs
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        retiring_.push_back(Retiring{std::thread([client, done] {
+                                         client->Shutdown();
+                                         done->store(true);
+                                     }),
+                                     done});
+    } catch (...) {
+        // No thread to wait on: the stopped connection is kept for ever
+        // rather than destroyed under its own worker's feet.
+        new std::shared_ptr<CDr3Client>(client);
+    }
+}
+
+void Registry::JoinRetired() {
+    std::vector<Retiring> joining;
+    {
+        std::lock_guard<std::mutex> g(retire_lock_);
+        joining.swap(retiring_);
+    }
+    for (Retiring& r : joining) r.thread.join();
+}
+
 void Registry::FreePoolPort(int32_t port) {
     for (int i = 0; i < pool_size_; ++i) {
         if (pool_[i].port == port) pool_[i].in_use = false;

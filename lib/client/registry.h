@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "RAKO.h"
 #include "client/client.h"
@@ -107,6 +110,14 @@ public:
     // and the connection took its port from the pool, marks it free there.
     // False when the slot held something else (another closer was first).
     bool Remove(int32_t slot, const CDr3Client* client, int32_t port);
+    // Shuts down a connection that has left its slot (CDr3Client::Shutdown).
+    // On a worker thread (a callback closing another connection) waiting
+    // for that connection's worker could wait for ever, as it may be
+    // closing this thread's own connection: the shut-down then runs on a
+    // thread of its own, which JoinRetired waits for.
+    void Retire(const std::shared_ptr<CDr3Client>& client);
+    // Waits for the shut-downs handed to threads of their own.
+    void JoinRetired();
 
 private:
     friend class PendingConnection;
@@ -124,6 +135,13 @@ private:
     void FreePoolPort(int32_t port);  // caller holds lock_
     void Release(PendingConnection& p);
     bool Commit(PendingConnection& p, const std::shared_ptr<CDr3Client>& client);
+
+    struct Retiring {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex retire_lock_;  // guards retiring_
+    std::vector<Retiring> retiring_;
 
     std::mutex lock_;
     bool initialised_ = false;

@@ -3,6 +3,7 @@
 // includes a system header for these services.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +28,14 @@ void shutdown_socket(Socket s);
 // Sends up to len bytes; returns the count sent, or -1 on error.
 long send_some(Socket s, const void* data, size_t len);
 // Sends every byte, waiting 10 ms after a partial send; false on error.
+// Waits as long as the peer does not read: only for peers of our own.
 bool send_all(Socket s, const void* data, size_t len);
+enum class SendResult { Sent, Failed, TimedOut, Stopped };
+// As send_all, but a peer that takes nothing more for timeout_ms (-1: no
+// limit), or stop becoming true while the send waits for room, ends it. What
+// was sent of the message by then is left on the stream, which is then of no
+// further use.
+SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, const std::atomic<bool>& stop);
 // Receives up to len bytes; returns the count, 0 when the peer closed the
 // stream, or -1 on error.
 long receive_some(Socket s, void* data, size_t len);
@@ -120,7 +128,11 @@ bool start_ide(const std::string& path, int mode, int port, Process& out);
 // POSIX a process found to have exited is reaped here and marked (handle 0,
 // id kept) so that end_process cannot signal a process that later receives
 // the same id; on Windows the open handle keeps the id from being reused.
-bool wait_ide_ready(Process& p, int port, int timeout_ms);
+// The wait gives up, false, as soon as cancel becomes true.
+bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel);
+// Waits at most timeout_ms for the process to end on its own; true when it
+// has (it is then reaped on POSIX, and end_process only releases it).
+bool wait_process_end(Process& p, int timeout_ms);
 // Ends the process (exit code 0 where that exists), reaps it and clears p.
 void end_process(Process& p);
 

@@ -478,6 +478,12 @@ typedef struct iWAKE {
 /* Callbacks                                                           */
 /* ------------------------------------------------------------------ */
 
+/* Types 1 and 2 run on the connection's worker thread. There, closing the
+ * callback's own connection and RAKO_UnInit are refused with
+ * RAKO_STATUS_INVALID_CONTEXT; closing another connection works (partners may
+ * close each other when their IDEs go together), and that connection's own
+ * callbacks may still be finishing when it returns. RAKO_CB_DISCONNECTED
+ * comes once per loss, never for a close the host asked for. */
 typedef void (RAKO_CALL *RAKO_NOTIFY_CB)(uint32_t userValue, int32_t type, void *data);
 typedef void (RAKO_CALL *RAKO_LOG_CB)(const char *text, int32_t length);
 
@@ -528,7 +534,9 @@ RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort);
  * on them. From inside the notification callback it stops at the callback's
  * own connection with RAKO_STATUS_INVALID_CONTEXT: connections in lower slots
  * are closed by then, that one and the ones after it stay open, and the
- * library stays initialised. */
+ * library stays initialised. On success no callback of any connection runs
+ * any more (it waits for those running, also for connections closed from
+ * callbacks), and every thread waiting on a queue has returned. */
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void);
 RAKO_API void RAKO_CALL RAKO_Version(uint32_t *libVersion, uint32_t *protocolVersion);
 /* A static English text for a library status (RAKO_STATUS_*), "unknown
@@ -549,6 +557,11 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char *name, int32_t *handle
                                                RAKO_NOTIFY_CB notify, uint32_t userValue,
                                                const char *logFile, unsigned char keepFile,
                                                RAKO_LOG_CB log);
+/* With an IDE path, the IDE must take both connections of the open: if it
+ * refuses the second, the open fails and the IDE it launched is ended. When a
+ * launched IDE is lost, it is started once again; if that restart fails, the
+ * connection stays lost (commands fail at once, no second RAKO_CB_DISCONNECTED)
+ * until it is closed. */
 /* Safe while another thread is inside a command on the same connection: the
  * close waits until that command has ended (by its answer, its time-out, or,
  * at once, by the loss of the IDE) and then closes; the command returns its own
@@ -557,7 +570,12 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char *name, int32_t *handle
  * other threads start on the handle meanwhile run before the close or return
  * RAKO_STATUS_FAILED after it; once the close has returned, a later open may
  * reuse the handle. From inside the notification callback:
- * RAKO_STATUS_INVALID_CONTEXT. */
+ * RAKO_STATUS_INVALID_CONTEXT. After a successful GEN_EXIT the close waits
+ * until the IDE has closed the stream (at most 1000 ms), then until an IDE the
+ * library launched has ended (at most 4000 ms; then it is ended by force). A
+ * restart in progress and a send stuck on an IDE that stopped reading end at
+ * once. On return no callback of the connection runs any more, and threads
+ * waiting on its queues have returned RAKO_STATUS_FAILED. */
 RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char terminate);
 
 /* ------------------------------------------------------------------ */
@@ -566,7 +584,13 @@ RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char termina
 
 RAKO_API DRWIRE_MSG *RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG *msg, uint32_t code, uint32_t dataLength,
                                               const void *data);
+/* Every request (here and in the commands) is sent within the 5000 ms
+ * response time-out: an IDE that takes nothing for that long (it stopped
+ * reading) counts as lost: RAKO_STATUS_FAILED, one RAKO_CB_DISCONNECTED. */
 RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG *msg);
+/* The three queue readers: a wait, also one without limit (-1), ends with
+ * RAKO_STATUS_FAILED, the status of a handle that names no connection, when
+ * the connection is closed or the library shut down. */
 RAKO_API int32_t RAKO_CALL RAKO_ReadAsyncQ(int32_t h, int32_t queue, DRWIRE_MSG *msg, int32_t timeoutMs);
 RAKO_API int32_t RAKO_CALL RAKO_FlushAsyncQ(int32_t h, int32_t queue);
 RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char *text, int32_t timeoutMs);

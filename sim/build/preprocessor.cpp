@@ -14,6 +14,15 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 16;
 constexpr int kMaxMacroDepth = 8;
+// Limits that keep a hostile source from making a build endless or huge;
+// each one reached is an error line naming the file and line, as a
+// compiler reports its own limits.
+constexpr int kMaxIncludes = 200;                    // header files opened per source
+constexpr size_t kMaxIncludedBytes = 16u << 20;      // their text in all
+constexpr size_t kMaxLineExpansion = 64u << 10;      // one line after macro expansion
+constexpr size_t kMaxExpansionWork = 16u << 20;      // characters expansion produces per source
+constexpr long kMaxConditionWork = 1L << 20;         // macro text read for one #if
+constexpr int kMaxErrors = 50;                       // the build of a source stops after these
 
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -30,14 +39,18 @@ std::string unquote(std::string_view s) {
 }
 
 // #if operands: a defined macro stands for its value, anything else for 0.
+// Every macro text read counts against work; once it is spent, every
+// further name is 0 and the caller reports the condition as too complex.
 class MacroSymbols : public SymbolSource {
 public:
-    MacroSymbols(const Defines& d, int depth) : defines_(d), depth_(depth) {}
+    MacroSymbols(const Defines& d, int depth, long& work) : defines_(d), depth_(depth), work_(work) {}
     std::optional<Value> value_of(std::string_view name) const override {
         auto it = defines_.find(name);
-        if (it == defines_.end() || depth_ >= kMaxMacroDepth) return Value::of_int(0);
+        if (it == defines_.end() || depth_ >= kMaxMacroDepth || work_ <= 0) return Value::of_int(0);
         if (it->second.empty()) return Value::of_int(1);
-        Evaluation e = evaluate(it->second, MacroSymbols(defines_, depth_ + 1));
+        work_ -= long(it->second.size()) + 1;
+        if (work_ <= 0) return Value::of_int(0);
+        Evaluation e = evaluate(it->second, MacroSymbols(defines_, depth_ + 1, work_));
         return e.ok ? e.value : Value::of_int(0);
     }
     std::optional<uint64_t> address_of(std::string_view) const override { return std::nullopt; }
@@ -45,6 +58,7 @@ public:
 private:
     const Defines& defines_;
     int depth_;
+    long& work_;
 };
 
 // Replaces "defined NAME" and "defined(NAME)" by 1 or 0.
@@ -88,6 +102,7 @@ public:
         std::vector<Condition> conditions;
         uint32_t number = 0;
         for (std::string_view raw : split_lines(src.text)) {
+            if (gave_up_) return;
             ++number;
             std::string line = stripper.strip(raw);
             std::string_view t = trim(line);
@@ -98,7 +113,7 @@ public:
             }
             if (!active || t.empty()) continue;
             if (src.language == Language::Assembler && assembler_diagnostic(src, number, t)) continue;
-            if (keep_lines) out_.lines.push_back({number, expand(t)});
+            if (keep_lines) out_.lines.push_back({number, expand(src, number, t)});
         }
         if (!conditions.empty()) diagnose(true, src.display, number, "unterminated conditional directive");
     }
@@ -107,7 +122,12 @@ public:
 
 private:
     void diagnose(bool error, const std::string& file, uint32_t line, std::string text) {
+        if (gave_up_) return;
         out_.diagnostics.push_back({error, file, line, std::move(text)});
+        if (error && ++errors_ >= kMaxErrors) {
+            out_.diagnostics.push_back({true, file, line, "too many errors; compilation stopped"});
+            gave_up_ = true;
+        }
     }
 
     bool assembler_diagnostic(const SourceInput& src, uint32_t number, std::string_view t) {
@@ -117,8 +137,14 @@ private:
         return true;
     }
 
-    bool condition_value(std::string_view expr) {
-        Evaluation e = evaluate(resolve_defined(expr, defines_), MacroSymbols(defines_, 0));
+    bool condition_value(const SourceInput& src, uint32_t number, std::string_view expr) {
+        long work = kMaxConditionWork;
+        Evaluation e = evaluate(resolve_defined(expr, defines_), MacroSymbols(defines_, 0, work));
+        if (work <= 0) {
+            diagnose(true, src.display, number, "#if expression too complex to evaluate (its macros expand beyond " +
+                                                    std::to_string(kMaxConditionWork) + " characters)");
+            return false;
+        }
         return e.ok && e.value.truth();
     }
 
@@ -130,7 +156,7 @@ private:
             bool value = false;
             if (active) {
                 std::string name(first_word(rest));
-                value = word == "if" ? condition_value(rest) : (defines_.count(name) > 0) == (word == "ifdef");
+                value = word == "if" ? condition_value(src, number, rest) : (defines_.count(name) > 0) == (word == "ifdef");
             }
             conds.push_back({active, active && value, active && value, false});
         } else if (word == "elif" || word == "else") {
@@ -139,7 +165,7 @@ private:
                 return;
             }
             Condition& c = conds.back();
-            bool value = word == "else" || (c.parent_active && !c.taken && condition_value(rest));
+            bool value = word == "else" || (c.parent_active && !c.taken && condition_value(src, number, rest));
             c.active = c.parent_active && !c.taken && value;
             c.taken = c.taken || c.active;
             c.in_else = word == "else";
@@ -178,12 +204,23 @@ private:
             diagnose(true, src.display, number, "#include nested too deeply");
             return;
         }
+        if (includes_ >= kMaxIncludes || included_bytes_ > kMaxIncludedBytes) {
+            // Reported once; every later #include of the source is skipped.
+            if (!include_limit_reported_)
+                diagnose(true, src.display, number, "#include limit reached: more than " + std::to_string(kMaxIncludes) +
+                                                        " header files or " + std::to_string(kMaxIncludedBytes >> 20) +
+                                                        " MiB of headers");
+            include_limit_reported_ = true;
+            return;
+        }
         std::vector<std::filesystem::path> places{src.path.parent_path()};
         places.insert(places.end(), dirs_.begin(), dirs_.end());
         for (const auto& dir : places) {
             std::string why;
             std::filesystem::path p = dir / name;
             if (auto text = read_text_file(p, why)) {
+                ++includes_;
+                included_bytes_ += text->size();
                 SourceInput header{name, p, std::move(*text), src.language};
                 file(header, depth + 1, false);
                 return;
@@ -193,20 +230,33 @@ private:
     }
 
     // Object-like macros replaced by their text, a few levels deep; strings
-    // and function-like macros are left alone.
-    std::string expand(std::string_view line) const {
+    // and function-like macros are left alone. A line that would grow past
+    // its limit, or a source whose expansions together would, is an error
+    // and keeps its unexpanded text.
+    std::string expand(const SourceInput& src, uint32_t number, std::string_view line) {
         std::string text(line);
+        if (expansion_spent_) return text;
         for (int depth = 0; depth < kMaxMacroDepth; ++depth) {
             std::string out;
             bool changed = false;
             char quote = 0;
             for (size_t i = 0; i < text.size();) {
+                if (out.size() > kMaxLineExpansion || expansion_work_ + out.size() > kMaxExpansionWork) {
+                    bool whole = expansion_work_ + out.size() > kMaxExpansionWork;
+                    diagnose(true, src.display, number,
+                             whole ? "macro expansion limit reached: the source expands beyond " +
+                                         std::to_string(kMaxExpansionWork >> 20) + " MiB"
+                                   : "macro expansion too large: the line expands beyond " +
+                                         std::to_string(kMaxLineExpansion) + " characters");
+                    expansion_spent_ = whole;
+                    return std::string(line);
+                }
                 char c = text[i];
                 if (quote || c == '"' || c == '\'') {
                     if (!quote) quote = c;
                     else if (c == '\\') out += text[i++];
                     else if (c == quote) quote = 0;
-                    out += text[i++];
+                    if (i < text.size()) out += text[i++];
                     continue;
                 }
                 if (!ident_char(c) || (i > 0 && ident_char(text[i - 1]))) {
@@ -223,6 +273,7 @@ private:
                 }
                 i += word.size();
             }
+            expansion_work_ += out.size();
             text = std::move(out);
             if (!changed) break;
         }
@@ -233,6 +284,13 @@ private:
     std::set<std::string, std::less<>> function_like_;
     const std::vector<std::filesystem::path>& dirs_;
     Preprocessed out_;
+    int errors_ = 0;
+    bool gave_up_ = false;
+    int includes_ = 0;
+    size_t included_bytes_ = 0;
+    bool include_limit_reported_ = false;
+    size_t expansion_work_ = 0;
+    bool expansion_spent_ = false;
 };
 
 }  // namespace

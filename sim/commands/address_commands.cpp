@@ -22,8 +22,11 @@ Answer to_file_line(Ide& ide, const Request& r) {
         return Answer::fail(DR_STATUS_NO_ADRMAP, text);
     }
     const SourceLine& l = p.lines[line];
-    const std::string& file = p.files[l.file];
-    const std::string& function = p.functions[l.function].name;
+    // Byte 0 of the names is 0 (absent), then the file and the function,
+    // each cut so that both fit the answer.
+    constexpr size_t kRoom = kPayloadRoom - 40 - 1;
+    std::string_view function = fit_text(p.functions[l.function].name, kRoom / 2);
+    std::string_view file = fit_text(p.files[l.file], kRoom - function.size() - 1);
     ByteWriter w;
     w.u32(l.number).u64(l.address).u32(1).u32(uint32_t(file.size()) + 2).zeros(20);
     w.zeros(1).cstr(file).cstr(function);

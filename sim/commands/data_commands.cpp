@@ -24,9 +24,11 @@ Bytes tval_bytes(const Value& v, uint32_t vtt) {
     return Bytes(t, t + 12);
 }
 
+// The value and the echoed text, cut to fit the answer.
 Bytes vset(const Bytes& tval, const std::string& text) {
+    Bytes echo = sstr_bytes(text, kPayloadRoom - tval.size());
     ByteWriter w;
-    w.raw(tval.data(), tval.size()).u32(uint32_t(text.size())).cstr(text);
+    w.raw(tval.data(), tval.size()).raw(echo.data(), echo.size());
     return w.take();
 }
 
@@ -98,7 +100,9 @@ std::optional<Answer> bad_channel(uint16_t channel) {
 Answer serial_get(Ide& ide, const Request& r) {
     uint16_t channel = uint16_t(r.data.u32(0));
     if (auto no = bad_channel(channel)) return *no;
+    // What is not sent stays in the channel.
     size_t room = r.data.size() - kSerioHeader;
+    if (room > kPayloadRoom - kSerioHeader) room = kPayloadRoom - kSerioHeader;
     uint32_t wanted = r.data.u32(4);
     if (wanted > 0 && wanted < room) room = wanted;
     std::string text = ide.debugger.serial().take(channel, room);

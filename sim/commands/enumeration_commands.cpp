@@ -22,11 +22,10 @@ void send_list(Ide& ide, ListCodes codes, const std::vector<Bytes>& items) {
     ide.out.send(item_msg(codes.end, DR_STATUS_SUCCESS, {}));
 }
 
-Bytes sstr(const std::string& s) { return ByteWriter().u32(uint32_t(s.size())).cstr(s).take(); }
 
 Answer groups(Ide& ide, const Request&) {
     std::vector<Bytes> items;
-    for (const auto& g : ide.project->groups) items.push_back(sstr(g.name));
+    for (const auto& g : ide.project->groups) items.push_back(sstr_bytes(g.name));
     send_list(ide, {PRJ_ENUM_GROUPS_START, PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS_END}, items);
     return Answer::ok();
 }
@@ -37,7 +36,7 @@ Answer files(Ide& ide, const Request& r) {
     const Group* g = ide.project->find_group(*name);
     if (!g) return Answer::fail(DR_STATUS_NOT_FOUND, "No group '" + *name + "'");
     std::vector<Bytes> items;
-    for (const auto& f : g->files) items.push_back(sstr(f.name));
+    for (const auto& f : g->files) items.push_back(sstr_bytes(f.name));
     send_list(ide, {PRJ_ENUM_FILES_START, PRJ_ENUM_FILES_ENU, PRJ_ENUM_FILES_END}, items);
     return Answer::ok();
 }
@@ -75,13 +74,14 @@ Answer vtrs(Ide& ide, const Request& r) {
 }
 
 // One item per variable and function: type, address, size, name.
+constexpr size_t kSymbolNameRoom = kPayloadRoom - 16;
 Answer symbols(Ide& ide, const Request&) {
     const Program& p = ide.debugger.program();
     std::vector<Bytes> items;
     for (const auto& v : p.variables)
-        items.push_back(ByteWriter().u32(v.is_array ? uint32_t(VTT_ptr) : v.type).u64(v.address).u32(v.size()).cstr(v.name).take());
+        items.push_back(ByteWriter().u32(v.is_array ? uint32_t(VTT_ptr) : v.type).u64(v.address).u32(v.size()).cstr(fit_text(v.name, kSymbolNameRoom)).take());
     for (const auto& f : p.functions)
-        items.push_back(ByteWriter().u32(VTT_func).u64(f.address).u32(uint32_t(f.end - f.address)).cstr(f.name).take());
+        items.push_back(ByteWriter().u32(VTT_func).u64(f.address).u32(uint32_t(f.end - f.address)).cstr(fit_text(f.name, kSymbolNameRoom)).take());
     send_list(ide, {DBG_ENUM_SYMTP_START, DBG_ENUM_SYMTP_ENU, DBG_ENUM_SYMTP_END}, items);
     return Answer::ok();
 }

@@ -32,7 +32,7 @@ Answer version(Ide&, const Request&) { return Answer::ok(ByteWriter().u32(RAKO_P
 
 Answer ext_version(Ide&, const Request&) {
     std::string text = "Dralo IDE simulator, DRWIRE 2.07";
-    return Answer::ok(ByteWriter().u32(uint32_t(text.size())).cstr(text).take());
+    return Answer::ok(sstr_bytes(text));
 }
 
 Answer window(Ide& ide, const Request& r) {

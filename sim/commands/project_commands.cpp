@@ -169,8 +169,11 @@ Answer get_option(Ide& ide, const Request& r) {
         offsets[i] = uint32_t(buffer.size());
         buffer.cstr(**names[i]);
     }
+    // The value is cut to what the answer still holds.
+    size_t room = kPayloadRoom - kTrnoptHeader;
+    if (buffer.size() >= room) return Answer::fail(DR_STATUS_OUT_OF_RANGE, "The names leave no room for the option's value");
     offsets[3] = uint32_t(buffer.size());
-    buffer.cstr(value);
+    buffer.cstr(fit_text(value, room - buffer.size()));
     Bytes b = buffer.take();
     ByteWriter w;
     w.u32(o->option).u32(offsets[0]).u32(offsets[1]).u32(offsets[2]).u32(offsets[3]).raw(b.data(), b.size());

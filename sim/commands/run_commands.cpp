@@ -14,7 +14,7 @@ namespace {
 std::vector<Region> regions_of(const Project& p) {
     return {{p.rom.name, p.rom.base, p.rom.size, false},
             {p.ram.name, p.ram.base, p.ram.size, true},
-            {"PERIPH", 0x40000000, 0x10000, true}};
+            {kPeripherals.name, kPeripherals.base, kPeripherals.size, true}};
 }
 
 // The debugger cannot start: a message box, then the failed completion.

@@ -1,6 +1,7 @@
 #include "project/dr2_parser.h"
 
 #include <charconv>
+#include <unordered_map>
 
 #include "RAKO.h"
 #include "project/option_names.h"
@@ -54,16 +55,26 @@ public:
         if (project_.name.empty()) project_.name = project_.file.stem().string();
         if (project_.output.empty()) project_.output = project_.name;
         if (project_.targets.empty()) project_.targets.push_back({"Target 1", {}});
-        if (project_.rom.base < project_.ram.base + project_.ram.size &&
-            project_.ram.base < project_.rom.base + project_.rom.size) {
+        if (overlap(project_.rom, project_.ram)) {
             why = "rom and ram overlap";
             return std::nullopt;
+        }
+        for (const MemoryRange* r : {&project_.rom, &project_.ram}) {
+            if (overlap(*r, kPeripherals)) {
+                why = r->name == "ROM" ? "rom overlaps the peripheral block" : "ram overlaps the peripheral block";
+                return std::nullopt;
+            }
         }
         return std::move(project_);
     }
 
 private:
     enum class In { Nothing, Project, Target, Group, File };
+    using Index = std::unordered_map<std::string, size_t>;
+
+    static bool overlap(const MemoryRange& a, const MemoryRange& b) {
+        return a.base < b.base + b.size && b.base < a.base + a.size;
+    }
 
     static bool fail(std::string& why, std::string_view text) {
         why = text;
@@ -83,14 +94,15 @@ private:
         }
         if (name.empty()) return fail(why, "section needs a name");
         if (kind == "target") {
-            if (project_.find_target(name)) return fail(why, "target listed twice");
+            if (!targets_.emplace(name, project_.targets.size()).second) return fail(why, "target listed twice");
             project_.targets.push_back({name, {}});
             in_ = In::Target;
             return true;
         }
         if (kind == "group") {
-            if (project_.find_group(name)) return fail(why, "group listed twice");
+            if (!groups_.emplace(name, project_.groups.size()).second) return fail(why, "group listed twice");
             project_.groups.push_back({name, {}, {}});
+            files_.emplace_back();
             group_ = project_.groups.size() - 1;
             in_ = In::Group;
             return true;
@@ -103,11 +115,12 @@ private:
     bool file_section(const std::string& name, std::string& why) {
         size_t bar = name.find('|');
         if (bar == std::string::npos) return fail(why, "expected [file GROUP | PATH]");
-        Group* g = project_.find_group(std::string(trim(std::string_view(name).substr(0, bar))));
-        if (!g) return fail(why, "no such group");
-        ProjectFile* f = project_.find_file(*g, std::string(trim(std::string_view(name).substr(bar + 1))));
-        if (!f) return fail(why, "no such file in that group");
-        file_ = f;
+        auto g = groups_.find(std::string(trim(std::string_view(name).substr(0, bar))));
+        if (g == groups_.end()) return fail(why, "no such group");
+        const Index& files = files_[g->second];
+        auto f = files.find(std::string(trim(std::string_view(name).substr(bar + 1))));
+        if (f == files.end()) return fail(why, "no such file in that group");
+        file_ = &project_.groups[g->second].files[f->second];
         in_ = In::File;
         return true;
     }
@@ -127,7 +140,8 @@ private:
         if (in_ == In::Group && key == "file") {
             if (value.empty()) return fail(why, "empty file name");
             Group& g = project_.groups[group_];
-            if (project_.find_file(g, std::string(value))) return fail(why, "file listed twice in the group");
+            if (!files_[group_].emplace(std::string(value), g.files.size()).second)
+                return fail(why, "file listed twice in the group");
             g.files.push_back({std::string(value), {}, false});
             return true;
         }
@@ -168,6 +182,9 @@ private:
     bool seen_project_ = false;
     size_t group_ = 0;
     ProjectFile* file_ = nullptr;
+    // Names seen so far, so that each line is checked in constant time.
+    Index targets_, groups_;
+    std::vector<Index> files_;  // per group
 };
 
 }  // namespace

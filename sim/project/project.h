@@ -36,6 +36,9 @@ struct MemoryRange {
     bool writable = false;
 };
 
+// The device's fixed peripheral block; rom and ram must not overlap it.
+inline const MemoryRange kPeripherals{"PERIPH", 0x40000000, 0x10000, true};
+
 struct Project {
     std::filesystem::path file;  // the .dr2 file
     std::string name;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "protocol/wire.h"
+#include "server/send_limit.h"
 
 namespace rako::server {
 
@@ -54,7 +55,37 @@ Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
 bool Stream::send(const DRWIRE_MSG& msg) { return send_bytes(&msg, wire::total_size(msg)); }
 
 bool Stream::send_bytes(const void* data, size_t len) {
-    return open() && platform::send_all(socket_, data, len);
+    if (!open()) return false;
+    // A socket may be non-blocking (on Windows its readiness wait makes it
+    // so) or give up after the send limit: a full window is waited out in
+    // short pauses until the client has taken nothing for the limit.
+    constexpr uint32_t kPauseMs = 10;
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint32_t progress = platform::tick_ms();
+    while (len > 0) {
+        long n = platform::send_some(socket_, p, len);
+        if (n > 0) {
+            p += n;
+            len -= size_t(n);
+            progress = platform::tick_ms();
+            continue;
+        }
+        bool patience = send_limit_ms_ < 0 || platform::tick_ms() - progress < uint32_t(send_limit_ms_);
+        // Nothing sent (0 where the platform reports a full window so).
+        bool blocked = n == 0 || send_was_blocked();
+        if (blocked && patience && open()) {
+            platform::sleep_ms(kPauseMs);
+            continue;
+        }
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Stream::limit_send(int timeout_ms) {
+    send_limit_ms_ = timeout_ms;
+    limit_send_time(socket_, timeout_ms);
 }
 
 Listener::Listener(int port) : socket_(platform::listen_loopback(port)) {

@@ -27,7 +27,12 @@ public:
     // Broken: a total length outside 32..32800; the caller closes the stream.
     Read read(DRWIRE_MSG& out, int timeout_ms);
     bool send(const DRWIRE_MSG& msg);
+    // False when the stream is closed or the client did not take the bytes
+    // in time (see limit_send); the stream is closed then.
     bool send_bytes(const void* data, size_t len);
+    // A send that makes no progress for timeout_ms ends the stream; without
+    // a limit a send waits as long as the client takes.
+    void limit_send(int timeout_ms);
     // Ends the stream; a thread blocked in read() returns Closed. The
     // descriptor itself is released by the destructor, so another thread
     // never sees it reused.
@@ -36,6 +41,7 @@ public:
 
 private:
     platform::Socket socket_;
+    int send_limit_ms_ = -1;
     std::atomic<bool> open_{true};
     platform::Waker waker_;
     wire::FrameReader reader_;

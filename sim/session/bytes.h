@@ -9,6 +9,13 @@ namespace rako::sim {
 
 using Bytes = std::vector<unsigned char>;
 
+// The text cut so that it and its terminating NUL take at most room bytes:
+// a message never claims more text than it carries.
+inline std::string_view fit_text(std::string_view s, size_t room) {
+    size_t most = room > 0 ? room - 1 : 0;
+    return s.size() > most ? s.substr(0, most) : s;
+}
+
 class ByteWriter {
 public:
     ByteWriter& u16(uint16_t v) { return put(v, 2); }

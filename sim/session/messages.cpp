@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "RAKO.h"
+
 #include "protocol/wire.h"
 #include "server/wire_server.h"
 
@@ -14,9 +16,11 @@ Message bytes_of(const DRWIRE_MSG& m) {
     return Message(p, p + wire::total_size(m));
 }
 
+// One buffer for every message built: a message is copied out at its own
+// size, so a long list costs no full-size buffer per item.
 template <class Fill>
 Message build(Fill fill) {
-    auto m = std::make_unique<DRWIRE_MSG>();
+    static const auto m = std::make_unique<DRWIRE_MSG>();
     fill(*m);
     return bytes_of(*m);
 }
@@ -43,7 +47,13 @@ Message text_report_msg(uint32_t kind, uint32_t status, std::string_view text) {
     return detail_msg(ASYNC_MSG, kind, status, text);
 }
 
+Bytes sstr_bytes(std::string_view text, size_t room) {
+    text = fit_text(text, room - 4);
+    return ByteWriter().u32(uint32_t(text.size())).cstr(text).take();
+}
+
 Message progress_msg(uint32_t kind, uint32_t value, std::string_view text) {
+    text = fit_text(text, wire::kMaxData - wire::kDetailTextOffset);
     ByteWriter w;
     w.u32(kind).u32(0).u32(value).u32(0).u32(uint32_t(text.size())).cstr(text);
     return notification_msg(ASYNC_MSG, w.take());
@@ -62,6 +72,7 @@ Message item_msg(uint32_t code, uint32_t status, const Bytes& payload) {
 Message build_output_msg(std::string_view line) {
     // nLen counts the text only; the NUL behind it helps readers that take
     // the text as a C string.
+    line = fit_text(line, wire::kMaxData - 8);
     ByteWriter w;
     w.u32(uint32_t(line.size())).u32(0).cstr(line);
     return notification_msg(PRJ_BUILD_OUTPUT, w.take());

@@ -11,6 +11,12 @@ namespace rako::sim {
 
 using Message = Bytes;
 
+// What fits behind the item prefix of one message.
+inline constexpr size_t kPayloadRoom = 32768 - 8;
+// A counted string (SSTR: length, characters, NUL) of the text, cut to
+// take at most room bytes.
+Bytes sstr_bytes(std::string_view text, size_t room = kPayloadRoom);
+
 Message response_msg(uint32_t command, uint32_t status, const Bytes& payload = {});
 // A response or report with a non-zero status and a detail text.
 Message detail_msg(uint32_t code, uint32_t command, uint32_t status, std::string_view text);

@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -60,31 +61,78 @@ void dispatch(Ide& ide, const DRWIRE_MSG& command) {
                               : response_msg(r.code, a.status, a.payload));
 }
 
-SessionEnd serve_client(Ide& ide, server::Stream& stream) {
-    auto msg = std::make_unique<DRWIRE_MSG>();
-    ide.out.attach(&stream);
-    SessionEnd end = SessionEnd::Closed;
-    for (;;) {
-        auto r = stream.read(*msg, ide.due_in());
-        if (r == server::Stream::Read::Message) {
-            dispatch(ide, *msg);
-            if (ide.exit_requested) {
-                end = SessionEnd::Exit;
-                break;
-            }
-        } else if (r == server::Stream::Read::Broken) {
-            log_line(LogLevel::Error, "client sent a bad message length; closing its stream");
-            end = SessionEnd::Broken;
-            break;
-        } else if (r == server::Stream::Read::Closed) {
-            break;
-        }
-        ide.advance();
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest the loop sleeps with a client connected: it also looks for
+// newcomers this often.
+constexpr int kPollMs = 50;
+// A newcomer waits this long for the current client to go (a client that
+// closes and connects again meets itself here) before it is refused.
+constexpr auto kNewcomerGrace = std::chrono::milliseconds(300);
+
+enum class SessionEnd { Open, Closed, Exit };
+
+// Reads and answers what the client sends within wait_ms.
+SessionEnd serve_some(Ide& ide, server::Stream& stream, DRWIRE_MSG& msg, int wait_ms) {
+    auto r = stream.read(msg, wait_ms);
+    if (r == server::Stream::Read::Message) {
+        dispatch(ide, msg);
+        if (ide.exit_requested) return SessionEnd::Exit;
+    } else if (r == server::Stream::Read::Broken) {
+        log_line(LogLevel::Error, "client sent a bad message length; closing its stream");
+        return SessionEnd::Closed;
+    } else if (r == server::Stream::Read::Closed) {
+        return SessionEnd::Closed;
     }
-    ide.out.attach(nullptr);
-    ide.drop_client_work();
-    stream.close();
-    return end;
+    ide.advance();
+    if (!stream.open()) {
+        log_line(LogLevel::Error, "client took nothing of what it was sent in time; dropped");
+        return SessionEnd::Closed;
+    }
+    return SessionEnd::Open;
+}
+
+int shorter(int a, int b) { return a < 0 ? b : (b < 0 || a < b ? a : b); }
+
+}  // namespace
+
+void serve_clients(Ide& ide, server::Listener& listener) {
+    auto msg = std::make_unique<DRWIRE_MSG>();
+    std::unique_ptr<server::Stream> client, newcomer;
+    Clock::time_point newcomer_since;
+    for (;;) {
+        if (!client) {
+            client = newcomer ? std::move(newcomer) : listener.accept(ide.due_in());
+            if (!client) {
+                ide.advance();
+                continue;
+            }
+            client->limit_send(ide.options.send_timeout_ms);
+            ide.out.attach(client.get());
+            log_line(LogLevel::Info, "client connected");
+            continue;
+        }
+        SessionEnd end = serve_some(ide, *client, *msg, shorter(ide.due_in(), kPollMs));
+        if (end != SessionEnd::Open) {
+            ide.out.attach(nullptr);
+            ide.drop_client_work();
+            client->close();
+            client.reset();
+            log_line(LogLevel::Info, "client gone");
+            if (end == SessionEnd::Exit) return;
+            continue;
+        }
+        if (!newcomer) {
+            newcomer = listener.accept(0);
+            newcomer_since = Clock::now();
+        } else if (Clock::now() - newcomer_since > kNewcomerGrace) {
+            log_line(LogLevel::Info, "a second client was refused: another client is connected");
+            newcomer->close();
+            newcomer.reset();
+        }
+    }
 }
 
 }  // namespace rako::sim

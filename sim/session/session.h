@@ -1,7 +1,8 @@
-// One client stream: reads commands, answers each through the dispatch
-// table, and between commands lets builds, downloads and the running
-// target move on. Returns when the stream ends, breaks, or the client asks
-// the IDE to exit.
+// Serving clients: one client stream at a time has the IDE; its commands
+// are answered through the dispatch table, and between them builds,
+// downloads and the running target move on. A second client is refused
+// rather than left waiting, and a client that stops taking what it is sent
+// is dropped after the send time-out.
 #pragma once
 
 #include "ide.h"
@@ -9,9 +10,8 @@
 
 namespace rako::sim {
 
-enum class SessionEnd { Closed, Broken, Exit };
-
-SessionEnd serve_client(Ide& ide, server::Stream& stream);
+// Serves clients on the listener until one asks the IDE to exit.
+void serve_clients(Ide& ide, server::Listener& listener);
 
 // Answers one command: exactly one CMD_RESPONSE, then what the handler sent.
 void dispatch(Ide& ide, const DRWIRE_MSG& command);

@@ -152,8 +152,10 @@ void Debugger::flush_agent(Outbox& out) {
 }
 
 void Debugger::agent_message(Outbox& out, const std::string& text) {
+    // Sequence number and length, then the text and its NUL.
+    std::string_view shown = fit_text(text, 32768 - 8);
     ByteWriter w;
-    w.u32(++agent_sequence_).u32(uint32_t(text.size())).cstr(text);
+    w.u32(++agent_sequence_).u32(uint32_t(shown.size())).cstr(shown);
     out.send(notification_msg(VNT_MESSAGE, w.take()));
 }
 

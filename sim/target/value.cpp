@@ -1,5 +1,6 @@
 #include "target/value.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "RAKO.h"
@@ -32,6 +33,14 @@ bool is_signed_vtt(uint32_t vtt) {
 }
 
 }  // namespace
+
+int64_t Value::saturated(double v) {
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (!(v == v)) return 0;
+    if (v >= -kTwo63 && v < kTwo63) return int64_t(v);
+    if (v >= kTwo63 && v < 2 * kTwo63) return int64_t(uint64_t(v));
+    return v < 0 ? INT64_MIN : INT64_MAX;
+}
 
 double Value::as_double() const {
     if (is_double()) return d;

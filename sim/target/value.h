@@ -21,7 +21,11 @@ struct Value {
 
     bool is_double() const { return kind == Kind::Double; }
     double as_double() const;
-    int64_t as_int() const { return is_double() ? int64_t(d) : i; }
+    // A double converts as C would where C defines it; beyond the 64-bit
+    // range it saturates (up to 2^64 it wraps as an unsigned value would),
+    // and NaN gives 0.
+    int64_t as_int() const { return is_double() ? saturated(d) : i; }
+    static int64_t saturated(double v);
     bool truth() const { return is_double() ? d != 0.0 : i != 0; }
 };
 

@@ -85,8 +85,16 @@ int CRurudozSLOGBox::GetCurrentEntry() const
 
 void CRurudozSLOGBox::SetCurrentEntry(int index)
 {
-    if (index >= 0 && index < GetCount())
-        m_nCurrentEntry = FirstItemOf(index);
+    if (index < 0 || index >= GetCount())
+        return;
+    const int previous = GetCurrentEntry();
+    m_nCurrentEntry = FirstItemOf(index);
+    // A screen reader follows the current entry as the keys move it.
+    if (m_nCurrentEntry != previous && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(m_nCurrentEntry);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int CRurudozSLOGBox::GetTopIndex() const { return verticalScrollBar()->value(); }

@@ -12,6 +12,8 @@ constexpr ControlSpec kControls[] = {
 constexpr DialogTemplate kLayout{CAboutDlg::kTemplateId, "About RAKO Tester", 189, 55, kControls};
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(kLayout, Role::TopLevel, parent) {}
+CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(kLayout, Role::TopLevel, parent) {
+    if (parent) setWindowIcon(parent->windowIcon());
+}
 
 }  // namespace rako::tester

@@ -11,6 +11,7 @@
 
 #include "RAKO.h"
 #include "about_dialog.h"
+#include "app_icon.h"
 #include "command_thread.h"
 #include "completion.h"
 #include "connection_dialog.h"
@@ -109,7 +110,7 @@ const CRAKOTesterDlg::NotifyHandler CRAKOTesterDlg::kNotifyHandlers[] = {
     {NOTIFY_SUCCEEDED, &CRAKOTesterDlg::OnSucceeded},
 };
 
-CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel) {}
+CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) {}
 
 CRAKOTesterDlg::~CRAKOTesterDlg() {
     OnDestroy();
@@ -142,6 +143,8 @@ void CRAKOTesterDlg::OnInitDialog() {
     addAction(separator);
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    setWindowIcon(icon_);
 
     uint32_t library = 0, protocol = 0;
     RAKO_Version(&library, &protocol);

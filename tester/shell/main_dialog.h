@@ -4,7 +4,7 @@
 // owns the connection state the user sees.
 #pragma once
 
-#include <QPointer>
+#include <QIcon>
 #include <QString>
 #include <cstdint>
 
@@ -100,6 +100,7 @@ private:
     int32_t functionTrace_ = 0;
     int32_t connectionHandle_ = -1;
     bool destroyed_ = false;
+    QIcon icon_;
 };
 
 // The program's main dialog, set at the start of its initialisation.

@@ -1,8 +1,9 @@
 #include "tester_app.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <memory>
 
+#include "app_icon.h"
 #include "main_dialog.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
@@ -31,6 +32,7 @@ int CRAKOTesterApp::InitInstance() {
         return 1;
     }
     QCoreApplication::setOrganizationName(QString::fromLatin1(settings::kCompanyKey));
+    QApplication::setWindowIcon(ApplicationIcon());
     auto dialog = std::make_unique<CRAKOTesterDlg>();
     dialog->exec();
     // Destroying the dialog destroys its pages; the Connection page stores

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -57,6 +59,7 @@ protected:
     fs::path dir_, ide_, report_;
     int port_ = 0;
     pf::Process process_;
+    const std::atomic<bool> no_cancel_{false};
 };
 
 TEST_F(ProcessTest, IdeGetsExactlyItsThreeArgumentsAndOnlyTheStandardDescriptors) {
@@ -72,7 +75,7 @@ TEST_F(ProcessTest, IdeGetsExactlyItsThreeArgumentsAndOnlyTheStandardDescriptors
 
     ASSERT_TRUE(pf::start_ide(ide_.string(), 1, port_, process_));
     EXPECT_TRUE(process_.running());
-    EXPECT_TRUE(pf::wait_ide_ready(process_, port_, 10000));
+    EXPECT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     ::close(leaked);
 
     const std::vector<std::string> args = {ide_.string(), "-j1", "-s" + std::to_string(port_)};
@@ -84,7 +87,7 @@ TEST_F(ProcessTest, IdeGetsExactlyItsThreeArgumentsAndOnlyTheStandardDescriptors
 
 TEST_F(ProcessTest, EndProcessKillsAndReapsTheIde) {
     ASSERT_TRUE(pf::start_ide(ide_.string(), 0, port_, process_));
-    ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000));
+    ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     const pid_t pid = static_cast<pid_t>(process_.handle);
     pf::end_process(process_);
     EXPECT_FALSE(process_.running());
@@ -100,7 +103,7 @@ TEST_F(ProcessTest, ExitedIdeFailsTheWaitEarlyAndIsMarkedReaped) {
     ASSERT_TRUE(pf::start_ide(ide_.string(), 0, port_, process_));
     const pid_t pid = static_cast<pid_t>(process_.handle);
     const uint32_t start = pf::tick_ms();
-    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000));
+    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_LT(pf::tick_ms() - start, 5000u);  // did not sit out the time-out
     // Still recorded, but its id is no longer ours to signal.
     EXPECT_TRUE(process_.running());
@@ -113,18 +116,51 @@ TEST_F(ProcessTest, ExitedIdeFailsTheWaitEarlyAndIsMarkedReaped) {
 TEST_F(ProcessTest, IdeThatNeverListensTimesOutAndKeepsRunning) {
     ::setenv("RAKO_IDE_STUB_SILENT", "1", 1);
     ASSERT_TRUE(pf::start_ide(ide_.string(), 0, port_, process_));
-    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 200));
+    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 200, no_cancel_));
     ASSERT_GT(process_.handle, 0);
     EXPECT_EQ(::kill(static_cast<pid_t>(process_.handle), 0), 0);
     pf::end_process(process_);
     EXPECT_FALSE(process_.running());
 }
 
+TEST_F(ProcessTest, CancelEndsTheReadinessWaitAtOnce) {
+    ::setenv("RAKO_IDE_STUB_SILENT", "1", 1);
+    ASSERT_TRUE(pf::start_ide(ide_.string(), 0, port_, process_));
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        pf::sleep_ms(100);
+        cancel = true;
+    });
+    const uint32_t start = pf::tick_ms();
+    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000, cancel));
+    EXPECT_LT(pf::tick_ms() - start, 2000u);
+    canceller.join();
+    EXPECT_EQ(::kill(static_cast<pid_t>(process_.handle), 0), 0) << "the process is left to the caller";
+}
+
+TEST_F(ProcessTest, EndWaitReturnsOnceTheIdeExitsAndGivesUpOnOneThatStays) {
+    ::setenv("RAKO_IDE_STUB_EXIT", "0", 1);
+    ASSERT_TRUE(pf::start_ide(ide_.string(), 0, port_, process_));
+    uint32_t start = pf::tick_ms();
+    EXPECT_TRUE(pf::wait_process_end(process_, 4000));
+    EXPECT_LT(pf::tick_ms() - start, 2000u);
+    EXPECT_EQ(process_.handle, 0) << "reaped";
+    pf::end_process(process_);
+
+    ::unsetenv("RAKO_IDE_STUB_EXIT");
+    ::setenv("RAKO_IDE_STUB_SILENT", "1", 1);
+    ASSERT_TRUE(pf::start_ide(ide_.string(), 0, port_, process_));
+    start = pf::tick_ms();
+    EXPECT_FALSE(pf::wait_process_end(process_, 200));
+    EXPECT_GE(pf::tick_ms() - start, 200u);
+    EXPECT_EQ(::kill(static_cast<pid_t>(process_.handle), 0), 0);
+}
+
 TEST_F(ProcessTest, MissingProgramIsNotStarted) {
     EXPECT_FALSE(pf::start_ide((dir_ / "no-such-ide").string(), 0, port_, process_));
     EXPECT_FALSE(process_.running());
     EXPECT_FALSE(pf::start_ide("", 0, port_, process_));
-    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10));
+    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10, no_cancel_));
     pf::end_process(process_);  // nothing recorded: harmless
     EXPECT_FALSE(process_.running());
 }

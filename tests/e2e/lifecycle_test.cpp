@@ -38,7 +38,11 @@ TEST_F(LifecycleSession, KilledIdeIsReportedOnceAndReplaced) {
 TEST_F(LifecycleSession, CloseAsksTheIdeToExitAndEndsIt) {
     ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
     uint32_t pid = sim_pid();
+    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    // The simulated IDE exits on GEN_EXIT at once: the close waits for that,
+    // not for the longest it would give an IDE that takes its time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     handle = -1;
     if (pid) {
         EXPECT_FALSE(test::process_exists(pid));

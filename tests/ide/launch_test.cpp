@@ -1,6 +1,9 @@
 // Launching the IDE: the command line, the two connects, GEN_EXIT on close,
-// the process ended, and the restart after the IDE dies.
+// the process ended, and the restart after the IDE dies; IDEs that refuse a
+// connect, start slowly or ignore GEN_EXIT.
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -16,9 +19,23 @@ namespace {
 // cannot wait.
 constexpr size_t kReadinessConnects = 1;
 
+using Clock = std::chrono::steady_clock;
+
+// Far below the fixed waits a close or a restart could otherwise sit out
+// (4000 ms for the process, 10000 ms for readiness).
+constexpr auto kPromptly = std::chrono::milliseconds(2500);
+
 int free_port() {
     server::Listener l(0);
     return l.port();
+}
+
+// The running test's name, as a file name.
+std::string tag() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return name;
 }
 
 class LaunchTest : public IdeTest {
@@ -46,9 +63,25 @@ protected:
                                    with_callback ? &Notifications::callback : nullptr, 0, nullptr, 0, nullptr);
     }
 
-    LaunchRecord record{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    // Kills the first IDE and waits until the library has started the next.
+    void kill_first_and_await_restart() {
+        ASSERT_TRUE(eventually([&] { return record.pids().size() == 1; }));
+        kill_process(last_pid());
+        ASSERT_TRUE(eventually([&] { return count("args") == 2; }, 15000));
+        ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
+    }
+    // Closes, counting the GEN_EXIT attempts the close makes (its trace line).
+    static void RAKO_CALL log(const char* text, int32_t) {
+        if (std::string(text).find("[T->]") != std::string::npos &&
+            std::string(text).find("GEN_EXIT") != std::string::npos)
+            ++exit_attempts;
+    }
+    static inline std::atomic<int> exit_attempts{0};
+
+    LaunchRecord record{tag()};
     int port = 0;
 };
+
 
 TEST_F(LaunchTest, StartsTheIdeWithExactlyPathModeAndPortAndEndsItOnClose) {
     ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
@@ -78,6 +111,96 @@ TEST_F(LaunchTest, IdeKilledMidSessionIsReportedOnceAndStartedAgain) {
         return RAKO_TxRxRaw(handle, m.get()) == RAKO_STATUS_SUCCESS;
     }, 10000));
 }
+
+TEST_F(LaunchTest, IdeThatAnswersGenExitButStaysIsEndedAfterTheFullWaits) {
+    ScopedEnvironment stays("RAKO_TEST_IDE_STAYS", "1");
+    ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return count("client") == 2 + kReadinessConnects; }));
+    uint32_t pid = last_pid();
+    auto start = Clock::now();
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(4900)) << "1000 ms for the stream, 4000 for the process";
+    EXPECT_EQ(count("code 0x0009"), 1u);
+    EXPECT_FALSE(process_exists(pid)) << "ended by force";
+}
+
+TEST_F(LaunchTest, CloseOfAnIdeThatExitsOnGenExitWaitsOnlyForItToGo) {
+    ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return count("client") == 2 + kReadinessConnects; }));
+    uint32_t pid = last_pid();
+    auto start = Clock::now();
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_LT(Clock::now() - start, kPromptly);
+    EXPECT_EQ(count("code 0x0009"), 1u);
+    EXPECT_FALSE(process_exists(pid));
+}
+
+// A restart whose IDE refuses a connect: the launch's own (the new IDE
+// takes only the readiness probe) or the one after it. A connect the
+// system queued before the IDE stopped listening is reset instead of
+// refused: a stream the restart made that ends before it brought anything
+// is a failed restart all the same.
+struct RefusedRestart {
+    const char* name;
+    int later_accepts;
+};
+
+void PrintTo(const RefusedRestart& c, std::ostream* os) { *os << c.name; }
+
+class RestartRefused : public LaunchTest, public ::testing::WithParamInterface<RefusedRestart> {};
+
+TEST_P(RestartRefused, LeavesTheConnectionLostWithOneRestartAndOneReport) {
+    ScopedEnvironment refuses("RAKO_TEST_IDE_ACCEPTS", std::to_string(2 + kReadinessConnects) + "," +
+                                                             std::to_string(GetParam().later_accepts));
+    exit_attempts = 0;
+    Notifications::current = &notes;
+    int32_t p = port;
+    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &p, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback, 0,
+                                  nullptr, 0, &LaunchTest::log),
+              RAKO_STATUS_SUCCESS);
+    kill_first_and_await_restart();
+    // The command waits for the restart to end, then fails at once.
+    auto start = Clock::now();
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_FAILED);
+    EXPECT_EQ(last_error(), (LastError{GEN_UI_LOCK, DR_STATUS_FAILED, "RAKO Internal Error\n"}));
+    EXPECT_LT(Clock::now() - start, kPromptly);
+
+    const uint32_t second = last_pid();
+    start = Clock::now();
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_LT(Clock::now() - start, kPromptly) << "nothing to ask to exit, nothing to wait for";
+    handle = -1;
+    EXPECT_EQ(exit_attempts, 0) << "a lost connection is not asked to exit";
+    EXPECT_EQ(count("args"), 2u) << "exactly one restart";
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+    EXPECT_FALSE(process_exists(second)) << "the restarted IDE is ended with the connection";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RestartRefused,
+                         ::testing::Values(RefusedRestart{"launch_connect_refused", int(kReadinessConnects)},
+                                           RefusedRestart{"second_connect_refused", int(kReadinessConnects) + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A close or shut-down while the restart waits for the new IDE to listen.
+class CloseDuringRestart : public LaunchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseDuringRestart, EndsTheReadinessWaitAndTheNewIde) {
+    const bool uninit = GetParam();
+    ScopedEnvironment slow("RAKO_TEST_IDE_LATER_START_MS", "8000");
+    ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
+    kill_first_and_await_restart();
+    const uint32_t second = last_pid();
+    auto start = Clock::now();
+    EXPECT_EQ(uninit ? RAKO_UnInit() : RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_LT(Clock::now() - start, kPromptly);
+    handle = -1;
+    EXPECT_FALSE(process_exists(second)) << "the IDE the restart started is ended";
+    EXPECT_EQ(count("args"), 2u);
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseDuringRestart, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "uninit" : "close"); });
 
 TEST_F(LaunchTest, IdeAlreadyListeningIsAskedToExitFirst) {
     TestIde old(port);

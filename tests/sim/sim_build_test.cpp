@@ -7,42 +7,6 @@
 namespace rako::simtest {
 namespace {
 
-struct BuildRun {
-    Msg response;
-    std::vector<std::string> lines;
-    std::optional<uint32_t> code;
-};
-
-// Sends a build command, then collects output until its completion.
-BuildRun run_build(SimClient& c, uint32_t command) {
-    BuildRun run;
-    run.response = c.command(command);
-    while (auto m = c.next(3000)) {
-        if (m->code == PRJ_BUILD_OUTPUT) run.lines.push_back(m->output());
-        if (m->code == PRJ_BUILD_COMPLETE) {
-            run.code = m->u32(4);
-            break;
-        }
-    }
-    return run;
-}
-
-bool has_line(const BuildRun& run, const std::string& text) {
-    return std::find(run.lines.begin(), run.lines.end(), text) != run.lines.end();
-}
-
-void load(SimClient& c, const std::string& path) {
-    Bytes d = cat({u32le(uint32_t(path.size() + 1)), u32le(0), text0(path)});
-    ASSERT_EQ(c.command(PRJ_LOAD, d).status(), 0u);
-    auto done = c.until(PRJ_LOAD);
-    ASSERT_TRUE(done);
-    ASSERT_EQ(done->status(), 0u) << done->detail();
-}
-
-const char* kProjectHead =
-    "[project]\nname = T\noutput = t\n[group Src]\nfile = main.c\nfile = boot.s\n";
-const char* kBoot = "    .global Reset_Handler\nReset_Handler:\n    bl main\n    b .\n";
-
 TEST(SimBuild, ExampleProjectBuildsInTheRealShape) {
     SimProcess sim;
     ASSERT_TRUE(sim.ready());
@@ -62,9 +26,9 @@ TEST(SimBuild, ExampleProjectBuildsInTheRealShape) {
 
     BuildRun again = run_build(c, PRJ_BUILD);
     EXPECT_EQ(again.code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
-    EXPECT_FALSE(has_line(again, "compiling main.c...")) << "nothing changed, nothing compiled";
+    EXPECT_FALSE(again.has_line("compiling main.c...")) << "nothing changed, nothing compiled";
     BuildRun rebuild = run_build(c, PRJ_REBUILD);
-    EXPECT_TRUE(has_line(rebuild, "compiling main.c..."));
+    EXPECT_TRUE(rebuild.has_line("compiling main.c..."));
 }
 
 // The sources decide the outcome.
@@ -92,8 +56,8 @@ TEST(SimBuild, DiagnosticsComeFromTheSources) {
         load(c, p.path("t.dr2").string());
         BuildRun run = run_build(c, PRJ_BUILD);
         EXPECT_EQ(run.code, std::optional<uint32_t>(k.code)) << k.main_c;
-        EXPECT_TRUE(has_line(run, k.line)) << k.main_c << "\nwanted: " << k.line;
-        EXPECT_EQ(has_line(run, "Target not created."), k.code == BUILD_COMPLETE_ERRORS) << k.main_c;
+        EXPECT_TRUE(run.has_line(k.line)) << k.main_c << "\nwanted: " << k.line;
+        EXPECT_EQ(run.has_line("Target not created."), k.code == BUILD_COMPLETE_ERRORS) << k.main_c;
     }
 }
 
@@ -155,7 +119,7 @@ TEST(SimBuild, CleanCompletesWithCode5AndRemovesTheImage) {
     ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
     EXPECT_EQ(run_build(c, PRJ_CLEAN).code, std::optional<uint32_t>(BUILD_COMPLETE_CLEANED));
     BuildRun after = run_build(c, PRJ_BUILD);
-    EXPECT_TRUE(has_line(after, "compiling main.c..."));
+    EXPECT_TRUE(after.has_line("compiling main.c..."));
 }
 
 TEST(SimBuild, MissingOrBrokenProjectFailsItsCompletionWithDetail) {

@@ -1,8 +1,11 @@
 #include "sim_harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "protocol/wire.h"
 
@@ -130,6 +133,31 @@ std::optional<Msg> SimClient::until(uint32_t code, int timeout_ms, std::vector<M
     }
 }
 
+BuildRun run_build(SimClient& c, uint32_t command) {
+    BuildRun run;
+    run.response = c.command(command);
+    while (auto m = c.next(3000)) {
+        if (m->code == PRJ_BUILD_OUTPUT) run.lines.push_back(m->output());
+        if (m->code == PRJ_BUILD_COMPLETE) {
+            run.code = m->u32(4);
+            break;
+        }
+    }
+    return run;
+}
+
+bool BuildRun::has_line(const std::string& text) const {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+void load(SimClient& c, const std::string& path) {
+    Bytes d = cat({u32le(uint32_t(path.size() + 1)), u32le(0), text0(path)});
+    ASSERT_EQ(c.command(PRJ_LOAD, d).status(), 0u);
+    auto done = c.until(PRJ_LOAD);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->status(), 0u) << done->detail();
+}
+
 Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
 Bytes cat(std::initializer_list<Bytes> parts) {
@@ -167,6 +195,7 @@ TempProject::TempProject(const Files& files) {
     static std::atomic<int> serial{0};
     dir_ = std::filesystem::temp_directory_path() /
            ("rako-sim-test-" + std::to_string(test::own_process_id()) + "-" + std::to_string(serial++));
+    std::filesystem::create_directories(dir_);
     for (const auto& [name, text] : files) {
         std::filesystem::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name) << text;

@@ -91,6 +91,21 @@ Bytes vset(const std::string& s);
 Bytes amem(uint64_t address, uint32_t n, const Bytes& data = {});
 Bytes bkparm(uint32_t type, const std::string& expression, uint32_t count = 1);
 
+// A build command and what it sent until its completion.
+struct BuildRun {
+    Msg response;
+    std::vector<std::string> lines;
+    std::optional<uint32_t> code;
+    bool has_line(const std::string& text) const;
+};
+BuildRun run_build(SimClient& c, uint32_t command);
+// Loads a project and waits for its successful completion.
+void load(SimClient& c, const std::string& path);
+
+// A small project of a C and an assembler source, and its start-up code.
+inline const char* kProjectHead = "[project]\nname = T\noutput = t\n[group Src]\nfile = main.c\nfile = boot.s\n";
+inline const char* kBoot = "    .global Reset_Handler\nReset_Handler:\n    bl main\n    b .\n";
+
 // A throw-away project folder with the given files (name -> text).
 using Files = std::vector<std::pair<std::string, std::string>>;
 class TempProject {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -160,15 +161,30 @@ void end_program(Program& p) {
 }
 #endif
 
+namespace {
+void set_environment(const std::string& name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value ? value : "");
+#else
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
+#endif
+}
+}  // namespace
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+    set_environment(name_, value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() { set_environment(name_, nullptr); }
+
 LaunchRecord::LaunchRecord(const std::string& tag)
     : path_(std::filesystem::temp_directory_path().string() + "/rako_record_" + std::to_string(own_process_id()) +
             "_" + tag) {
     std::remove(path_.c_str());
-#ifdef _WIN32
-    _putenv_s("RAKO_TEST_IDE_RECORD", path_.c_str());
-#else
-    setenv("RAKO_TEST_IDE_RECORD", path_.c_str(), 1);
-#endif
+    set_environment("RAKO_TEST_IDE_RECORD", path_.c_str());
 }
 
 std::vector<std::string> LaunchRecord::lines() const {

@@ -30,6 +30,19 @@ std::optional<int> wait_program(Program& p, int timeout_ms);
 // Ends the program if it still runs, and releases it.
 void end_program(Program& p);
 
+// An environment variable for the programs this process starts while it
+// lives (the test IDE program's faults).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+};
+
 // The file in which test IDE programs started from now on write what they
 // did, one line each (RAKO_TEST_IDE_RECORD): empty at first, its name made
 // of tag and this process's id so that parallel tests never share one.

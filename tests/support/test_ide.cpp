@@ -62,7 +62,8 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-TestIde::TestIde(int port) : listener_(port), port_(listener_.port()) {
+TestIde::TestIde(int port, int accept_limit)
+    : listener_(port), port_(listener_.port()), accept_limit_(accept_limit) {
     thread_ = std::thread(&TestIde::serve, this);
 }
 
@@ -127,13 +128,17 @@ void TestIde::serve() {
             std::lock_guard<std::mutex> g(mu_);
             if (stopping_) return;
         }
+        if (!listener_.ok()) {
+            platform::sleep_ms(50);
+            continue;
+        }
         std::unique_ptr<server::Stream> s = listener_.accept(50);
         if (!s) continue;
         {
             std::lock_guard<std::mutex> g(mu_);
             if (stopping_) return;
             current_ = s.get();
-            ++accepted_;
+            if (++accepted_ == accept_limit_) listener_.close();
         }
         cv_.notify_all();
         while (s->read(*msg, -1) == server::Stream::Read::Message) {

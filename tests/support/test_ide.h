@@ -57,8 +57,10 @@ struct Script {
 
 class TestIde {
 public:
-    // port 0: the system picks one.
-    explicit TestIde(int port = 0);
+    // port 0: the system picks one. With an accept limit it stops listening
+    // once that many clients have been accepted (a later connect is
+    // refused).
+    explicit TestIde(int port = 0, int accept_limit = -1);
     ~TestIde();
 
     int port() const { return port_; }
@@ -91,6 +93,7 @@ private:
     std::map<uint32_t, Script> scripts_;
     std::vector<Bytes> received_;
     int accepted_ = 0;
+    const int accept_limit_;
     server::Stream* current_ = nullptr;
     bool stopping_ = false;
     std::thread thread_;

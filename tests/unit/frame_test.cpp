@@ -317,6 +317,7 @@ struct CallbackProbe {
     int32_t close_result = -1, uninit_result = -1, lookup_result = -1;
     std::shared_ptr<rako::CDr3Client> kept;  // set when asked to keep the connection alive
     bool keep = false;
+    bool returned = false;
 
     static CallbackProbe* current;
     static void RAKO_CALL callback(uint32_t user, int32_t type, void* data) {
@@ -333,7 +334,8 @@ struct CallbackProbe {
         p.called = true;
         p.cv.notify_all();
         p.cv.wait_for(g, std::chrono::seconds(10), [&] { return p.may_return; });
-        p.kept.reset();  // with keep: the last owner lets go here, on the worker thread
+        p.kept.reset();  // with keep: the callback lets go here, on the worker thread
+        p.returned = true;
     }
     bool wait_called() {
         std::unique_lock<std::mutex> g(mu);
@@ -395,24 +397,26 @@ int thread_count() {
     return threads;
 }
 
-TEST_F(WorkerThreadTest, ConnectionLastHeldByItsWorkerIsDestroyedElsewhere) {
+TEST_F(WorkerThreadTest, CloseWaitsForTheCallbackThatHoldsTheConnection) {
     probe.keep = true;
     std::weak_ptr<rako::CDr3Client> watch = rako::Registry::instance().At(handle);
     lose_connection();
     ASSERT_TRUE(probe.kept);
-    // Closed while the callback still holds it: the close succeeds and the
-    // object outlives it...
-    EXPECT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_FALSE(slot_occupied(handle));
-    EXPECT_FALSE(watch.expired());
     const int threads_with_worker = thread_count();
-    // ...until the callback lets go; destroying it there would join the
-    // worker from itself.
-    probe.let_return();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((!watch.expired() || thread_count() >= threads_with_worker) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        probe.let_return();
+    });
+    // The close returns once the callback has, and takes the worker and the
+    // object with it.
+    EXPECT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    {
+        std::lock_guard<std::mutex> g(probe.mu);
+        EXPECT_TRUE(probe.returned);
+    }
+    EXPECT_FALSE(slot_occupied(handle));
     EXPECT_TRUE(watch.expired());
+    releaser.join();
     EXPECT_LT(thread_count(), threads_with_worker) << "the worker thread has ended";
 }
 #endif

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -67,6 +69,7 @@ protected:
     std::string record_;
     int port_ = 0;
     pf::Process process_;
+    const std::atomic<bool> no_cancel_{false};
 };
 
 TEST_F(Launch, ProgramGetsExactlyTheQuotedPathModeAndPort) {
@@ -89,7 +92,7 @@ TEST_F(Launch, ProgramGetsExactlyTheQuotedPathModeAndPort) {
 TEST_F(Launch, ConsoleProgramIsReadyOnceItAcceptsOnItsPort) {
     ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 0));
     const uint32_t begin = pf::tick_ms();
-    ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000));
+    ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_GE(pf::tick_ms() - begin, 150u) << "the child listens only after 200 ms";
     pf::Socket s = pf::connect_loopback(port_);
     EXPECT_NE(s, pf::kNoSocket);
@@ -99,7 +102,7 @@ TEST_F(Launch, ConsoleProgramIsReadyOnceItAcceptsOnItsPort) {
 TEST_F(Launch, ReadinessFailsAtOnceWhenTheProgramEnds) {
     ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 1));
     const uint32_t begin = pf::tick_ms();
-    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000));
+    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_LT(pf::tick_ms() - begin, 5000u);
     // Ending a program that has ended already is harmless.
     pf::end_process(process_);
@@ -113,8 +116,33 @@ TEST_F(Launch, ReadinessFailsAtOnceWhenTheProgramEnds) {
 TEST_F(Launch, ReadinessFailsAfterTheTimeOutAndTheProgramKeepsRunning) {
     ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
     const uint32_t begin = pf::tick_ms();
-    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 300));
+    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 300, no_cancel_));
     EXPECT_GE(pf::tick_ms() - begin, 300u);
+    EXPECT_TRUE(still_running(process_));
+}
+
+TEST_F(Launch, CancelEndsTheReadinessWaitAtOnce) {
+    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        ::Sleep(100);
+        cancel = true;
+    });
+    const uint32_t begin = pf::tick_ms();
+    EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000, cancel));
+    EXPECT_LT(pf::tick_ms() - begin, 5000u);
+    canceller.join();
+    EXPECT_TRUE(still_running(process_));
+}
+
+TEST_F(Launch, EndWaitReturnsOnceTheProgramEndsAndGivesUpOnOneThatStays) {
+    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 1));
+    EXPECT_TRUE(pf::wait_process_end(process_, 4000));
+    pf::end_process(process_);
+    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
+    const uint32_t begin = pf::tick_ms();
+    EXPECT_FALSE(pf::wait_process_end(process_, 200));
+    EXPECT_GE(pf::tick_ms() - begin, 190u);
     EXPECT_TRUE(still_running(process_));
 }
 
@@ -122,7 +150,7 @@ TEST_F(Launch, ReadinessFailsAfterTheTimeOutAndTheProgramKeepsRunning) {
 // not it listens yet.
 TEST_F(Launch, GuiProgramIsReadyWhenIdleForInput) {
     ASSERT_TRUE(start(RAKO_GUI_CHILD, 0));
-    EXPECT_TRUE(pf::wait_ide_ready(process_, port_, 10000));
+    EXPECT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_EQ(pf::connect_loopback(port_), pf::kNoSocket) << "nothing listens";
 }
 

@@ -18,6 +18,8 @@ namespace rako::platform {
 namespace {
 
 constexpr uint32_t kProbeIntervalMs = 50;
+// How often a waiting thread looks at a cancel request or a process's end.
+constexpr uint32_t kWatchIntervalMs = 5;
 
 // Spawn settings that give the IDE a clean start whatever the host did to
 // its own process: only descriptors 0, 1 and 2, no blocked signals, and the
@@ -88,11 +90,11 @@ bool start_ide(const std::string& path, int mode, int port, Process& out) {
     return true;
 }
 
-bool wait_ide_ready(Process& p, int port, int timeout_ms) {
+bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel) {
     if (!p.running()) return false;
     const uint32_t start = tick_ms();
     for (;;) {
-        if (reap_if_exited(p)) return false;
+        if (cancel.load() || reap_if_exited(p)) return false;
         Socket probe = connect_loopback(port);
         if (probe != kNoSocket) {
             close_socket(probe);
@@ -104,8 +106,20 @@ bool wait_ide_ready(Process& p, int port, int timeout_ms) {
         if (timeout_ms >= 0 && static_cast<uint32_t>(timeout_ms) - elapsed < pause) {
             pause = static_cast<uint32_t>(timeout_ms) - elapsed;
         }
-        sleep_ms(pause);
+        // In slices, so that a cancel is seen at once.
+        for (uint32_t slept = 0; slept < pause && !cancel.load(); slept += kWatchIntervalMs) {
+            sleep_ms(pause - slept < kWatchIntervalMs ? pause - slept : kWatchIntervalMs);
+        }
     }
+}
+
+bool wait_process_end(Process& p, int timeout_ms) {
+    const uint32_t start = tick_ms();
+    while (!reap_if_exited(p)) {
+        if (tick_ms() - start >= static_cast<uint32_t>(timeout_ms < 0 ? 0 : timeout_ms)) return false;
+        sleep_ms(kWatchIntervalMs);
+    }
+    return true;
 }
 
 void end_process(Process& p) {

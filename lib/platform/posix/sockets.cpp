@@ -19,6 +19,8 @@ namespace rako::platform {
 namespace {
 
 constexpr uint32_t kPartialSendPauseMs = 10;
+// A send waiting for room looks this often at its stop request.
+constexpr int kRoomCheckMs = 20;
 
 bool valid_port(int port) { return port >= 0 && port <= 65535; }
 
@@ -89,15 +91,38 @@ long send_some(Socket s, const void* data, size_t len) {
 }
 
 bool send_all(Socket s, const void* data, size_t len) {
+    static const std::atomic<bool> never{false};
+    return send_within(s, data, len, -1, never) == SendResult::Sent;
+}
+
+SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, const std::atomic<bool>& stop) {
+    const int fd = static_cast<int>(s);
     const auto* p = static_cast<const unsigned char*>(data);
+    const uint32_t start = tick_ms();
     while (len > 0) {
-        long n = send_some(s, p, len);
-        if (n <= 0) return false;
-        p += n;
-        len -= static_cast<size_t>(n);
-        if (len > 0) sleep_ms(kPartialSendPauseMs);
+        // Never blocks in the send itself: the wait for room below is the
+        // one that watches the time and the stop request.
+        ssize_t n = ::send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            len -= static_cast<size_t>(n);
+            if (len > 0) sleep_ms(kPartialSendPauseMs);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return SendResult::Failed;
+        if (stop.load()) return SendResult::Stopped;
+        int wait = kRoomCheckMs;
+        if (timeout_ms >= 0) {
+            const uint32_t spent = tick_ms() - start;
+            if (spent >= static_cast<uint32_t>(timeout_ms)) return SendResult::TimedOut;
+            if (static_cast<uint32_t>(timeout_ms) - spent < static_cast<uint32_t>(wait))
+                wait = static_cast<int>(static_cast<uint32_t>(timeout_ms) - spent);
+        }
+        pollfd room{fd, POLLOUT, 0};
+        if (poll_retrying(&room, 1, wait) < 0) return SendResult::Failed;
     }
-    return true;
+    return SendResult::Sent;
 }
 
 long receive_some(Socket s, void* data, size_t len) {

@@ -22,23 +22,34 @@ HANDLE process_handle(const Process& p) { return reinterpret_cast<HANDLE>(p.hand
 
 bool has_exited(const Process& p) { return ::WaitForSingleObject(process_handle(p), 0) != WAIT_TIMEOUT; }
 
+// Waits that a cancel request ends are made of slices this long.
+constexpr DWORD kWatchIntervalMs = 10;
+
+DWORD slice(int timeout_ms, uint32_t start, DWORD most) {
+    if (timeout_ms < 0) return most;
+    const uint32_t spent = tick_ms() - start;
+    if (spent >= static_cast<uint32_t>(timeout_ms)) return 0;
+    const uint32_t left = static_cast<uint32_t>(timeout_ms) - spent;
+    return left < most ? DWORD(left) : most;
+}
+
 // Readiness of a program without a message queue: it accepts on the port.
 // The pause between probes is a wait on the process, so an exit ends the
 // wait at once.
-bool wait_until_accepting(const Process& p, int port, int timeout_ms, uint32_t start) {
+bool wait_until_accepting(const Process& p, int port, int timeout_ms, uint32_t start,
+                          const std::atomic<bool>& cancel) {
     for (;;) {
+        if (cancel.load()) return false;
         Socket probe = connect_loopback(port);
         if (probe != kNoSocket) {
             close_socket(probe);
             return true;
         }
-        DWORD pause = kProbeIntervalMs;
-        if (timeout_ms >= 0) {
-            const uint32_t spent = tick_ms() - start;
-            if (spent >= static_cast<uint32_t>(timeout_ms)) return false;
-            if (static_cast<uint32_t>(timeout_ms) - spent < pause) pause = static_cast<uint32_t>(timeout_ms) - spent;
+        for (DWORD waited = 0; waited < kProbeIntervalMs && !cancel.load(); waited += kWatchIntervalMs) {
+            const DWORD pause = slice(timeout_ms, start, kWatchIntervalMs);
+            if (pause == 0) return false;
+            if (::WaitForSingleObject(process_handle(p), pause) != WAIT_TIMEOUT) return false;
         }
-        if (::WaitForSingleObject(process_handle(p), pause) != WAIT_TIMEOUT) return false;
     }
 }
 
@@ -67,18 +78,29 @@ bool start_ide(const std::string& path, int mode, int port, Process& out) {
     return true;
 }
 
-bool wait_ide_ready(Process& p, int port, int timeout_ms) {
+bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel) {
     if (!p.running() || !p.handle) return false;
     const uint32_t start = tick_ms();
-    const DWORD idle = ::WaitForInputIdle(process_handle(p), timeout_ms < 0 ? INFINITE : DWORD(timeout_ms));
+    DWORD idle;
+    // In slices, so that a cancel is seen at once.
+    do {
+        if (cancel.load()) return false;
+        const DWORD pause = slice(timeout_ms, start, kWatchIntervalMs);
+        if (pause == 0) return false;
+        idle = ::WaitForInputIdle(process_handle(p), pause);
+    } while (idle == WAIT_TIMEOUT);
     if (idle == 0) return true;
-    if (idle == WAIT_TIMEOUT) return false;
     // WAIT_FAILED: WaitForInputIdle returns it at once for a program without
     // a message queue (a console program never becomes "idle for input"),
     // and for one that has already ended. A running one is ready once it
     // accepts on its port, the same test as on POSIX.
     if (has_exited(p)) return false;
-    return wait_until_accepting(p, port, timeout_ms, start);
+    return wait_until_accepting(p, port, timeout_ms, start, cancel);
+}
+
+bool wait_process_end(Process& p, int timeout_ms) {
+    if (!p.handle) return true;
+    return ::WaitForSingleObject(process_handle(p), timeout_ms < 0 ? 0 : DWORD(timeout_ms)) != WAIT_TIMEOUT;
 }
 
 void end_process(Process& p) {

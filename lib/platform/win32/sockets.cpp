@@ -7,6 +7,8 @@ namespace rako::platform {
 
 namespace {
 constexpr uint32_t kPartialSendPauseMs = 10;
+// A send waiting for room looks this often at its stop request.
+constexpr DWORD kRoomCheckMs = 20;
 
 int clamp_length(size_t len) { return len > size_t(INT_MAX) ? INT_MAX : static_cast<int>(len); }
 }  // namespace
@@ -95,6 +97,68 @@ bool send_all(Socket s, const void* data, size_t len) {
         if (len > 0) sleep_ms(kPartialSendPauseMs);
     }
     return true;
+}
+
+SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, const std::atomic<bool>& stop) {
+    // An overlapped send, waited for in slices: a blocking send cannot be
+    // bounded, and a timed-out one leaves nothing to tell what went out.
+    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event) return SendResult::Failed;
+    const SOCKET sock = native(s);
+    const auto* p = static_cast<const char*>(data);
+    const uint32_t start = tick_ms();
+    SendResult result = SendResult::Sent;
+    while (len > 0 && result == SendResult::Sent) {
+        WSAOVERLAPPED ov{};
+        ov.hEvent = event;
+        ::ResetEvent(event);
+        WSABUF buf{static_cast<ULONG>(clamp_length(len)), const_cast<char*>(p)};
+        DWORD sent = 0, flags = 0;
+        if (::WSASend(sock, &buf, 1, &sent, 0, &ov, nullptr) != 0) {
+            if (::WSAGetLastError() != WSA_IO_PENDING) {
+                result = SendResult::Failed;
+                break;
+            }
+            for (;;) {
+                DWORD wait = kRoomCheckMs;
+                if (timeout_ms >= 0) {
+                    const uint32_t spent = tick_ms() - start;
+                    wait = spent >= static_cast<uint32_t>(timeout_ms)
+                               ? 0
+                               : static_cast<DWORD>(static_cast<uint32_t>(timeout_ms) - spent);
+                    if (wait > kRoomCheckMs) wait = kRoomCheckMs;
+                }
+                DWORD w = wait == 0 ? WAIT_TIMEOUT : ::WaitForSingleObject(event, wait);
+                if (w == WAIT_OBJECT_0) break;
+                if (w != WAIT_TIMEOUT) {
+                    result = SendResult::Failed;
+                } else if (stop.load()) {
+                    result = SendResult::Stopped;
+                } else if (wait == 0) {
+                    result = SendResult::TimedOut;
+                } else {
+                    continue;
+                }
+                ::CancelIoEx(reinterpret_cast<HANDLE>(sock), &ov);
+                break;
+            }
+            // The buffer is the system's until the operation is over, also
+            // when it was cancelled.
+            if (!::WSAGetOverlappedResult(sock, &ov, &sent, TRUE, &flags) && result == SendResult::Sent) {
+                result = SendResult::Failed;
+            }
+            if (result != SendResult::Sent) break;
+        }
+        if (sent == 0) {
+            result = SendResult::Failed;
+            break;
+        }
+        p += sent;
+        len -= sent;
+        if (len > 0) sleep_ms(kPartialSendPauseMs);
+    }
+    ::CloseHandle(event);
+    return result;
 }
 
 long receive_some(Socket s, void* data, size_t len) {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "platform/data_exchange.h"
 #include "platform/fonts.h"
@@ -71,7 +72,10 @@ void CDialog::Create() {
     for (const ControlSpec& spec : layout_.controls) {
         QWidget* control = CreateControl(spec);
         if (!control) continue;
-        control->setGeometry(units_.rect(spec.x, spec.y, spec.width, spec.height));
+        QRect place = units_.rect(spec.x, spec.y, spec.width, spec.height);
+        // A drop-down list's height is that of its open list; closed it is one line high.
+        if (spec.kind == ControlKind::DropDownList) place.setHeight(std::min(place.height(), control->sizeHint().height()));
+        control->setGeometry(place);
         control->setVisible(!(spec.style & kHidden));
         control->setEnabled(!(spec.style & kDisabled));
         if (spec.style & kUnderneath) control->lower();
@@ -121,7 +125,7 @@ QWidget* CDialog::CreateControl(const ControlSpec& spec) {
     }
     case ControlKind::Icon: {
         auto* icon = new QLabel(this);
-        icon->setPixmap(QApplication::windowIcon().pixmap(units_.x(spec.width), units_.y(spec.height)));
+        icon->setPixmap(windowIcon().pixmap(units_.x(spec.width), units_.y(spec.height)));
         return icon;
     }
     case ControlKind::Custom:

@@ -2,6 +2,7 @@
 // stored values, the status text and progress bar driven by notifications,
 // the log levels' entry kinds, Clear Log, and the settings written at the end.
 #include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <memory>
 
+#include "about_dialog.h"
 #include "command_thread.h"
 #include "completion.h"
 #include "connection_dialog.h"
@@ -86,6 +88,25 @@ private slots:
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(dialog.Control(1066))->text(QAccessible::Name),
                  QStringLiteral("Clear Log"));
+    }
+
+    void theAboutBoxIsOfferedOnTheWindow() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        QVERIFY(!dialog.windowIcon().isNull());
+        QCOMPARE(dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(dialog.actions().size(), 2);
+        QVERIFY(dialog.actions()[0]->isSeparator());
+        QCOMPARE(dialog.actions()[1]->text(), QStringLiteral("&About RAKO Tester..."));
+        CAboutDlg about(&dialog);
+        about.Create();
+        QCOMPARE(about.windowTitle(), QStringLiteral("About RAKO Tester"));
+        QCOMPARE(about.size(), QSize(about.Units().x(189), about.Units().y(55)));
+        QVERIFY(about.findChild<QPushButton*>(QStringLiteral("id1"))->isDefault());
+        bool shown = false;
+        for (QLabel* label : about.findChildren<QLabel*>()) shown |= label->text() == QStringLiteral("RAKO Tester");
+        QVERIFY(shown);
+        about.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        QCOMPARE(about.result(), int(QDialog::Accepted));
     }
 
     void theLogSwitchesAreStoredAsLastClicked() {

@@ -38,10 +38,15 @@ void TemporarySettings::connectManuallyTo(int port) {
 
 SimulatedIde::~SimulatedIde() { kill(); }
 
-bool SimulatedIde::launch(int port) {
+bool SimulatedIde::launch(int port, bool logClients) {
     process_ = std::make_unique<QProcess>();
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral(RAKO_SIM_PROGRAM), {QStringLiteral("-s%1").arg(port)});
+    QStringList arguments = {QStringLiteral("-s%1").arg(port)};
+    if (logClients) {
+        arguments << QStringLiteral("--log=1");
+    } else {
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    process_->start(QStringLiteral(RAKO_SIM_PROGRAM), arguments);
     if (!process_->waitForStarted(10000)) return false;
     if (port != 0) return true;
     // With port 0 the program prints "port N" once it listens.
@@ -55,13 +60,18 @@ bool SimulatedIde::launch(int port) {
     return false;
 }
 
-bool SimulatedIde::start() { return launch(0); }
+bool SimulatedIde::start(bool logClients) { return launch(0, logClients); }
+
+int SimulatedIde::clientCount() {
+    if (process_) log_ += QString::fromLatin1(process_->readAllStandardError());
+    return int(log_.count(QStringLiteral("client connected")));
+}
 
 bool SimulatedIde::restart() {
     kill();
     // The port may still be held for a moment after the kill.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (launch(port_) && !process_->waitForFinished(200)) return true;
+        if (launch(port_, false) && !process_->waitForFinished(200)) return true;
         QTest::qWait(100);
     }
     return false;

@@ -39,15 +39,18 @@ class SimulatedIde {
 public:
     ~SimulatedIde();
     // Starts on a port the system picks (port 0), or again on the last one.
-    bool start();
+    // With logClients it logs the clients it accepts (clientCount).
+    bool start(bool logClients = false);
     bool restart();
+    int clientCount();
     void kill();
     int port() const { return port_; }
 
 private:
-    bool launch(int port);
+    bool launch(int port, bool logClients);
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
+    QString log_;
 };
 
 struct Notification {

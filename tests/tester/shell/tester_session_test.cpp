@@ -4,9 +4,12 @@
 // the completion flag.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,6 +79,18 @@ int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
     return n;
 }
 
+// The entries whose text holds all of the given parts, in log order.
+std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts) {
+    std::vector<const TraceEvent*> found;
+    for (int i = 0; i < log.GetCount(); ++i) {
+        const TraceEvent* item = log.GetItem(i);
+        if (!item || item->GetLineIndex() != 0) continue;
+        const QString text = log.GetItemText(i);
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
+    }
+    return found;
+}
+
 // Posts a request as a page that needs its result does, and waits for it.
 int32_t run_and_wait(const RequestRecord& record) {
     ResetCompletion();
@@ -134,6 +149,29 @@ private slots:
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
     }
 
+    void theProgramConnectsOnItsOwn() {
+        // The program itself, with its settings in a temporary folder.
+        QTemporaryDir config;
+        test::SimulatedIde ide;
+        QVERIFY(ide.start(true));
+        QDir(config.path()).mkpath(QStringLiteral("Ostrel"));
+        QFile conf(config.filePath(QStringLiteral("Ostrel/rako-tester.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("[Connection]\nAuto=0\nPort=%1\n").arg(ide.port()).toLatin1());
+        conf.close();
+        QProcess tester;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tester.setProcessEnvironment(environment);
+        tester.start(QStringLiteral(RAKO_TESTER_PROGRAM), {});
+        QVERIFY(tester.waitForStarted(10000));
+        // The simulated IDE logs the client it accepts: the tester.
+        QTRY_VERIFY_WITH_TIMEOUT(ide.clientCount() >= 1, kWaitMs);
+        tester.kill();
+        tester.waitForFinished(10000);
+    }
+
     void requestsComeBackAsResultsAndErrorLines() {
         RegisteredTabPages().debug = [](QWidget* parent) { return new RecordingDebugPage(parent); };
         QTemporaryDir project;
@@ -143,6 +181,18 @@ private slots:
         }
         start_tester();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+
+        // A command with function trace on: call entry, command, answer, call exit.
+        QVERIFY(PostRequest(CommandRequest(GEN_HIDE, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!entries_with(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
+        const auto hide = entries_with(log(), {"GEN_HIDE"});
+        QCOMPARE(hide.size(), size_t(4));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[0]));
+        QVERIFY(dynamic_cast<const TraceMessage*>(hide[1]) && !dynamic_cast<const TraceTrace*>(hide[1]) &&
+                !dynamic_cast<const TraceComment*>(hide[1]));
+        QVERIFY(dynamic_cast<const TraceComment*>(hide[2]));
+        QVERIFY(hide[2]->GetLineText(0).endsWith(QStringLiteral("[OK]")));
+        QVERIFY(dynamic_cast<const TraceTrace*>(hide[3]));
 
         // A failure sets the flag to failed and adds the error line.
         QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, 0x20000000)), int32_t(kCompletionFailed));

@@ -1,0 +1,49 @@
+// rako: the command-line host for CI jobs and scripts.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "arguments.h"
+#include "help.h"
+#include "runner.h"
+#include "script.h"
+
+using namespace rako::cli;
+
+namespace {
+
+// The steps a command line asks for: one command, or a script's lines.
+std::vector<Step> steps_of(const Invocation& inv, bool& keep_going) {
+    if (std::string(inv.spec->name) != "script") return {{inv, inv.spec->name}};
+    keep_going = inv.flag("--keep-going");
+    const std::string file = inv.operands.empty() ? "-" : inv.operands.front();
+    if (file == "-") return read_script(std::cin, "stdin");
+    std::ifstream in(file);
+    if (!in) throw UsageError("script: cannot open '" + file + "'");
+    return read_script(in, file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Output out;
+    try {
+        CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+        if (cl.help) {
+            std::fputs((cl.invocation ? command_help(*cl.invocation->spec) : general_help()).c_str(), stdout);
+            return int(Exit::Ok);
+        }
+        if (!cl.invocation) {  // --version alone
+            cl.invocation = Invocation{};
+            cl.invocation->spec = find_command("version");
+        }
+        out.set_json(cl.global.json);
+        out.set_trace(cl.global.trace);
+        bool keep_going = false;
+        std::vector<Step> steps = steps_of(*cl.invocation, keep_going);
+        return int(run_steps(cl.global, out, steps, keep_going));
+    } catch (const UsageError& e) {
+        out.usage_error(e.what());
+        return int(Exit::Usage);
+    }
+}

@@ -1,0 +1,143 @@
+#include "output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "RAKO.h"
+#include "names.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define RAKO_ISATTY _isatty
+#define RAKO_FILENO _fileno
+#else
+#include <unistd.h>
+#define RAKO_ISATTY isatty
+#define RAKO_FILENO fileno
+#endif
+
+namespace rako::cli {
+
+Output::Output() : terminal_(RAKO_ISATTY(RAKO_FILENO(stderr)) != 0) {}
+
+void Output::result(const char* type, const std::string& text, const Fields& fields) {
+    std::lock_guard<std::mutex> g(lock_);
+    clear_progress_locked();
+    if (json_) {
+        Fields all{{"type", std::string(type)}};
+        all.insert(all.end(), fields.begin(), fields.end());
+        std::fputs((to_json(all) + "\n").c_str(), stdout);
+    } else {
+        std::fputs((text + "\n").c_str(), stdout);
+    }
+    // Whoever follows the output (a CI log, a test) sees each line as it
+    // happens, also through a pipe.
+    std::fflush(stdout);
+}
+
+void Output::failure(const std::string& where, const Failure& f) {
+    std::lock_guard<std::mutex> g(lock_);
+    clear_progress_locked();
+    std::string head = "rako: " + where + ": " + f.what();
+    if (f.library_status) head += " (" + library_status_name(*f.library_status) + ": " + RAKO_StatusText(*f.library_status) + ")";
+    print_stderr_locked(head);
+    Fields fields{{"type", std::string("error")}, {"step", where}, {"message", std::string(f.what())},
+                  {"exit", int64_t(f.exit)}};
+    if (f.library_status) fields.emplace_back("library_status", library_status_name(*f.library_status));
+    if (f.record && !f.record->empty()) {
+        const ErrorRecord& r = *f.record;
+        print_stderr_locked("rako:   command " + message_code_name(r.command) + ", remote status " +
+                            remote_status_name(r.status));
+        std::istringstream lines(r.detail);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) print_stderr_locked("rako:   " + line);
+        fields.emplace_back("command", message_code_name(r.command));
+        fields.emplace_back("remote_status", remote_status_name(r.status));
+        std::string detail = r.detail;
+        while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+        fields.emplace_back("detail", detail);
+    }
+    if (json_) {
+        std::fputs((to_json(fields) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void Output::usage_error(const std::string& message) {
+    std::lock_guard<std::mutex> g(lock_);
+    clear_progress_locked();
+    print_stderr_locked("rako: " + message);
+    print_stderr_locked("Try 'rako --help'.");
+}
+
+void Output::notice(const std::string& text) {
+    if (!trace_) return;
+    std::lock_guard<std::mutex> g(lock_);
+    clear_progress_locked();
+    print_stderr_locked("rako: " + text);
+}
+
+void Output::trace_line(const char* text, int length) {
+    std::lock_guard<std::mutex> g(lock_);
+    clear_progress_locked();
+    std::fprintf(stderr, "%.*s\n", length, text);
+}
+
+void Output::progress(const std::string& text, int percent) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (json_) {
+        Fields f{{"type", std::string("progress")}, {"text", text}};
+        if (percent >= 0) f.emplace_back("percent", int64_t(percent));
+        std::fputs((to_json(f) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    if (!terminal_) {
+        // Piped: each new step once, no redrawing.
+        if (!text.empty() && text != last_progress_text_) print_stderr_locked(text);
+        last_progress_text_ = text;
+        return;
+    }
+    std::string line = text;
+    if (percent >= 0) {
+        constexpr int kBar = 20;
+        int filled = std::clamp(percent, 0, 100) * kBar / 100;
+        line += " [" + std::string(size_t(filled), '#') + std::string(size_t(kBar - filled), ' ') + "] " +
+                std::to_string(percent) + "%";
+    }
+    draw_locked(line);
+}
+
+void Output::status(const std::string& text) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (terminal_ && !json_) draw_locked(text);
+}
+
+void Output::draw_locked(const std::string& line) {
+    std::string padded = line;
+    if (padded.size() < progress_width_) padded.append(progress_width_ - padded.size(), ' ');
+    std::fprintf(stderr, "\r%s", padded.c_str());
+    std::fflush(stderr);
+    progress_width_ = line.size();
+}
+
+void Output::end_progress() {
+    std::lock_guard<std::mutex> g(lock_);
+    clear_progress_locked();
+    last_progress_text_.clear();
+}
+
+void Output::clear_progress_locked() {
+    if (progress_width_ == 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(progress_width_, ' ').c_str());
+    std::fflush(stderr);
+    progress_width_ = 0;
+}
+
+void Output::print_stderr_locked(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace rako::cli

@@ -1,0 +1,52 @@
+// Everything rako prints. Results go to standard output, as a line people
+// read or, with --json, as one JSON object per line; failures, progress and
+// the traffic trace go to standard error. Callable from any thread.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "failure.h"
+#include "json.h"
+
+namespace rako::cli {
+
+class Output {
+public:
+    Output();
+    void set_json(bool json) { json_ = json; }
+    bool json() const { return json_; }
+
+    // One result: its type names it in JSON ("type" comes first), text is
+    // what people read.
+    void result(const char* type, const std::string& text, const Fields& fields);
+    // A failure with the library's error record when it has one; where is
+    // the step it ended ("build", "script:3: read").
+    void failure(const std::string& where, const Failure& f);
+    void usage_error(const std::string& message);
+    // What rako itself does, shown with --trace.
+    void notice(const std::string& text);
+    void trace_line(const char* text, int length);
+    void set_trace(bool on) { trace_ = on; }
+
+    // Progress of a download or build: on a terminal one line redrawn in
+    // place; piped, only the step texts as plain lines; in JSON, objects.
+    void progress(const std::string& text, int percent);
+    // A status line that only a terminal shows (a build's running counts).
+    void status(const std::string& text);
+    void end_progress();
+
+private:
+    void clear_progress_locked();
+    void draw_locked(const std::string& line);
+    void print_stderr_locked(const std::string& line);
+
+    std::mutex lock_;
+    bool json_ = false;
+    bool trace_ = false;
+    bool terminal_ = false;
+    size_t progress_width_ = 0;  // characters of the progress line on screen
+    std::string last_progress_text_;
+};
+
+}  // namespace rako::cli

@@ -1,0 +1,191 @@
+// Run control: debug, run, halt, step, reset. The target's stops arrive as
+// reports after the commands that cause them have been answered, so every
+// command that moves the target waits for its stop report.
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "command_table.h"
+#include "names.h"
+#include "session_steps.h"
+#include "target_values.h"
+
+namespace rako::cli {
+
+namespace {
+
+constexpr double kDefaultTimeoutS = 10;
+constexpr int kHaltWaitMs = 5000;
+
+int milliseconds(double seconds) { return int(std::lround(seconds * 1000)); }
+
+std::string seconds_text(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g s", s);
+    return buf;
+}
+
+constexpr uint32_t kBreakpointReasons = STOPREASON_EXEC | STOPREASON_READ | STOPREASON_HIT_WRITE;
+
+// Why the target stopped, for people; a step's end needs no word.
+std::string stop_cause(const BPREASON& r) {
+    if (r.eReason & kBreakpointReasons) return ": breakpoint";
+    if (r.eReason & STOPREASON_HIT_ESC) return ": halted";
+    if (r.eReason == STOPREASON_UNDEFINED) return "";
+    return ": " + stop_reason_name(r.eReason);
+}
+
+void report_stop(Session& s, const BPREASON& r) {
+    SourcePlace place = place_of(s, r.nPC);
+    Fields f{{"reason", stop_reason_name(r.eReason)}};
+    add_place(f, place);
+    if (r.eReason & kBreakpointReasons) {
+        f.emplace_back("breakpoint", int64_t(r.nBpNum));
+        f.emplace_back("tick_mark", int64_t(r.nTickMark));
+    }
+    if (r.eReason & (STOPREASON_READ | STOPREASON_HIT_WRITE)) f.emplace_back("accessed", hex_address(r.nAdr));
+    s.out().result("stop", "stopped at " + describe(place) + stop_cause(r), f);
+}
+
+bool target_running(Session& s) {
+    int32_t running = 0;
+    s.check(RAKO_DBG_STATUS(s.handle(), &running), "asking whether the target runs");
+    return running != 0;
+}
+
+// Runs a command that sets the target going, then waits for its stop.
+// The status question first also means that any stop report sent before
+// it has arrived already, and is not taken for this command's.
+std::optional<BPREASON> move_and_wait(Session& s, const std::function<int32_t()>& command, const std::string& what,
+                                      int timeout_ms) {
+    s.forget_stops();
+    s.check(command(), what);
+    return s.wait_for_stop(timeout_ms);
+}
+
+// Stops a running target; its stop report, or none when it was stopped.
+std::optional<BPREASON> halt_target(Session& s) {
+    if (!target_running(s)) return std::nullopt;
+    auto stop = move_and_wait(s, [&] { return RAKO_DBG_STOP_EXECUTION(s.handle()); }, "halting the target",
+                              kHaltWaitMs);
+    if (!stop) s.fail("the target did not report its stop after the halt");
+    return stop;
+}
+
+uint32_t create_breakpoint(Session& s, const std::string& location) {
+    BKPARM bp;
+    std::memset(&bp, 0, sizeof bp);
+    if (location.size() + 2 > sizeof bp.szText) s.fail("the breakpoint location '" + location + "' is too long");
+    bp.eType = BRKTYPE_EXEC;
+    bp.nCount = 1;
+    bp.nExprLen = uint32_t(location.size() + 1);
+    bp.nCmdLen = 1;  // no command
+    std::memcpy(bp.szText, location.c_str(), location.size() + 1);
+    BKRSP rsp;
+    std::memset(&rsp, 0, sizeof rsp);
+    uint32_t len = sizeof rsp;
+    s.check(RAKO_DBG_CREATE_BP(s.handle(), &bp, uint32_t(sizeof bp), &rsp, &len),
+            "setting a breakpoint at '" + location + "'");
+    SourcePlace place = place_of(s, rsp.nAddress);
+    Fields f{{"location", location}, {"tick_mark", int64_t(rsp.nTickMark)}};
+    add_place(f, place);
+    s.out().result("breakpoint", "breakpoint at " + describe(place), f);
+    return rsp.nTickMark;
+}
+
+void run_debug(Session& s, const Invocation& inv) { prepare_debugging(s, inv); }
+
+void run_run(Session& s, const Invocation& inv) {
+    prepare_debugging(s, inv);
+    std::vector<uint32_t> ours;
+    for (const std::string& loc : inv.all("--break")) ours.push_back(create_breakpoint(s, loc));
+    const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
+    std::optional<BPREASON> stop;
+    if (target_running(s)) {
+        s.forget_stops();
+        stop = s.wait_for_stop(milliseconds(timeout));
+    } else {
+        stop = move_and_wait(s, [&] { return RAKO_DBG_START_EXECUTION(s.handle()); }, "starting the target",
+                             milliseconds(timeout));
+    }
+    if (!stop) {
+        auto halted = halt_target(s);
+        if (halted) report_stop(s, *halted);
+        if (!ours.empty()) s.fail("the breakpoint was not reached within " + seconds_text(timeout));
+        return;
+    }
+    report_stop(s, *stop);
+    if (ours.empty()) return;
+    bool at_ours = false;
+    for (uint32_t t : ours) at_ours = at_ours || t == stop->nTickMark;
+    if (!at_ours) s.fail("the target stopped before it reached the breakpoint");
+}
+
+void run_halt(Session& s, const Invocation& inv) {
+    prepare_debugging(s, inv);
+    if (auto stop = halt_target(s))
+        report_stop(s, *stop);
+    else
+        s.out().result("halt", "the target is stopped already", {{"state", std::string("stopped")}});
+}
+
+void check_step(const Invocation& inv) {
+    int kinds = inv.flag("--over") + inv.flag("--out") + inv.flag("--instruction");
+    if (kinds > 1) throw UsageError("step: choose one of --over, --out and --instruction");
+}
+
+void run_step(Session& s, const Invocation& inv) {
+    prepare_debugging(s, inv);
+    auto step = inv.flag("--over")          ? &RAKO_DBG_STEP_HLL
+                : inv.flag("--out")         ? &RAKO_DBG_STEP_OUT
+                : inv.flag("--instruction") ? &RAKO_DBG_STEP_INSTRUCTION
+                                            : &RAKO_DBG_STEP_INTO;
+    const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
+    for (long n = inv.count("--count", 1); n > 0; --n) {
+        if (target_running(s)) s.fail("the target is running: halt it first");
+        auto stop = move_and_wait(s, [&] { return step(s.handle()); }, "stepping", milliseconds(timeout));
+        if (!stop) {
+            if (auto halted = halt_target(s)) report_stop(s, *halted);
+            s.fail("the step did not end within " + seconds_text(timeout));
+        }
+        report_stop(s, *stop);
+    }
+}
+
+void run_reset(Session& s, const Invocation& inv) {
+    prepare_debugging(s, inv);
+    s.check(RAKO_DBG_RESET(s.handle()), "resetting the target");
+    s.out().result("reset", "target reset", {{"state", std::string("reset")}});
+}
+
+const OptionSpec kTimeout{"--timeout", OptionKind::Seconds, "S", "how long to wait for the stop (default 10)"};
+
+}  // namespace
+
+const std::vector<CommandSpec>& run_control_commands() {
+    static const std::vector<CommandSpec> table = {
+        {"debug", "[PROJECT]", "enter the debugger (the target stops at the start of main)", ProjectOperand::Optional,
+         0, 0, {}, true, nullptr, run_debug},
+        {"run", "[PROJECT]",
+         "run the target until it stops: at a breakpoint, or halted when the time is up", ProjectOperand::Optional, 0,
+         0,
+         {{"--break", OptionKind::Text, "FILE:LINE|SYMBOL", "stop there; fails unless reached in time (repeatable)"},
+          kTimeout},
+         true, nullptr, run_run},
+        {"halt", "[PROJECT]", "stop the running target and print where", ProjectOperand::Optional, 0, 0, {}, true,
+         nullptr, run_halt},
+        {"step", "[PROJECT]", "run one source line, into calls, and print where the target stopped",
+         ProjectOperand::Optional, 0, 0,
+         {{"--over", OptionKind::Flag, nullptr, "step over calls"},
+          {"--out", OptionKind::Flag, nullptr, "run until the current function has returned"},
+          {"--instruction", OptionKind::Flag, nullptr, "one machine instruction"},
+          {"--count", OptionKind::Count, "N", "steps to take (default 1)"},
+          kTimeout},
+         true, check_step, run_step},
+        {"reset", "[PROJECT]", "reset the target to its entry point", ProjectOperand::Optional, 0, 0, {}, true,
+         nullptr, run_reset},
+    };
+    return table;
+}
+
+}  // namespace rako::cli

@@ -1,0 +1,68 @@
+#include "runner.h"
+
+#include <cstdlib>
+
+#include "ide_location.h"
+#include "session.h"
+#include "signals.h"
+
+namespace rako::cli {
+
+namespace {
+
+ConnectOptions connect_options(const GlobalOptions& g) {
+    ConnectOptions o;
+    o.port = g.port.value_or(0);
+    o.mode = g.mode;
+    o.log_file = g.log_file;
+    o.trace = g.trace;
+    o.raw = g.raw;
+    if (g.ide) {
+        o.ide = *g.ide;
+    } else if (!g.port) {
+        const char* env = std::getenv("RAKO_IDE");
+        o.ide = env && *env ? env : simulated_ide_beside_rako();
+        if (o.ide.empty())
+            throw Failure(Exit::NoIde,
+                          "no IDE to launch: give --ide PATH or set RAKO_IDE (there is no rako-sim beside rako), "
+                          "or give --port N to reach an IDE that runs");
+    }
+    return o;
+}
+
+}  // namespace
+
+Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>& steps, bool keep_going) {
+    Session session(out);
+    InterruptHandler interrupts([&session] { session.interrupt(); });
+    bool connect = false;
+    for (const Step& s : steps) connect = connect || needs_connection(s.invocation);
+    Exit first = Exit::Ok;
+    try {
+        if (connect) session.open(connect_options(global));
+    } catch (const Failure& f) {
+        out.failure("connect", f);
+        session.close();
+        return f.exit;
+    }
+    for (const Step& step : steps) {
+        try {
+            session.throw_if_interrupted();
+            step.invocation.spec->run(session, step.invocation);
+            // A Ctrl+C that came while the step could not be stopped.
+            session.throw_if_interrupted();
+        } catch (const Failure& f) {
+            out.failure(step.where, f);
+            if (first == Exit::Ok) first = f.exit;
+            if (!keep_going || f.exit == Exit::Lost || f.exit == Exit::Interrupted) break;
+        } catch (const std::exception& e) {
+            out.failure(step.where, Failure(Exit::Failed, std::string("internal error: ") + e.what()));
+            if (first == Exit::Ok) first = Exit::Failed;
+            if (!keep_going) break;
+        }
+    }
+    session.close();
+    return first;
+}
+
+}  // namespace rako::cli

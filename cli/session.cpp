@@ -1,0 +1,228 @@
+#include "session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "ide_location.h"
+#include "signals.h"
+
+namespace rako::cli {
+
+namespace {
+
+// The library's callbacks carry no pointer; rako has one session.
+std::atomic<Session*> g_session{nullptr};
+
+uint32_t word_at(const DRWIRE_MSG* m, size_t offset) {
+    uint32_t v = 0;
+    std::memcpy(&v, m->aData + offset, sizeof v);
+    return v;
+}
+
+size_t data_length(const DRWIRE_MSG* m) { return std::min<size_t>(m->nDataLen, DRWIRE_MAX_DATA); }
+
+// At most n bytes from offset, up to a zero byte, never beyond the data.
+std::string text_at(const DRWIRE_MSG* m, size_t offset, size_t n) {
+    size_t have = data_length(m);
+    if (offset >= have) return {};
+    n = std::min(n, have - offset);
+    const char* p = reinterpret_cast<const char*>(m->aData + offset);
+    return std::string(p, strnlen(p, n));
+}
+
+constexpr int kLossNoticeMs = 300;
+
+}  // namespace
+
+Session::Session(Output& out) : out_(out) { g_session.store(this); }
+
+Session::~Session() {
+    close();
+    g_session.store(nullptr);
+}
+
+void Session::open(const ConnectOptions& o) {
+    int32_t r = RAKO_Init(0, 0);  // no pool: rako chooses each port itself
+    if (r != RAKO_STATUS_SUCCESS) {
+        Failure f(Exit::NoIde, "cannot start the library");
+        f.library_status = r;
+        throw f;
+    }
+    initialised_ = true;
+    const bool launch = !o.ide.empty();
+    if (launch && !path_exists(o.ide)) throw Failure(Exit::NoIde, "cannot launch the IDE: there is no '" + o.ide + "'");
+    int32_t port = o.port;
+    if (port == 0 && launch) port = free_loopback_port();
+    if (port == 0) throw Failure(Exit::NoIde, "no free TCP port on 127.0.0.1 for the IDE");
+    out_.notice(launch ? "launching " + o.ide + " on port " + std::to_string(port)
+                       : "connecting to the IDE at 127.0.0.1:" + std::to_string(port));
+    int32_t h = -1;
+    {
+        ChildrenIgnoreInterrupts launching;
+        r = RAKO_OpenConnection("rako", &h, &port, launch ? o.ide.c_str() : nullptr, o.mode, &Session::notify, 0,
+                                o.log_file.empty() ? nullptr : o.log_file.c_str(), 0, o.trace ? &Session::log : nullptr);
+    }
+    if (r != RAKO_STATUS_SUCCESS) {
+        Failure f(Exit::NoIde, launch ? "cannot launch the IDE '" + o.ide + "' on port " + std::to_string(port)
+                                      : "cannot connect to an IDE at 127.0.0.1:" + std::to_string(port) +
+                                            ": nothing accepts connections there (start the IDE, or give --ide "
+                                            "PATH to have rako launch one)");
+        f.library_status = r;
+        throw f;
+    }
+    handle_ = h;
+    launched_ = launch;
+    if (o.trace || !o.log_file.empty()) RAKO_LogControl(h, o.raw ? 1 : 0, 1);
+    out_.notice("connected to the IDE on port " + std::to_string(port));
+}
+
+void Session::close() {
+    int32_t h = handle_.exchange(-1);
+    if (h >= 0) {
+        // An IDE that rako reached is left as rako found it; one it launched
+        // leaves the debugger on its way out.
+        if (entered_debugger && !launched_ && !lost_) RAKO_DBG_EXIT(h);
+        out_.notice(launched_ ? "closing the connection and ending the IDE" : "closing the connection");
+        RAKO_CloseConnection(h, 0);
+    }
+    if (initialised_) {
+        RAKO_UnInit();
+        initialised_ = false;
+    }
+}
+
+ErrorRecord Session::last_error() {
+    ErrorRecord rec;
+    char text[RAKO_ERROR_TEXT_MAX] = {};
+    if (RAKO_GetLastError(handle_, &rec.command, &rec.status, text, int32_t(sizeof text)) != RAKO_STATUS_SUCCESS)
+        return {};
+    rec.detail = text;
+    return rec;
+}
+
+bool Session::wait_for_loss(int timeout_ms) {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return lost_.load(); });
+}
+
+void Session::check(int32_t result, const std::string& what) {
+    if (result == RAKO_STATUS_SUCCESS) return;
+    Failure f(Exit::Failed, what + " failed");
+    f.library_status = result;
+    ErrorRecord rec = last_error();
+    if (!rec.empty()) f.record = rec;
+    // A command that ends because the stream ended may return before the
+    // library has reported the loss; an answer from the IDE cannot.
+    if (result != RAKO_STATUS_COMMAND_ERROR && wait_for_loss(kLossNoticeMs)) {
+        f = Failure(Exit::Lost, what + ": lost the connection to the IDE");
+        f.library_status = result;
+        if (!rec.empty()) f.record = rec;
+    } else if (interrupted_) {
+        f.exit = Exit::Interrupted;
+    }
+    throw f;
+}
+
+void Session::fail(const std::string& message, std::optional<ErrorRecord> record) {
+    Failure f(lost_ ? Exit::Lost : Exit::Failed, message);
+    f.record = std::move(record);
+    throw f;
+}
+
+void Session::throw_if_interrupted() {
+    if (interrupted_) throw Failure(Exit::Interrupted, "interrupted");
+}
+
+void Session::forget_stops() {
+    std::lock_guard<std::mutex> g(lock_);
+    stops_.clear();
+}
+
+std::optional<BPREASON> Session::wait_for_stop(int timeout_ms) {
+    std::unique_lock<std::mutex> g(lock_);
+    changed_.wait_for(g, std::chrono::milliseconds(timeout_ms),
+                      [&] { return !stops_.empty() || lost_ || interrupted_; });
+    if (!stops_.empty()) {
+        BPREASON r = stops_.front();
+        stops_.pop_front();
+        return r;
+    }
+    if (lost_) throw Failure(Exit::Lost, "lost the connection to the IDE");
+    if (interrupted_) throw Failure(Exit::Interrupted, "interrupted");
+    return std::nullopt;
+}
+
+void Session::set_building(bool building) {
+    cancel_sent_ = false;
+    building_ = building;
+}
+
+void Session::cancel_build() {
+    int32_t h = handle_;
+    // Once per build: the IDE answers a cancel without a running build
+    // with a response that nobody asked for.
+    if (h < 0 || cancel_sent_.exchange(true)) return;
+    out_.notice("cancelling the build");
+    RAKO_PRJ_BUILD_CANCEL(h);
+}
+
+void Session::interrupt() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        interrupted_ = true;
+    }
+    changed_.notify_all();
+    if (building_) cancel_build();
+}
+
+void RAKO_CALL Session::notify(uint32_t, int32_t type, void* data) {
+    if (Session* s = g_session.load()) s->on_notification(type, static_cast<const DRWIRE_MSG*>(data));
+}
+
+void RAKO_CALL Session::log(const char* text, int32_t length) {
+    if (Session* s = g_session.load()) s->out_.trace_line(text, length);
+}
+
+void Session::on_notification(int32_t type, const DRWIRE_MSG* msg) {
+    switch (type) {
+    case RAKO_CB_DISCONNECTED: {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            lost_ = true;
+        }
+        changed_.notify_all();
+        return;
+    }
+    case RAKO_CB_BUILD_OUTPUT: take_build_line(msg); return;
+    case RAKO_CB_PBAR: take_progress(msg); return;
+    case RAKO_CB_ASYNC_MSG: break;
+    default: return;
+    }
+    // Every stop of the target is reported so, also the end of a step.
+    if (msg->nCode != ASYNC_MSG || data_length(msg) < DRWIRE_PREFIX_SIZE + sizeof(BPREASON)) return;
+    if (word_at(msg, 0) != DBG_STOP_EXECUTION || word_at(msg, 4) != DR_STATUS_SUCCESS) return;
+    BPREASON reason;
+    std::memcpy(&reason, msg->aData + DRWIRE_PREFIX_SIZE, sizeof reason);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stops_.push_back(reason);
+    }
+    changed_.notify_all();
+}
+
+void Session::take_build_line(const DRWIRE_MSG* msg) {
+    // A Ctrl+C that came before the build had begun found nothing to cancel.
+    if (interrupted_ && building_) cancel_build();
+    if (data_length(msg) < 8 || !on_build_line) return;
+    std::string line = text_at(msg, 8, word_at(msg, 0));
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    on_build_line(line);
+}
+
+void Session::take_progress(const DRWIRE_MSG* msg) {
+    if (data_length(msg) < 20 || !on_progress) return;
+    on_progress(int32_t(word_at(msg, 0)), text_at(msg, 20, word_at(msg, 16)), int(word_at(msg, 8)));
+}
+
+}  // namespace rako::cli

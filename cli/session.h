@@ -1,0 +1,101 @@
+// One connection to the IDE for a whole run of rako (a command, or every
+// step of a script): launching or reaching the IDE, the notifications that
+// arrive meanwhile, the outcome of each library call, and closing.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "RAKO.h"
+#include "failure.h"
+#include "output.h"
+
+namespace rako::cli {
+
+struct ConnectOptions {
+    std::string ide;  // program to launch; empty: connect to port
+    int port = 0;     // 0: a free one (only when launching)
+    int32_t mode = RAKO_MODE_NORMAL;
+    std::string log_file;
+    bool trace = false;
+    bool raw = false;
+};
+
+class Session {
+public:
+    explicit Session(Output& out);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Throws Failure with Exit::NoIde when the IDE cannot be launched or reached.
+    void open(const ConnectOptions& options);
+    // Leaves the debugger if rako entered it in an IDE it did not launch,
+    // and closes the connection (which ends a launched IDE).
+    void close();
+    bool is_open() const { return handle_ >= 0; }
+    int32_t handle() const { return handle_; }
+    Output& out() { return out_; }
+
+    // Throws the failure of a library call: what failed, the library's
+    // status and error record, and whether the connection was lost.
+    void check(int32_t result, const std::string& what);
+    ErrorRecord last_error();
+    [[noreturn]] void fail(const std::string& message, std::optional<ErrorRecord> record = std::nullopt);
+
+    // What this session knows of the IDE.
+    std::string project;  // loaded by this session
+    bool built = false;   // built by this session since the load
+    bool debugging = false;
+    bool entered_debugger = false;  // by this session
+
+    // Stop reports (DBG_STOP_EXECUTION with a BPREASON) as they arrive.
+    void forget_stops();
+    // The next stop report, or nothing within timeout_ms; throws when the
+    // connection is lost or rako is interrupted meanwhile.
+    std::optional<BPREASON> wait_for_stop(int timeout_ms);
+
+    // Build output and progress, on the thread that runs the command.
+    std::function<void(const std::string&)> on_build_line;
+    std::function<void(int32_t kind, const std::string& text, int percent)> on_progress;
+    // Marks a build or clean in progress, which the first Ctrl+C cancels.
+    void set_building(bool building);
+    // Cancels the build in progress, once.
+    void cancel_build();
+
+    // First Ctrl+C: cancels a build, wakes waits; the step then fails as
+    // interrupted.
+    void interrupt();
+    bool interrupted() const { return interrupted_.load(); }
+    void throw_if_interrupted();
+    bool lost() const { return lost_.load(); }
+
+private:
+    static void RAKO_CALL notify(uint32_t user, int32_t type, void* data);
+    static void RAKO_CALL log(const char* text, int32_t length);
+    void on_notification(int32_t type, const DRWIRE_MSG* msg);
+    void take_build_line(const DRWIRE_MSG* msg);
+    void take_progress(const DRWIRE_MSG* msg);
+    bool wait_for_loss(int timeout_ms);
+
+    Output& out_;
+    std::atomic<int32_t> handle_{-1};
+    bool initialised_ = false;
+    bool launched_ = false;
+
+    std::mutex lock_;  // guards what follows and wakes the waits
+    std::condition_variable changed_;
+    std::deque<BPREASON> stops_;
+    std::atomic<bool> lost_{false};
+    std::atomic<bool> interrupted_{false};
+    std::atomic<bool> building_{false};
+    std::atomic<bool> cancel_sent_{false};
+};
+
+}  // namespace rako::cli

@@ -1,0 +1,116 @@
+#include "target_values.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "names.h"
+#include "session.h"
+
+namespace rako::cli {
+
+std::string hex_address(uint64_t address) {
+    char buf[24];
+    if (address > 0xFFFFFFFFull)
+        std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(address));
+    else
+        std::snprintf(buf, sizeof buf, "0x%08X", unsigned(address));
+    return buf;
+}
+
+ShownValue show_value(const TVAL& v) {
+    // Copied out first: TVAL is packed, and its members may not be bound
+    // to references where they lie.
+    const uint32_t type = v.vType;
+    const uint32_t u32 = v.value.u32;
+    const int32_t i32 = v.value.i32;
+    const float f = v.value.f;
+    const double d = v.value.d;
+    const int64_t i64 = v.value.i64;
+    const uint64_t u64 = v.value.u64;
+    char buf[64];
+    switch (type) {
+    case VTT_float:
+        std::snprintf(buf, sizeof buf, "%g", double(f));
+        return {buf, double(f)};
+    case VTT_double:
+        std::snprintf(buf, sizeof buf, "%g", d);
+        return {buf, d};
+    case VTT_int64:
+        return {std::to_string(i64), i64};
+    case VTT_uint64:
+        return {std::to_string(u64), u64};
+    case VTT_char: case VTT_short: case VTT_int: case VTT_long: case VTT_enum:
+        return {std::to_string(i32), int64_t(i32)};
+    case VTT_ptr: case VTT_func:
+        return {hex_address(u32), hex_address(u32)};
+    default:
+        return {std::to_string(u32), uint64_t(u32)};
+    }
+}
+
+uint64_t as_integer(const TVAL& v) {
+    const uint64_t u64 = v.value.u64;
+    const float f = v.value.f;
+    const double d = v.value.d;
+    switch (v.vType) {
+    case VTT_int64: case VTT_uint64: return u64;
+    case VTT_float: return uint64_t(f);
+    case VTT_double: return uint64_t(d);
+    default: return v.value.u32;
+    }
+}
+
+TVAL evaluate(Session& s, const std::string& expression) {
+    VSET v;
+    std::memset(&v, 0, sizeof v);
+    if (expression.size() >= sizeof v.str.szStr)
+        s.fail("the expression is longer than " + std::to_string(sizeof v.str.szStr - 1) + " characters");
+    v.str.nLen = int32_t(expression.size());
+    std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
+    s.check(RAKO_DBG_CALC_EXPRESSION(s.handle(), &v, uint32_t(sizeof v)), "evaluating '" + expression + "'");
+    return v.val;
+}
+
+SourcePlace place_of(Session& s, uint64_t address) {
+    SourcePlace place;
+    place.address = address;
+    ADRMTFL req;
+    std::memset(&req, 0, sizeof req);
+    req.nFlags = 1;  // with file and function names
+    req.nAdr = address;
+    std::vector<unsigned char> answer(sizeof(AFLMAP) + 2048, 0);
+    uint32_t len = uint32_t(answer.size());
+    AFLMAP* map = reinterpret_cast<AFLMAP*>(answer.data());
+    if (RAKO_DBG_ADR_TOFILELINE(s.handle(), &req, map, &len) != RAKO_STATUS_SUCCESS) return place;
+    const size_t text_offset = offsetof(AFLMAP, szText);
+    const size_t have = std::min<size_t>(len, answer.size());
+    auto text = [&](uint32_t offset) -> std::string {
+        if (offset == 0 || text_offset + offset >= have) return {};
+        const char* p = reinterpret_cast<const char*>(answer.data() + text_offset + offset);
+        return std::string(p, strnlen(p, have - text_offset - offset));
+    };
+    if (have < text_offset) return place;
+    place.line = map->nLine;
+    place.file = text(map->iFile);
+    place.function = text(map->iFunc);
+    return place;
+}
+
+std::string describe(const SourcePlace& p) {
+    std::string where;
+    if (!p.file.empty()) where = p.file + (p.line ? ":" + std::to_string(p.line) : "");
+    if (!p.function.empty()) where += (where.empty() ? "" : " ") + std::string("in ") + p.function;
+    return where.empty() ? hex_address(p.address) : where + " (" + hex_address(p.address) + ")";
+}
+
+void add_place(Fields& f, const SourcePlace& p) {
+    f.emplace_back("address", hex_address(p.address));
+    if (!p.file.empty()) f.emplace_back("file", p.file);
+    if (p.line) f.emplace_back("line", int64_t(p.line));
+    if (!p.function.empty()) f.emplace_back("function", p.function);
+}
+
+}  // namespace rako::cli

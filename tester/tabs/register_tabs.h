@@ -1,0 +1,11 @@
+// The tester's command pages, made known to the shell before the main dialog
+// is created.
+#pragma once
+
+namespace rako::tester {
+
+// Sets the shell's page factories (RegisteredTabPages) to the pages of this
+// folder.
+void RegisterTabPages();
+
+}  // namespace rako::tester

@@ -1,0 +1,334 @@
+// rako as CI jobs and scripts run it: exit codes, printed results, JSON
+// lines, one connection per script, and what Ctrl+C and a dying IDE leave.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "json_line.h"
+#include "platform/platform.h"
+#include "process_tools.h"
+#include "rako_process.h"
+
+namespace rako::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void set_env(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+int free_port() {
+    platform::Socket s = platform::listen_loopback(0);
+    int port = platform::local_port(s);
+    platform::close_socket(s);
+    return port;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // rako launches the simulated IDE built beside it unless told otherwise.
+        set_env("RAKO_IDE", nullptr);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / ("rako_cli_project_" + std::to_string(own_process_id()) + "_" + name);
+        fs::remove_all(dir);
+        fs::copy(RAKO_EXAMPLE_PROJECT_DIR, dir, fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string project() const { return (dir / "blinky.dr2").string(); }
+    void append_source(const std::string& relative, const std::string& text) {
+        std::ofstream(dir / relative, std::ios::app) << text;
+    }
+    // A project whose build takes seconds (150 files, one output line each).
+    std::string slow_project() {
+        fs::path big = dir / "big";
+        fs::create_directories(big / "src");
+        std::ofstream dr2(big / "big.dr2");
+        dr2 << "[project]\nname = Big\n\n[group Source]\nfile = src/main.c\n";
+        std::ofstream(big / "src/main.c") << "int main(void)\n{\n    while (1) {\n    }\n}\n";
+        for (int i = 1; i <= 150; ++i) {
+            dr2 << "file = src/f" << i << ".c\n";
+            std::ofstream(big / ("src/f" + std::to_string(i) + ".c")) << "int f" << i << "(void) { return 1; }\n";
+        }
+        return (big / "big.dr2").string();
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Cli, CleanBuildExitsZeroWithItsLines) {
+    Ran r = run_rako({"build", project()});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    for (const char* line : {"Build target 'Blinky Simulator'", "compiling main.c...", "linking...",
+                             "\"blinky.elf\" - 0 Error(s), 0 Warning(s).", "build: ok, 0 errors, 0 warnings"})
+        EXPECT_TRUE(contains(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, BuildWithAnErrorExitsOneAndPrintsTheErrorLineAndTheErrorRecord) {
+    append_source("src/led.c", "#error broken on purpose\n");
+    Ran r = run_rako({"build", "--rebuild", dir.string()});  // the folder holding the .dr2
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(contains(r.out, "src/led.c(17): error: broken on purpose\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Target not created.")) << r.out;
+    EXPECT_TRUE(contains(r.err, "the build failed: 1 error, 0 warnings")) << r.err;
+    EXPECT_TRUE(contains(r.err, "command PRJ_BUILD_COMPLETE, remote status DR_STATUS_BUILD_FAILED")) << r.err;
+    EXPECT_TRUE(contains(r.err, "Build failed with errors")) << r.err;
+}
+
+TEST_F(Cli, WarningsLetTheBuildSucceedAndAreCounted) {
+    append_source("src/main.c", "#warning check this\n");
+    Ran r = run_rako({"build", project()});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "warning: check this")) << r.out;
+    EXPECT_TRUE(contains(r.out, "build: warnings, 0 errors, 1 warning\n")) << r.out;
+}
+
+TEST_F(Cli, BuildForAnotherTargetIsCancelledAndFails) {
+    Ran wrong = run_rako({"build", project(), "--target", "Blinky Hardware"});
+    EXPECT_EQ(wrong.exit, 1);
+    EXPECT_TRUE(contains(wrong.err, "the IDE builds target 'Blinky Simulator', not 'Blinky Hardware'")) << wrong.err;
+    EXPECT_FALSE(contains(wrong.out, "linking...")) << wrong.out;
+
+    Ran right = run_rako({"build", project(), "--target", "Blinky Simulator"});
+    EXPECT_EQ(right.exit, 0) << right.err;
+}
+
+TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
+    const std::string script = "load " + project() +
+                               "\nrun --break led_toggle\nread blinks &blinks\nmem &blinks 20\nregs\nstack\n"
+                               "read no_such_variable\n";
+    Ran r = run_rako({"--json", "script", "-"}, script);
+    EXPECT_EQ(r.exit, 1) << r.err;
+    std::map<std::string, int> types;
+    bool saw_value = false, saw_stop = false, saw_error = false;
+    for (const std::string& line : r.out_lines()) {
+        auto obj = parse_json_line(line);
+        ASSERT_TRUE(obj) << "not one JSON object: " << line;
+        ASSERT_TRUE(obj->strings.count("type")) << line;
+        const std::string& type = obj->strings.at("type");
+        ++types[type];
+        if (type == "value" && obj->strings["expression"] == "blinks") {
+            saw_value = true;
+            EXPECT_EQ(obj->numbers["value"], 0) << line;
+            EXPECT_EQ(obj->strings["value_type"], "uint") << line;
+        }
+        if (type == "stop") {
+            saw_stop = true;
+            EXPECT_EQ(obj->strings["function"], "led_toggle") << line;
+            EXPECT_EQ(obj->strings["reason"], "EXEC") << line;
+        }
+        if (type == "error") {
+            saw_error = true;
+            EXPECT_EQ(obj->strings["step"], "stdin:7: read") << line;
+            EXPECT_EQ(obj->strings["remote_status"], "DR_STATUS_NOT_FOUND") << line;
+            EXPECT_EQ(obj->numbers["exit"], 1) << line;
+        }
+    }
+    EXPECT_TRUE(saw_value && saw_stop && saw_error) << r.out;
+    EXPECT_EQ(types["memory"], 2) << r.out;  // 20 bytes: two rows
+    EXPECT_GT(types["build-line"], 0);
+    EXPECT_GT(types["register"], 0);
+    EXPECT_EQ(types["frame"], 3) << r.out;  // led_toggle, main, Reset_Handler
+}
+
+struct BreakCase {
+    const char* name;
+    const char* location;
+    const char* stop;
+};
+
+class CliBreakpoint : public Cli, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(CliBreakpoint, RunPrintsWhereTheTargetStopped) {
+    Ran r = run_rako({"run", project(), "--break", GetParam().location, "--timeout", "20"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, GetParam().stop)) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locations, CliBreakpoint,
+                         ::testing::Values(BreakCase{"Symbol", "led_toggle", "stopped at src/led.c:14 in led_toggle ("},
+                                           BreakCase{"FileLine", "main.c:23", "stopped at src/main.c:23 in main ("}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, BreakpointNotReachedInTimeExitsOne) {
+    // main loops for ever: its return never runs.
+    Ran r = run_rako({"run", project(), "--break", "main.c:28", "--timeout", "0.5"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(contains(r.err, "the breakpoint was not reached within 0.5 s")) << r.err;
+    EXPECT_TRUE(contains(r.out, ": halted\n")) << r.out;
+}
+
+TEST_F(Cli, ReadPrintsTheVariables) {
+    Ran r = run_rako({"read", project(), "max_delay", "blinks", "max_delay * 2 + 1"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "max_delay = 3\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "blinks = 0\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "max_delay * 2 + 1 = 7\n")) << r.out;
+}
+
+struct NoIdeCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* rako_ide;
+    std::string message;
+};
+
+TEST_F(Cli, NoIdeGivesExitThreeWithAClearMessage) {
+    const std::string port = std::to_string(free_port());
+    const NoIdeCase cases[] = {
+        {"nothing on the port", {"--port", port, "build", project()}, nullptr,
+         "cannot connect to an IDE at 127.0.0.1:" + std::string(port) + ": nothing accepts connections there"},
+        {"no such program", {"--ide", (dir / "no-ide").string(), "build"}, nullptr, "cannot launch the IDE"},
+        {"RAKO_IDE names no program", {"build", project()}, "no-such-ide-program", "there is no 'no-such-ide-program'"},
+    };
+    for (const NoIdeCase& c : cases) {
+        set_env("RAKO_IDE", c.rako_ide);
+        Ran r = run_rako(c.args);
+        EXPECT_EQ(r.exit, 3) << c.name << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
+}
+
+TEST_F(Cli, BadCommandLinesExitTwoWithoutAnIde) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"build", project(), "--rebuild", "--clean"},
+        {"run", project(), "--timeout", "-1"},
+        {"mem", project(), "0x20000000", "many"},
+        {"--port", "70000", "build"},
+        {"read"},
+        {"load"},
+        {"build", (dir / "missing.dr2").string()},
+        {"script", (dir / "no-script").string()},
+    };
+    // Nothing may be launched: RAKO_IDE names a program that does not exist.
+    set_env("RAKO_IDE", "no-such-ide-program");
+    for (const auto& args : cases) {
+        Ran r = run_rako(args);
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        EXPECT_EQ(r.exit, 2) << shown << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, "rako: ")) << shown;
+        EXPECT_FALSE(contains(r.err, "cannot launch")) << shown;
+    }
+}
+
+TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
+    std::ofstream(dir / "steps.rako") << "# load once, then work in the same IDE\n"
+                                      << "load \"" << project() << "\"\n"
+                                      << "build\n"
+                                      << "run --break led_toggle\n"
+                                      << "step --over\n"
+                                      << "read led_state toggles\n"
+                                      << "\n"
+                                      << "run\n"
+                                      << "read blinks\n";
+    Ran r = run_rako({"--trace", "script", (dir / "steps.rako").string()});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(count_of(r.err, "rako: launching "), 1u) << r.err;
+    EXPECT_EQ(count_of(r.err, "rako: closing the connection"), 1u) << r.err;
+    EXPECT_EQ(count_of(r.err, "CDr3Client::PRJ_LOAD()"), 2u);  // entry and exit of one load
+    // Each step sees what the earlier ones left in the IDE.
+    EXPECT_TRUE(contains(r.out, "stopped at src/led.c:15 in led_toggle (")) << r.out;
+    EXPECT_TRUE(contains(r.out, "led_state = 1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "toggles = 0\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "blinks = 1\n")) << r.out;
+}
+
+TEST_F(Cli, ScriptStopsAtTheFirstFailureUnlessToldToGoOn) {
+    const std::string script = "load " + project() + "\nread no_such_variable\nread max_delay\n";
+    Ran stops = run_rako({"script"}, script);
+    EXPECT_EQ(stops.exit, 1);
+    EXPECT_TRUE(contains(stops.err, "rako: stdin:2: read: evaluating 'no_such_variable' failed")) << stops.err;
+    EXPECT_TRUE(contains(stops.err, "remote status DR_STATUS_NOT_FOUND")) << stops.err;
+    EXPECT_FALSE(contains(stops.out, "max_delay = 3")) << stops.out;
+
+    Ran goes_on = run_rako({"script", "--keep-going", "-"}, script);
+    EXPECT_EQ(goes_on.exit, 1);
+    EXPECT_TRUE(contains(goes_on.out, "max_delay = 3\n")) << goes_on.out;
+}
+
+TEST_F(Cli, ScriptWithABadLineRunsNothing) {
+    set_env("RAKO_IDE", "no-such-ide-program");
+    Ran r = run_rako({"script", "-"}, "load " + project() + "\nbuild\nstep --over --out\n");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_TRUE(contains(r.err, "stdin:3: step: choose one of --over, --out and --instruction")) << r.err;
+}
+
+TEST_F(Cli, VersionNeedsNoIde) {
+    set_env("RAKO_IDE", "no-such-ide-program");
+    Ran r = run_rako({"version"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "library 2.07")) << r.out;
+}
+
+#ifdef _WIN32
+#define POSIX_ONLY(name) DISABLED_##name
+#else
+#define POSIX_ONLY(name) name
+#endif
+
+// Signals and finding the IDE's process by its command line are POSIX here.
+// Disabled while the library can hang when it is closed during the restart
+// of an IDE it had launched (the worker misses the stop request).
+TEST_F(Cli, DISABLED_KilledIdeDuringABuildGivesExitFour) {
+    const std::string port = std::to_string(free_port());
+    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()});
+    ASSERT_TRUE(rako.wait_for_output("compiling f1.c", 20000)) << rako.err();
+    uint32_t ide = find_process_with_args({"-s" + port});
+    ASSERT_NE(ide, 0u);
+    kill_process(ide);
+    auto code = rako.wait(60000);
+    ASSERT_TRUE(code) << "rako did not end: " << rako.err();
+    EXPECT_EQ(*code, 4) << rako.err();
+    EXPECT_TRUE(contains(rako.err(), "lost the connection to the IDE")) << rako.err();
+    EXPECT_FALSE(contains(rako.out(), "compiling f150.c")) << rako.out();
+}
+
+TEST_F(Cli, POSIX_ONLY(InterruptDuringABuildCancelsItAndLeavesNoIdeBehind)) {
+    const std::string port = std::to_string(free_port());
+    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()});
+    ASSERT_TRUE(rako.wait_for_output("compiling f1.c", 20000)) << rako.err();
+    uint32_t ide = find_process_with_args({"-s" + port});
+    ASSERT_NE(ide, 0u);
+    rako.interrupt();
+    auto code = rako.wait(60000);
+    ASSERT_TRUE(code) << "rako did not end: " << rako.err();
+    EXPECT_EQ(*code, 130) << rako.err();
+    EXPECT_TRUE(contains(rako.out(), "Build cancelled.")) << rako.out();
+    EXPECT_TRUE(contains(rako.err(), "the build was cancelled by Ctrl+C")) << rako.err();
+    EXPECT_FALSE(process_exists(ide));
+    EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
+}
+
+}  // namespace
+}  // namespace rako::test

@@ -1,0 +1,46 @@
+// A connect that fails replaces the connection's stream with none: the
+// connection is then not connected, and commands fail at once.
+#include <chrono>
+
+#include "client/client.h"
+#include "ide_fixture.h"
+
+namespace rako::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
+    platform::sockets_start();
+    TestIde ide(0, 1);  // takes the first connect, refuses every later one
+    Notifications notes;
+    Notifications::current = &notes;
+    {
+        CDr3Client client(nullptr, 0, nullptr, false, nullptr);
+        ASSERT_TRUE(client.created());
+        ASSERT_EQ(client.Open(0, ide.port(), nullptr, &Notifications::callback, 0), RAKO_STATUS_SUCCESS);
+        ASSERT_TRUE(ide.wait_clients(1));
+
+        EXPECT_EQ(client.Connect(), RAKO_STATUS_FAILED);
+        EXPECT_FALSE(client.connected());
+
+        std::lock_guard<std::recursive_mutex> g(client.lock());
+        client.BeginCommand();
+        auto start = Clock::now();
+        EXPECT_EQ(client.ExecCommand(GEN_UI_LOCK, 0, nullptr, nullptr, nullptr, false, false), RAKO_STATUS_FAILED);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+        uint32_t command = 0, status = 0;
+        char text[RAKO_ERROR_TEXT_MAX];
+        ASSERT_TRUE(client.GetLastError(&command, &status, text, sizeof text));
+        EXPECT_EQ(command, uint32_t(GEN_UI_LOCK));
+        EXPECT_EQ(status, uint32_t(DR_STATUS_FAILED));
+        EXPECT_STREQ(text, "RAKO Internal Error\n");
+    }
+    // The connection is gone and its worker with it: nothing more can come.
+    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u) << "a refused connect is no loss";
+    Notifications::current = nullptr;
+    platform::sockets_stop();
+}
+
+}  // namespace
+}  // namespace rako::test
