@@ -62,10 +62,11 @@ void thread_churn_figures(Responder& responder) {
 
     const size_t grown = resident_end > resident_after_warm_up ? resident_end - resident_after_warm_up : 0;
     const double churned_us = median(on_churned), fresh_us = median(on_fresh);
-    report("thread_churn_rss_kib", double(grown) / 1024.0, 0);
+    // A record kept per thread would add some 90 MB; flat is well below 1 MB.
+    report("thread_churn_rss_kib", double(grown) / 1024.0, 0, {Goal::Below, 1024});
     report("thread_churn_command_us", churned_us, 1);
     report("thread_churn_command_fresh_us", fresh_us, 1);
-    report("thread_churn_command_ratio", churned_us / fresh_us, 2);
+    report("thread_churn_command_ratio", churned_us / fresh_us, 2, {Goal::AtMost, 1.5});
 }
 
 }  // namespace rako::bench

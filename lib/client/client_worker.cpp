@@ -16,9 +16,14 @@ constexpr uint32_t kIdleWaitMs = 100;
 thread_local bool t_worker = false;
 
 bool is_notification(uint32_t code) {
-    return code == DBG_CHANGE_BP || code == ASYNC_MSG || code == PRJ_BUILD_COMPLETE || code == PRJ_BUILD_OUTPUT ||
-           code == DBG_CALLBACK || (code >= DBG_BP_ENUM_START && code <= DBG_ENUM_VTR_END) || code == VNT_MESSAGE ||
-           code == VNT_INCOMPATIBLE;
+    switch (code) {
+#define RAKO_NOTIFICATION_CASE_(name, value, notification) \
+    case value:                                             \
+        return notification;
+        RAKO_MESSAGE_MAP(RAKO_NOTIFICATION_CASE_)
+#undef RAKO_NOTIFICATION_CASE_
+    }
+    return false;
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ public:
     void CreatePages();
 
     CConnectionDlg* ConnectionPage() const { return connection_; }
-    CTabPage* GeneralPage() const { return general_; }
     CProjectPage* ProjectPage() const { return project_; }
     CDebugPage* DebugPage() const { return debug_; }
     CVantorPage* VantorPage() const { return vantor_; }

@@ -8,7 +8,19 @@
 // A page is a CDialog with its own layout table (Role::ChildPage); it posts
 // request records with PostRequest (command_thread.h), reads the current
 // connection handle through MainDialog() (main_dialog.h), and waits for a
-// result with ResetCompletion / WaitForCompletion (completion.h).
+// result with ResetCompletion / WaitForCompletion (completion.h):
+//
+//   class CDebugDlg : public CDebugPage {
+//       // the layout table, Exchange(), handlers...
+//       void OnRead() {
+//           ControlsToMembers();
+//           ResetCompletion();
+//           if (!PostRequest(CommandRequest(DBG_MEM_READ, MainDialog()->CurrentConnectionHandle(), &amem, size)))
+//               return;  // queue full or thread not running: dropped
+//           if (WaitForCompletion() == kCompletionDone) ...;  // done; what was read shows in the log
+//       }
+//   };
+//   RegisteredTabPages().debug = [](QWidget* parent) { return new CDebugDlg(parent); };
 #pragma once
 
 #include <QString>

@@ -17,8 +17,6 @@ public:
     int x(int units) const { return scaled(units, baseX_, 4); }
     int y(int units) const { return scaled(units, baseY_, 8); }
     QRect rect(int x0, int y0, int width, int height) const;
-    int baseX() const { return baseX_; }
-    int baseY() const { return baseY_; }
 
 private:
     // units * base / divisor, rounded to the nearest pixel.

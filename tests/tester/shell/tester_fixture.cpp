@@ -40,7 +40,7 @@ SimulatedIde::~SimulatedIde() { kill(); }
 
 bool SimulatedIde::launch(int port, bool logClients) {
     process_ = std::make_unique<QProcess>();
-    QStringList arguments = {QStringLiteral("-s%1").arg(port)};
+    QStringList arguments = QStringList{QStringLiteral("-s%1").arg(port)} + options_;
     if (logClients) {
         arguments << QStringLiteral("--log=1");
     } else {

@@ -41,6 +41,8 @@ public:
     // Starts on a port the system picks (port 0), or again on the last one.
     // With logClients it logs the clients it accepts (clientCount).
     bool start(bool logClients = false);
+    // Options for every later start, e.g. "--pace-ms=100".
+    void setOptions(const QStringList& options) { options_ = options; }
     bool restart();
     int clientCount();
     void kill();
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
     QString log_;
+    QStringList options_;
 };
 
 struct Notification {

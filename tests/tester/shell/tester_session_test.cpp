@@ -27,6 +27,17 @@ using namespace rako::tester;
 namespace {
 constexpr int kWaitMs = 20000;
 
+// A Project page that counts the build lines it is shown.
+class RecordingProjectPage : public CProjectPage {
+public:
+    explicit RecordingProjectPage(QWidget* parent) : CProjectPage(kLayout, parent) {}
+    void ShowBuildLine(const QString&) override { ++lines; }
+    int lines = 0;
+
+private:
+    static constexpr DialogTemplate kLayout{kProjectTemplate, "", kPageWidth, kPageHeight, {}};
+};
+
 // A Debug page that keeps the breakpoint lists it is shown.
 class RecordingDebugPage : public CDebugPage {
 public:
@@ -91,6 +102,13 @@ std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QS
     return found;
 }
 
+void copy_example_project(const QTemporaryDir& project) {
+    QDir(project.path()).mkpath(QStringLiteral("src"));
+    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
+        QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file)));
+    }
+}
+
 // Posts a request as a page that needs its result does, and waits for it.
 int32_t run_and_wait(const RequestRecord& record) {
     ResetCompletion();
@@ -111,9 +129,10 @@ class TesterSessionTest : public QObject {
         return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
     }
 
-    void start_tester() {
+    void start_tester(const QStringList& ideOptions = {}) {
         settings_ = std::make_unique<test::TemporarySettings>();
         ide_ = std::make_unique<test::SimulatedIde>();
+        ide_->setOptions(ideOptions);
         QVERIFY(ide_->start());
         settings_->connectManuallyTo(ide_->port());
         sinceStart_.start();
@@ -149,6 +168,25 @@ private slots:
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
     }
 
+    void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
+        RegisteredTabPages().project = [](QWidget* parent) { return new RecordingProjectPage(parent); };
+        QTemporaryDir project;
+        copy_example_project(project);
+        // Slow build lines, so that the build is still running at the close.
+        start_tester({QStringLiteral("--pace-ms=50")});
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("blinky.dr2").toStdString())));
+        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        auto* page = static_cast<RecordingProjectPage*>(dialog_->ProjectPage());
+        QTRY_VERIFY_WITH_TIMEOUT(page->lines > 0, kWaitMs);
+        const int linesAtClose = page->lines;
+
+        dialog_->done(0);
+        QVERIFY(!CommandThreadRunning());
+        QVERIFY2(page->lines > linesAtClose, "lines sent while closing were handled");
+        QVERIFY2(!entries_with(log(), {"[<-T]", "PRJ_BUILD"}).empty(), "the build call ended before the close returned");
+    }
+
     void theProgramConnectsOnItsOwn() {
         // The program itself, with its settings in a temporary folder.
         QTemporaryDir config;
@@ -175,10 +213,7 @@ private slots:
     void requestsComeBackAsResultsAndErrorLines() {
         RegisteredTabPages().debug = [](QWidget* parent) { return new RecordingDebugPage(parent); };
         QTemporaryDir project;
-        for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-            QDir(project.path()).mkpath(QStringLiteral("src"));
-            QVERIFY(QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file))));
-        }
+        copy_example_project(project);
         start_tester();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
 
