@@ -29,6 +29,14 @@ int main(int argc, char** argv) {
     server::exit_with_parent();
     platform::sockets_start();
     sim::Ide ide(*options);
+    if (!options->scenario.empty()) {
+        auto scenario = sim::load_scenario(options->scenario, error);
+        if (!scenario) {
+            std::fprintf(stderr, "rako-sim: %s\n", error.c_str());
+            return 2;
+        }
+        ide.scenario = std::move(*scenario);
+    }
     if (!options->project.empty()) {
         auto loaded = sim::load_dr2(options->project);
         if (!loaded.project) {

@@ -21,8 +21,8 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 }  // namespace
 
 const char* const kUsage =
-    "usage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] [--run-ms=N] [--send-timeout-ms=N]\n"
-    "                [--log=0|1|2] [-v] [-vv]\n";
+    "usage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] [--run-ms=N] [--scenario FILE]\n"
+    "                [--send-timeout-ms=N] [--log=0|1|2] [-v] [-vv]\n";
 const char* const kHelp =
     "\n"
     "A simulated IDE: serves DRWIRE on 127.0.0.1:<port>, one client at a time,\n"
@@ -35,8 +35,10 @@ const char* const kHelp =
     "  --project=FILE    load a .dr2 project before the first client\n"
     "  --pace-ms=N       time between build output lines or progress steps,\n"
     "                    0 to 60000; default 20\n"
-    "  --run-ms=N        time one source line takes while the target runs,\n"
-    "                    1 to 60000; default 2\n"
+    "  --run-ms=N        time one source line takes while the target runs or\n"
+    "                    steps, 1 to 60000; default 2\n"
+    "  --scenario FILE   fail commands on purpose as the file says (see the\n"
+    "                    simulator's README)\n"
     "  --send-timeout-ms=N  a client that takes nothing for this long is\n"
     "                    dropped, 1 to 600000; default 10000\n"
     "  --log=N, -v, -vv  log on standard error: 0 errors, 1 clients and\n"
@@ -66,6 +68,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
             ok = parse_int(a.substr(10), 0, 60000, o.pace_ms);
         } else if (starts_with(a, "--run-ms=")) {
             ok = parse_int(a.substr(9), 1, 60000, o.run_ms);
+        } else if (a == "--scenario" || starts_with(a, "--scenario=")) {
+            if (a == "--scenario") {
+                ok = i + 1 < argc;
+                if (ok) o.scenario = argv[++i];
+            } else {
+                o.scenario = std::string(a.substr(11));
+            }
+            ok = ok && !o.scenario.empty();
         } else if (starts_with(a, "--send-timeout-ms=")) {
             ok = parse_int(a.substr(18), 1, 600000, o.send_timeout_ms);
         } else if (starts_with(a, "--log=")) {

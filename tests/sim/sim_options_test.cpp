@@ -37,9 +37,20 @@ TEST(SimOptions, LibraryCommandLineRunsWithoutHelp) {
     EXPECT_EQ(error, "missing -s<port>");
 }
 
+TEST(SimOptions, ScenarioTakesTheNextArgumentOrAnEqualsSign) {
+    std::string error;
+    for (const auto& args : std::vector<std::vector<const char*>>{{"-j0", "-s1", "--scenario", "f.txt"},
+                                                                  {"-j0", "-s1", "--scenario=f.txt"}}) {
+        auto o = parse(args, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->scenario, "f.txt");
+    }
+    EXPECT_FALSE(parse({"-j0", "-s1", "--scenario"}, error)) << "the file is missing";
+}
+
 TEST(SimOptions, HelpNamesEveryOption) {
     const std::string help = std::string(kUsage) + kHelp;
-    for (const char* option : {"-j<mode>", "-s<port>", "--project=", "--pace-ms=", "--run-ms=", "--send-timeout-ms=", "--log=", "-vv", "--help"})
+    for (const char* option : {"-j<mode>", "-s<port>", "--project=", "--pace-ms=", "--run-ms=", "--scenario", "--send-timeout-ms=", "--log=", "-vv", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
