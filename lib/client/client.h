@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RAKO.h"
+#include "client/error_records.h"
 #include "client/msg_queue.h"
 #include "client/read_token.h"
 #include "client/signal.h"
@@ -42,14 +43,6 @@ inline constexpr int32_t kWorkerStop = 4;
 // Response signal values.
 inline constexpr int32_t kResponseCopied = 1;
 inline constexpr int32_t kResponseLost = 2;  // the stream ended: no response will come
-
-struct ErrorRecord {
-    uint32_t thread = 0;
-    uint32_t command = 0;
-    uint32_t status = 0;
-    uint32_t length = 0;  // characters in text
-    char text[RAKO_ERROR_TEXT_MAX] = {};
-};
 
 class CDr3Client {
 public:
@@ -109,8 +102,10 @@ public:
     // else the text at data offset 20 bounded by the length at offset 16 and
     // by the message, or "No Extra Information".
     void SetRemoteError(uint32_t command, uint32_t status, const DRWIRE_MSG& msg);
-    // Copies the calling thread's record; false when it has none.
+    // Copies the calling thread's record; false when it has none. Takes no
+    // connection lock.
     bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
+    ErrorRecords& error_records() { return *error_records_; }
 
     void AwaitCode(uint32_t code);
     void ClearAwaitedCodes();
@@ -130,6 +125,9 @@ public:
     CDr3MsgQueue& progress_queue() { return *queues_[kProgress]; }
     RAKO_NOTIFY_CB notify() const { return notify_; }
     uint32_t user_value() const { return user_value_; }
+    // Calls the notification callback, if one is registered, marking the
+    // thread as inside it for the time of the call.
+    void Notify(int32_t type, void* data);
 
     // Gathers a line for the build-output queue. Lines are handed over a
     // few at a time, with one visit to the queue's shared state each time.
@@ -137,11 +135,18 @@ public:
     // Drops the queued lines and those gathered.
     void FlushBuildQueue();
 
-    // ---- build output buffer (caller holds lock()) ----------------------
+    // ---- build output buffer (writers hold lock()) ----------------------
     void ClearBuildOutput();
     // Appends text and a line feed; false (nothing stored) when it cannot grow.
     bool AppendBuildOutput(const char* text, uint32_t len);
+    // Caller holds lock().
     const std::vector<char>& build_output() const { return build_output_; }
+    // Length + 1, and a copy with a terminating zero (BUFFER_TOO_SMALL when
+    // size is not above the length). Outside a callback they first wait for
+    // a running command to end; inside one they take what it has collected
+    // so far, as waiting there could wait for the calling thread itself.
+    uint32_t BuildOutputSize();
+    int32_t CopyBuildOutput(char* buffer, uint32_t size);
 
     // ---- traffic log ---------------------------------------------------
     TrafficLog& log() { return log_; }
@@ -224,8 +229,9 @@ private:
     // command needs each message it awaits (losing a build's completion
     // would leave it waiting out its time-out for a build that has ended).
     void PutCompletion(const DRWIRE_MSG& msg, uint32_t kind);
-    ErrorRecord* FindRecord();
     void FlushAllQueues();
+    template <class Read>
+    auto ReadBuildOutput(Read read);
     // Takes the current socket out of use. It is shut down at once (so a
     // blocked read returns) but closed by the worker, which may still be
     // reading it: closing it here would let the next connect reuse the
@@ -282,7 +288,12 @@ private:
     bool read_ended_ = false;  // a command's own read found the stream ended or broken
     std::atomic<uint64_t> own_taken_{0};
     std::atomic<uint64_t> own_handed_back_{0};
-    std::vector<ErrorRecord> error_records_;
+    // Shared with the host threads that have a record in it, which take
+    // their record out as they end.
+    std::shared_ptr<ErrorRecords> error_records_ = std::make_shared<ErrorRecords>();
+    // Guards build_output_ for readers inside a callback, who do not take
+    // the connection lock.
+    std::mutex build_output_lock_;
     std::vector<char> build_output_;
 
     // Pending response destination: set and withdrawn by the commanding

@@ -87,7 +87,7 @@ void DataExchange::ListIndex(int id, int32_t& member) {
     if (direction_ == Direction::ToControls) {
         list->setCurrentIndex(member >= 0 && member < list->count() ? member : -1);
     } else {
-        member = list->currentIndex();
+        member = ComboSelection(*list);
     }
 }
 

@@ -22,7 +22,7 @@ public:
     void Int(int id, int32_t& member);
     // Check boxes, stored as 0 or 1.
     void Check(int id, int32_t& member);
-    // Drop-down lists: the selected index, -1 for none.
+    // Drop-down lists and combos: the selected index, -1 for none (or typed text).
     void ListIndex(int id, int32_t& member);
 
     bool ok() const { return ok_; }
