@@ -193,13 +193,19 @@ private:
     void PostWorker(int32_t value);
 
     // ---- a command's own read of its response (client_own_read.cpp) ----
+    // Takes the read token and keeps the worker's wait off the socket s;
+    // false when the worker reads (it holds the token, has not taken up s
+    // yet, or the stream has ended).
+    bool ClaimOwnRead(platform::Socket s);
+    // Gives the socket and the token back, waking the worker when it parked
+    // or has something to route.
+    void ReleaseOwnRead();
     enum class OwnRead { Taken, HandedBack, Ended };
-    // Reads the socket s until its first whole message while the worker
-    // keeps off it. Taken: that message was the response, now delivered and
-    // logged. HandedBack: anything else came first, or the worker was
-    // reading, or the deadline passed: the worker routes what came, in wire
-    // order. Ended: the stream ended or broke; the worker routes what came
-    // before and reports the loss.
+    // With the claim: reads s until its first whole message, then lets go.
+    // Taken: that message was the response, now delivered and logged.
+    // HandedBack: something else came first, or the deadline passed: the
+    // worker routes what came, in wire order. Ended: the stream ended or
+    // broke; the worker routes what came before and reports the loss.
     OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg, platform::SteadyClock::time_point deadline);
     enum class Framed { Response, Other, More, Broken };
     // Frames the staged bytes up to the first whole message.

@@ -33,6 +33,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         stashed_ = false;
     }
     const platform::Socket s = current_socket();
+    const bool own = ClaimOwnRead(s);
     bool sent = Send(s, msg, msg->nTotalLen);
     const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
     int32_t value = 0;
@@ -50,15 +51,17 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         }
     }
     bool stream_gone = false;
-    if (sent && !signalled) {
-        OwnRead own = ReadOwnResponse(s, msg, deadline);
-        if (own == OwnRead::Taken) {
+    if (own && sent && !signalled) {
+        OwnRead read = ReadOwnResponse(s, msg, deadline);
+        if (read == OwnRead::Taken) {
             signalled = logged = true;
             value = kResponseCopied;
         }
         // A close or connect took the stream out of use (its shutdown ended
         // the read): no response can come any more.
-        stream_gone = own == OwnRead::Ended && current_socket() != s;
+        stream_gone = read == OwnRead::Ended && current_socket() != s;
+    } else if (own) {
+        ReleaseOwnRead();
     }
     if (sent && !signalled && !stream_gone) signalled = response_signal_.Wait(platform::ms_until(deadline), value);
     bool post_due = false;
