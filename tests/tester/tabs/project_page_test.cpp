@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));
         QCOMPARE(box->toPlainText(), QStringLiteral("Build target 'Blinky'\ncompiling main.c..."));
 
-        page_->ShowBuildOutput(QStringLiteral("Build target 'Blinky'\ncompiling main.c...\nlinking...\n"));
+        page_->ShowBuildOutput(QStringLiteral("Build target 'Blinky'\ncompiling main.c...\nlinking...\n") + QChar(u'\0'));
         QCOMPARE(page_->BuildOutputText(), QStringLiteral("Build target 'Blinky'\r\ncompiling main.c...\r\nlinking...\r\n"));
         QCOMPARE(box->document()->blockCount(), 4);
         QCOMPARE(box->document()->findBlockByNumber(2).text(), QStringLiteral("linking..."));
