@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "debug_page.h"
@@ -224,6 +225,35 @@ private slots:
 
         QVERIFY2(!test::HasEntryStartingWith(log(), QStringLiteral("Error occurred")), qPrintable(log_dump()));
         QVERIFY2(prompts_->shown.empty(), qPrintable(prompts_->shown.empty() ? QString() : prompts_->shown[0].text));
+    }
+
+    void aWaitingPageCarriesOnWhenTheIdeIsLost() {
+        start({QStringLiteral("--pace-ms=300")});
+        load_project();
+        click(project(), P::kRebuildButton);  // holds the command thread for seconds
+        QTRY_VERIFY_WITH_TIMEOUT(output_box()->toPlainText().startsWith(QStringLiteral("Rebuild target")), kWaitMs);
+
+        // The evaluation waits behind the build; the IDE goes meanwhile.
+        dialog_->Tabs()->setCurrentIndex(CRAKOTesterTabs::kDebug);
+        bool clicking = false, lostDuringTheWait = false;
+        QTimer::singleShot(200, this, [&] {
+            lostDuringTheWait = clicking;
+            ide_->kill();
+        });
+        type(debug(), D::kExpressionBox, QStringLiteral("1 + 1"));
+        clicking = true;
+        click(debug(), D::kCalcButton);
+        clicking = false;
+        QVERIFY(lostDuringTheWait);
+        QCOMPARE(debug()->ControlAs<QLabel>(D::kAddressLabel)->text(), QStringLiteral("Result := <invalid>"));
+        QCOMPARE(prompts_->shown.size(), size_t(1));
+        QCOMPARE(prompts_->shown[0].text, QStringLiteral("Calc Expression failed (possible bad expression?)"));
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
+
+        // Without the IDE a refresh ends at once with an empty list.
+        click(debug(), D::kEnumBreakpointsButton);
+        QCOMPARE(breakpoints()->count(), 0);
+        QVERIFY(!debug()->Control(D::kDeleteBreakpointButton)->isEnabled());
     }
 };
 
