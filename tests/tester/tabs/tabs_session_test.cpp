@@ -69,7 +69,7 @@ class TabsSessionTest : public QObject {
     std::unique_ptr<test::SimulatedIde> ide_;
     std::unique_ptr<test::Prompts> prompts_;
     std::unique_ptr<CRAKOTesterDlg> dialog_;
-    QTemporaryDir project_;
+    std::unique_ptr<QTemporaryDir> project_;
 
     const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
     CProjectDlg* project() const { return static_cast<CProjectDlg*>(dialog_->ProjectPage()); }
@@ -81,7 +81,8 @@ class TabsSessionTest : public QObject {
     QString log_dump() const { return test::EntryTexts(log()).join(QLatin1Char('\n')).right(6000); }
 
     void start(const QStringList& simOptions) {
-        QVERIFY(copy_example(project_));
+        project_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(copy_example(*project_));
         settings_ = std::make_unique<test::TemporarySettings>();
         ide_ = std::make_unique<test::SimulatedIde>();
         ide_->setOptions(simOptions);
@@ -96,7 +97,7 @@ class TabsSessionTest : public QObject {
     }
 
     void load_project() {
-        const QString path = QDir(project_.path()).filePath(QStringLiteral("blinky.dr2"));
+        const QString path = QDir(project_->path()).filePath(QStringLiteral("blinky.dr2"));
         SetFileDialogHandler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
         dialog_->Tabs()->setCurrentIndex(CRAKOTesterTabs::kProject);
         click(project(), P::kLoadProjectButton);
@@ -114,12 +115,14 @@ private slots:
         ide_.reset();
         prompts_.reset();
         settings_.reset();
+        project_.reset();
         RegisteredTabPages() = {};
         SetFileDialogHandler({});
     }
 
     void projectAndDebugSession() {
         start({QStringLiteral("--pace-ms=100")});
+        if (QTest::currentTestFailed()) return;
         load_project();
 
         // A rebuild: the box follows the lines while the build runs...
@@ -136,7 +139,7 @@ private slots:
         QCOMPARE(output_box()->toPlainText(), QString(project()->BuildOutputText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
         // A source with #error makes the build fail with its error line.
-        QFile broken(QDir(project_.path()).filePath(QStringLiteral("src/broken.c")));
+        QFile broken(QDir(project_->path()).filePath(QStringLiteral("src/broken.c")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("int broken;\n#error this build must fail\n");
         broken.close();
@@ -229,6 +232,7 @@ private slots:
 
     void aWaitingPageCarriesOnWhenTheIdeIsLost() {
         start({QStringLiteral("--pace-ms=300")});
+        if (QTest::currentTestFailed()) return;
         load_project();
         click(project(), P::kRebuildButton);  // holds the command thread for seconds
         QTRY_VERIFY_WITH_TIMEOUT(output_box()->toPlainText().startsWith(QStringLiteral("Rebuild target")), kWaitMs);
