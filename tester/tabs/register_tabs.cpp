@@ -1,12 +1,15 @@
 #include "register_tabs.h"
 
+#include "general_page.h"
 #include "tab_pages.h"
+#include "vantor_page.h"
 
 namespace rako::tester {
 
 void RegisterTabPages() {
-    [[maybe_unused]] TabPageFactories& pages = RegisteredTabPages();
-    // One factory per page, as each page is built.
+    TabPageFactories& pages = RegisteredTabPages();
+    pages.general = [](QWidget* parent) { return new CGeneralDlg(parent); };
+    pages.vantor = [](QWidget* parent) { return new CVNTDlg(parent); };
 }
 
 }  // namespace rako::tester

@@ -86,7 +86,7 @@ void DataExchange::ListIndex(int id, int32_t& member) {
     if (skip() || !list) return;
     if (direction_ == Direction::ToControls) {
         list->setCurrentIndex(member >= 0 && member < list->count() ? member : -1);
-    } else {
+    } else if (list->currentIndex() >= 0) {
         member = list->currentIndex();
     }
 }

@@ -22,7 +22,8 @@ public:
     void Int(int id, int32_t& member);
     // Check boxes, stored as 0 or 1.
     void Check(int id, int32_t& member);
-    // Drop-down lists: the selected index, -1 for none.
+    // Drop-down lists: the selected index. A member that names no item
+    // leaves the list without a selection and is kept as it is.
     void ListIndex(int id, int32_t& member);
 
     bool ok() const { return ok_; }
