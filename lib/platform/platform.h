@@ -27,14 +27,13 @@ void close_socket(Socket s);
 void shutdown_socket(Socket s);
 // Sends up to len bytes; returns the count sent, or -1 on error.
 long send_some(Socket s, const void* data, size_t len);
-// Sends every byte, waiting 10 ms after a partial send; false on error.
-// Waits as long as the peer does not read: only for peers of our own.
+// Sends every byte, waiting for room in the send buffer as long as the peer
+// does not read; false on error. Only for peers of our own.
 bool send_all(Socket s, const void* data, size_t len);
 enum class SendResult { Sent, Failed, TimedOut, Stopped };
-// As send_all, but a peer that takes nothing more for timeout_ms (-1: no
-// limit), or stop becoming true while the send waits for room, ends it. What
-// was sent of the message by then is left on the stream, which is then of no
-// further use.
+// As send_all, but the wait for room ends when timeout_ms has passed since
+// the call (-1: no limit) or stop becomes true. What was sent of the data by
+// then stays on the stream, which is then of no further use.
 SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, const std::atomic<bool>& stop);
 // Receives up to len bytes; returns the count, 0 when the peer closed the
 // stream, or -1 on error.
@@ -101,6 +100,10 @@ private:
 
 // A non-zero identity of the calling thread.
 uint32_t current_thread_id();
+// Calls ending(value) as the calling thread ends, for every thread the
+// library did not start as well as its own. One call per thread: a later
+// one replaces the earlier. False when it cannot be arranged.
+bool call_at_thread_exit(void (*ending)(void*), void* value);
 // Milliseconds from an arbitrary start, wrapping at 32 bits.
 uint32_t tick_ms();
 void sleep_ms(uint32_t ms);

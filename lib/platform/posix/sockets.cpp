@@ -18,7 +18,6 @@ namespace rako::platform {
 
 namespace {
 
-constexpr uint32_t kPartialSendPauseMs = 10;
 // A send waiting for room looks this often at its stop request.
 constexpr int kRoomCheckMs = 20;
 
@@ -104,9 +103,10 @@ SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, c
         // one that watches the time and the stop request.
         ssize_t n = ::send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
+            // After a partial send the next one finds the buffer full and
+            // waits below until it has room again.
             p += n;
             len -= static_cast<size_t>(n);
-            if (len > 0) sleep_ms(kPartialSendPauseMs);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

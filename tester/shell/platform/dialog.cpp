@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,7 +50,35 @@ QWidget* make_edit(const ControlSpec& spec, QWidget* parent) {
     }
     return edit;
 }
+
+// A combo box's "typed" mark: set when the user edits its text, cleared when
+// an item is chosen.
+constexpr char kTypedProperty[] = "rakoTyped";
+
+QWidget* make_combo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo] { combo->setProperty(kTypedProperty, true); });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->setProperty(kTypedProperty, false); });
+    QObject::connect(combo, &QComboBox::activated, combo, [combo] { combo->setProperty(kTypedProperty, false); });
+    return combo;
+}
+
+QWidget* make_list(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return list;
+}
 }  // namespace
+
+int ComboSelection(const QComboBox& combo) {
+    if (combo.isEditable() && combo.property(kTypedProperty).toBool()) return -1;
+    return combo.currentIndex();
+}
 
 CDialog::CDialog(const DialogTemplate& layout, Role role, QWidget* parent)
     : QDialog(parent), layout_(layout), role_(role), units_(DialogFont()) {
@@ -101,6 +130,7 @@ QWidget* CDialog::CreateControl(const ControlSpec& spec) {
         auto* label = new QLabel(text, this);
         label->setAlignment(alignment_of(spec.style));
         label->setTextFormat(Qt::PlainText);
+        if (spec.style & kSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return label;
     }
     case ControlKind::GroupBox:
@@ -118,6 +148,10 @@ QWidget* CDialog::CreateControl(const ControlSpec& spec) {
         return make_edit(spec, this);
     case ControlKind::DropDownList:
         return new QComboBox(this);
+    case ControlKind::DropDownCombo:
+        return make_combo(this);
+    case ControlKind::ListBox:
+        return make_list(this);
     case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(this);
         bar->setTextVisible(false);

@@ -12,9 +12,15 @@
 #include "platform/dialog_template.h"
 #include "platform/dialog_units.h"
 
+class QComboBox;
+
 namespace rako::tester {
 
 class DataExchange;
+
+// The index of a combo box's selected item: -1 when none is selected or, for
+// a DropDownCombo, when text has been typed into its edit field since.
+int ComboSelection(const QComboBox& combo);
 
 class CDialog : public QDialog {
     Q_OBJECT

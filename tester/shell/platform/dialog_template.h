@@ -18,6 +18,8 @@ enum class ControlKind {
     DefaultButton,  // default push button
     Edit,
     DropDownList,   // combo box without an edit field
+    DropDownCombo,  // combo box with an edit field; typed text is no selection
+    ListBox,        // single-selection list with scroll bars
     ProgressBar,
     Icon,           // the application icon
     Custom,         // made by the dialog itself (tab container, log box)
@@ -34,6 +36,7 @@ enum ControlStyle : unsigned {
     kCentered = 1u << 5,
     kMultiLine = 1u << 6,    // a multi-line edit with scroll bars
     kUnderneath = 1u << 7,   // lies below the controls it overlaps
+    kSunken = 1u << 8,       // a static text in a sunken frame
 };
 
 struct ControlSpec {

@@ -10,6 +10,10 @@ std::function<void(const QString&)>& handler() {
     static std::function<void(const QString&)> instance;
     return instance;
 }
+std::function<void()>& beep_handler() {
+    static std::function<void()> instance;
+    return instance;
+}
 }  // namespace
 
 void ShowMessageBox(QWidget* parent, const QString& text) {
@@ -22,6 +26,14 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
 
 void SetMessageBoxHandler(std::function<void(const QString&)> replacement) { handler() = std::move(replacement); }
 
-void Beep() { QApplication::beep(); }
+void Beep() {
+    if (beep_handler()) {
+        beep_handler()();
+        return;
+    }
+    QApplication::beep();
+}
+
+void SetBeepHandler(std::function<void()> replacement) { beep_handler() = std::move(replacement); }
 
 }  // namespace rako::tester

@@ -15,5 +15,8 @@ void ShowMessageBox(QWidget* parent, const QString& text);
 void SetMessageBoxHandler(std::function<void(const QString&)> handler);
 
 void Beep();
+// Replaces the beep by a function (tests count beeps); an empty function
+// restores it.
+void SetBeepHandler(std::function<void()> handler);
 
 }  // namespace rako::tester

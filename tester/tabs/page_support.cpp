@@ -1,0 +1,33 @@
+#include "page_support.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "main_dialog.h"
+#include "platform/message_box.h"
+
+namespace rako::tester {
+
+int32_t CurrentHandle() { return MainDialog() ? MainDialog()->CurrentConnectionHandle() : -1; }
+
+QString ControlText(const CDialog& page, int id) {
+    QWidget* control = page.Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    return {};
+}
+
+void OnClicked(CDialog& page, int id, std::function<void()> action) {
+    if (auto* button = page.ControlAs<QAbstractButton>(id)) QObject::connect(button, &QAbstractButton::clicked, &page, std::move(action));
+}
+
+void ShowRefusal(CDialog& page, const char* message, bool beep, QWidget* focus) {
+    if (beep) Beep();
+    ShowMessageBox(&page, QString::fromUtf8(message));
+    if (focus) focus->setFocus();
+}
+
+}  // namespace rako::tester

@@ -1,0 +1,39 @@
+// What the command pages share: the connection their requests go to, the
+// texts of their fields, button wiring, and how a refused request is shown.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <variant>
+
+#include "command_thread.h"
+#include "page_request.h"
+#include "platform/dialog.h"
+
+namespace rako::tester {
+
+// The main dialog's current connection handle; -1 without a main dialog.
+int32_t CurrentHandle();
+
+// The text of the page's edit field, combo box or label.
+QString ControlText(const CDialog& page, int id);
+
+// Runs action when the page's button is clicked.
+void OnClicked(CDialog& page, int id, std::function<void()> action);
+
+// Beeps when asked to, shows the message with the application's name as
+// caption, then moves the focus to the control (none: it stays).
+void ShowRefusal(CDialog& page, const char* message, bool beep, QWidget* focus);
+
+// Posts the request, or shows its refusal with the focus in the control
+// that controlFor names for the refused field. True when it was posted.
+template <class Field, class ControlFor>
+bool Submit(CDialog& page, const PageRequest<Field>& request, ControlFor controlFor) {
+    if (const auto* record = std::get_if<RequestRecord>(&request)) return PostRequest(*record);
+    const auto& refusal = std::get<Refusal<Field>>(request);
+    ShowRefusal(page, refusal.message, refusal.beep, page.Control(controlFor(refusal.focus)));
+    return false;
+}
+
+}  // namespace rako::tester

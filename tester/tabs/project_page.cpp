@@ -1,0 +1,196 @@
+#include "project_page.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "command_thread.h"
+#include "page_support.h"
+#include "platform/data_exchange.h"
+#include "platform/file_dialog.h"
+
+namespace rako::tester {
+
+namespace {
+using C = CProjectDlg;
+
+constexpr ControlSpec kControls[] = {
+    {kNoId, ControlKind::GroupBox, "Build Control", 6, 2, 124, 67, kStyleNone},
+    {C::kBuildButton, ControlKind::PushButton, "Build", 12, 16, 54, 14, kStyleNone},
+    {C::kRebuildButton, ControlKind::PushButton, "Rebuild", 70, 16, 54, 14, kStyleNone},
+    {C::kCancelBuildButton, ControlKind::PushButton, "Cancel Build", 12, 33, 54, 14, kStyleNone},
+    {C::kCleanButton, ControlKind::PushButton, "Clean", 70, 33, 54, 14, kStyleNone},
+    {C::kDownloadButton, ControlKind::PushButton, "Download", 12, 50, 54, 14, kStyleNone},
+    {C::kActiveFilesButton, ControlKind::PushButton, "Active Files", 70, 50, 54, 14, kStyleNone},
+
+    {kNoId, ControlKind::GroupBox, "Files and Groups", 136, 2, 260, 67, kStyleNone},
+    {C::kEnumGroupsButton, ControlKind::PushButton, "Enum Groups", 142, 16, 60, 14, kStyleNone},
+    {kNoId, ControlKind::Label, "Group:", 142, 36, 26, 8, kStyleNone},
+    {C::kGroupNameBox, ControlKind::Edit, "", 170, 33, 96, 14, kStyleNone},
+    {C::kAddGroupButton, ControlKind::PushButton, "Add", 270, 33, 30, 14, kStyleNone},
+    {C::kDeleteGroupButton, ControlKind::PushButton, "Delete", 303, 33, 30, 14, kStyleNone},
+    {C::kEnumFilesButton, ControlKind::PushButton, "Enum Files", 336, 33, 54, 14, kStyleNone},
+    {kNoId, ControlKind::Label, "File:", 142, 53, 26, 8, kStyleNone},
+    {C::kFileNameBox, ControlKind::Edit, "", 170, 50, 96, 14, kStyleNone},
+    {C::kAddFileButton, ControlKind::PushButton, "Add", 270, 50, 30, 14, kStyleNone},
+    {C::kDeleteFileButton, ControlKind::PushButton, "Delete", 303, 50, 30, 14, kStyleNone},
+
+    {kNoId, ControlKind::GroupBox, "Component Options", 402, 2, 257, 114, kStyleNone},
+    {kNoId, ControlKind::Label, "Target:", 408, 19, 36, 8, kStyleNone},
+    {C::kTargetBox, ControlKind::Edit, "", 446, 16, 207, 14, kStyleNone},
+    {kNoId, ControlKind::Label, "Group:", 408, 35, 36, 8, kStyleNone},
+    {C::kOptionGroupBox, ControlKind::Edit, "", 446, 32, 207, 14, kStyleNone},
+    {kNoId, ControlKind::Label, "Filename:", 408, 51, 36, 8, kStyleNone},
+    {C::kOptionFileBox, ControlKind::Edit, "", 446, 48, 207, 14, kStyleNone},
+    {kNoId, ControlKind::Label, "Option:", 408, 67, 36, 8, kStyleNone},
+    {C::kOptionList, ControlKind::DropDownCombo, "", 446, 64, 207, 14, kStyleNone},
+    {kNoId, ControlKind::GroupBox, "Option Data to Read/Write", 408, 80, 245, 32, kStyleNone},
+    {kNoId, ControlKind::Label, "Option String:", 414, 97, 50, 8, kStyleNone},
+    {C::kOptionStringBox, ControlKind::Edit, "", 466, 94, 113, 14, kStyleNone},
+    {C::kWriteOptionButton, ControlKind::PushButton, "Write", 583, 94, 32, 14, kStyleNone},
+    {C::kReadOptionButton, ControlKind::PushButton, "Read", 617, 94, 32, 14, kStyleNone},
+
+    {kNoId, ControlKind::GroupBox, "Project Control", 6, 72, 124, 34, kStyleNone},
+    {C::kLoadProjectButton, ControlKind::PushButton, "Load Project...", 12, 86, 54, 14, kStyleNone},
+    {C::kCloseProjectButton, ControlKind::PushButton, "Close Project", 70, 86, 54, 14, kStyleNone},
+
+    {kNoId, ControlKind::GroupBox, "Debug Control", 136, 72, 260, 34, kStyleNone},
+    {C::kUseSimButton, ControlKind::PushButton, "Use Sim", 142, 86, 54, 14, kStyleNone},
+    {C::kUseTargetButton, ControlKind::PushButton, "Use Target", 200, 86, 54, 14, kStyleNone},
+    {C::kGetDebugTargetButton, ControlKind::PushButton, "Get Debug Target", 258, 86, 70, 14, kStyleNone},
+
+    {kNoId, ControlKind::Label, "Build Output:", 6, 120, 50, 8, kStyleNone},
+    {C::kBuildLineLabel, ControlKind::Label, "None", 60, 120, 599, 8, kStyleNone},
+    {C::kBuildOutputBox, ControlKind::Edit, "", 6, 130, 653, 77, kMultiLine},
+};
+constexpr DialogTemplate kLayout{kProjectTemplate, "", kPageWidth, kPageHeight, kControls};
+
+// Typing limits of the fields (the file name field keeps the platform's).
+struct FieldLimit {
+    int id;
+    int characters;
+};
+constexpr FieldLimit kFieldLimits[] = {
+    {C::kGroupNameBox, 128}, {C::kTargetBox, 128},        {C::kOptionGroupBox, 128},
+    {C::kOptionFileBox, 256}, {C::kOptionStringBox, 512},
+};
+
+int control_for(ProjectField field) {
+    switch (field) {
+    case ProjectField::GroupName: return C::kGroupNameBox;
+    case ProjectField::FileName: return C::kFileNameBox;
+    case ProjectField::Target: return C::kTargetBox;
+    case ProjectField::OptionGroup: return C::kOptionGroupBox;
+    case ProjectField::None: break;
+    }
+    return kNoId;
+}
+
+constexpr char kLoadTitle[] = "Select Project File";
+constexpr char kLoadFilter[] = "Project Files (*.dr2 *.mpw)|*.dr2;*.mpw|Multi Project Workspaces (*.mpw)|*.mpw||";
+
+// The folder of the last project chosen, for the next choice; not kept
+// between runs.
+QString& remembered_folder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+CProjectDlg::CProjectDlg(QWidget* parent) : CProjectPage(kLayout, parent) {}
+
+void CProjectDlg::Exchange(DataExchange& dx) {
+    dx.Text(kBuildOutputBox, buildOutput_);
+    dx.Text(kBuildLineLabel, buildLine_);
+}
+
+void CProjectDlg::OnInitDialog() {
+    CProjectPage::OnInitDialog();
+    for (const FieldLimit& limit : kFieldLimits) ControlAs<QLineEdit>(limit.id)->setMaxLength(limit.characters);
+    auto* options = ControlAs<QComboBox>(kOptionList);
+    for (int i = 0; i < int(kOptionItems.size()); ++i) options->insertItem(i, QString::fromLatin1(kOptionItems[size_t(i)].text));
+    options->setCurrentIndex(0);
+    auto* output = ControlAs<QPlainTextEdit>(kBuildOutputBox);
+    output->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    OnClicked(*this, kBuildButton, [this] { PostBuild(PRJ_BUILD); });
+    OnClicked(*this, kRebuildButton, [this] { PostBuild(PRJ_REBUILD); });
+    OnClicked(*this, kCleanButton, [this] { PostBuild(PRJ_CLEAN); });
+    OnClicked(*this, kCancelBuildButton, [this] { OnCancelBuild(); });
+    OnClicked(*this, kDownloadButton, [this] { PostCommand(PRJ_FLASH_DOWNLOAD); });
+    OnClicked(*this, kActiveFilesButton, [this] { PostCommand(PRJ_ACTIVE_FILES); });
+    OnClicked(*this, kEnumGroupsButton, [this] { PostCommand(PRJ_ENUM_GROUPS); });
+    OnClicked(*this, kGetDebugTargetButton, [this] { PostCommand(PRJ_GET_DEBUG_TARGET); });
+    OnClicked(*this, kCloseProjectButton, [this] { PostCommand(PRJ_CLOSE); });
+    OnClicked(*this, kAddGroupButton, [this] { Submit(GroupRequest(PRJ_ADD_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
+    OnClicked(*this, kDeleteGroupButton, [this] { Submit(GroupRequest(PRJ_DEL_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
+    OnClicked(*this, kAddFileButton, [this] {
+        Submit(FileRequest(PRJ_ADD_FILE, CurrentHandle(), FieldText(kGroupNameBox), FieldText(kFileNameBox)));
+    });
+    OnClicked(*this, kDeleteFileButton, [this] {
+        Submit(FileRequest(PRJ_DEL_FILE, CurrentHandle(), FieldText(kGroupNameBox), FieldText(kFileNameBox)));
+    });
+    OnClicked(*this, kEnumFilesButton, [this] { Submit(EnumFilesRequest(CurrentHandle(), FieldText(kGroupNameBox))); });
+    OnClicked(*this, kReadOptionButton, [this] { OnOption(false); });
+    OnClicked(*this, kWriteOptionButton, [this] { OnOption(true); });
+    OnClicked(*this, kLoadProjectButton, [this] { OnLoadProject(); });
+    OnClicked(*this, kUseSimButton, [] { PostRequest(DebugTargetRequest(CurrentHandle(), true)); });
+    OnClicked(*this, kUseTargetButton, [] { PostRequest(DebugTargetRequest(CurrentHandle(), false)); });
+}
+
+QString CProjectDlg::FieldText(int id) const { return ControlText(*this, id); }
+
+void CProjectDlg::PostCommand(uint32_t code) { PostRequest(CommandRequest(code, CurrentHandle())); }
+
+void CProjectDlg::PostBuild(uint32_t code) {
+    const int32_t handle = CurrentHandle();
+    PostRequest(CommandRequest(code, handle));
+    PostRequest(LocalRequest(LOCAL_BUILD_OUTPUT, handle));
+}
+
+void CProjectDlg::Submit(const ProjectRequest& request) { rako::tester::Submit(*this, request, control_for); }
+
+// The command thread is inside the build call while a build runs, so the
+// cancel cannot wait in its queue: it goes to the library from here.
+void CProjectDlg::OnCancelBuild() { RAKO_PRJ_BUILD_CANCEL(CurrentHandle()); }
+
+void CProjectDlg::OnOption(bool write) {
+    OptionFields fields;
+    fields.target = FieldText(kTargetBox);
+    fields.group = FieldText(kOptionGroupBox);
+    fields.file = FieldText(kOptionFileBox);
+    fields.optionString = FieldText(kOptionStringBox);
+    fields.selection = ComboSelection(*ControlAs<QComboBox>(kOptionList));
+    Submit(OptionRequest(write, CurrentHandle(), fields));
+}
+
+void CProjectDlg::OnLoadProject() {
+    const std::optional<QString> path =
+        GetOpenFileName(this, {QString::fromLatin1(kLoadTitle), QString::fromLatin1(kLoadFilter), remembered_folder()});
+    if (!path) return;
+    remembered_folder() = FolderOf(*path);
+    PostRequest(LoadRequest(CurrentHandle(), *path));
+}
+
+void CProjectDlg::ShowBuildOutput(const QString& text) {
+    buildOutput_ = text;
+    buildOutput_.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    followingBuild_ = false;
+    MembersToControls();
+}
+
+// Only the label and the new line change: moving all members into the
+// controls would set the whole output box again for every line.
+void CProjectDlg::ShowBuildLine(const QString& line) {
+    buildLine_ = line;
+    DataExchange dx(*this, DataExchange::Direction::ToControls);
+    dx.Text(kBuildLineLabel, buildLine_);
+    auto* output = ControlAs<QPlainTextEdit>(kBuildOutputBox);
+    if (!followingBuild_) {
+        output->clear();
+        followingBuild_ = true;
+    }
+    output->appendPlainText(line);
+}
+
+}  // namespace rako::tester
