@@ -15,23 +15,23 @@ using C = CGeneralDlg;
 // Four groups two by two; in "Window Control" Show and Hide stand on the
 // left, Minimize, Maximize and Restore on the right.
 constexpr ControlSpec kControls[] = {
-    {kNoId, ControlKind::GroupBox, "Window Control", 8, 8, 150, 66, kStyleNone},
-    {C::kShowButton, ControlKind::PushButton, "Show", 18, 20, 60, 14, kStyleNone},
-    {C::kHideButton, ControlKind::PushButton, "Hide", 18, 36, 60, 14, kStyleNone},
-    {C::kMinimizeButton, ControlKind::PushButton, "Minimize", 88, 20, 60, 14, kStyleNone},
-    {C::kMaximizeButton, ControlKind::PushButton, "Maximize", 88, 36, 60, 14, kStyleNone},
-    {C::kRestoreButton, ControlKind::PushButton, "Restore", 88, 52, 60, 14, kStyleNone},
+    {kNoId, ControlKind::GroupBox, "Window Control", 8, 8, 150, 70, kStyleNone},
+    {C::kShowButton, ControlKind::PushButton, "Show", 18, 24, 60, 14, kStyleNone},
+    {C::kHideButton, ControlKind::PushButton, "Hide", 18, 40, 60, 14, kStyleNone},
+    {C::kMinimizeButton, ControlKind::PushButton, "Minimize", 88, 24, 60, 14, kStyleNone},
+    {C::kMaximizeButton, ControlKind::PushButton, "Maximize", 88, 40, 60, 14, kStyleNone},
+    {C::kRestoreButton, ControlKind::PushButton, "Restore", 88, 56, 60, 14, kStyleNone},
 
-    {kNoId, ControlKind::GroupBox, "Application Control", 166, 8, 150, 66, kStyleNone},
-    {C::kExitButton, ControlKind::PushButton, "Exit Dralo", 211, 20, 60, 14, kStyleNone},
+    {kNoId, ControlKind::GroupBox, "Application Control", 166, 8, 150, 70, kStyleNone},
+    {C::kExitButton, ControlKind::PushButton, "Exit Dralo", 211, 24, 60, 14, kStyleNone},
 
-    {kNoId, ControlKind::GroupBox, "Application Information", 8, 80, 150, 66, kStyleNone},
-    {C::kLocalVersionButton, ControlKind::PushButton, "Local RAKO/DRWIRE Version", 18, 92, 130, 14, kStyleNone},
-    {C::kRemoteVersionButton, ControlKind::PushButton, "Remote DRWIRE Version", 18, 108, 130, 14, kStyleNone},
-    {C::kExtendedVersionsButton, ControlKind::PushButton, "Extended Versions", 18, 124, 130, 14, kDisabled},
+    {kNoId, ControlKind::GroupBox, "Application Information", 8, 86, 150, 70, kStyleNone},
+    {C::kLocalVersionButton, ControlKind::PushButton, "Local RAKO/DRWIRE Version", 18, 102, 130, 14, kStyleNone},
+    {C::kRemoteVersionButton, ControlKind::PushButton, "Remote DRWIRE Version", 18, 118, 130, 14, kStyleNone},
+    {C::kExtendedVersionsButton, ControlKind::PushButton, "Extended Versions", 18, 134, 130, 14, kDisabled},
 
-    {kNoId, ControlKind::GroupBox, "Error Information", 166, 80, 150, 66, kStyleNone},
-    {C::kLastErrorButton, ControlKind::PushButton, "Get Last Error", 211, 92, 60, 14, kStyleNone},
+    {kNoId, ControlKind::GroupBox, "Error Information", 166, 86, 150, 70, kStyleNone},
+    {C::kLastErrorButton, ControlKind::PushButton, "Get Last Error", 211, 102, 60, 14, kStyleNone},
 };
 constexpr DialogTemplate kLayout{kGeneralTemplate, "", kPageWidth, kPageHeight, kControls};
 
