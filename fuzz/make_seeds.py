@@ -204,6 +204,9 @@ record_seed("detail_negative_length", u32(PRJ_LOAD, DR_STATUS_PARSE_ERROR, 0, 0,
 record_seed("group_two_units", u32(PRJ_ENUM_GROUPS, 0) + sstr(b"g" * 300), capacity=3)
 record_seed("stack_entry", u32(DBG_ENUM_STACK, 0) + stackenum(0), capacity=1)
 record_seed("register", u32(DBG_ENUM_VTR, 0) + avtr(b"r" * 50), capacity=-2)
+# Progress reports whose data section ends before the text at offset 20.
+record_seed("progress_prefix_only", u32(PRJ_PBAR_TEXT, 0))
+record_seed("progress_ends_at_length", u32(PRJ_PBAR_SET, 0, 0, 0, 7))
 
 # ---- sim: mode (0 project text, 1 C source, 2 assembler, 3 requests), then text or state and requests
 

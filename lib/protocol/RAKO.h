@@ -14,6 +14,9 @@
  *   3. where the comment says "worker check": the caller is not the
  *      connection's worker thread, i.e. not inside its notification
  *      callback, else RAKO_STATUS_INVALID_CONTEXT (nothing is sent).
+ *      Commands, RAKO_TxRxRaw and RAKO_CloseConnection also refuse a thread
+ *      inside a build-output, progress or log callback (see "What a
+ *      callback may call" at the callback types).
  * These three results are not repeated at each export.
  *
  * Threads. Any host thread may call any export; calls on different
@@ -37,7 +40,7 @@
  *   meantime restarts the wait, so there is no overall limit. Message boxes
  *   the IDE raises meanwhile (DR_MSGBOX_MSG) add their text to the error
  *   record. Where stated, GEN_CPLX_COMPLETE is sent afterwards; its outcome
- *   does not change the result.
+ *   changes neither the result nor the error record.
  *   "Leaves debug mode": before its request the command stops the target and
  *   ends a debug session quietly, ignoring the outcome (an IDE that is not
  *   debugging simply refuses).
@@ -45,8 +48,10 @@
  *   RAKO_STATUS_SUCCESS          the IDE answered with status 0 (and, for a
  *                                complex command, its completion succeeded)
  *   RAKO_STATUS_INVALID_PARAM    a required pointer is null or a required
- *                                length is 0 (nothing is sent), or the request
- *                                exceeds DRWIRE_MAX_DATA bytes
+ *                                length is 0, or the request exceeds
+ *                                DRWIRE_MAX_DATA bytes: nothing is sent (not
+ *                                even the leaving of debug mode) and the
+ *                                error record keeps the previous command's
  *   RAKO_STATUS_TIMEOUT          no response within 5000 ms, or no completion
  *                                message within the per-message time-out
  *   RAKO_STATUS_FAILED           not connected, the send failed, the connection
@@ -584,6 +589,43 @@ typedef void (RAKO_CALL *RAKO_NOTIFY_CB)(uint32_t userValue, int32_t type, void 
  * not written. */
 typedef void (RAKO_CALL *RAKO_LOG_CB)(const char *text, int32_t length);
 
+/* What a callback may call. Three contexts:
+ *   N  RAKO_CB_ASYNC_MSG and RAKO_CB_DISCONNECTED: on the connection's worker
+ *      thread, no library lock held; while it runs nothing is received.
+ *   C  RAKO_CB_BUILD_OUTPUT and RAKO_CB_PBAR: on the thread that issued the
+ *      command, inside it, holding the connection's lock.
+ *   L  the log callback: on the thread writing the entry (the worker or a
+ *      commanding thread), holding the log's lock; entries are never mixed.
+ * "own" is the connection the callback belongs to, "other" any other; IC is
+ * RAKO_STATUS_INVALID_CONTEXT, returned at once with nothing sent.
+ *
+ *   export                              N              C            L
+ *   RAKO_CloseConnection (own)          IC             IC           IC
+ *   RAKO_CloseConnection (other)        works          IC           IC
+ *   RAKO_UnInit                         IC at own (1)  IC           IC
+ *   commands, RAKO_TxRxRaw (own)        IC             IC           IC
+ *   commands, RAKO_TxRxRaw (other)      works          IC           IC
+ *   RAKO_PRJ_BUILD_CANCEL               IC own (2)     works        IC own (2)
+ *   RAKO_LogControl                     IC own (2)     works        IC own (2)
+ *   RAKO_GetLastError                   works (3)      works        works (3)
+ *   RAKO_ReadAsyncQ/ReadBuildQ/ReadPBarQ,
+ *   RAKO_FlushAsyncQ                    works          no wait (4)  no wait (4)
+ *   RAKO_GetBuildOutputSize/Output      so far (5)     so far (5)   so far (5)
+ *
+ * (1) Connections in lower slots are closed first; the library stays
+ *     initialised. From C or L nothing is closed.
+ * (2) On the connection's own worker thread; other connections work.
+ * (3) Reports the calling thread's own record: the worker has none for its
+ *     connection (IC) unless it issued commands there; a commanding thread
+ *     sees its running command's record so far. Never waits for a command.
+ * (4) The time-out is taken as 0: what is queued is returned, else
+ *     RAKO_STATUS_TIMEOUT at once (the queues are filled by threads that
+ *     may wait for the caller there). RAKO_ReadAsyncQ returns
+ *     RAKO_STATUS_CALLBACK_IN_USE on a connection with a notification callback.
+ * (5) The output collected so far, without waiting for a running command to
+ *     end (outside callbacks these two wait for it). Calls made inside the
+ *     log callback write no log entries. */
+
 /* ------------------------------------------------------------------ */
 /* Frame and registry                                                  */
 /* ------------------------------------------------------------------ */
@@ -607,8 +649,8 @@ RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort);
  * has returned. From inside the notification callback it stops at the
  * callback's own connection with RAKO_STATUS_INVALID_CONTEXT: connections
  * in lower slots are closed by then, that one and the ones after it stay
- * open, and the library stays initialised. Blocks as long as those closes
- * take. */
+ * open, and the library stays initialised; from a build-output, progress or
+ * log callback it is refused at once. Blocks as long as those closes take. */
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void);
 /* Writes RAKO_LIB_VERSION and RAKO_PROTOCOL_VERSION (major * 100 + minor)
  * through each pointer that is not null. No result; needs no
@@ -641,8 +683,9 @@ RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char *name, int32_t
  * DR_STATUS_BUILD_FAILED, "Build failed with errors").
  * SUCCESS; INVALID_PARAM for a null pointer or textSize < 1;
  * INVALID_CONTEXT when this thread has issued no command on h.
- * No worker check (may be called from any callback); waits for the
- * connection lock, i.e. until a command of another thread on h has ended. */
+ * No worker check (may be called from any callback); never waits for a
+ * command of another thread. A record lives until its thread ends or the
+ * connection is closed. */
 RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t *command, uint32_t *status,
                                              char *text, int32_t textSize);
 
@@ -781,8 +824,8 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char *text, int32_t timeou
 RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t *kind, char *text, int32_t timeoutMs);
 /* *size (out): the bytes RAKO_GetBuildOutput needs now, text and terminator
  * (1 before any build). SUCCESS; INVALID_PARAM for a null size. No worker
- * check; waits for the connection lock, i.e. until a running command on h
- * (a build, for instance) has ended. */
+ * check; waits until a running command on h (a build, for instance) has
+ * ended, except inside a callback, where it takes the output so far. */
 RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutputSize(int32_t h, uint32_t *size);
 /* Copies the output of the last build, rebuild or clean into buffer (out,
  * size bytes): every piece of output followed by a line feed, then a zero
@@ -790,7 +833,7 @@ RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutputSize(int32_t h, uint32_t *size);
  * does not consume it. SUCCESS; BUFFER_TOO_SMALL when size is not larger
  * than the text (ask RAKO_GetBuildOutputSize); INVALID_PARAM for a null
  * buffer or a size of 0. Writes trace entries like a command; no worker
- * check; waits for the connection lock as RAKO_GetBuildOutputSize. */
+ * check; waits as RAKO_GetBuildOutputSize does. */
 RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutput(int32_t h, char *buffer, uint32_t size);
 
 /* ------------------------------------------------------------------ */
@@ -800,8 +843,8 @@ RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutput(int32_t h, char *buffer, uint32_t
 /* Switches the hex dump after each message entry (rawDump, starts off) and
  * the entry and exit lines of each call (functionTrace, starts on); 0 is
  * off, anything else on. A connection opened without log file and log
- * callback has no log, and nothing changes. SUCCESS. Worker check; waits
- * only while another thread writes a log entry. */
+ * callback has no log, and nothing changes. SUCCESS. Worker check; does
+ * not block. */
 RAKO_API int32_t RAKO_CALL RAKO_LogControl(int32_t h, unsigned char rawDump, unsigned char functionTrace);
 
 /* ------------------------------------------------------------------ */
