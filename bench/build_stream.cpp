@@ -23,6 +23,9 @@ constexpr auto kBuildPatience = std::chrono::seconds(5);
 // Once the build has ended, the host's queue reader has taken its last
 // line when it takes none for this long (its reads wait 20 ms).
 constexpr auto kQueueQuiet = std::chrono::milliseconds(40);
+// No line missing from the callback or the buffer, no build left without
+// its completion.
+constexpr Goal kNothingLost{Goal::AtMost, 0};
 
 // Output lines the host's callback saw on the building thread.
 std::atomic<uint64_t> g_callback_lines{0};
@@ -161,13 +164,13 @@ void build_stream_figures(Responder& responder) {
     report("build_lines_handoff_per_s", f[1], 0);
     report("build_lines_relay_per_s", f[2], 0);
     report("build_lines_lib_per_s", f[3], 0);
-    report("build_lines_ratio", f[3] / f[0], 2);
+    report("build_lines_ratio", f[3] / f[0], 2, {Goal::AtLeast, 0.5});
     report("build_lines_handoff_ratio", f[1] / f[0], 2);
     report("build_lines_relay_ratio", f[2] / f[0], 2);
     report("build_lines_lib_over_relay", f[3] / f[2], 2);
-    report("build_lines_lost", double(lost), 0);
+    report("build_lines_lost", double(lost), 0, kNothingLost);
     report("build_queue_lines_lost", double(queue_lost), 0);
-    report("build_completions_lost", cancelled, 0);
+    report("build_completions_lost", cancelled, 0, kNothingLost);
 }
 
 }  // namespace rako::bench

@@ -14,5 +14,7 @@ void round_trip_figures(Responder& responder);
 void build_stream_figures(Responder& responder);
 // Commands per second from eight threads on one and on eight connections.
 void thread_figures(Responder& responder);
+// Resident memory and command cost across many short-lived host threads.
+void thread_churn_figures(Responder& responder);
 
 }  // namespace rako::bench

@@ -2,8 +2,8 @@
 // machine, measured in one run. Prints `name: value` lines and nothing else;
 // a failure goes to standard error with a non-zero exit status.
 //
-// Arguments name the groups to run (idle, round_trip, build, threads), for
-// profiling one of them; without arguments all run.
+// Arguments name the groups to run (idle, round_trip, build, threads,
+// thread_churn), for profiling one of them; without arguments all run.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,6 +28,7 @@ constexpr Group kGroups[] = {
     {"round_trip", rako::bench::round_trip_figures},
     {"build", rako::bench::build_stream_figures},
     {"threads", rako::bench::thread_figures},
+    {"thread_churn", rako::bench::thread_churn_figures},
 };
 
 bool selected(const char* name, int argc, char** argv) {
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
         bool known = false;
         for (const Group& g : kGroups) known = known || std::strcmp(argv[i], g.name) == 0;
         if (!known) {
-            std::fprintf(stderr, "rako_bench: unknown group '%s' (idle, round_trip, build, threads)\n", argv[i]);
+            std::fprintf(stderr, "rako_bench: unknown group '%s' (idle, round_trip, build, threads, thread_churn)\n",
+                         argv[i]);
             return 2;
         }
     }

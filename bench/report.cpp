@@ -4,9 +4,24 @@
 
 namespace rako::bench {
 
+bool Goal::met(double value) const {
+    switch (kind) {
+        case Below: return value < bound;
+        case AtMost: return value <= bound;
+        case AtLeast: return value >= bound;
+    }
+    return false;
+}
+
 void report(const char* name, double value, int decimals) {
     std::printf("%s: %.*f\n", name, decimals, value);
     // A figure shows up as soon as it is measured, also when piped.
+    std::fflush(stdout);
+}
+
+void report(const char* name, double value, int decimals, Goal goal) {
+    report(name, value, decimals);
+    std::printf("%s_goal_met: %s\n", name, goal.met(value) ? "yes" : "no");
     std::fflush(stdout);
 }
 

@@ -43,12 +43,12 @@ Round ui_lock_round(const Connection& c, int n) {
 
 // The library against the raw exchange (the goal) and against the floor
 // of a design with a reader thread (how much the library adds to it).
-void report_against_references(const char* prefix, double raw, double handoff, double lib) {
+void report_against_references(const char* prefix, double raw, double handoff, double lib, double ratio_goal) {
     auto line = [prefix](const char* what, double value) { report((std::string(prefix) + what).c_str(), value, 2); };
     line("_raw_us", raw);
     line("_handoff_us", handoff);
     line("_lib_us", lib);
-    line("_ratio", lib / raw);
+    report((std::string(prefix) + "_ratio").c_str(), lib / raw, 2, {Goal::AtMost, ratio_goal});
     line("_handoff_ratio", handoff / raw);
     line("_lib_over_handoff", lib / handoff);
 }
@@ -63,7 +63,7 @@ void simple_commands(Responder& responder) {
     auto f = alternate(kRounds, {exchange_round(raw, *req, kReply, kCommandsPerRound),
                                  exchange_round(handoff, *req, kReply, kCommandsPerRound),
                                  ui_lock_round(plain, kCommandsPerRound), ui_lock_round(logged, kCommandsPerRound)});
-    report_against_references("round_trip", f[0], f[1], f[2]);
+    report_against_references("round_trip", f[0], f[1], f[2], 1.5);
     report("round_trip_logged_us", f[3], 2);
     report("round_trip_logged_ratio", f[3] / f[0], 2);
 }
@@ -89,7 +89,7 @@ void memory_reads(Responder& responder) {
     };
     auto f = alternate(kRounds, {exchange_round(raw, *req, DRWIRE_MAX_MSG, kReadsPerRound),
                                  exchange_round(handoff, *req, DRWIRE_MAX_MSG, kReadsPerRound), lib});
-    report_against_references("mem_read", f[0], f[1], f[2]);
+    report_against_references("mem_read", f[0], f[1], f[2], 1.6);
 }
 
 }  // namespace

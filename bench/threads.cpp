@@ -62,7 +62,7 @@ void thread_figures(Responder& responder) {
     report("threads_8_on_one_connection_per_s", f[1], 0);
     report("threads_8_on_one_connection_ratio", f[1] / f[0], 2);
     report("threads_8_on_8_connections_per_s", f[2], 0);
-    report("threads_8_on_8_connections_ratio", f[2] / f[0], 2);
+    report("threads_8_on_8_connections_ratio", f[2] / f[0], 2, {Goal::AtLeast, 4});
 }
 
 }  // namespace rako::bench

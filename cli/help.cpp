@@ -50,8 +50,9 @@ std::string general_help() {
         "changed, enters the debugger where needed, does its work and closes. 'rako script'\n"
         "runs many steps in one session.\n"
         "\n"
-        "PROJECT is a .dr2 file or a folder holding one. Without it the IDE's loaded project\n"
-        "is used; debug commands then need the IDE to debug already, or enter the debugger.\n"
+        "PROJECT is a .dr2 file or a folder holding one. Without it a command works on the\n"
+        "project an earlier step of the script loaded, else on the IDE's own as it is (with\n"
+        "--port). Debug commands enter the debugger when the IDE does not debug already.\n"
         "\n"
         "Commands:\n";
     for (const CommandSpec* c : all_commands()) h += "  " + padded(c->name, 8) + c->summary + "\n";

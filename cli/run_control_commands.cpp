@@ -164,7 +164,7 @@ const OptionSpec kTimeout{"--timeout", OptionKind::Seconds, "S", "how long to wa
 
 const std::vector<CommandSpec>& run_control_commands() {
     static const std::vector<CommandSpec> table = {
-        {"debug", "[PROJECT]", "enter the debugger (the target stops at the start of main)", ProjectOperand::Optional,
+        {"debug", "[PROJECT]", "enter the debugger: the IDE loads the image into the target", ProjectOperand::Optional,
          0, 0, {}, true, nullptr, run_debug},
         {"run", "[PROJECT]",
          "run the target until it stops: at a breakpoint, or halted when the time is up", ProjectOperand::Optional, 0,

@@ -26,9 +26,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/RAKOConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/RAKOConfig.cmake ${PROJECT_BINARY_DIR}/RAKOConfigVersion.cmake
   DESTINATION ${RAKO_CMAKE_INSTALL_DIR})
 
-# The .pc file finds its prefix from its own place, so that an install
-# under another prefix (cmake --install --prefix) stays correct.
+# The .pc file is written when it is installed, with the prefix of that
+# installation (cmake --install --prefix included) as a normalised absolute
+# path, so that the flags pkg-config gives read -I<prefix>/include and
+# -L<prefix>/lib. The prefix placeholder survives this first configuration.
 set(RAKO_PC_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-file(RELATIVE_PATH RAKO_PC_TO_PREFIX /prefix/${RAKO_PC_INSTALL_DIR} /prefix)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/rako.pc.in ${PROJECT_BINARY_DIR}/rako.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/rako.pc DESTINATION ${RAKO_PC_INSTALL_DIR})
+set(RAKO_PC_PREFIX "@RAKO_PC_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/rako.pc.in ${PROJECT_BINARY_DIR}/rako.pc.in @ONLY)
+install(CODE "
+  get_filename_component(RAKO_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  configure_file(\"${PROJECT_BINARY_DIR}/rako.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/rako.pc\" @ONLY)
+  file(INSTALL \"${PROJECT_BINARY_DIR}/pkgconfig/rako.pc\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${RAKO_PC_INSTALL_DIR}\")
+")

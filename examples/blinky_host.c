@@ -72,6 +72,8 @@ static int session(const char *project) {
 
     /* Debug: stop in led_toggle. */
     if (!check("DBG_ENTER", RAKO_DBG_ENTER(handle))) return 0;
+    /* The IDE reported the target's halt at main; the stop to wait for is the breakpoint's. */
+    RAKO_FlushAsyncQ(handle, 0);
     BKPARM bp;
     memset(&bp, 0, sizeof bp);
     bp.eType = BRKTYPE_EXEC;

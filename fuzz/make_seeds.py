@@ -6,26 +6,28 @@ layout of a target changes. Each seed is a short, realistic exchange or
 message, so that the fuzzers start from every message kind and record.
 """
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Message codes and statuses used below.
-GEN_GET_VERSION, PRJ_LOAD, PRJ_BUILD, PRJ_GET_DEBUG_TARGET = 0x0001, 0x1000, 0x1006, 0x100B
-PRJ_SET_DEBUG_TARGET, PRJ_GET_OPTITEM, PRJ_ENUM_FILES = 0x100C, 0x100D, 0x1010
-DBG_ENTER, DBG_STOP_EXECUTION, DBG_STATUS, DBG_CALC_EXPRESSION = 0x2000, 0x2003, 0x2004, 0x200A
-DBG_MEM_READ, DBG_MEM_WRITE, DBG_SERIAL_GET, DBG_SERIAL_PUT = 0x200B, 0x200C, 0x2011, 0x2012
-DBG_VERIFY_CODE, DBG_CREATE_BP, DBG_CHANGE_BP = 0x2013, 0x2014, 0x2016
-DBG_ADR_TOFILELINE, DBG_ENUM_VTR, DBG_ADR_SHOWCODE, DBG_WAKE, DR_MSGBOX_MSG = 0x2018, 0x201A, 0x201C, 0x201D, 0x201F
-CMD_RESPONSE, ASYNC_MSG = 0x3000, 0x4000
-PRJ_BUILD_COMPLETE, PRJ_BUILD_OUTPUT, DBG_CALLBACK = 0x5000, 0x5001, 0x5002
-DBG_BP_ENUM_START, DBG_BP_ENUMERATED, DBG_BP_ENUM_END = 0x5004, 0x5005, 0x5006
-PRJ_ENUM_GROUPS_START, PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS_END = 0x5007, 0x5008, 0x5009
-PRJ_PBAR_INIT, PRJ_PBAR_TEXT = 0x500D, 0x5010
-DBG_ENUM_STACK_START, DBG_ENUM_STACK_ENU, DBG_ENUM_STACK_END = 0x5014, 0x5015, 0x5016
-DBG_ENUM_VTR_START, DBG_ENUM_VTR_ENU, DBG_ENUM_VTR_END = 0x5017, 0x5018, 0x5019
-VNT_MESSAGE = 0x6000
-BP_CREATED, PARSE_ERROR, VERIFY_FAILED = 22, 13, 31
+HEADER = os.path.join(HERE, "..", "lib", "protocol", "RAKO.h")
+
+
+def header_constants():
+    """The message codes of RAKO_MESSAGE_MAP and the DR_STATUS_* remote
+    statuses, read from the public header so that no code is written twice."""
+    with open(HEADER) as f:
+        text = f.read()
+    codes = {name: int(value, 16) for name, value in re.findall(r"X\((\w+), (0x[0-9A-Fa-f]+), [01]\)", text)}
+    statuses = {name: int(value) for name, value in re.findall(r"\b(DR_STATUS_\w+) = (\d+)", text)}
+    if "VNT_INCOMPATIBLE" not in codes or "DR_STATUS_BUFFER_TOO_SMALL" not in statuses:
+        raise SystemExit("%s: message map or remote statuses not found" % HEADER)
+    return {**codes, **statuses}
+
+
+# Every message code and remote status by its header name (PRJ_BUILD, DR_STATUS_PARSE_ERROR, ...).
+globals().update(header_constants())
 
 # Command rows of the receive and record fuzzers (command_fixture.cpp).
 ROW_GROUPS, ROW_REGISTERS, ROW_BREAKPOINTS, ROW_STACK, ROW_BUILD, ROW_CLEAN, ROW_CREATE_BP, ROW_ENTER = range(8)
@@ -102,9 +104,9 @@ receive("build_whole", build_session, row=ROW_BUILD)
 receive("build_bytes_notified", build_session, cut=ONE_BYTE, row=ROW_BUILD, notified=True, raw_dump=True)
 receive("clean_split", build_session, cut=AT_POINT, split=45, row=ROW_CLEAN)
 
-groups = (response(0x100F) + message(PRJ_ENUM_GROUPS_START, u32(0x100F, 0)) +
-          b"".join(message(PRJ_ENUM_GROUPS_ENU, u32(0x100F, 0) + sstr(n)) for n in (b"Source", b"Lib", b"x" * 300)) +
-          message(PRJ_ENUM_GROUPS_END, u32(0x100F, 0)))
+groups = (response(PRJ_ENUM_GROUPS) + message(PRJ_ENUM_GROUPS_START, u32(PRJ_ENUM_GROUPS, 0)) +
+          b"".join(message(PRJ_ENUM_GROUPS_ENU, u32(PRJ_ENUM_GROUPS, 0) + sstr(n)) for n in (b"Source", b"Lib", b"x" * 300)) +
+          message(PRJ_ENUM_GROUPS_END, u32(PRJ_ENUM_GROUPS, 0)))
 receive("groups_chunks", groups, cut=CHUNKS, chunk=7, row=ROW_GROUPS, capacity=5)
 receive("groups_too_small", groups, row=ROW_GROUPS, capacity=1)
 
@@ -113,31 +115,31 @@ registers = (message(DBG_ENUM_VTR_START, u32(DBG_ENUM_VTR, 0)) +
              message(DBG_ENUM_VTR_END, u32(DBG_ENUM_VTR, 0)))
 receive("registers", registers, cut=CHUNKS, chunk=13, row=ROW_REGISTERS, capacity=6)
 
-breakpoints = (message(DBG_BP_ENUM_START, u32(0x2015, 0)) +
-               b"".join(message(DBG_BP_ENUMERATED, u32(0x2015, 0) + bkrsp(e)) for e in (b"main", b"i == 3")) +
-               message(DBG_BP_ENUM_END, u32(0x2015, 0)))
+breakpoints = (message(DBG_BP_ENUM_START, u32(DBG_ENUMERATE_BP, 0)) +
+               b"".join(message(DBG_BP_ENUMERATED, u32(DBG_ENUMERATE_BP, 0) + bkrsp(e)) for e in (b"main", b"i == 3")) +
+               message(DBG_BP_ENUM_END, u32(DBG_ENUMERATE_BP, 0)))
 receive("breakpoints_notified", breakpoints, row=ROW_BREAKPOINTS, notified=True, capacity=3)
 
-stack = (message(DBG_ENUM_STACK_START, u32(0x2019, 0)) +
-         b"".join(message(DBG_ENUM_STACK_ENU, u32(0x2019, 0) + stackenum(i)) for i in range(3)) +
-         message(DBG_ENUM_STACK_END, u32(0x2019, 0)))
+stack = (message(DBG_ENUM_STACK_START, u32(DBG_ENUM_STACK, 0)) +
+         b"".join(message(DBG_ENUM_STACK_ENU, u32(DBG_ENUM_STACK, 0) + stackenum(i)) for i in range(3)) +
+         message(DBG_ENUM_STACK_END, u32(DBG_ENUM_STACK, 0)))
 receive("stack", stack, cut=AT_POINT, split=100, row=ROW_STACK, capacity=2)
 
 create = (response(DBG_CREATE_BP) + report(DR_MSGBOX_MSG, 1, detail(b"Really?")) +
-          message(DBG_CHANGE_BP, u32(DBG_CHANGE_BP, BP_CREATED) + bkrsp(b"main")) +
-          report(DBG_CHANGE_BP, BP_CREATED, bkrsp(b"main")))
+          message(DBG_CHANGE_BP, u32(DBG_CHANGE_BP, DR_STATUS_BP_CREATED) + bkrsp(b"main")) +
+          report(DBG_CHANGE_BP, DR_STATUS_BP_CREATED, bkrsp(b"main")))
 receive("create_breakpoint", create, row=ROW_CREATE_BP, extra=(DBG_CHANGE_BP,), answer=40)
 
-enter = (response(DBG_ENTER) + report(DBG_VERIFY_CODE, VERIFY_FAILED, detail(b"differs at 0x100")) +
+enter = (response(DBG_ENTER) + report(DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, detail(b"differs at 0x100")) +
          report(PRJ_PBAR_TEXT, 0, detail(b"Loading")) + report(DBG_ENTER))
 receive("enter_notified", enter, cut=CHUNKS, chunk=3, row=ROW_ENTER, notified=True)
 
 others = (report(DBG_WAKE) + message(VNT_MESSAGE, b"agent says hi") + message(DBG_CALLBACK) +
-          message(0x5003) + response(GEN_GET_VERSION, 0, u32(207)) + message(0xFF00, b"test"))
+          message(0x5003) + response(GEN_GET_VERSION, 0, u32(207)) + message(TST_1, b"test"))
 receive("others", others, cut=ONE_BYTE, extra=(DBG_WAKE, VNT_MESSAGE, 0x5003))
 receive("others_notified", others, notified=True, raw_dump=True, extra=(DBG_CALLBACK,))
 
-largest = message(PRJ_ENUM_GROUPS_ENU, u32(0x100F, 0) + sstr(b"L" * 200) + bytes(32768 - 8 - 205))
+largest = message(PRJ_ENUM_GROUPS_ENU, u32(PRJ_ENUM_GROUPS, 0) + sstr(b"L" * 200) + bytes(32768 - 8 - 205))
 receive("largest", largest + message(PRJ_ENUM_GROUPS_END), cut=CHUNKS, chunk=64, capacity=127)
 receive("total_too_long", u32(32801) + bytes(40))
 receive("total_too_short", message(DBG_CALLBACK) + u32(31) + bytes(40), cut=ONE_BYTE)
@@ -156,7 +158,7 @@ def log_seed(name, code, data, elapsed=3723456, short=60, status=0):
 
 log_seed("version", CMD_RESPONSE, u32(GEN_GET_VERSION, 0, 207))
 log_seed("status_running", CMD_RESPONSE, u32(DBG_STATUS, 0, 1))
-log_seed("parse_error", CMD_RESPONSE, u32(DBG_CALC_EXPRESSION, PARSE_ERROR) + detail(b"x"), status=9)
+log_seed("parse_error", CMD_RESPONSE, u32(DBG_CALC_EXPRESSION, DR_STATUS_PARSE_ERROR) + detail(b"x"), status=9)
 log_seed("optitem", CMD_RESPONSE, u32(PRJ_GET_OPTITEM, 0, 4, 1, 5, 0, 0) + b"\0tgt\0grp\0")
 log_seed("calc_double", CMD_RESPONSE, u32(DBG_CALC_EXPRESSION, 0) + tval(11, 0, 0x40090000) + sstr(b"pi"))
 log_seed("calc_int64", DBG_CALC_EXPRESSION, tval(19, 1, 2) + sstr(b"big"))
@@ -171,13 +173,13 @@ log_seed("debug_target_answer", CMD_RESPONSE, u32(PRJ_GET_DEBUG_TARGET, 0, 0) + 
 log_seed("stop_reason", ASYNC_MSG, u32(DBG_STOP_EXECUTION, 0) + bytes(12) + u32(0x0C) +
          struct.pack("<QQII", 0x100, 0x200, 3, 0x55))
 log_seed("progress", ASYNC_MSG, u32(PRJ_PBAR_TEXT, 0) + detail(b"Erasing"), elapsed=400 * 3600000)
-log_seed("breakpoint_change", DBG_CHANGE_BP, u32(DBG_CHANGE_BP, BP_CREATED) + bkrsp(b"count > 10"))
+log_seed("breakpoint_change", DBG_CHANGE_BP, u32(DBG_CHANGE_BP, DR_STATUS_BP_CREATED) + bkrsp(b"count > 10"))
 log_seed("breakpoint_request", DBG_CREATE_BP, u32(1, 1, 4, 5, 3) + b"main\0go\0")
 log_seed("build_output", PRJ_BUILD_OUTPUT, prjdata(0, b"compiling a.c\0b.c\0"))
 log_seed("load", PRJ_LOAD, prjdata(0, b"C:\\p\\demo.prj\0"), short=1)
-log_seed("group", PRJ_ENUM_GROUPS_ENU, u32(0x100F, 0) + sstr(b"Startup"))
+log_seed("group", PRJ_ENUM_GROUPS_ENU, u32(PRJ_ENUM_GROUPS, 0) + sstr(b"Startup"))
 log_seed("files_request", PRJ_ENUM_FILES, sstr(b"Source"))
-log_seed("stack_entry", DBG_ENUM_STACK_ENU, u32(0x2019, 0) + stackenum(1))
+log_seed("stack_entry", DBG_ENUM_STACK_ENU, u32(DBG_ENUM_STACK, 0) + stackenum(1))
 log_seed("register", DBG_ENUM_VTR_ENU, u32(DBG_ENUM_VTR, 0) + avtr(b"R0"))
 log_seed("register_request", DBG_ENUM_VTR, u32(1) + bytes(28))
 log_seed("showcode", DBG_ADR_SHOWCODE, struct.pack("<QI", 0x400, 0xF) + bytes(28))
@@ -192,16 +194,19 @@ def record_seed(name, data, capacity=4, answer=540, text=1024):
     write("record_readers", name, struct.pack("<bHH", capacity, answer, text - 1) + u32(len(data)) + data)
 
 
-record_seed("breakpoint_created", u32(DBG_CHANGE_BP, BP_CREATED) + bkrsp(b"main"))
-record_seed("breakpoint_too_big", u32(DBG_CHANGE_BP, BP_CREATED) + bkrsp(b"e" * 100), answer=40)
+record_seed("breakpoint_created", u32(DBG_CHANGE_BP, DR_STATUS_BP_CREATED) + bkrsp(b"main"))
+record_seed("breakpoint_too_big", u32(DBG_CHANGE_BP, DR_STATUS_BP_CREATED) + bkrsp(b"e" * 100), answer=40)
 record_seed("build_complete", prjdata(3, b""))
 record_seed("build_output", prjdata(0, b"linking..."), text=5)
 record_seed("build_output_long_length", u32(5000, 0) + b"Program Size: data=1")
-record_seed("detail_text", u32(PRJ_LOAD, PARSE_ERROR) + detail(b"unexpected token"), text=8)
-record_seed("detail_negative_length", u32(PRJ_LOAD, PARSE_ERROR, 0, 0, 0xFFFFFFFF) + b"no terminator")
-record_seed("group_two_units", u32(0x100F, 0) + sstr(b"g" * 300), capacity=3)
-record_seed("stack_entry", u32(0x2019, 0) + stackenum(0), capacity=1)
+record_seed("detail_text", u32(PRJ_LOAD, DR_STATUS_PARSE_ERROR) + detail(b"unexpected token"), text=8)
+record_seed("detail_negative_length", u32(PRJ_LOAD, DR_STATUS_PARSE_ERROR, 0, 0, 0xFFFFFFFF) + b"no terminator")
+record_seed("group_two_units", u32(PRJ_ENUM_GROUPS, 0) + sstr(b"g" * 300), capacity=3)
+record_seed("stack_entry", u32(DBG_ENUM_STACK, 0) + stackenum(0), capacity=1)
 record_seed("register", u32(DBG_ENUM_VTR, 0) + avtr(b"r" * 50), capacity=-2)
+# Progress reports whose data section ends before the text at offset 20.
+record_seed("progress_prefix_only", u32(PRJ_PBAR_TEXT, 0))
+record_seed("progress_ends_at_length", u32(PRJ_PBAR_SET, 0, 0, 0, 7))
 
 # ---- sim: mode (0 project text, 1 C source, 2 assembler, 3 requests), then text or state and requests
 

@@ -1,7 +1,8 @@
 // The readers that commands apply to the messages they wait for: build
 // completion codes, build output text lengths, copied records (BKRSP),
 // enumeration storage, and the detail text lengths that reach the error
-// record. One arbitrary message goes to every reader of every command row,
+// record; and the texts the build-output and progress queue readers hand
+// the host. One arbitrary message goes to every reader of every command row,
 // with host buffers of the sizes the input gives.
 //
 // Input: enumeration capacity (signed byte), record buffer length (u16),
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "client/client.h"
+#include "client/queued_text.h"
 #include "command_fixture.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -53,6 +55,19 @@ void check_last_error(CDr3Client& client, int32_t text_size) {
     RAKO_FUZZ_CHECK(std::memchr(text.get(), 0, size_t(text_size)) != nullptr);
 }
 
+// A queued build line or progress report as RAKO_ReadBuildQ and
+// RAKO_ReadPBarQ read it, into a text buffer of the documented minimum.
+void check_queued_texts(CDr3Client& client, const Message& msg) {
+    auto text = std::make_unique<char[]>(RAKO_TEXT_BUFFER_MIN);
+    place(client, msg, MatchBy::HeaderCode, PRJ_BUILD_OUTPUT);
+    if (rako::read_build_line(client.transaction(), text.get()) == RAKO_STATUS_SUCCESS)
+        RAKO_FUZZ_CHECK(std::memchr(text.get(), 0, RAKO_TEXT_BUFFER_MIN) != nullptr);
+    int32_t kind = -1;
+    place(client, msg, MatchBy::FirstDataWord, PRJ_PBAR_TEXT);
+    if (rako::read_progress(client.transaction(), &kind, text.get()) != RAKO_STATUS_BUFFER_TOO_SMALL)
+        RAKO_FUZZ_CHECK(std::memchr(text.get(), 0, RAKO_TEXT_BUFFER_MIN) != nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run.React();
         check_last_error(*client, text_size);
     }
+    check_queued_texts(*client, msg);
     client->build_queue().Flush();
     client->progress_queue().Flush();
     return 0;

@@ -10,6 +10,7 @@
 #include "build/builder.h"
 #include "options.h"
 #include "project/project.h"
+#include "scenario.h"
 #include "session/outbox.h"
 #include "session/paced_job.h"
 #include "target/debugger.h"
@@ -35,6 +36,9 @@ struct Ide {
     std::unique_ptr<PacedJob> job;
     Debugger debugger;
     bool exit_requested = false;
+    Scenario scenario;
+    // Set while a command runs whose download the scenario makes fail.
+    std::optional<std::string> verify_failure;
 
     // Replaces the project; builds, flash and the debug session start over.
     void set_project(std::optional<Project> p);

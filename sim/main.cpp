@@ -18,16 +18,25 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = sim::parse_options(argc, argv, error);
     if (!options) {
-        std::fprintf(stderr,
-                     "rako-sim: %s\nusage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] "
-                     "[--run-ms=N] [--send-timeout-ms=N] [--log=0|1|2] [-v] [-vv]\n",
-                     error.c_str());
+        std::fprintf(stderr, "rako-sim: %s\n%s", error.c_str(), sim::kUsage);
         return 2;
+    }
+    if (options->help) {
+        std::printf("%s%s", sim::kUsage, sim::kHelp);
+        return 0;
     }
     sim::set_log_level(options->log_level);
     server::exit_with_parent();
     platform::sockets_start();
     sim::Ide ide(*options);
+    if (!options->scenario.empty()) {
+        auto scenario = sim::load_scenario(options->scenario, error);
+        if (!scenario) {
+            std::fprintf(stderr, "rako-sim: %s\n", error.c_str());
+            return 2;
+        }
+        ide.scenario = std::move(*scenario);
+    }
     if (!options->project.empty()) {
         auto loaded = sim::load_dr2(options->project);
         if (!loaded.project) {

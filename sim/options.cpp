@@ -20,8 +20,40 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] [--run-ms=N] [--scenario FILE]\n"
+    "                [--send-timeout-ms=N] [--log=0|1|2] [-v] [-vv]\n";
+const char* const kHelp =
+    "\n"
+    "A simulated IDE: serves DRWIRE on 127.0.0.1:<port>, one client at a time,\n"
+    "until a client sends GEN_EXIT. A host launches it as the IDE by passing its\n"
+    "path to RAKO_OpenConnection.\n"
+    "\n"
+    "  -j<mode>          connection mode, 0 (normal) or 1 (LABVIEW); default 0\n"
+    "  -s<port>          TCP port (required); -s0 lets the system choose and\n"
+    "                    prints \"port N\" on standard output\n"
+    "  --project=FILE    load a .dr2 project before the first client\n"
+    "  --pace-ms=N       time between build output lines or progress steps,\n"
+    "                    0 to 60000; default 20\n"
+    "  --run-ms=N        time one source line takes while the target runs or\n"
+    "                    steps, 1 to 60000; default 2\n"
+    "  --scenario FILE   fail commands on purpose as the file says (see the\n"
+    "                    simulator's README)\n"
+    "  --send-timeout-ms=N  a client that takes nothing for this long is\n"
+    "                    dropped, 1 to 600000; default 10000\n"
+    "  --log=N, -v, -vv  log on standard error: 0 errors, 1 clients and\n"
+    "                    commands, 2 every message sent; default 0\n"
+    "  -h, --help        print this text and exit\n";
+
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
     Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "-h" || a == "--help") {
+            o.help = true;
+            return o;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         bool ok = true;
@@ -36,6 +68,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
             ok = parse_int(a.substr(10), 0, 60000, o.pace_ms);
         } else if (starts_with(a, "--run-ms=")) {
             ok = parse_int(a.substr(9), 1, 60000, o.run_ms);
+        } else if (a == "--scenario" || starts_with(a, "--scenario=")) {
+            if (a == "--scenario") {
+                ok = i + 1 < argc;
+                if (ok) o.scenario = argv[++i];
+            } else {
+                o.scenario = std::string(a.substr(11));
+            }
+            ok = ok && !o.scenario.empty();
         } else if (starts_with(a, "--send-timeout-ms=")) {
             ok = parse_int(a.substr(18), 1, 600000, o.send_timeout_ms);
         } else if (starts_with(a, "--log=")) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RAKO.h"
+#include "client/error_records.h"
 #include "client/msg_queue.h"
 #include "client/signal.h"
 #include "client/traffic_log.h"
@@ -39,14 +40,6 @@ inline constexpr int32_t kWorkerStop = 4;
 // Response signal values.
 inline constexpr int32_t kResponseCopied = 1;
 inline constexpr int32_t kResponseLost = 2;  // the stream ended: no response will come
-
-struct ErrorRecord {
-    uint32_t thread = 0;
-    uint32_t command = 0;
-    uint32_t status = 0;
-    uint32_t length = 0;  // characters in text
-    char text[RAKO_ERROR_TEXT_MAX] = {};
-};
 
 class CDr3Client {
 public:
@@ -106,8 +99,10 @@ public:
     // else the text at data offset 20 bounded by the length at offset 16 and
     // by the message, or "No Extra Information".
     void SetRemoteError(uint32_t command, uint32_t status, const DRWIRE_MSG& msg);
-    // Copies the calling thread's record; false when it has none.
+    // Copies the calling thread's record; false when it has none. Takes no
+    // connection lock.
     bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
+    ErrorRecords& error_records() { return *error_records_; }
 
     void AwaitCode(uint32_t code);
     void ClearAwaitedCodes();
@@ -127,6 +122,9 @@ public:
     CDr3MsgQueue& progress_queue() { return *queues_[kProgress]; }
     RAKO_NOTIFY_CB notify() const { return notify_; }
     uint32_t user_value() const { return user_value_; }
+    // Calls the notification callback, if one is registered, marking the
+    // thread as inside it for the time of the call.
+    void Notify(int32_t type, void* data);
 
     // Gathers a line for the build-output queue. Lines are handed over a
     // few at a time, with one visit to the queue's shared state each time.
@@ -134,11 +132,18 @@ public:
     // Drops the queued lines and those gathered.
     void FlushBuildQueue();
 
-    // ---- build output buffer (caller holds lock()) ----------------------
+    // ---- build output buffer (writers hold lock()) ----------------------
     void ClearBuildOutput();
     // Appends text and a line feed; false (nothing stored) when it cannot grow.
     bool AppendBuildOutput(const char* text, uint32_t len);
+    // Caller holds lock().
     const std::vector<char>& build_output() const { return build_output_; }
+    // Length + 1, and a copy with a terminating zero (BUFFER_TOO_SMALL when
+    // size is not above the length). Outside a callback they first wait for
+    // a running command to end; inside one they take what it has collected
+    // so far, as waiting there could wait for the calling thread itself.
+    uint32_t BuildOutputSize();
+    int32_t CopyBuildOutput(char* buffer, uint32_t size);
 
     // ---- traffic log ---------------------------------------------------
     TrafficLog& log() { return log_; }
@@ -188,8 +193,9 @@ private:
     // command needs each message it awaits (losing a build's completion
     // would leave it waiting out its time-out for a build that has ended).
     void PutCompletion(const DRWIRE_MSG& msg, uint32_t kind);
-    ErrorRecord* FindRecord();
     void FlushAllQueues();
+    template <class Read>
+    auto ReadBuildOutput(Read read);
     // Takes the current socket out of use. It is shut down at once (so a
     // blocked read returns) but closed by the worker, which may still be
     // reading it: closing it here would let the next connect reuse the
@@ -235,7 +241,12 @@ private:
     std::unique_ptr<MessageBatch> build_lines_;
     std::unique_ptr<wire::FrameReader> reader_;   // framing state of this connection
     std::unique_ptr<unsigned char[]> stage_;      // socket reads land here first
-    std::vector<ErrorRecord> error_records_;
+    // Shared with the host threads that have a record in it, which take
+    // their record out as they end.
+    std::shared_ptr<ErrorRecords> error_records_ = std::make_shared<ErrorRecords>();
+    // Guards build_output_ for readers inside a callback, who do not take
+    // the connection lock.
+    std::mutex build_output_lock_;
     std::vector<char> build_output_;
 
     // Pending response destination: set and withdrawn by the commanding

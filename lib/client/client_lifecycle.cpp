@@ -199,7 +199,7 @@ void CDr3Client::OnConnectionLost() {
     // The host is closing the connection anyway; a failed restart's loss
     // was reported already.
     if (ending_ || unproven_restart_) return;
-    if (notify_) notify_(user_value_, RAKO_CB_DISCONNECTED, &handle_);
+    Notify(RAKO_CB_DISCONNECTED, &handle_);
     if (!auto_launch_) return;
     std::lock_guard<std::recursive_mutex> g(lock_);
     // A close that began while we waited for the lock wins.

@@ -3,6 +3,7 @@
 // notification.
 #include <cstring>
 
+#include "client/callback_scope.h"
 #include "client/client.h"
 #include "protocol/wire.h"
 
@@ -15,9 +16,14 @@ constexpr uint32_t kIdleWaitMs = 100;
 thread_local bool t_worker = false;
 
 bool is_notification(uint32_t code) {
-    return code == DBG_CHANGE_BP || code == ASYNC_MSG || code == PRJ_BUILD_COMPLETE || code == PRJ_BUILD_OUTPUT ||
-           code == DBG_CALLBACK || (code >= DBG_BP_ENUM_START && code <= DBG_ENUM_VTR_END) || code == VNT_MESSAGE ||
-           code == VNT_INCOMPATIBLE;
+    switch (code) {
+#define RAKO_NOTIFICATION_CASE_(name, value, notification) \
+    case value:                                             \
+        return notification;
+        RAKO_MESSAGE_MAP(RAKO_NOTIFICATION_CASE_)
+#undef RAKO_NOTIFICATION_CASE_
+    }
+    return false;
 }
 
 }  // namespace
@@ -135,6 +141,15 @@ void CDr3Client::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind) {
     }
 }
 
+void CDr3Client::Notify(int32_t type, void* data) {
+    if (!notify_) return;
+    // Build output and progress are reported by the command itself, on its
+    // own thread and under the connection lock.
+    const bool in_command = type == RAKO_CB_BUILD_OUTPUT || type == RAKO_CB_PBAR;
+    CallbackScope scope(in_command ? CallbackKind::Command : CallbackKind::Notification);
+    notify_(user_value_, type, data);
+}
+
 void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
     Route(msg);
     PublishRouted();
@@ -148,7 +163,7 @@ void CDr3Client::Route(const DRWIRE_MSG& msg) {
         uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
         if (IsAwaited(kind)) PutCompletion(msg, kind);
         if (notify_) {
-            notify_(user_value_, RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
+            Notify(RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
         } else {
             if (first_word != DBG_WAKE && first_word != DBG_SLEEP) async_queue(0).Put(msg, 0, kBatched);
             async_queue(1).Put(msg, 0, kBatched);

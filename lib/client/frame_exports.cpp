@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "RAKO.h"
+#include "client/callback_scope.h"
 #include "client/client.h"
 #include "client/registry.h"
 #include "protocol/names.h"
@@ -45,6 +46,9 @@ RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
     return export_call([]() -> int32_t {
         Registry& registry = Registry::instance();
         if (!registry.initialised()) return RAKO_STATUS_SUCCESS;
+        // Inside a build-output, progress or log callback the thread holds a
+        // lock the closes would wait for: refused before anything is closed.
+        if (rako::CallbackScope::holds_library_lock()) return RAKO_STATUS_INVALID_CONTEXT;
         // Repeats only if a connection was opened while the table was being
         // emptied.
         do {

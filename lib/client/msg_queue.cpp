@@ -7,19 +7,6 @@
 #include "platform/platform.h"
 #include "protocol/wire.h"
 
-// The thread sanitizer does not model fences; under it the sleepers are
-// looked for with a read-modify-write, which orders the same way.
-#if defined(__SANITIZE_THREAD__)
-#define RAKO_NO_FENCES 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define RAKO_NO_FENCES 1
-#endif
-#endif
-#ifndef RAKO_NO_FENCES
-#define RAKO_NO_FENCES 0
-#endif
-
 namespace rako {
 
 namespace {
@@ -85,9 +72,10 @@ CDr3MsgQueue::~CDr3MsgQueue() {
 
 uint32_t CDr3MsgQueue::count() const {
     // read_ first: written_ can only have grown since, so the difference
-    // never underflows.
-    uint64_t r = read_.load(std::memory_order_acquire);
-    return uint32_t(written_.load(std::memory_order_acquire) - r);
+    // never underflows. Sequentially consistent, as a sleeper's look at the
+    // positions must be (see LookForSleepers); on x86 as cheap as acquire.
+    uint64_t r = read_.load(std::memory_order_seq_cst);
+    return uint32_t(written_.load(std::memory_order_seq_cst) - r);
 }
 
 void CDr3MsgQueue::Store(uint64_t position, const unsigned char* msg, uint32_t size) {
@@ -135,11 +123,8 @@ template <class Ready>
 bool CDr3MsgQueue::Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready) {
     if (ready()) return true;
     std::unique_lock<std::mutex> g(wait_lock_);
-    // Counted before ready() is looked at again (see wait_lock_).
-    sleepers_.fetch_add(sleeper);
-#if !RAKO_NO_FENCES
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
+    // Counted before ready() is looked at again (see LookForSleepers).
+    sleepers_.fetch_add(sleeper, std::memory_order_seq_cst);
     bool ok = true;
     if (timeout_ms < 0)
         cv.wait(g, ready);
@@ -149,16 +134,19 @@ bool CDr3MsgQueue::Await(std::condition_variable& cv, uint64_t sleeper, int32_t 
     return ok;
 }
 
-CDr3MsgQueue::Sleepers CDr3MsgQueue::LookForSleepers() {
-#if RAKO_NO_FENCES
-    uint64_t s = sleepers_.fetch_add(0);
-#else
-    // A fence and a plain load, not a read-modify-write: both sides look
-    // after every step, and a write would pull the count's cache line to
-    // and fro between them.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    uint64_t s = sleepers_.load(std::memory_order_relaxed);
-#endif
+CDr3MsgQueue::Sleepers CDr3MsgQueue::LookForSleepers(std::atomic<uint64_t>& own) {
+    // A side stores its position, then looks for sleepers; a sleeper counts
+    // itself, then looks at the positions. Each is a write followed by a
+    // read of the other's location, and only sequentially consistent
+    // operations on both sides keep both from reading the old values: then
+    // the sleeper sees the new position or the side sees the sleeper. The
+    // side's write here is a read-modify-write that leaves its own position
+    // as it is: the line is the side's own already, so nothing moves between
+    // the cores (a write to the shared count would, at every step), and it
+    // orders like a full fence where a fence would be invisible to the
+    // thread sanitizer.
+    own.fetch_add(0, std::memory_order_seq_cst);
+    uint64_t s = sleepers_.load(std::memory_order_seq_cst);
     return {(s & (kWriterSleeps - 1)) != 0, s >= kWriterSleeps};
 }
 
@@ -201,7 +189,7 @@ bool CDr3MsgQueue::Give(int32_t timeout_ms, Wake wake, Source source) {
     // Half full wakes a reader even mid-burst: a full queue must never wait
     // for room while its reader sleeps unaware of it.
     if (wake == Wake::Batched && 2 * held < capacity_) return true;
-    Sleepers s = LookForSleepers();
+    Sleepers s = LookForSleepers(written_);
     if (s.readers) WakeOne(filled_);
     // Room left over goes on to the next waiting writer (after a Flush or a
     // wake-up that reached this writer among several).
@@ -239,7 +227,7 @@ int32_t CDr3MsgQueue::PutBatch(MessageBatch& batch, Wake wake) {
 }
 
 void CDr3MsgQueue::Publish() {
-    Sleepers s = LookForSleepers();
+    Sleepers s = LookForSleepers(written_);
     if (s.readers && !empty()) WakeOne(filled_);
     if (s.writers && !full()) WakeOne(emptied_);
 }
@@ -266,7 +254,7 @@ int32_t CDr3MsgQueue::Take(int32_t timeout_ms, Sink sink) {
     if (!WhenReady(&reader_.lock, filled_, kReaderSleeps, timeout_ms, try_take,
                    [this] { return !empty() || closed_.load(std::memory_order_acquire); }))
         return closed_.load(std::memory_order_acquire) ? RAKO_STATUS_FAILED : RAKO_STATUS_TIMEOUT;
-    Sleepers s = LookForSleepers();
+    Sleepers s = LookForSleepers(read_);
     // A waiting writer is woken once half the queue is free, not at each
     // slot: a full queue then costs its reader one wake-up per batch.
     if (s.writers && 2 * count() <= capacity_) WakeOne(emptied_);
@@ -296,7 +284,7 @@ int32_t CDr3MsgQueue::Flush() {
         reader_.seen_other = written_.load(std::memory_order_acquire);
         read_.store(reader_.seen_other, std::memory_order_release);
     }
-    if (LookForSleepers().writers) WakeOne(emptied_);
+    if (LookForSleepers(read_).writers) WakeOne(emptied_);
     return RAKO_STATUS_SUCCESS;
 }
 

@@ -113,12 +113,13 @@ private:
     // meanwhile; true when ready() holds.
     template <class Ready>
     bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready);
-    // Which sides have a thread asleep, as seen after the caller's stores.
+    // Which sides have a thread asleep, as seen after the caller's stores;
+    // own is the caller's side's position (written_ or read_).
     struct Sleepers {
         bool readers;
         bool writers;
     };
-    Sleepers LookForSleepers();
+    Sleepers LookForSleepers(std::atomic<uint64_t>& own);
     // Wakes one sleeper of cv.
     void WakeOne(std::condition_variable& cv);
 
@@ -144,9 +145,10 @@ private:
     // other side has a thread asleep, so a steady stream costs no wake-ups.
     // A sleeper counts itself (read-modify-write) before it looks at the
     // positions; a side looks at the counts after storing its position and
-    // a fence, so one of the two always sees the other. A batched put skips
-    // that look (the fence waits for the copy to reach memory) until the
-    // burst ends.
+    // a read-modify-write of it, all sequentially consistent, so one of the
+    // two always sees the other. A batched put skips that look (the
+    // read-modify-write waits for the copy to reach memory) until the burst
+    // ends.
     alignas(64) std::mutex wait_lock_;
     std::condition_variable filled_;
     std::condition_variable emptied_;

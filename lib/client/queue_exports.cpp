@@ -5,7 +5,9 @@
 #include <memory>
 #include <mutex>
 
+#include "client/callback_scope.h"
 #include "client/export_call.h"
+#include "client/queued_text.h"
 #include "client/registry.h"
 #include "protocol/wire.h"
 
@@ -15,8 +17,6 @@ using rako::export_call;
 using rako::guard_connection;
 
 namespace {
-
-constexpr uint32_t kTextLimit = RAKO_TEXT_BUFFER_MIN;
 
 bool valid_async_index(int32_t queue) { return queue >= 0 && queue <= 2; }
 
@@ -28,25 +28,10 @@ DRWIRE_MSG& thread_message() {
     return *buffer;
 }
 
-// Copies len bytes of text at offset of the message's data, bounded by the
-// data section, and terminates it.
-void copy_text(const DRWIRE_MSG& m, uint32_t offset, uint32_t len, char* text) {
-    rako::wire::DataView v = rako::wire::DataView(m).from(offset);
-    if (len > v.size()) len = v.size();
-    std::memcpy(text, v.data(), len);
-    text[len] = 0;
-}
-
-struct PBarKind {
-    uint32_t word;
-    int32_t kind;
-};
-constexpr PBarKind kPBarKinds[] = {
-    {PRJ_PBAR_INIT, RAKO_PBAR_INIT},
-    {PRJ_PBAR_TEXT, RAKO_PBAR_TEXT},
-    {PRJ_PBAR_SET, RAKO_PBAR_SET},
-    {PRJ_PBAR_STOP, RAKO_PBAR_STOP},
-};
+// Inside a build-output, progress or log callback a reader takes only what
+// is queued: the queues are filled by the commanding thread and the worker,
+// which may be the caller itself or wait for a lock the caller holds there.
+int32_t reader_timeout(int32_t timeout_ms) { return rako::CallbackScope::holds_library_lock() ? 0 : timeout_ms; }
 
 }  // namespace
 
@@ -67,7 +52,7 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadAsyncQ(int32_t h, int32_t queue, DRWIRE_MSG*
         if (!c) return c.status;
         if (!msg || !valid_async_index(queue)) return int32_t(RAKO_STATUS_INVALID_PARAM);
         if (c.client->notify()) return int32_t(RAKO_STATUS_CALLBACK_IN_USE);
-        return c.client->async_queue(queue).Get(timeoutMs, *msg);
+        return c.client->async_queue(queue).Get(reader_timeout(timeoutMs), *msg);
     });
 }
 
@@ -87,12 +72,8 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char* text, int32_t timeou
         if (!c) return c.status;
         if (!text) return int32_t(RAKO_STATUS_INVALID_PARAM);
         DRWIRE_MSG& m = thread_message();
-        int32_t r = c.client->build_queue().Get(timeoutMs, m);
-        if (r != RAKO_STATUS_SUCCESS) return r;
-        uint32_t len = rako::wire::DataView(m).u32(0);  // the PRJDATA length
-        if (len >= kTextLimit) return int32_t(RAKO_STATUS_BUFFER_TOO_SMALL);
-        copy_text(m, 8, len, text);
-        return int32_t(RAKO_STATUS_SUCCESS);
+        int32_t r = c.client->build_queue().Get(reader_timeout(timeoutMs), m);
+        return r == RAKO_STATUS_SUCCESS ? rako::read_build_line(m, text) : r;
     });
 }
 
@@ -102,20 +83,8 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t* kind, char* text, 
         if (!c) return c.status;
         if (!kind || !text) return int32_t(RAKO_STATUS_INVALID_PARAM);
         DRWIRE_MSG& m = thread_message();
-        int32_t r = c.client->progress_queue().Get(timeoutMs, m);
-        if (r != RAKO_STATUS_SUCCESS) return r;
-        rako::wire::DataView v(m);
-        uint32_t len = v.u32(rako::wire::kDetailLengthOffset);
-        if (len >= kTextLimit) return int32_t(RAKO_STATUS_BUFFER_TOO_SMALL);
-        r = RAKO_STATUS_FAILED;
-        for (const auto& k : kPBarKinds) {
-            if (k.word == v.u32(0)) {
-                *kind = k.kind;
-                r = RAKO_STATUS_SUCCESS;
-            }
-        }
-        copy_text(m, rako::wire::kDetailTextOffset, len, text);
-        return r;
+        int32_t r = c.client->progress_queue().Get(reader_timeout(timeoutMs), m);
+        return r == RAKO_STATUS_SUCCESS ? rako::read_progress(m, kind, text) : r;
     });
 }
 
@@ -124,8 +93,7 @@ RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutputSize(int32_t h, uint32_t* size) {
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!size) return int32_t(RAKO_STATUS_INVALID_PARAM);
-        std::lock_guard<std::recursive_mutex> g(c.client->lock());
-        *size = uint32_t(c.client->build_output().size() + 1);
+        *size = c.client->BuildOutputSize();
         return int32_t(RAKO_STATUS_SUCCESS);
     });
 }
@@ -137,17 +105,7 @@ RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutput(int32_t h, char* buffer, uint32_t
         static constexpr const char* kTrace = "CDr3Client::GetBuildOutput";
         c.client->LogCall(kTrace, false);
         int32_t r = RAKO_STATUS_INVALID_PARAM;
-        if (buffer && size) {
-            std::lock_guard<std::recursive_mutex> g(c.client->lock());
-            const auto& out = c.client->build_output();
-            if (size <= out.size()) {
-                r = RAKO_STATUS_BUFFER_TOO_SMALL;
-            } else {
-                if (!out.empty()) std::memcpy(buffer, out.data(), out.size());
-                buffer[out.size()] = 0;
-                r = RAKO_STATUS_SUCCESS;
-            }
-        }
+        if (buffer && size) r = c.client->CopyBuildOutput(buffer, size);
         c.client->LogCall(kTrace, true, r);
         return r;
     });

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "client/callback_scope.h"
 #include "platform/platform.h"
 
 namespace rako {
@@ -129,7 +130,9 @@ GuardedConnection Registry::Guard(int32_t handle, ThreadCheck check) {
         }
         g.client = slots_[handle].client;
     }
-    if (check == ThreadCheck::Apply && (g.client->worker_id() == 0 || on_worker_thread(*g.client))) {
+    const bool refused = (check != ThreadCheck::Skip && (g.client->worker_id() == 0 || on_worker_thread(*g.client))) ||
+                         (check == ThreadCheck::Apply && CallbackScope::holds_library_lock());
+    if (refused) {
         g.client.reset();
         g.status = RAKO_STATUS_INVALID_CONTEXT;
         return g;

@@ -17,9 +17,17 @@
 
 namespace rako {
 
-// Whether an export also refuses the connection's own worker thread (and a
-// connection whose worker has not recorded its identity yet).
-enum class ThreadCheck { Skip, Apply };
+// Which callers an export refuses besides a bad state or handle.
+enum class ThreadCheck {
+    Skip,
+    // The connection's own worker thread (and a connection whose worker has
+    // not recorded its identity yet): it must stay free to receive.
+    Worker,
+    // As Worker, and every thread inside a build-output, progress or log
+    // callback, which holds a lock that a command, close or shut-down would
+    // wait for (commands, raw exchanges, closing).
+    Apply,
+};
 
 // Result of the guard. The shared pointer keeps the connection alive for the
 // whole call even when another thread closes it meanwhile.
@@ -30,8 +38,7 @@ struct GuardedConnection {
 };
 
 // Initialised, else NOT_INIT; handle 0..9 naming an occupied slot, else
-// FAILED; then, with ThreadCheck::Apply, a recorded worker identity other
-// than the caller's, else INVALID_CONTEXT.
+// FAILED; then the caller ThreadCheck asks for, else INVALID_CONTEXT.
 GuardedConnection guard_connection(int32_t handle, ThreadCheck check);
 
 // Takes ownership of a new connection object. The last owner to let go

@@ -1,5 +1,6 @@
 #include "client/traffic_log.h"
 
+#include "client/callback_scope.h"
 #include "client/log_format.h"
 #include "platform/platform.h"
 
@@ -10,7 +11,7 @@ using logfmt::kEntryBufferSize;
 TrafficLog::~TrafficLog() { Close(); }
 
 void TrafficLog::Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_t time_base) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
     bool has_file = file && *file;
     enabled_ = has_file || callback;
     time_base_ = time_base;
@@ -27,7 +28,7 @@ void TrafficLog::Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_
 }
 
 void TrafficLog::Close() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
     if (file_) std::fclose(file_);
     file_ = nullptr;
     callback_ = nullptr;
@@ -36,18 +37,19 @@ void TrafficLog::Close() {
 uint32_t TrafficLog::elapsed_ms() const { return platform::tick_ms() - time_base_; }
 
 void TrafficLog::Call(const char* trace_name, bool exit, int32_t result) {
-    if (!enabled_) return;
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    // An entry made from inside the callback would overwrite the text the
-    // callback is reading; it is dropped.
-    if (!function_trace_ || !has_sink() || callback_depth_ > 0) return;
+    // An entry made from inside a log callback is dropped: it would need a
+    // log lock while the thread holds one (and, for this log, overwrite the
+    // text the callback is reading).
+    if (!enabled_ || !function_trace_ || CallbackScope::inside_log()) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!has_sink()) return;
     Write(logfmt::compose_call(entry_.get(), kEntryBufferSize, elapsed_ms(), trace_name, exit, result));
 }
 
 void TrafficLog::Message(LogDirection direction, const DRWIRE_MSG& msg) {
-    if (!enabled_) return;
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!has_sink() || callback_depth_ > 0) return;
+    if (!enabled_ || CallbackScope::inside_log()) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!has_sink()) return;
     uint32_t now = elapsed_ms();
     Write(logfmt::compose_message(entry_.get(), kEntryBufferSize, now, direction, msg));
     if (raw_dump_) Write(logfmt::compose_dump(entry_.get(), kEntryBufferSize, now, direction, msg));
@@ -55,7 +57,6 @@ void TrafficLog::Message(LogDirection direction, const DRWIRE_MSG& msg) {
 
 void TrafficLog::Control(bool raw_dump, bool function_trace) {
     if (!enabled_) return;
-    std::lock_guard<std::recursive_mutex> guard(lock_);
     raw_dump_ = raw_dump;
     function_trace_ = function_trace;
 }
@@ -64,9 +65,8 @@ void TrafficLog::Write(size_t len) {
     // A failed write is ignored: logging never changes a command's outcome.
     if (file_) std::fwrite(entry_.get(), 1, len, file_);
     if (callback_) {
-        ++callback_depth_;
+        CallbackScope scope(CallbackKind::Log);
         callback_(entry_.get() + 1, int32_t(len - 1));
-        --callback_depth_;
     }
 }
 

@@ -2,6 +2,7 @@
 // raw dump, written to a file and/or handed to the host's log callback.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,7 @@ public:
     void Call(const char* trace_name, bool exit, int32_t result);
     // One message entry, and its dump while the raw dump is on.
     void Message(LogDirection direction, const DRWIRE_MSG& msg);
+    // Takes no lock: safe from inside any callback.
     void Control(bool raw_dump, bool function_trace);
 
 private:
@@ -40,16 +42,16 @@ private:
     bool has_sink() const { return file_ || callback_; }
     uint32_t elapsed_ms() const;
 
-    // Recursive so that a host callback which calls back into the log (say,
-    // to change the switches) cannot deadlock on the lock it runs under.
-    std::recursive_mutex lock_;
-    int callback_depth_ = 0;  // > 0 while the callback runs (under lock_)
+    // Held while an entry is composed and while the callback reads it, so
+    // that entries never mix. A thread inside a log callback writes no
+    // entries, so it never takes a log lock again.
+    std::mutex lock_;
     bool enabled_ = false;
     std::FILE* file_ = nullptr;
     RAKO_LOG_CB callback_ = nullptr;
     uint32_t time_base_ = 0;
-    bool raw_dump_ = false;
-    bool function_trace_ = true;
+    std::atomic<bool> raw_dump_{false};
+    std::atomic<bool> function_trace_{true};
     std::unique_ptr<char[]> entry_;  // the 131072-byte entry buffer
 };
 

@@ -90,7 +90,7 @@ RAKO_API int32_t RAKO_CALL RAKO_PRJ_FLASH_DOWNLOAD(int32_t h) { return run_expor
 // holds the lock. Whether the write went out is not reported.
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_BUILD_CANCEL(int32_t h) {
     return rako::export_call([&]() -> int32_t {
-        rako::GuardedConnection g = rako::guard_connection(h, rako::ThreadCheck::Apply);
+        rako::GuardedConnection g = rako::guard_connection(h, rako::ThreadCheck::Worker);
         if (!g) return g.status;
         const char* trace = rako::names::trace_name(PRJ_BUILD_CANCEL);
         g.client->LogCall(trace, false);

@@ -36,7 +36,7 @@ bool starts_with_keyword(std::string_view text) {
 std::optional<int32_t> collect(Run& run, bool queue_progress_lines) {
     CDr3Client& c = run.client;
     DRWIRE_MSG& m = c.transaction();
-    if (RAKO_NOTIFY_CB cb = c.notify()) cb(c.user_value(), RAKO_CB_BUILD_OUTPUT, &m);
+    c.Notify(RAKO_CB_BUILD_OUTPUT, &m);
     std::string_view text = output_text(m);
     c.AppendBuildOutput(text.data(), uint32_t(text.size()));  // a piece that cannot be stored is dropped
     if (queue_progress_lines && starts_with_keyword(text)) c.QueueBuildLine(m);

@@ -53,6 +53,8 @@ void flush(CDr3Client& c, Flush what) {
 
 int32_t run_quietly(CDr3Client& c, const CommandRow& row);
 
+bool fits_one_message(const Request& r) { return r.data_len <= wire::kMaxData && (r.data_len == 0 || r.data); }
+
 // Everything between the error-record reset and the release of the lock.
 int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool quiet) {
     if (row.quiet_first) run_quietly(c, *row.quiet_first);
@@ -67,12 +69,13 @@ int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool q
         r = c.ExecCommand(row.code, req.data_len, req.data, nullptr, nullptr, false, quiet);
         if (r == RAKO_STATUS_SUCCESS) r = wait_for_completion(run);
     }
-    // Its outcome is not the command's: a rejection of it must not replace
-    // the command's own entry in the error record.
-    // Nobody to tell once the connection is lost; trying would only record
-    // the failed send over the command's own entry.
-    if (row.sends_complete && c.connected())
+    // Its outcome is not the command's: neither a rejection nor a missing
+    // answer may touch the command's own entry in the error record. Nobody
+    // to tell once the connection is lost.
+    if (row.sends_complete && c.connected()) {
+        ErrorRecords::Muted muted(c.error_records());
         c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
+    }
     return r;
 }
 
@@ -129,7 +132,9 @@ int32_t run_export(int32_t handle, const CommandRow& row, bool args_ok, const Re
         const char* trace = trace_name(row);
         c.LogCall(trace, false);
         int32_t r = RAKO_STATUS_INVALID_PARAM;
-        if (args_ok) {
+        // Checked before anything is sent (leaving debug included) and before
+        // the thread's record is cleared: a bad argument changes nothing.
+        if (args_ok && fits_one_message(request)) {
             std::lock_guard<std::recursive_mutex> lock(c.lock());
             c.BeginCommand();
             r = perform(c, row, request, false);

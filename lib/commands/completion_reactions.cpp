@@ -38,7 +38,7 @@ std::optional<int32_t> note_failed_verification(Run& run, const DRWIRE_MSG& m) {
 
 std::optional<int32_t> forward_progress(Run& run, const DRWIRE_MSG&) {
     CDr3Client& c = run.client;
-    if (RAKO_NOTIFY_CB cb = c.notify()) cb(c.user_value(), RAKO_CB_PBAR, &c.transaction());
+    c.Notify(RAKO_CB_PBAR, &c.transaction());
     c.progress_queue().Put(c.transaction(), 0, CDr3MsgQueue::Wake::Batched);  // a full queue drops it
     return std::nullopt;
 }

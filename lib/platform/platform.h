@@ -100,6 +100,10 @@ private:
 
 // A non-zero identity of the calling thread.
 uint32_t current_thread_id();
+// Calls ending(value) as the calling thread ends, for every thread the
+// library did not start as well as its own. One call per thread: a later
+// one replaces the earlier. False when it cannot be arranged.
+bool call_at_thread_exit(void (*ending)(void*), void* value);
 // Milliseconds from an arbitrary start, wrapping at 32 bits.
 uint32_t tick_ms();
 void sleep_ms(uint32_t ms);

@@ -21,7 +21,7 @@ constexpr int kMaxIncludes = 200;                    // header files opened per 
 constexpr size_t kMaxIncludedBytes = 16u << 20;      // their text in all
 constexpr size_t kMaxLineExpansion = 64u << 10;      // one line after macro expansion
 constexpr size_t kMaxExpansionWork = 16u << 20;      // characters expansion produces per source
-constexpr long kMaxConditionWork = 1L << 20;         // macro text read for one #if
+constexpr long kMaxConditionWork = 1L << 16;         // macro text read for one #if
 constexpr int kMaxErrors = 50;                       // the build of a source stops after these
 
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }

@@ -4,6 +4,7 @@
 
 #include "RAKO.h"
 #include "build/builder.h"
+#include "commands/download_steps.h"
 #include "ide.h"
 #include "session/command.h"
 
@@ -51,17 +52,17 @@ Answer flash_download(Ide& ide, const Request& r) {
         return Answer::ok();
     }
     uint64_t image = ide.build.image_id;
-    auto finish = [&ide, image](Outbox& out) {
+    auto finish = [&ide, image, failure = ide.verify_failure](Outbox& out) {
+        if (failure) {
+            out.send(text_report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_VERIFY_FAILED, *failure));
+            return;
+        }
         ide.flashed_image = image;
         out.send(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
     };
     ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish);
     ide.job->add(progress_msg(PRJ_PBAR_INIT, 0, "Flash download"));
-    ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Erasing..."));
-    for (uint32_t p = 0; p <= 100; p += 20) {
-        if (p == 20) ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Programming..."));
-        ide.job->add(progress_msg(PRJ_PBAR_SET, p, std::to_string(p)));
-    }
+    add_download_steps(*ide.job);
     ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
     ide.job->add(progress_msg(PRJ_PBAR_STOP, 0, ""));
     return Answer::ok();

@@ -123,9 +123,9 @@ Answer serial_put(Ide& ide, const Request& r) {
 constexpr unsigned kData = kDebugging | kAwake;
 
 constexpr std::array kCommands{
-    CommandEntry{DBG_CALC_EXPRESSION, kVsetHeader, kData, calc},
-    CommandEntry{DBG_MEM_READ, kAmemHeader, kData, mem_read},
-    CommandEntry{DBG_MEM_WRITE, kAmemHeader, kData, mem_write},
+    CommandEntry{DBG_CALC_EXPRESSION, kVsetHeader, kData | kMemory, calc},
+    CommandEntry{DBG_MEM_READ, kAmemHeader, kData | kMemory, mem_read},
+    CommandEntry{DBG_MEM_WRITE, kAmemHeader, kData | kMemory, mem_write},
     CommandEntry{DBG_VTR_GET, kVsetHeader, kData, vtr_get},
     CommandEntry{DBG_VTR_SET, kVsetHeader, kData, vtr_set},
     CommandEntry{DBG_SERIAL_GET, kSerioHeader, kData, serial_get},

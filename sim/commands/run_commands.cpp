@@ -5,6 +5,7 @@
 
 #include "RAKO.h"
 #include "ide.h"
+#include "commands/download_steps.h"
 #include "session/command.h"
 
 namespace rako::sim {
@@ -32,16 +33,36 @@ Answer enter(Ide& ide, const Request& r) {
     if (!p.simulator)
         return refuse_enter(ide, DR_STATUS_NO_TARGET,
                             "Cannot start the debugger: the hardware target is not connected (no debug adapter found).");
+    // As with a target: the image goes into flash unless the flash holds it
+    // already, the flash is verified, the target is reset and halts at
+    // main; each of these is reported before the entry completes.
     auto image = ide.build.image;
+    uint64_t image_id = ide.build.image_id;
     auto regions = regions_of(p);
-    auto finish = [&ide, image, regions](Outbox& out) {
+    auto finish = [&ide, image, image_id, regions, failure = ide.verify_failure, elf = p.output + ".elf"](Outbox& out) {
+        if (failure) {
+            out.send(text_report_msg(DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, *failure));
+            out.send(text_report_msg(DBG_ENTER, DR_STATUS_VERIFY_FAILED,
+                                     "Cannot start the debugger: the code in the target does not match '" + elf + "'"));
+            return;
+        }
+        ide.flashed_image = image_id;
+        out.send(report_msg(DBG_VERIFY_CODE, DR_STATUS_SUCCESS));
         ide.debugger.start(image, regions);
+        uint64_t entry = image->entry >= 0 ? image->functions[size_t(image->entry)].address : 0;
+        out.send(report_msg(DBG_RESET, DR_STATUS_SUCCESS, bpreason(STOPREASON_UNDEFINED, entry)));
+        ide.debugger.stop(out, STOPREASON_UNDEFINED);
         out.send(report_msg(DBG_ENTER, DR_STATUS_SUCCESS));
     };
+    bool download = ide.flashed_image != image_id || ide.verify_failure;
     ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish);
     ide.job->add(progress_msg(PRJ_PBAR_INIT, 0, "Load"));
     ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Loading '" + p.output + ".elf'..."));
-    for (uint32_t pct = 0; pct <= 100; pct += 25) ide.job->add(progress_msg(PRJ_PBAR_SET, pct, std::to_string(pct)));
+    if (download) {
+        add_download_steps(*ide.job);
+        ide.job->add(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
+    }
+    ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
     ide.job->add(progress_msg(PRJ_PBAR_STOP, 0, ""));
     return Answer::ok();
 }
@@ -68,9 +89,13 @@ Answer stop(Ide& ide, const Request&) {
 
 Answer status(Ide& ide, const Request&) { return Answer::ok(ByteWriter().u32(ide.debugger.running() ? 1 : 0).take()); }
 
+// The report carries the new PC in a BPREASON; a stopped target halts at
+// the entry point with a stop report, as hardware does after a reset.
 Answer reset(Ide& ide, const Request&) {
-    ide.debugger.reset();
-    ide.out.send(report_msg(DBG_RESET, DR_STATUS_SUCCESS));
+    Debugger& d = ide.debugger;
+    d.reset();
+    ide.out.send(report_msg(DBG_RESET, DR_STATUS_SUCCESS, bpreason(STOPREASON_UNDEFINED, d.machine().pc())));
+    if (!d.running()) d.stop(ide.out, STOPREASON_UNDEFINED);
     return Answer::ok();
 }
 
@@ -82,25 +107,25 @@ std::optional<Answer> cannot_step(Ide& ide) {
 
 Answer step_over(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    ide.debugger.step_over(ide.out);
+    ide.debugger.step_over();
     return Answer::ok();
 }
 
 Answer step_into(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    ide.debugger.step_into(ide.out);
+    ide.debugger.step_into();
     return Answer::ok();
 }
 
 Answer step_instruction(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    ide.debugger.step_instruction(ide.out);
+    ide.debugger.step_instruction();
     return Answer::ok();
 }
 
 Answer step_out(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    if (!ide.debugger.step_out(ide.out)) return Answer::fail(DR_STATUS_FAILED, "The current function has no caller to return to");
+    if (!ide.debugger.step_out()) return Answer::fail(DR_STATUS_FAILED, "The current function has no caller to return to");
     return Answer::ok();
 }
 

@@ -38,6 +38,7 @@ enum Need : unsigned {
     kStopped = 8,       // the target does not execute
     kIdle = 16,         // no build, download or load is in progress
     kAwake = 32,        // the debugger is not asleep
+    kMemory = 64,       // the target's memory can be reached: not while it runs
 };
 
 struct CommandEntry {

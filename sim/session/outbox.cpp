@@ -29,6 +29,15 @@ void Outbox::release_after(const Message& first) {
     pending_.clear();
 }
 
+void Outbox::release_nothing() {
+    held_ = false;
+    pending_.clear();
+}
+
+void Outbox::close_stream() {
+    if (stream_) stream_->close();
+}
+
 void Outbox::write(const Message& m) {
     if (log_enabled(LogLevel::Trace) && m.size() >= wire::kHeaderSize) {
         char line[96];

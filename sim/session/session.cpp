@@ -7,6 +7,7 @@
 #include "RAKO.h"
 #include "log.h"
 #include "session/command.h"
+#include "platform/platform.h"
 
 namespace rako::sim {
 
@@ -33,6 +34,8 @@ std::optional<Answer> unmet_need(const Ide& ide, unsigned needs) {
         return Answer::fail(DR_STATUS_FAILED, "The debugger is asleep; wake it first");
     if ((needs & kStopped) && ide.debugger.running())
         return Answer::fail(DR_STATUS_TARGET_EXECUTING, "The target is running; stop it first");
+    if ((needs & kMemory) && ide.debugger.running())
+        return Answer::fail(DR_STATUS_NO_MEM_ACCESS, "The target's memory cannot be accessed while it runs");
     return std::nullopt;
 }
 
@@ -52,8 +55,28 @@ Answer answer(Ide& ide, const Request& r) {
 void dispatch(Ide& ide, const DRWIRE_MSG& command) {
     Request r{command.nCode, wire::DataView(command)};
     if (log_enabled(LogLevel::Info)) log_line(LogLevel::Info, "command " + hex_code(r.code));
+    using Action = ScenarioRule::Action;
+    std::optional<Answer> forced;
     ide.out.hold();
-    Answer a = answer(ide, r);
+    for (const auto& rule : ide.scenario.rules_for(r.code)) {
+        switch (rule.action) {
+        case Action::Delay: platform::sleep_ms(uint32_t(rule.delay_ms)); break;
+        case Action::Drop:
+            log_line(LogLevel::Info, "  dropped by the scenario");
+            ide.out.release_nothing();
+            return;
+        case Action::Close:
+            log_line(LogLevel::Info, "  stream closed by the scenario");
+            ide.out.release_nothing();
+            ide.out.close_stream();
+            return;
+        case Action::MessageBox: ide.out.send(text_report_msg(DR_MSGBOX_MSG, rule.status, rule.text)); break;
+        case Action::Status: forced = rule.status ? Answer::fail(rule.status, rule.text) : Answer::ok(); break;
+        case Action::VerifyFail: ide.verify_failure = rule.text; break;
+        }
+    }
+    Answer a = forced ? *forced : answer(ide, r);
+    ide.verify_failure.reset();
     if (a.status != DR_STATUS_SUCCESS && log_enabled(LogLevel::Info))
         log_line(LogLevel::Info, "  status " + std::to_string(a.status) + ": " + a.detail);
     ide.out.release_after(a.status != DR_STATUS_SUCCESS && !a.detail.empty()

@@ -9,8 +9,11 @@ namespace rako::sim {
 
 namespace {
 constexpr int kMaxLinesPerAdvance = 1000;
-constexpr int kMaxSyncStepLines = 10000;
 }  // namespace
+
+Bytes bpreason(uint32_t reason, uint64_t pc, uint64_t address, uint32_t number, uint32_t tick) {
+    return ByteWriter().zeros(12).u32(reason).u64(pc).u64(address).u32(number).u32(tick).take();
+}
 
 void Debugger::start(std::shared_ptr<const Program> program, std::vector<Region> regions) {
     program_ = std::move(program);
@@ -39,7 +42,8 @@ void Debugger::run(Outbox& out) {
     resume_ = true;
     goal_ = Goal::None;
     next_ = Clock::now() + std::chrono::milliseconds(run_ms_);
-    agent_message(out, "agent: target running");
+    // The agent's word does not wait for the IDE's answer to the host.
+    agent_message(out, "agent: target running", true);
 }
 
 void Debugger::stop(Outbox& out, uint32_t reason) {
@@ -53,46 +57,38 @@ void Debugger::reset() {
     goal_ = Goal::None;
 }
 
-void Debugger::step_into(Outbox& out) {
-    resume_ = true;
-    auto s = execute(1, out);
-    report_stop(out, s ? *s : Stop{STOPREASON_UNDEFINED, machine_->pc(), nullptr});
-}
+void Debugger::step_into() { start_goal(Goal::Line); }
 
-void Debugger::step_instruction(Outbox& out) {
-    std::vector<Access> accesses;
-    machine_->step_instruction(accesses);
-    flush_agent(out);
-    for (const auto& a : accesses) {
-        if (Breakpoint* bp = breakpoints_.on_access(a.address, a.size, a.write)) {
-            report_stop(out, {a.write ? uint32_t(STOPREASON_HIT_WRITE) : uint32_t(STOPREASON_READ), a.address, bp});
-            return;
-        }
-    }
-    report_stop(out, {STOPREASON_UNDEFINED, machine_->pc(), nullptr});
-}
+void Debugger::step_instruction() { start_goal(Goal::Instruction); }
 
-void Debugger::step_over(Outbox& out) { start_goal(Goal::StepOver, out); }
+void Debugger::step_over() { start_goal(Goal::StepOver); }
 
-bool Debugger::step_out(Outbox& out) {
+bool Debugger::step_out() {
     if (machine_->frames().size() < 2) return false;
-    start_goal(Goal::StepOut, out);
+    start_goal(Goal::StepOut);
     return true;
 }
 
-// Steps over and out run until their goal; what does not finish quickly
-// goes on as a normal run, stopped by the goal, a breakpoint or the client.
-void Debugger::start_goal(Goal g, Outbox& out) {
+// A step runs the target until its goal, a breakpoint or the client stops
+// it; its first line is due one line's time from now.
+void Debugger::start_goal(Goal g) {
     goal_ = g;
     goal_depth_ = machine_->frames().size();
     resume_ = true;
-    auto s = execute(kMaxSyncStepLines, out);
-    if (s) {
-        report_stop(out, *s);
-        return;
-    }
     running_ = true;
     next_ = Clock::now() + std::chrono::milliseconds(run_ms_);
+}
+
+std::optional<Debugger::Stop> Debugger::one_instruction(Outbox& out) {
+    std::vector<Access> accesses;
+    machine_->step_instruction(accesses);
+    vtrs_.set_clock(machine_->cycles());
+    flush_agent(out);
+    for (const auto& a : accesses) {
+        if (Breakpoint* bp = breakpoints_.on_access(a.address, a.size, a.write))
+            return Stop{a.write ? uint32_t(STOPREASON_HIT_WRITE) : uint32_t(STOPREASON_READ), a.address, bp};
+    }
+    return Stop{STOPREASON_UNDEFINED, machine_->pc(), nullptr};
 }
 
 std::optional<Debugger::Stop> Debugger::execute(int n, Outbox& out) {
@@ -112,6 +108,7 @@ std::optional<Debugger::Stop> Debugger::execute(int n, Outbox& out) {
             if (Breakpoint* bp = breakpoints_.on_access(a.address, a.size, a.write))
                 return Stop{a.write ? uint32_t(STOPREASON_HIT_WRITE) : uint32_t(STOPREASON_READ), a.address, bp};
         }
+        if (goal_ == Goal::Line) return Stop{STOPREASON_UNDEFINED, machine_->pc(), nullptr};
         size_t depth = machine_->frames().size();
         if ((goal_ == Goal::StepOver && depth <= goal_depth_) || (goal_ == Goal::StepOut && depth < goal_depth_))
             return Stop{STOPREASON_UNDEFINED, machine_->pc(), nullptr};
@@ -122,10 +119,9 @@ std::optional<Debugger::Stop> Debugger::execute(int n, Outbox& out) {
 void Debugger::report_stop(Outbox& out, const Stop& s) {
     running_ = false;
     goal_ = Goal::None;
-    ByteWriter w;
-    w.zeros(12).u32(s.reason).u64(machine_->pc()).u64(s.address);
-    w.u32(s.bp ? breakpoints_.number_of(*s.bp) : 0).u32(s.bp ? s.bp->tick : 0);
-    out.send(report_msg(DBG_STOP_EXECUTION, DR_STATUS_SUCCESS, w.take()));
+    out.send(report_msg(DBG_STOP_EXECUTION, DR_STATUS_SUCCESS,
+                        bpreason(s.reason, machine_->pc(), s.address, s.bp ? breakpoints_.number_of(*s.bp) : 0,
+                                 s.bp ? s.bp->tick : 0)));
     char text[64];
     std::snprintf(text, sizeof text, "agent: target halted at 0x%08llX", (unsigned long long)machine_->pc());
     agent_message(out, text);
@@ -144,6 +140,10 @@ void Debugger::advance(Outbox& out, Clock::time_point now) {
     if (due > kMaxLinesPerAdvance) due = kMaxLinesPerAdvance;
     next_ += step * due;
     if (next_ < now) next_ = now + step;  // a stalled loop does not build up a backlog
+    if (goal_ == Goal::Instruction) {
+        report_stop(out, *one_instruction(out));
+        return;
+    }
     if (auto s = execute(due, out)) report_stop(out, *s);
 }
 
@@ -151,12 +151,14 @@ void Debugger::flush_agent(Outbox& out) {
     for (const auto& text : machine_->take_agent_messages()) agent_message(out, text);
 }
 
-void Debugger::agent_message(Outbox& out, const std::string& text) {
+void Debugger::agent_message(Outbox& out, const std::string& text, bool ahead) {
     // Sequence number and length, then the text and its NUL.
     std::string_view shown = fit_text(text, 32768 - 8);
     ByteWriter w;
     w.u32(++agent_sequence_).u32(uint32_t(shown.size())).cstr(shown);
-    out.send(notification_msg(VNT_MESSAGE, w.take()));
+    Message m = notification_msg(VNT_MESSAGE, w.take());
+    if (ahead) out.send_ahead(m);
+    else out.send(m);
 }
 
 }  // namespace rako::sim

@@ -1,7 +1,9 @@
 // A debug session on the simulated target: the loaded program, its memory
 // and registers, breakpoints, serial channels, and execution that advances
-// in real time while the target runs. Stops are reported to the client with
-// an asynchronous DBG_STOP_EXECUTION carrying a BPREASON.
+// in real time while the target runs. Steps take target time as well: the
+// target runs until the step's goal, as it does on hardware. Every halt is
+// reported to the client with an asynchronous DBG_STOP_EXECUTION carrying
+// a BPREASON.
 #pragma once
 
 #include <chrono>
@@ -19,6 +21,10 @@
 
 namespace rako::sim {
 
+// A BPREASON: reason, PC, the address reported with it, and the
+// breakpoint's number and tick mark (0 without one).
+Bytes bpreason(uint32_t reason, uint64_t pc, uint64_t address = 0, uint32_t number = 0, uint32_t tick = 0);
+
 class Debugger {
 public:
     using Clock = std::chrono::steady_clock;
@@ -35,13 +41,15 @@ public:
     void set_sleeping(bool s) { sleeping_ = s; }
 
     void run(Outbox& out);
+    // Halts the target where it is and reports the halt.
     void stop(Outbox& out, uint32_t reason);
     void reset();
-    void step_into(Outbox& out);
-    void step_instruction(Outbox& out);
-    void step_over(Outbox& out);
+    // Steps start the target; it halts, with a stop report, at the goal.
+    void step_into();
+    void step_instruction();
+    void step_over();
     // False when the current function has no caller to return to.
-    bool step_out(Outbox& out);
+    bool step_out();
 
     // Milliseconds until execution next advances, or -1 while stopped.
     int due_in(Clock::time_point now) const;
@@ -55,7 +63,7 @@ public:
     VirtualRegisters& vtrs() { return vtrs_; }
 
 private:
-    enum class Goal { None, StepOver, StepOut };
+    enum class Goal { None, Line, Instruction, StepOver, StepOut };
     struct Stop {
         uint32_t reason;
         uint64_t address;
@@ -66,8 +74,9 @@ private:
     std::optional<Stop> execute(int n, Outbox& out);
     void report_stop(Outbox& out, const Stop& s);
     void flush_agent(Outbox& out);
-    void agent_message(Outbox& out, const std::string& text);
-    void start_goal(Goal g, Outbox& out);
+    void agent_message(Outbox& out, const std::string& text, bool ahead = false);
+    void start_goal(Goal g);
+    std::optional<Stop> one_instruction(Outbox& out);
 
     int run_ms_;
     std::shared_ptr<const Program> program_;

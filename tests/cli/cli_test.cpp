@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json_line.h"
@@ -118,6 +120,19 @@ TEST_F(Cli, BuildForAnotherTargetIsCancelledAndFails) {
 
     Ran right = run_rako({"build", project(), "--target", "Blinky Simulator"});
     EXPECT_EQ(right.exit, 0) << right.err;
+}
+
+TEST_F(Cli, FlashBuildsThenDownloadsWithItsProgress) {
+    Ran r = run_rako({"flash", project()});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "build: ok")) << r.out;
+    EXPECT_TRUE(contains(r.out, "flash: downloaded\n")) << r.out;
+    // Piped, each step of the progress once, as a plain line.
+    EXPECT_EQ(count_of(r.err, "Flash download: Programming...\n"), 1u) << r.err;
+
+    Ran unbuilt = run_rako({"flash", project(), "--no-build"});
+    EXPECT_EQ(unbuilt.exit, 1);
+    EXPECT_TRUE(contains(unbuilt.err, "remote status DR_STATUS_FLASH_DOWNLOAD")) << unbuilt.err;
 }
 
 TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
@@ -251,7 +266,8 @@ TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
                                       << "read led_state toggles\n"
                                       << "\n"
                                       << "run\n"
-                                      << "read blinks\n";
+                                      << "read blinks\n"
+                                      << "mem &blinks 4\n";
     Ran r = run_rako({"--trace", "script", (dir / "steps.rako").string()});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(count_of(r.err, "rako: launching "), 1u) << r.err;
@@ -262,6 +278,7 @@ TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
     EXPECT_TRUE(contains(r.out, "led_state = 1\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "toggles = 0\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "blinks = 1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "0x20000000: 01 00 00 00 ")) << r.out;
 }
 
 TEST_F(Cli, ScriptStopsAtTheFirstFailureUnlessToldToGoOn) {
@@ -284,6 +301,32 @@ TEST_F(Cli, ScriptWithABadLineRunsNothing) {
     EXPECT_TRUE(contains(r.err, "stdin:3: step: choose one of --over, --out and --instruction")) << r.err;
 }
 
+TEST_F(Cli, AnIdeReachedWithPortIsLeftRunningWithItsProject) {
+    const int port = free_port();
+    Program ide;
+    ASSERT_TRUE(start_program({RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port)}, ide));
+    for (int i = 0; i < 500; ++i) {  // until it listens
+        platform::Socket probe = platform::connect_loopback(port);
+        if (probe != platform::kNoSocket) {
+            platform::close_socket(probe);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string at = std::to_string(port);
+    Ran first = run_rako({"--port", at, "run", project(), "--break", "led_toggle"});
+    EXPECT_EQ(first.exit, 0) << first.err;
+    // No PROJECT: the IDE's loaded and built one; rako left the debugger
+    // it had entered, so it enters it again.
+    Ran second = run_rako({"--port", at, "--json", "read", "blinks"});
+    EXPECT_EQ(second.exit, 0) << second.err;
+    EXPECT_TRUE(contains(second.out, "{\"type\":\"debug\",\"state\":\"started\"}")) << second.out;
+    EXPECT_TRUE(contains(second.out, "\"expression\":\"blinks\",\"value\":0")) << second.out;
+    EXPECT_FALSE(contains(second.out, "build-line")) << second.out;
+    EXPECT_FALSE(wait_program(ide, 200)) << "rako ended an IDE it had not launched";
+    end_program(ide);
+}
+
 TEST_F(Cli, VersionNeedsNoIde) {
     set_env("RAKO_IDE", "no-such-ide-program");
     Ran r = run_rako({"version"});
@@ -298,9 +341,7 @@ TEST_F(Cli, VersionNeedsNoIde) {
 #endif
 
 // Signals and finding the IDE's process by its command line are POSIX here.
-// Disabled while the library can hang when it is closed during the restart
-// of an IDE it had launched (the worker misses the stop request).
-TEST_F(Cli, DISABLED_KilledIdeDuringABuildGivesExitFour) {
+TEST_F(Cli, POSIX_ONLY(KilledIdeDuringABuildGivesExitFour)) {
     const std::string port = std::to_string(free_port());
     RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()});
     ASSERT_TRUE(rako.wait_for_output("compiling f1.c", 20000)) << rako.err();
@@ -312,6 +353,8 @@ TEST_F(Cli, DISABLED_KilledIdeDuringABuildGivesExitFour) {
     EXPECT_EQ(*code, 4) << rako.err();
     EXPECT_TRUE(contains(rako.err(), "lost the connection to the IDE")) << rako.err();
     EXPECT_FALSE(contains(rako.out(), "compiling f150.c")) << rako.out();
+    // Nor is an IDE the library started in its place left behind.
+    EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
 }
 
 TEST_F(Cli, POSIX_ONLY(InterruptDuringABuildCancelsItAndLeavesNoIdeBehind)) {

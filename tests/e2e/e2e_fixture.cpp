@@ -8,6 +8,7 @@
 
 #include "breakpoint_request.h"
 #include "process_tools.h"
+#include "platform/platform.h"
 #include "server/wire_server.h"
 
 namespace rako::e2e {
@@ -76,6 +77,7 @@ void SimSession::SetUp() {
 
 void SimSession::TearDown() {
     if (handle >= 0) RAKO_CloseConnection(handle, 1);
+    if (own_sim.id != 0) test::end_program(own_sim);
     RAKO_UnInit();
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -85,6 +87,23 @@ int32_t SimSession::launch(bool with_callback) {
     int32_t p = port;
     return RAKO_OpenConnection("sim", &handle, &p, RAKO_SIM_PROGRAM, 0, with_callback ? record : nullptr, 0, nullptr,
                                0, nullptr);
+}
+
+int32_t SimSession::launch_own(const std::vector<std::string>& options) {
+    std::vector<std::string> args{RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port)};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!test::start_program(args, own_sim)) return RAKO_STATUS_FAILED;
+    // Ready once it accepts a connection.
+    for (int i = 0; i < 1000; ++i) {
+        platform::Socket probe = platform::connect_loopback(port);
+        if (probe != platform::kNoSocket) {
+            platform::close_socket(probe);
+            int32_t p = port;
+            return RAKO_OpenConnection("own sim", &handle, &p, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return RAKO_STATUS_FAILED;
 }
 
 int32_t SimSession::load(const std::string& dr2) {
@@ -140,6 +159,7 @@ void SimSession::enter_debugger() {
     ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_FlushAsyncQ(handle, 0), RAKO_STATUS_SUCCESS);
 }
 
 int32_t SimSession::create_breakpoint(const std::string& expression, BKRSP& out) {

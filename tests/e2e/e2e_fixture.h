@@ -13,6 +13,7 @@
 
 #include "RAKO.h"
 #include "last_error.h"
+#include "process_tools.h"
 
 namespace rako::e2e {
 
@@ -32,6 +33,9 @@ protected:
 
     // Launches the simulated IDE; with_callback records notifications.
     int32_t launch(bool with_callback = false);
+    // Starts the simulated IDE with options of its own (the library launches
+    // it with -j and -s only) and connects to it.
+    int32_t launch_own(const std::vector<std::string>& options);
     // The project copy's .dr2 path and folder.
     std::string project_file() const { return (dir / "blinky.dr2").string(); }
     std::filesystem::path dir;
@@ -45,7 +49,8 @@ protected:
     std::string build_output();
     std::vector<std::string> enum_groups();
     std::vector<std::string> enum_files(const std::string& group);
-    // Loads, builds and enters the debugger.
+    // Loads, builds and enters the debugger; the stop report of the halt
+    // at main is taken off asynchronous queue 0.
     void enter_debugger();
     int32_t create_breakpoint(const std::string& expression, BKRSP& out);
     // Waits for the next stop report on asynchronous queue 0.
@@ -54,6 +59,7 @@ protected:
 
     int32_t handle = -1;
     int32_t port = 0;
+    test::Program own_sim;
 };
 
 // Notifications seen by the callback of a session launched with one.

@@ -1,9 +1,11 @@
 // Build, rebuild, clean and flash download: output collection and
 // filtering, completion codes, progress forwarding and the build cancel.
 #include <algorithm>
+#include <ostream>
 #include <thread>
 
 #include "commands_fixture.h"
+#include "protocol/names.h"
 
 namespace rako::test {
 namespace {
@@ -32,6 +34,8 @@ struct RebuildCase {
     unsigned char flag;
     uint32_t code;
 };
+
+void PrintTo(const RebuildCase& c, std::ostream* os) { *os << "flag " << int(c.flag) << " sends " << names::message_name(c.code); }
 
 class BuildOrRebuild : public CommandsTest, public ::testing::WithParamInterface<RebuildCase> {};
 

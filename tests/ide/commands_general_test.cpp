@@ -1,5 +1,7 @@
 // General commands: the protocol version split and the exit request that
 // closing with terminate sends after leaving debug mode.
+#include <ostream>
+
 #include "commands_fixture.h"
 
 namespace rako::test {
@@ -13,6 +15,8 @@ struct VersionCase {
     uint32_t answer;
     uint32_t major, minor;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.answer << " is " << c.major << "." << c.minor; }
 
 class VersionSplit : public CommandsTest, public ::testing::WithParamInterface<VersionCase> {};
 

@@ -97,9 +97,9 @@ struct NullCase {
     Call call;
 };
 
-class NullArguments : public CommandsTest, public ::testing::WithParamInterface<NullCase> {};
+class BadArguments : public CommandsTest, public ::testing::WithParamInterface<NullCase> {};
 
-TEST_P(NullArguments, AreRefusedBeforeAnythingIsSentWithBothTraceLines) {
+TEST_P(BadArguments, AreRefusedBeforeAnythingIsSentWithBothTraceLines) {
     const NullCase& c = GetParam();
     // An earlier failure stays in the record: a refused call does not touch it.
     ide.on(GEN_HIDE, rejected(DR_STATUS_FAILED, "hidden"));
@@ -119,7 +119,7 @@ int32_t count = 4;
 uint32_t length = sizeof record;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, NullArguments,
+    Table, BadArguments,
     ::testing::Values(
         NullCase{"version_major", "GEN_GET_VERSION",
                  [](int32_t h) { return RAKO_GEN_DRWIRE_VERSION(h, nullptr, &length); }},
@@ -178,7 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
                      return RAKO_DBG_ADR_TOFILELINE(h, reinterpret_cast<ADRMTFL*>(record),
                                                     reinterpret_cast<AFLMAP*>(record), nullptr);
                  }},
-        NullCase{"adr_showcode", "DBG_ADR_SHOWCODE", [](int32_t h) { return RAKO_DBG_ADR_SHOWCODE(h, nullptr); }}),
+        NullCase{"adr_showcode", "DBG_ADR_SHOWCODE", [](int32_t h) { return RAKO_DBG_ADR_SHOWCODE(h, nullptr); }},
+        // Requests too long for one message; those that leave debug first
+        // must not do so for a request that cannot be sent.
+        NullCase{"add_file_too_long", "PRJ_ADD_FILE",
+                 [](int32_t h) { return RAKO_PRJ_ADD_FILE(h, reinterpret_cast<PRJDATA*>(record), 4294967295u); }},
+        NullCase{"set_optitem_too_long", "PRJ_SET_OPTITEM",
+                 [](int32_t h) { return RAKO_PRJ_SET_OPTITEM(h, reinterpret_cast<TRNOPT*>(record), 32769); }},
+        NullCase{"load_too_long", "PRJ_LOAD",
+                 [](int32_t h) { return RAKO_PRJ_LOAD(h, reinterpret_cast<PRJDATA*>(record), 32769); }},
+        NullCase{"mem_write_too_long", "DBG_MEM_WRITE",
+                 [](int32_t h) { return RAKO_DBG_MEM_WRITE(h, reinterpret_cast<AMEM*>(record), 32769); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RejectedCase {
@@ -268,6 +278,15 @@ TEST_F(CommandPatternTest, ComplexCommandWithoutCompletionTimesOutAndStillComple
 TEST_F(CommandPatternTest, RejectedCompleteDoesNotReplaceTheCommandsOutcome) {
     ide.on(DBG_START_EXECUTION, followed_by({report_with_detail(DBG_START_EXECUTION, 11, "running")}));
     ide.on(GEN_CPLX_COMPLETE, rejected(DR_STATUS_FAILED, "no command in progress"));
+    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(last_error(), (LastError{DBG_START_EXECUTION, 11, "running\n"}));
+}
+
+TEST_F(CommandPatternTest, UnansweredCompleteLeavesTheCommandsRecordAlone) {
+    ide.on(DBG_START_EXECUTION, followed_by({report_with_detail(DBG_START_EXECUTION, 11, "running")}));
+    Script silent;
+    silent.fault = Fault::NoAnswer;
+    ide.on(GEN_CPLX_COMPLETE, silent);
     EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_COMMAND_ERROR);
     EXPECT_EQ(last_error(), (LastError{DBG_START_EXECUTION, 11, "running\n"}));
 }

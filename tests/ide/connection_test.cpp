@@ -140,7 +140,8 @@ TEST_F(OpenTest, CommandRightAfterOpenIsAccepted) {
 TEST_F(OpenTest, CloseWithoutTerminateSendsNothing) {
     ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the IDE has seen the stream end it has read all that came before.
+    ASSERT_TRUE(ide.wait_streams_ended(1));
     EXPECT_TRUE(ide.received().empty());
     int32_t h = handle;
     EXPECT_EQ(RAKO_ConnHandleFromConnName(nullptr, &h), RAKO_STATUS_FAILED) << "the slot is empty";

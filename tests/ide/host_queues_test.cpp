@@ -114,6 +114,22 @@ INSTANTIATE_TEST_SUITE_P(Table, PBarKinds,
                                            PBarCase{PRJ_PBAR_STOP, RAKO_STATUS_SUCCESS, 3},
                                            PBarCase{DBG_ENTER, RAKO_STATUS_FAILED, -7}));
 
+TEST_F(HostQueuesTest, PBarReportTooShortForItsTextGivesAnEmptyText) {
+    // The text would start at data offset 20: a report of 8 bytes (the item
+    // prefix alone) and one that ends right after its length word.
+    put(client->progress_queue(), report(PRJ_PBAR_TEXT, 0));
+    put(client->progress_queue(), report(PRJ_PBAR_SET, 0, concat({u32le(40), u32le(0), u32le(7)})));
+    int32_t kind = -1;
+    char text[RAKO_TEXT_BUFFER_MIN] = "stale";
+    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, text, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(kind, RAKO_PBAR_TEXT);
+    EXPECT_STREQ(text, "");
+    std::strcpy(text, "stale");
+    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, text, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(kind, RAKO_PBAR_SET);
+    EXPECT_STREQ(text, "");
+}
+
 TEST_F(HostQueuesTest, PBarArgumentsAndOversizeText) {
     int32_t kind;
     char text[RAKO_TEXT_BUFFER_MIN];

@@ -91,7 +91,8 @@ TEST_P(BadHeader, IsTreatedAsALostConnection) {
     ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
     ASSERT_TRUE(ide.push(concat({header(GetParam(), VNT_MESSAGE, 0), Bytes(64, 0xAB)})));
     ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The close ends the worker: whatever it was still to report is in.
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
     EXPECT_EQ(notes.count(RAKO_CB_ASYNC_MSG), 0u);
     EXPECT_EQ(notes.seen[0].second, u32le(uint32_t(handle)));
@@ -111,7 +112,7 @@ TEST_F(RoutingTest, ClosedStreamIsReportedExactlyOnce) {
     ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
     ide.drop_client();
     ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);  // ends the worker
     EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
 }
 
@@ -134,8 +135,11 @@ TEST_F(RoutingTest, CommandFromInsideTheCallbackIsRefusedAndSendsNothing) {
     ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));
     ASSERT_TRUE(eventually([] { return g_result_in_callback != -1; }));
     EXPECT_EQ(g_result_in_callback, RAKO_STATUS_INVALID_CONTEXT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(ide.received().empty());
+    // A round trip from here: the IDE answers in order, so what the callback
+    // might have sent would have come before it.
+    auto marker = raw_message(GEN_UI_UNLOCK);
+    ASSERT_EQ(RAKO_TxRxRaw(handle, marker.get()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(ide.received_codes(), std::vector<uint32_t>{GEN_UI_UNLOCK});
 }
 
 }  // namespace

@@ -184,7 +184,12 @@ TEST_F(TransactionTest, LateResponseIsNotTakenByTheNextCommand) {
     EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_TIMEOUT);
     // The late answer arrives now, when nobody waits for it ...
     ide.push(response(DBG_STATUS, 0, u32le(1)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The worker handles the stream in order: once the notification behind
+    // it is queued, the late answer has been dealt with ...
+    ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {7})));
+    auto marker = std::make_unique<DRWIRE_MSG>();
+    ASSERT_EQ(client->async_queue(1).Get(3000, *marker), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(marker->nCode, uint32_t(VNT_MESSAGE));
     // ... and the next command gets its own.
     EXPECT_EQ(exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
     ide.on(DBG_STATUS, with_payload(u32le(0)));

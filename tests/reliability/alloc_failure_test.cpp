@@ -1,6 +1,8 @@
 // The allocations made after a connection exists, failed one at a time:
 // a connection's queues at open, a thread's error record, a piece of build
 // output. Each ends in its documented result, and the connection goes on.
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -15,7 +17,10 @@ struct AllocFaultReset {
     ~AllocFaultReset() { alloc_fault::fail_nth(0); }
 };
 
-constexpr int kQueuesPerConnection = 6;
+// The queues in the order a connection creates them: failing allocation n
+// fails the storage of queue n.
+constexpr const char* kQueueNames[] = {"completion", "async_0", "async_1", "async_2", "build_output", "progress"};
+constexpr int kQueuesPerConnection = int(std::size(kQueueNames));
 
 class QueueStorageFailure : public IdeTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -37,7 +42,8 @@ TEST_P(QueueStorageFailure, OpenFailsAndGivesTheSlotBack) {
     EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachQueue, QueueStorageFailure, ::testing::Range(1, kQueuesPerConnection + 1));
+INSTANTIATE_TEST_SUITE_P(EachQueue, QueueStorageFailure, ::testing::Range(1, kQueuesPerConnection + 1),
+                         [](const auto& info) { return std::string(kQueueNames[info.param - 1]) + "_queue"; });
 
 // A command whose thread gets no error record still runs; only its error
 // goes unrecorded.
@@ -49,6 +55,9 @@ struct RecordCase {
     int32_t result;
     uint32_t recorded_status;  // what the record holds once it can be created
 };
+
+// A case shows as its name in test lists and failures, not as its bytes.
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorRecordFailure : public CommandsTest, public ::testing::WithParamInterface<RecordCase> {
 protected:
@@ -136,7 +145,8 @@ TEST_P(BuildOutputFailure, DropsOnlyThatPiece) {
     EXPECT_EQ(last_error(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPiece, BuildOutputFailure, ::testing::Range(1, 5));
+INSTANTIATE_TEST_SUITE_P(EachPiece, BuildOutputFailure, ::testing::Range(1, 5),
+                         [](const auto& info) { return "piece_" + std::to_string(info.param) + "_of_4"; });
 
 }  // namespace
 }  // namespace rako::test

@@ -65,7 +65,8 @@ TEST_P(BrokenStreamUnderACommand, CommandFailsAtOnceAndTheLossIsReportedOnce) {
     EXPECT_EQ(value, 12345);
     EXPECT_EQ(last_error(), (LastError{DBG_STATUS, DR_STATUS_FAILED, "RAKO Internal Error\n"}));
     ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The close ends the worker: whatever it was still to report is in.
+    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
     EXPECT_EQ(notes.count(RAKO_CB_ASYNC_MSG), 0u) << "nothing of the broken stream was routed";
 }

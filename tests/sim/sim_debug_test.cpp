@@ -84,25 +84,36 @@ TEST_F(SimDebug, EnterOnHardwareReportsNoConnection) {
     EXPECT_NE(before[0].detail().find("not connected"), std::string::npos);
 }
 
+// As with a target: load, download, verification, reset and the halt at
+// main are reported before the entry completes.
 TEST_F(SimDebug, EnterShowsLoadingProgressThenCompletes) {
     build();
     Msg r = c.command(DBG_ENTER);
     EXPECT_EQ(r.status(), 0u);
-    std::vector<Msg> steps;
-    auto done = c.until(DBG_ENTER, 3000, &steps);
+    std::vector<Msg> seen;
+    auto done = c.until(DBG_ENTER, 3000, &seen);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->code, uint32_t(ASYNC_MSG));
     EXPECT_EQ(done->status(), 0u);
+    std::vector<Msg> reports;
+    for (const auto& s : seen) {
+        if (s.code == ASYNC_MSG) reports.push_back(s);
+    }
     std::vector<uint32_t> kinds;
-    for (const auto& s : steps) kinds.push_back(s.word());
-    ASSERT_GE(kinds.size(), 4u);
-    EXPECT_EQ(kinds.front(), uint32_t(PRJ_PBAR_INIT));
+    for (const auto& s : reports) kinds.push_back(s.word());
+    ASSERT_GE(kinds.size(), 8u);
+    EXPECT_EQ(kinds[0], uint32_t(PRJ_PBAR_INIT));
     EXPECT_EQ(kinds[1], uint32_t(PRJ_PBAR_TEXT));
-    EXPECT_EQ(kinds.back(), uint32_t(PRJ_PBAR_STOP));
-    EXPECT_NE(steps[1].detail().find("blinky.elf"), std::string::npos);
-    EXPECT_EQ(steps[steps.size() - 2].u32(8), 100u);
+    EXPECT_NE(reports[1].detail().find("blinky.elf"), std::string::npos);
+    std::vector<uint32_t> tail(kinds.end() - 6, kinds.end());
+    EXPECT_EQ(tail, (std::vector<uint32_t>{PRJ_FLASH_DOWNLOAD, PRJ_PBAR_TEXT, PRJ_PBAR_STOP, DBG_VERIFY_CODE, DBG_RESET,
+                                           DBG_STOP_EXECUTION}));
+    EXPECT_EQ(reports[reports.size() - 7].u32(8), 100u) << "the download's last step";
+    uint32_t main_at = calc("main").u32(8 + 4);
+    EXPECT_EQ(stop_of(reports.back()).pc, main_at) << "halted at main";
+    EXPECT_EQ(stop_of(reports[reports.size() - 2]).pc, uint64_t(calc("Reset_Handler").u32(8 + 4))) << "reset to the entry";
     EXPECT_EQ(c.command(DBG_STATUS).u32(8), 0u) << "stopped at main after loading";
-    EXPECT_EQ(calc("PC").u32(8 + 4), uint32_t(calc("main").u32(8 + 4)));
+    EXPECT_EQ(calc("PC").u32(8 + 4), main_at);
 }
 
 TEST_F(SimDebug, BreakpointStopsTheRunningProgram) {

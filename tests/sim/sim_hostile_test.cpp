@@ -128,7 +128,7 @@ std::string length_fault(const Msg& m) {
     }
     if (m.code == ASYNC_MSG) {
         if (m.word() >= PRJ_PBAR_INIT && m.word() <= PRJ_PBAR_TEXT) return counted(16, 20) ? "" : fault("progress text");
-        if (m.word() == DBG_STOP_EXECUTION) return n == 48 ? "" : fault("BPREASON");
+        if (m.word() == DBG_STOP_EXECUTION || m.word() == DBG_RESET) return n == 48 ? "" : fault("BPREASON");
         return n == 8 || (n >= 20 && n == 20 + m.u32(16)) ? "" : fault("report");
     }
     switch (m.word()) {

@@ -2,11 +2,14 @@
 // program model that builds and debugging rest on.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "RAKO.h"
 #include "build/preprocessor.h"
 #include "project/dr2_parser.h"
 #include "target/linker.h"
 #include "target/machine.h"
+#include "target/value.h"
 
 namespace rako::sim {
 namespace {
@@ -42,6 +45,8 @@ TEST(SimDr2, ErrorsNameTheLine) {
         {"[project]\n[widget W]\n", "line 2: unknown section"},
         {"; only a comment\n", "no [project] section: not a project file"},
         {"[project]\nrom = 0x20000000, 0x100\n", "rom and ram overlap"},
+        {"[project]\nram = 0x40008000, 0x100\n", "ram overlaps the peripheral block"},
+        {"[project]\nrom = 0x3FFFF000, 0x2000\n", "rom overlaps the peripheral block"},
     };
     for (const auto& [text, want] : cases) {
         std::string error;
@@ -127,6 +132,21 @@ TEST(SimProgram, LinkRefusesDuplicatesAndOverflow) {
     auto big = errors("char buf[8192];\n", "int main(void) { return 0; }\n", 0x1000);
     ASSERT_EQ(big.size(), 1u);
     EXPECT_NE(big[0].find("RAM overflow"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rako::sim
+
+namespace rako::sim {
+namespace {
+
+// Doubles beyond the 64-bit range saturate; C's own conversions stay.
+TEST(SimValue, FloatsConvertToIntegersWithoutOverflow) {
+    const std::pair<double, int64_t> cases[] = {
+        {1e300, INT64_MAX},         {-1e300, INT64_MIN}, {std::nan(""), 0}, {-2.9, -2},
+        {9223372036854775808.0 * 1.5, int64_t(uint64_t(13835058055282163712ull))},
+    };
+    for (const auto& [d, want] : cases) EXPECT_EQ(Value::of_double(d).as_int(), want) << d;
 }
 
 }  // namespace

@@ -121,6 +121,11 @@ bool TestIde::wait_clients(int n, int timeout_ms) {
     return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return accepted_ >= n; });
 }
 
+bool TestIde::wait_streams_ended(int n, int timeout_ms) {
+    std::unique_lock<std::mutex> g(mu_);
+    return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return ended_ >= n; });
+}
+
 void TestIde::serve() {
     auto msg = std::make_unique<DRWIRE_MSG>();
     for (;;) {
@@ -149,8 +154,12 @@ void TestIde::serve() {
             cv_.notify_all();
             answer(*s, *msg);
         }
-        std::lock_guard<std::mutex> g(mu_);
-        current_ = nullptr;
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            current_ = nullptr;
+            ++ended_;
+        }
+        cv_.notify_all();
     }
 }
 

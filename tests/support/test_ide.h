@@ -80,6 +80,10 @@ public:
     std::vector<uint32_t> received_codes();
     int clients_accepted();
     bool wait_clients(int n, int timeout_ms = 3000);
+    // Waits until n client streams have ended here (the client closed, or
+    // drop_client): every message a client sent before its end has been
+    // received by then.
+    bool wait_streams_ended(int n, int timeout_ms = 3000);
     void stop();
 
 private:
@@ -93,6 +97,7 @@ private:
     std::map<uint32_t, Script> scripts_;
     std::vector<Bytes> received_;
     int accepted_ = 0;
+    int ended_ = 0;
     const int accept_limit_;
     server::Stream* current_ = nullptr;
     bool stopping_ = false;

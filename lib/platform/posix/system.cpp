@@ -23,6 +23,22 @@ uint64_t monotonic_ms() {
 
 uint32_t tick_ms() { return static_cast<uint32_t>(monotonic_ms()); }
 
+bool call_at_thread_exit(void (*ending)(void*), void* value) {
+    // A thread-local destructor: the C library keeps the shared library
+    // loaded until it has run.
+    struct ExitCall {
+        void (*ending)(void*) = nullptr;
+        void* value = nullptr;
+        ~ExitCall() {
+            if (ending) ending(value);
+        }
+    };
+    thread_local ExitCall call;
+    call.ending = ending;
+    call.value = value;
+    return true;
+}
+
 void sleep_ms(uint32_t ms) {
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {

@@ -4,6 +4,8 @@
 #endif
 #include <windows.h>
 
+#include <new>
+
 
 #include "platform/platform.h"
 
@@ -22,6 +24,46 @@ uint32_t tick_ms() {
     ::QueryPerformanceCounter(&now);
     const int64_t c = now.QuadPart;
     return static_cast<uint32_t>((c / frequency) * 1000 + (c % frequency) * 1000 / frequency);
+}
+
+namespace {
+
+struct ExitCall {
+    void (*ending)(void*);
+    void* value;
+};
+
+void NTAPI run_exit_call(void* p) {
+    auto* call = static_cast<ExitCall*>(p);
+    call->ending(call->value);
+    delete call;
+}
+
+// A fiber-local slot whose callback Windows runs as each thread ends. Not a
+// thread-local destructor: with the emulated thread-local storage of this
+// tool chain those may run after the storage they use is gone.
+DWORD exit_slot() {
+    static const DWORD slot = ::FlsAlloc(&run_exit_call);
+    return slot;
+}
+
+}  // namespace
+
+bool call_at_thread_exit(void (*ending)(void*), void* value) {
+    const DWORD slot = exit_slot();
+    if (slot == FLS_OUT_OF_INDEXES) return false;
+    auto* call = static_cast<ExitCall*>(::FlsGetValue(slot));
+    if (!call) {
+        call = new (std::nothrow) ExitCall{};
+        if (!call) return false;
+        if (!::FlsSetValue(slot, call)) {
+            delete call;
+            return false;
+        }
+    }
+    call->ending = ending;
+    call->value = value;
+    return true;
 }
 
 void sleep_ms(uint32_t ms) {

@@ -1,0 +1,137 @@
+#include "client/error_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "client/alloc_fault.h"
+#include "platform/platform.h"
+
+namespace rako {
+
+// The tables the calling thread has a record in; as the thread ends it takes
+// its record out of each table still alive.
+class ThreadRecords {
+public:
+    // Throws std::bad_alloc when the thread cannot be registered.
+    void Register(const std::shared_ptr<ErrorRecords>& table) {
+        // Tables of destroyed connections go first, so the list stays as
+        // long as the connections this thread uses.
+        std::erase_if(tables_, [](const std::weak_ptr<ErrorRecords>& t) { return t.expired(); });
+        tables_.push_back(table);
+    }
+    // The calling thread's, made on first use; null when it cannot be made.
+    static ThreadRecords* current() {
+        // A plain pointer: the object is ended by the thread's exit call,
+        // not by thread-local destruction.
+        thread_local ThreadRecords* mine = nullptr;
+        if (!mine) {
+            auto* made = new (std::nothrow) ThreadRecords;
+            if (!made || !platform::call_at_thread_exit(&ThreadRecords::end, made)) {
+                delete made;
+                return nullptr;
+            }
+            mine = made;
+        }
+        return mine;
+    }
+
+private:
+    static void end(void* p) {
+        auto* records = static_cast<ThreadRecords*>(p);
+        for (const auto& t : records->tables_)
+            if (auto table = t.lock()) table->Drop(records->thread_);
+        delete records;
+    }
+
+    uint32_t thread_ = platform::current_thread_id();
+    std::vector<std::weak_ptr<ErrorRecords>> tables_;
+};
+
+namespace {
+
+void append_line(ErrorRecord& r, std::string_view text) {
+    constexpr uint32_t room = RAKO_ERROR_TEXT_MAX - 1;
+    for (char c : text) {
+        if (r.length >= room) break;
+        r.text[r.length++] = c;
+    }
+    if (r.length < room) r.text[r.length++] = '\n';
+    r.text[r.length] = 0;
+}
+
+}  // namespace
+
+ErrorRecord* ErrorRecords::Find(uint32_t thread) {
+    auto it = records_.find(thread);
+    return it == records_.end() ? nullptr : &it->second;
+}
+
+bool ErrorRecords::Begin() {
+    const uint32_t me = platform::current_thread_id();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (ErrorRecord* r = Find(me)) {
+            *r = ErrorRecord{.muted = r->muted};
+            return true;
+        }
+    }
+    try {
+        if (!alloc_fault::allow()) throw std::bad_alloc();
+        // Registered before the record exists, so that no record can outlive
+        // its thread unnoticed.
+        ThreadRecords* mine = ThreadRecords::current();
+        if (!mine) throw std::bad_alloc();
+        mine->Register(shared_from_this());
+        std::lock_guard<std::mutex> g(lock_);
+        records_.try_emplace(me);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void ErrorRecords::Note(uint32_t command, uint32_t status, std::string_view line) {
+    std::lock_guard<std::mutex> g(lock_);
+    ErrorRecord* r = Find(platform::current_thread_id());
+    if (!r || r->muted) return;
+    r->command = command;
+    r->status = status;
+    append_line(*r, line);
+}
+
+bool ErrorRecords::Read(uint32_t* command, uint32_t* status, char* text, int32_t text_size) {
+    std::lock_guard<std::mutex> g(lock_);
+    const ErrorRecord* r = Find(platform::current_thread_id());
+    if (!r) return false;
+    *command = r->command;
+    *status = r->status;
+    size_t n = std::min<size_t>({size_t(text_size), size_t(RAKO_ERROR_TEXT_MAX)}) - 1;
+    n = std::min<size_t>(n, r->length);
+    std::memcpy(text, r->text, n);
+    text[n] = 0;
+    return true;
+}
+
+size_t ErrorRecords::size() {
+    std::lock_guard<std::mutex> g(lock_);
+    return records_.size();
+}
+
+void ErrorRecords::Drop(uint32_t thread) {
+    std::lock_guard<std::mutex> g(lock_);
+    records_.erase(thread);
+}
+
+ErrorRecords::Muted::Muted(ErrorRecords& records) : records_(records) {
+    std::lock_guard<std::mutex> g(records_.lock_);
+    if (ErrorRecord* r = records_.Find(platform::current_thread_id())) ++r->muted;
+}
+
+ErrorRecords::Muted::~Muted() {
+    std::lock_guard<std::mutex> g(records_.lock_);
+    if (ErrorRecord* r = records_.Find(platform::current_thread_id()); r && r->muted) --r->muted;
+}
+
+}  // namespace rako

@@ -1,0 +1,110 @@
+// Failures on purpose from a scenario file, and a notification that leaves
+// ahead of its command's response.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "scenario.h"
+#include "sim_harness.h"
+
+namespace rako::simtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* kScenario =
+    "# every action once\n"
+    "GEN_UI_LOCK      status DR_STATUS_HARDWARE The adapter lost power\n"
+    "GEN_UI_UNLOCK    status 0\n"
+    "GEN_SHOW         msgbox INFO Window shown\n"
+    "GEN_HIDE         delay 400\n"
+    "GEN_MINIMIZE     drop\n"
+    "0x1008           status TIMEOUT\n"
+    "PRJ_FLASH_DOWNLOAD verify-fail Verify failed at 0x00000200\n"
+    "GEN_MAXIMIZE     close\n";
+
+TEST(SimScenario, EachActionFailsItsCommandAsWritten) {
+    TempProject p(Files{{"s.scenario", kScenario}});
+    SimProcess sim({"--pace-ms=0", "--run-ms=1", "--scenario", p.path("s.scenario").string()});
+    ASSERT_TRUE(sim.ready());
+    SimClient c(sim.port());
+
+    Msg lock = c.command(GEN_UI_LOCK);
+    EXPECT_EQ(lock.status(), uint32_t(DR_STATUS_HARDWARE));
+    EXPECT_EQ(lock.detail(), "The adapter lost power");
+    EXPECT_EQ(c.command(GEN_UI_UNLOCK).status(), 0u);
+    EXPECT_EQ(c.command(PRJ_CLEAN).status(), uint32_t(DR_STATUS_TIMEOUT)) << "by code, before the project check";
+
+    Msg shown = c.command(GEN_SHOW);
+    EXPECT_EQ(shown.status(), 0u);
+    auto box = c.until(DR_MSGBOX_MSG, 1000);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->status(), uint32_t(DR_STATUS_INFO));
+    EXPECT_EQ(box->detail(), "Window shown");
+
+    auto start = Clock::now();
+    EXPECT_EQ(c.command(GEN_HIDE).status(), 0u);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
+
+    c.send(GEN_MINIMIZE);
+    EXPECT_FALSE(c.until(CMD_RESPONSE, 300)) << "dropped: no answer";
+    EXPECT_EQ(c.command(GEN_GET_VERSION).u32(8), 207u) << "and the next command is served";
+
+    load(c, example_project());
+    ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
+    EXPECT_EQ(c.command(PRJ_FLASH_DOWNLOAD).status(), 0u);
+    auto flashed = c.until(PRJ_FLASH_DOWNLOAD);
+    ASSERT_TRUE(flashed);
+    EXPECT_EQ(flashed->status(), uint32_t(DR_STATUS_VERIFY_FAILED));
+    EXPECT_EQ(flashed->detail(), "Verify failed at 0x00000200");
+
+    c.send(GEN_MAXIMIZE);
+    EXPECT_TRUE(c.closed_by_server(2000));
+    SimClient next(sim.port());
+    EXPECT_EQ(next.command(GEN_GET_VERSION).u32(8), 207u) << "the IDE goes on";
+}
+
+TEST(SimScenario, MistakesNameTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"NO_SUCH_CMD drop\n", "line 1: unknown command 'NO_SUCH_CMD'"},
+        {"# c\nDBG_ENTER explode\n", "line 2: unknown action 'explode'"},
+        {"DBG_ENTER status NOPE\n", "line 1: expected a status, not 'NOPE'"},
+        {"DBG_ENTER delay soon\n", "line 1: delay takes milliseconds"},
+        {"PRJ_BUILD verify-fail\n", "line 1: verify-fail belongs to DBG_ENTER or PRJ_FLASH_DOWNLOAD"},
+        {"DBG_EXIT drop now\n", "line 1: drop takes no arguments"},
+    };
+    for (const auto& [text, want] : cases) {
+        std::string error;
+        EXPECT_FALSE(sim::Scenario::parse(text, error)) << text;
+        EXPECT_NE(error.find(want), std::string::npos) << text << " gave: " << error;
+    }
+    // The program refuses a wrong file at start-up.
+    TempProject p(Files{{"bad.scenario", "GEN_EXIT explode\n"}});
+    test::Program program;
+    ASSERT_TRUE(test::start_program({RAKO_SIM_PROGRAM, "-j0", "-s0", "--scenario", p.path("bad.scenario").string()}, program));
+    EXPECT_EQ(test::wait_program(program, 5000), std::optional<int>(2));
+}
+
+// The agent's word on a start does not wait for the IDE's answer; the
+// start's report does.
+TEST(SimScenario, AgentMessageMayPrecedeTheResponse) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ready());
+    SimClient c(sim.port());
+    load(c, example_project());
+    ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
+    c.send(DBG_ENTER);
+    ASSERT_TRUE(c.until(DBG_ENTER));
+    c.send(DBG_START_EXECUTION);
+    std::vector<Msg> before;
+    ASSERT_TRUE(c.until(CMD_RESPONSE, 3000, &before));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].code, uint32_t(VNT_MESSAGE));
+    auto started = c.until(DBG_START_EXECUTION);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->code, uint32_t(ASYNC_MSG));
+}
+
+}  // namespace
+}  // namespace rako::simtest
