@@ -19,10 +19,14 @@ struct ActionName {
 constexpr ActionName kActions[] = {
     {"status", Action::Status}, {"msgbox", Action::MessageBox}, {"delay", Action::Delay},
     {"drop", Action::Drop},     {"close", Action::Close},       {"verify-fail", Action::VerifyFail},
+    {"notify", Action::Notify},
 };
 
-// Codes a scenario can name: the commands a client sends.
+// Codes a scenario can name: the commands a client sends, and the
+// notifications the IDE sends of its own.
 constexpr std::pair<uint32_t, uint32_t> kCommandRanges[] = {{0x0000, 0x000C}, {0x1000, 0x1013}, {0x2000, 0x201F}};
+constexpr std::pair<uint32_t, uint32_t> kNotificationRanges[] = {{0x5000, 0x5019}, {0x6000, 0x6001}};
+
 
 bool parse_number(std::string_view s, uint32_t& out) {
     int base = 10;
@@ -34,16 +38,18 @@ bool parse_number(std::string_view s, uint32_t& out) {
     return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
-std::optional<uint32_t> command_code(std::string_view word) {
+std::optional<uint32_t> code_named(std::string_view word, std::span<const std::pair<uint32_t, uint32_t>> ranges) {
     uint32_t n = 0;
     if (parse_number(word, n)) return n;
-    for (auto [first, last] : kCommandRanges) {
+    for (auto [first, last] : ranges) {
         for (uint32_t code = first; code <= last; ++code) {
             if (word == names::message_name(code)) return code;
         }
     }
     return std::nullopt;
 }
+
+std::optional<uint32_t> command_code(std::string_view word) { return code_named(word, kCommandRanges); }
 
 // A DR_STATUS_ name (with or without its prefix) or a number.
 std::optional<uint32_t> status_code(std::string_view word) {
@@ -108,6 +114,17 @@ std::optional<ScenarioRule> parse_rule(std::string_view rest, uint32_t command, 
         r.status = DR_STATUS_VERIFY_FAILED;
         r.text = rest.empty() ? "Verify failed at 0x00000100: the flash does not hold the image" : std::string(rest);
         return r;
+    case Action::Notify: {
+        std::string_view s = next_word(rest);
+        auto code = code_named(s, kNotificationRanges);
+        if (!code) {
+            why = "expected a notification, not '" + std::string(s) + "'";
+            return std::nullopt;
+        }
+        r.status = *code;
+        r.text = std::string(rest);
+        return r;
+    }
     case Action::Drop:
     case Action::Close:
         if (!rest.empty()) {

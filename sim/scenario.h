@@ -23,9 +23,10 @@ struct ScenarioRule {
         Drop,        // no answer and no effect
         Close,       // the IDE closes the client's stream instead of answering
         VerifyFail,  // the download's verification fails with the text
+        Notify,      // a direct notification (code, the text as data) ahead of the answer
     };
     Action action = Action::Status;
-    uint32_t status = 0;
+    uint32_t status = 0;  // Status, MessageBox; for Notify the notification's code
     int delay_ms = 0;
     std::string text;
 };

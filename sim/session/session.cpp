@@ -73,6 +73,12 @@ void dispatch(Ide& ide, const DRWIRE_MSG& command) {
         case Action::MessageBox: ide.out.send(text_report_msg(DR_MSGBOX_MSG, rule.status, rule.text)); break;
         case Action::Status: forced = rule.status ? Answer::fail(rule.status, rule.text) : Answer::ok(); break;
         case Action::VerifyFail: ide.verify_failure = rule.text; break;
+        case Action::Notify: {
+            Bytes text(rule.text.begin(), rule.text.end());
+            text.push_back(0);
+            ide.out.send_ahead(notification_msg(rule.status, text));
+            break;
+        }
         }
     }
     Answer a = forced ? *forced : answer(ide, r);

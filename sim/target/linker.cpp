@@ -1,6 +1,8 @@
 #include "target/linker.h"
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace rako::sim {
 
@@ -62,11 +64,13 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
             p.variables.push_back(v);
         }
     }
+    // Calls resolve by name; the last function of a name wins, as before
+    // the link reports it as defined twice.
+    std::unordered_map<std::string_view, int> function_index;
+    for (size_t i = 0; i < p.functions.size(); ++i) function_index[p.functions[i].name] = int(i);
     for (auto& l : p.lines) {
         if (l.call.empty()) continue;
-        for (size_t i = 0; i < p.functions.size(); ++i) {
-            if (p.functions[i].name == l.call) l.callee = int(i);
-        }
+        if (auto it = function_index.find(l.call); it != function_index.end()) l.callee = it->second;
     }
     for (size_t i = 0; i < p.functions.size(); ++i) {
         if (p.functions[i].name == "main") p.main = int(i);

@@ -22,7 +22,8 @@ const char* kScenario =
     "GEN_MINIMIZE     drop\n"
     "0x1008           status TIMEOUT\n"
     "PRJ_FLASH_DOWNLOAD verify-fail Verify failed at 0x00000200\n"
-    "GEN_MAXIMIZE     close\n";
+    "GEN_MAXIMIZE     close\n"
+    "GEN_RESTORE      notify VNT_INCOMPATIBLE agent version 1.0 is too old\n";
 
 TEST(SimScenario, EachActionFailsItsCommandAsWritten) {
     TempProject p(Files{{"s.scenario", kScenario}});
@@ -46,6 +47,13 @@ TEST(SimScenario, EachActionFailsItsCommandAsWritten) {
     auto start = Clock::now();
     EXPECT_EQ(c.command(GEN_HIDE).status(), 0u);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
+
+    c.send(GEN_RESTORE);
+    std::vector<Msg> before;
+    ASSERT_TRUE(c.until(CMD_RESPONSE, 1000, &before));
+    ASSERT_EQ(before.size(), 1u) << "the notification comes first";
+    EXPECT_EQ(before[0].code, uint32_t(VNT_INCOMPATIBLE));
+    EXPECT_STREQ(reinterpret_cast<const char*>(before[0].data.data()), "agent version 1.0 is too old");
 
     c.send(GEN_MINIMIZE);
     EXPECT_FALSE(c.until(CMD_RESPONSE, 300)) << "dropped: no answer";
@@ -73,6 +81,7 @@ TEST(SimScenario, MistakesNameTheLine) {
         {"DBG_ENTER delay soon\n", "line 1: delay takes milliseconds"},
         {"PRJ_BUILD verify-fail\n", "line 1: verify-fail belongs to DBG_ENTER or PRJ_FLASH_DOWNLOAD"},
         {"DBG_EXIT drop now\n", "line 1: drop takes no arguments"},
+        {"DBG_EXIT notify PRJ_BUILD\n", "line 1: expected a notification, not 'PRJ_BUILD'"},
     };
     for (const auto& [text, want] : cases) {
         std::string error;
