@@ -52,6 +52,7 @@
  *                                DRWIRE_MAX_DATA bytes: nothing is sent (not
  *                                even the leaving of debug mode) and the
  *                                error record keeps the previous command's
+ *                                entry
  *   RAKO_STATUS_TIMEOUT          no response within 5000 ms, or no completion
  *                                message within the per-message time-out
  *   RAKO_STATUS_FAILED           not connected, the send failed, the connection
