@@ -14,8 +14,11 @@
 namespace rako::tester {
 
 namespace {
-constexpr int32_t kPortPoolLow = 5101;
-constexpr int32_t kPortPoolHigh = 5110;
+struct PortPool {
+    int32_t low = 5101;
+    int32_t high = 5110;
+};
+PortPool g_portPool;
 // How long the stop waits for room before it handles events again.
 constexpr int32_t kStopPutSliceMs = 10;
 
@@ -35,12 +38,12 @@ void announce_end() {
     if (QCoreApplication* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
 }
 
-int run(CThreadMsgQueue* queue) {
+int run(CThreadMsgQueue* queue, PortPool pool) {
     if (!queue || !NotifyReceiver()) {
         announce_end();
         return -1;
     }
-    RAKO_Init(kPortPoolLow, kPortPoolHigh);
+    RAKO_Init(pool.low, pool.high);
     auto record = std::make_unique<RequestRecord>();
     for (;;) {
         if (queue->Take(*record) != CThreadMsgQueue::kOk) continue;
@@ -58,10 +61,12 @@ void StartCommandThread(MessageReceiver* receiver) {
     g_context.queue = std::make_unique<CThreadMsgQueue>();
     g_context.ended = false;
     CThreadMsgQueue* queue = g_context.queue.get();
-    g_context.thread.reset(QThread::create([queue] { run(queue); }));
+    g_context.thread.reset(QThread::create([queue, pool = g_portPool] { run(queue, pool); }));
     g_context.thread->start();
     g_context.running = true;
 }
+
+void SetPortPool(int32_t low, int32_t high) { g_portPool = {low, high}; }
 
 void StopCommandThread() {
     if (!g_context.running) return;

@@ -15,6 +15,11 @@ namespace rako::tester {
 // Does nothing when it is already running.
 void StartCommandThread(MessageReceiver* receiver);
 
+// The ports from which the library picks one for each IDE it launches,
+// 5101 to 5110 unless set otherwise (tests and the screenshot tour use free
+// ports of their own); applies from the next start.
+void SetPortPool(int32_t low, int32_t high);
+
 // Posts LOCAL_STOP behind the records already queued and returns once the
 // thread has served them and shut the library down. The calling (GUI)
 // thread keeps handling notifications meanwhile. Does nothing when the

@@ -14,8 +14,27 @@
 #include "platform/registered_message.h"
 
 class CRurudozSLOGBox;
+class QWidget;
+
+namespace rako::tester {
+class CDialog;
+}
 
 namespace rako::tester::test {
+
+// The simulated IDE's program, as built beside the tests.
+QString SimulatedIdeProgram();
+
+// A TCP port on 127.0.0.1 that nothing listens on at the moment of the call.
+int FreeLoopbackPort();
+
+// Process ids of this process's children whose program is named name.
+QList<qint64> ChildProcesses(const QString& name);
+
+// The controls of a dialog whose text does not fit them or that stand
+// outside the dialog or reach out of the group box they start in, each as
+// "id or text: what is wrong"; empty for a clean layout.
+QStringList LayoutFaults(const CDialog& dialog);
 
 // Points the settings store at a fresh temporary folder for the life of the
 // object; clear() empties it.
