@@ -4,10 +4,6 @@
 // progress bar; then the debugger: a breakpoint on a line, run to it, an
 // expression, memory and registers, disable, enable, delete, step and leave.
 // Every wait is for what the window shows, never a fixed sleep.
-//
-// With RAKO_TESTER_SCREENSHOT_DIR set, the session also writes
-// tester-project.png (a build running) and tester-debug.png (a breakpoint
-// hit) into that folder.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,13 +49,6 @@ int count_containing(const CRurudozSLOGBox& log, const QString& part) {
     int n = 0;
     for (const QString& entry : test::EntryTexts(log)) n += entry.contains(part);
     return n;
-}
-
-void save_screenshot(QWidget* window, const char* name) {
-    const QByteArray dir = qgetenv("RAKO_TESTER_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    QVERIFY(window->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(name))));
 }
 }  // namespace
 
@@ -131,7 +120,6 @@ private slots:
                                  kWaitMs);
         QVERIFY(output_box()->toPlainText().startsWith(QStringLiteral("Rebuild target 'Blinky Simulator'")));
         QVERIFY(!project()->BuildLineText().isEmpty());
-        save_screenshot(dialog_.get(), "tester-project.png");
         // ...and then shows it whole, with "\r\n" line ends.
         QTRY_VERIFY_WITH_TIMEOUT(project()->BuildOutputText().contains(QStringLiteral("\"blinky.elf\" - 0 Error(s)")), kWaitMs);
         QVERIFY(project()->BuildOutputText().contains(QStringLiteral("compiling main.c...\r\n")));
@@ -195,8 +183,6 @@ private slots:
         click(debug(), D::kCalcButton);
         const QString address = debug()->ControlAs<QLabel>(D::kAddressLabel)->text();
         QVERIFY2(address.startsWith(QStringLiteral("Addr := 0x2000")), qPrintable(address));
-        breakpoints()->setCurrentRow(0);
-        save_screenshot(dialog_.get(), "tester-debug.png");
         const int reads = count_containing(log(), QStringLiteral("[DBG_MEM_READ"));
         click(debug(), D::kReadMemoryButton);
         QTRY_VERIFY_WITH_TIMEOUT(count_containing(log(), QStringLiteral("[DBG_MEM_READ")) >= reads + 2, kWaitMs);
