@@ -107,7 +107,7 @@ bool show_breakpoint_hit(Tour& tour) {
     auto* list = page.ControlAs<QListWidget>(CDebugDlg::kBreakpointList);
     if (list->count() != 1) return fail("the breakpoint is not listed");
     click(page, CDebugDlg::kStartExecutionButton);
-    if (!tour.WaitFor([&] { return has_entry_containing(log, QStringLiteral("eReason:EXEC")); })) return fail("the breakpoint was not hit");
+    if (!tour.WaitFor([&] { return test::CountEntriesContaining(log, QStringLiteral("eReason:EXEC")) > 0; })) return fail("the breakpoint was not hit");
     type(page, CDebugDlg::kExpressionBox, QStringLiteral("&blinks"));
     click(page, CDebugDlg::kCalcButton);
     list->setCurrentRow(0);
