@@ -27,31 +27,9 @@
 namespace rako::tester::tour {
 
 namespace {
-bool has_entry_containing(const CRurudozSLOGBox& log, const QString& part) {
-    for (const QString& entry : test::EntryTexts(log)) {
-        if (entry.contains(part)) return true;
-    }
-    return false;
-}
-
-int entries_containing(const CRurudozSLOGBox& log, const QString& part) {
-    int n = 0;
-    for (const QString& entry : test::EntryTexts(log)) n += entry.contains(part);
-    return n;
-}
-
 bool fail(const char* why) {
     std::fprintf(stderr, "screenshot tour: %s\n", why);
     return false;
-}
-
-RequestRecord load_request(const QString& path) {
-    const std::string name = path.toStdString();
-    std::vector<unsigned char> data(8, 0);
-    data.insert(data.end(), name.c_str(), name.c_str() + name.size() + 1);
-    const uint32_t length = uint32_t(name.size() + 1);
-    std::memcpy(data.data(), &length, sizeof length);
-    return CommandRequest(PRJ_LOAD, MainDialog()->CurrentConnectionHandle(), data.data(), data.size());
 }
 
 // The General page after its version buttons, and a refused command's
@@ -61,7 +39,7 @@ bool show_versions(Tour& tour) {
     page->ControlAs<QPushButton>(CGeneralDlg::kLocalVersionButton)->click();
     page->ControlAs<QPushButton>(CGeneralDlg::kRemoteVersionButton)->click();
     PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
-    if (!tour.WaitFor([&] { return has_entry_containing(*tour.dialog.MainLog(), QStringLiteral("Error occurred: DBG_STEP_INTO")); }))
+    if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("Error occurred: DBG_STEP_INTO")); }))
         return fail("the General page's lines did not show");
     return true;
 }
@@ -69,15 +47,16 @@ bool show_versions(Tour& tour) {
 // The example program built and running, its agent messages in the page.
 bool run_example_program(Tour& tour) {
     const int32_t handle = tour.dialog.CurrentConnectionHandle();
-    for (const RequestRecord& request : {load_request(tour.exampleProject), CommandRequest(PRJ_BUILD, handle),
+    for (const RequestRecord& request : {test::LoadProjectRequest(tour.exampleProject, handle), CommandRequest(PRJ_BUILD, handle),
                                          CommandRequest(DBG_ENTER, handle), CommandRequest(DBG_START_EXECUTION, handle)}) {
         if (!tour.WaitFor([&] { return PostRequest(request); })) return fail("the command thread takes no requests");
     }
     const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg&>(*tour.dialog.VantorPage()).Log();
-    if (!tour.WaitFor([&] { return entries_containing(vantor, QStringLiteral("VNT_MESSAGE")) >= 5; }))
+    const int before = test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE"));
+    if (!tour.WaitFor([&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
         return fail("no agent messages from the example program");
     PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
-    if (!tour.WaitFor([&] { return has_entry_containing(*tour.dialog.MainLog(), QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION")); }))
+    if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION")); }))
         return fail("the example program did not stop");
     return true;
 }
@@ -129,7 +108,7 @@ bool show_breakpoint_hit(Tour& tour) {
     auto* list = page.ControlAs<QListWidget>(CDebugDlg::kBreakpointList);
     if (list->count() != 1) return fail("the breakpoint is not listed");
     click(page, CDebugDlg::kStartExecutionButton);
-    if (!tour.WaitFor([&] { return has_entry_containing(log, QStringLiteral("eReason:EXEC")); })) return fail("the breakpoint was not hit");
+    if (!tour.WaitFor([&] { return test::CountEntriesContaining(log, QStringLiteral("eReason:EXEC")) > 0; })) return fail("the breakpoint was not hit");
     type(page, CDebugDlg::kExpressionBox, QStringLiteral("&blinks"));
     click(page, CDebugDlg::kCalcButton);
     list->setCurrentRow(0);
