@@ -31,6 +31,7 @@ struct Context {
     std::atomic<bool> ended{false};
 };
 Context g_context;
+std::function<bool(const RequestRecord&)> g_postHandler;
 
 // Marks the end and wakes the thread that may be waiting for it in the pump.
 void announce_end() {
@@ -82,7 +83,10 @@ void StopCommandThread() {
 
 bool CommandThreadRunning() { return g_context.running; }
 
+void SetPostHandler(std::function<bool(const RequestRecord&)> handler) { g_postHandler = std::move(handler); }
+
 bool PostRequest(const RequestRecord& record, int32_t waitMs) {
+    if (g_postHandler) return g_postHandler(record);
     if (!g_context.running || !g_context.queue) return false;
     return g_context.queue->Put(record, waitMs) == CThreadMsgQueue::kOk;
 }

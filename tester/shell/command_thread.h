@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/registered_message.h"
 #include "request_record.h"
@@ -32,5 +33,10 @@ bool CommandThreadRunning();
 // running or no slot frees within waitMs; windows post with 0, so a full
 // queue fails at once and the request is dropped.
 bool PostRequest(const RequestRecord& record, int32_t waitMs = 0);
+
+// Replaces the request queue by a function that takes each posted record
+// and says whether the post succeeded (tests of the pages, which check what
+// they post); an empty function restores the queue.
+void SetPostHandler(std::function<bool(const RequestRecord&)> handler);
 
 }  // namespace rako::tester

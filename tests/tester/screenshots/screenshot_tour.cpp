@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QDeadlineTimer>
 #include <cstdio>
 #include <memory>
 
@@ -24,21 +24,13 @@ using namespace rako::tester;
 namespace {
 constexpr int kRedrawSettleMs = 300;  // the log boxes redraw 100 ms after the last line
 
-bool copy_example_project(const QTemporaryDir& project) {
-    bool copied = QDir(project.path()).mkpath(QStringLiteral("src"));
-    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-        copied &= QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file)));
-    }
-    return copied;
-}
-
 int run_tour(const QDir& out) {
     test::TemporarySettings settings;
     settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
     const int port = test::FreeLoopbackPort();
     SetPortPool(port, port);
     QTemporaryDir project;
-    if (!copy_example_project(project)) {
+    if (!test::CopyExampleProject(project.path())) {
         std::fprintf(stderr, "screenshot tour: cannot copy the example project\n");
         return 1;
     }
@@ -56,8 +48,8 @@ int run_tour(const QDir& out) {
     for (const tour::Step& step : tour::Steps()) {
         dialog->Tabs()->setCurrentIndex(step.page);
         if (step.prepare && !step.prepare(tour)) return 1;
-        QThread::msleep(kRedrawSettleMs);
-        QCoreApplication::processEvents();
+        const QDeadlineTimer settled(kRedrawSettleMs);
+        tour.WaitFor([&] { return settled.hasExpired(); });
         const QString file = out.filePath(QString::fromLatin1(step.file));
         if (!dialog->grab().save(file)) {
             std::fprintf(stderr, "screenshot tour: cannot write %s\n", qPrintable(file));

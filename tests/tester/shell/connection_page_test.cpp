@@ -32,11 +32,6 @@ constexpr int kWaitMs = 20000;
 QString status_text(const CRAKOTesterDlg& dialog) { return dialog.ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(); }
 QString connected_line(int port) { return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(port); }
 
-int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
-    int n = 0;
-    for (const QString& entry : test::EntryTexts(log)) n += entry.startsWith(prefix);
-    return n;
-}
 }  // namespace
 
 class ConnectionPageTest : public QObject {
@@ -107,7 +102,7 @@ private slots:
 
         // Auto-start on: the manual connection closes, the tester launches its own IDE.
         page().ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(poolPort_)), kWaitMs);
         QCOMPARE(test::ChildProcesses(QStringLiteral("rako-sim")).size(), 2);  // the test's and the tester's
 
@@ -115,8 +110,8 @@ private slots:
         auto* modes = page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
         QTest::keyClick(modes, Qt::Key_Down);
         QCOMPARE(modes->currentIndex(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 2, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), connected_line(poolPort_)), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line(poolPort_)), 2, kWaitMs);
         dialog_.reset();
         QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/Mode").toInt(), 1);
     }

@@ -1,6 +1,7 @@
 #include "tester_fixture.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -237,6 +238,52 @@ bool HasEntryStartingWith(const CRurudozSLOGBox& log, const QString& prefix) {
         if (entry.startsWith(prefix)) return true;
     }
     return false;
+}
+
+}  // namespace rako::tester::test
+
+namespace rako::tester::test {
+
+int CountEntriesStartingWith(const CRurudozSLOGBox& log, const QString& prefix) {
+    int n = 0;
+    for (const QString& entry : EntryTexts(log)) n += entry.startsWith(prefix);
+    return n;
+}
+
+int CountEntriesContaining(const CRurudozSLOGBox& log, const QString& part) {
+    int n = 0;
+    for (const QString& entry : EntryTexts(log)) n += entry.contains(part);
+    return n;
+}
+
+std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QStringList& parts) {
+    std::vector<const TraceEvent*> found;
+    for (int i = 0; i < log.GetCount(); ++i) {
+        const TraceEvent* item = log.GetItem(i);
+        if (!item || item->GetLineIndex() != 0) continue;
+        const QString text = log.GetItemText(i);
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
+    }
+    return found;
+}
+
+bool CopyExampleProject(const QString& folder) {
+    bool copied = QDir(folder).mkpath(QStringLiteral("src"));
+    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
+        copied &= QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), QDir(folder).filePath(QLatin1String(file)));
+    }
+    return copied;
+}
+
+RequestRecord LoadProjectRequest(const QString& path, int32_t handle) {
+    // PRJDATA: the text's length, a code word, the NUL-terminated text.
+    const QByteArray name = path.toUtf8();
+    std::vector<unsigned char> data(8, 0);
+    data.insert(data.end(), name.begin(), name.end());
+    data.push_back(0);
+    const uint32_t length = uint32_t(name.size() + 1);
+    std::memcpy(data.data(), &length, sizeof length);
+    return CommandRequest(PRJ_LOAD, handle, data.data(), data.size());
 }
 
 }  // namespace rako::tester::test

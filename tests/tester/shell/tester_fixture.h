@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/registered_message.h"
+#include "request_record.h"
 
 class CRurudozSLOGBox;
+class TraceEvent;
 class QWidget;
 
 namespace rako::tester {
@@ -100,5 +102,16 @@ private:
 QStringList EntryTexts(const CRurudozSLOGBox& log, int first = 0);
 // Whether some entry's text starts with prefix.
 bool HasEntryStartingWith(const CRurudozSLOGBox& log, const QString& prefix);
+// How many entries start with prefix, or hold part.
+int CountEntriesStartingWith(const CRurudozSLOGBox& log, const QString& prefix);
+int CountEntriesContaining(const CRurudozSLOGBox& log, const QString& part);
+// The entries (their first lines) whose text holds every part, in log order.
+std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QStringList& parts);
+
+// Copies examples/project (the Blinky project) into folder; false when a
+// file could not be copied.
+bool CopyExampleProject(const QString& folder);
+// A PRJ_LOAD request for the project file at path.
+RequestRecord LoadProjectRequest(const QString& path, int32_t handle);
 
 }  // namespace rako::tester::test

@@ -25,23 +25,6 @@ using G = CGeneralDlg;
 
 QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
 
-// The entries whose text holds every part, in log order.
-std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts) {
-    std::vector<const TraceEvent*> found;
-    for (int i = 0; i < log.GetCount(); ++i) {
-        const TraceEvent* item = log.GetItem(i);
-        if (!item || item->GetLineIndex() != 0) continue;
-        const QString text = log.GetItemText(i);
-        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
-    }
-    return found;
-}
-
-int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
-    int n = 0;
-    for (const QString& entry : test::EntryTexts(log)) n += entry.startsWith(prefix);
-    return n;
-}
 }  // namespace
 
 class GeneralPageTest : public QObject {
@@ -148,21 +131,21 @@ private slots:
         click(G::kRemoteVersionButton);
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")), kWaitMs);
         for (const char* name : {"GEN_SHOW", "GEN_HIDE", "GEN_MINIMIZE", "GEN_MAXIMIZE", "GEN_RESTORE", "GEN_GET_VERSION"}) {
-            const auto sent = entries_with(log(), {QStringLiteral("[-->]"), QString::fromLatin1(name)});
+            const auto sent = test::EntriesWith(log(), {QStringLiteral("[-->]"), QString::fromLatin1(name)});
             QVERIFY2(sent.size() == 1, name);
-            const auto answered = entries_with(log(), {QStringLiteral("[<--]"), QString::fromLatin1(name)});
+            const auto answered = test::EntriesWith(log(), {QStringLiteral("[<--]"), QString::fromLatin1(name)});
             QVERIFY2(answered.size() == 1 && !dynamic_cast<const TraceError*>(answered.front()), name);
         }
         QVERIFY(dynamic_cast<const TraceTrace*>(
-            entries_with(log(), {QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")}).front()));
+            test::EntriesWith(log(), {QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")}).front()));
 
         // A refused command from any page: "Get Last Error" repeats its error line.
         QVERIFY(PostRequest(CommandRequest(DBG_STEP_INTO, dialog_->CurrentConnectionHandle())));
         click(G::kLastErrorButton);
         const QString error = QStringLiteral("Error occurred: ") + padded("DBG_STEP_INTO", 21) + QStringLiteral(" ==> ") +
                               padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
-        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), error), 2, kWaitMs);
-        for (const TraceEvent* line : entries_with(log(), {QStringLiteral("Error occurred: ")})) QVERIFY(dynamic_cast<const TraceError*>(line));
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), error), 2, kWaitMs);
+        for (const TraceEvent* line : test::EntriesWith(log(), {QStringLiteral("Error occurred: ")})) QVERIFY(dynamic_cast<const TraceError*>(line));
     }
 
     void exitEndsTheIdeAndStartsTheReconnectCycle() {
@@ -173,12 +156,12 @@ private slots:
         QVERIFY2(dialog_->ConnectionPage()->ConnectTimerActive(), "the reconnect cycle starts at once");
         // The library asks the IDE to exit before it closes: the IDE ends.
         QTRY_VERIFY_WITH_TIMEOUT(test::ChildProcesses(QStringLiteral("rako-sim")).isEmpty(), kWaitMs);
-        QVERIFY(!entries_with(log(), {QStringLiteral("[-->]"), QStringLiteral("GEN_EXIT")}).empty());
+        QVERIFY(!test::EntriesWith(log(), {QStringLiteral("[-->]"), QStringLiteral("GEN_EXIT")}).empty());
         QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(), QStringLiteral("Not Connected\n"),
                                   kWaitMs);
         // The cycle keeps trying: an IDE back on the port is found again.
         QVERIFY(ide_->restart());
-        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), connected_line()), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);
     }
 
     void exitWithoutAConnectionStillStartsTheCycle() {

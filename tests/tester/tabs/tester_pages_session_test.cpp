@@ -27,33 +27,6 @@ using namespace rako::tester;
 namespace {
 constexpr int kWaitMs = 30000;
 
-int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
-    int n = 0;
-    for (const QString& entry : test::EntryTexts(log)) n += entry.startsWith(prefix);
-    return n;
-}
-
-int count_containing(const CRurudozSLOGBox& log, const QString& part) {
-    int n = 0;
-    for (const QString& entry : test::EntryTexts(log)) n += entry.contains(part);
-    return n;
-}
-
-RequestRecord load_request(const QString& path) {
-    const std::string name = path.toStdString();
-    std::vector<unsigned char> data(8, 0);
-    data.insert(data.end(), name.c_str(), name.c_str() + name.size() + 1);
-    const uint32_t length = uint32_t(name.size() + 1);
-    std::memcpy(data.data(), &length, sizeof length);
-    return CommandRequest(PRJ_LOAD, MainDialog()->CurrentConnectionHandle(), data.data(), data.size());
-}
-
-void copy_example_project(const QTemporaryDir& project) {
-    QDir(project.path()).mkpath(QStringLiteral("src"));
-    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-        QVERIFY(QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file))));
-    }
-}
 }  // namespace
 
 class TesterPagesSessionTest : public QObject {
@@ -90,7 +63,7 @@ private slots:
         QCOMPARE(first.size(), 1);
         auto* general = qobject_cast<CTabPage*>(dialog_->Tabs()->widget(CRAKOTesterTabs::kGeneral));
         general->ControlAs<QPushButton>(CGeneralDlg::kExitButton)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), connected_line()), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);
         const QList<qint64> second = test::ChildProcesses(QStringLiteral("rako-sim"));
         QCOMPARE(second.size(), 1);
         QVERIFY2(second != first, "a new IDE, the first one has exited");
@@ -98,23 +71,23 @@ private slots:
 
     void agentMessagesOfTheRunningProgramShowInTheVantorPageOnly() {
         QTemporaryDir project;
-        copy_example_project(project);
+        QVERIFY(test::CopyExampleProject(project.path()));
         start_tester();
         const int32_t handle = dialog_->CurrentConnectionHandle();
-        QVERIFY(PostRequest(load_request(project.filePath(QStringLiteral("blinky.dr2")))));
+        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath(QStringLiteral("blinky.dr2")), handle)));
         QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, handle)));
         QVERIFY(PostRequest(CommandRequest(DBG_ENTER, handle)));
         QVERIFY(PostRequest(CommandRequest(DBG_START_EXECUTION, handle)));
         const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg*>(dialog_->VantorPage())->Log();
-        QTRY_VERIFY_WITH_TIMEOUT(count_containing(vantor, QStringLiteral("VNT_MESSAGE")) >= 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= 2, kWaitMs);
         QVERIFY(PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle)));
-        QTRY_VERIFY_WITH_TIMEOUT(count_containing(log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2, kWaitMs);
 
         for (const QString& entry : test::EntryTexts(vantor, 1)) {
             QVERIFY2(entry.mid(12, 5) == QStringLiteral("[VNT]") && entry.contains(QStringLiteral("VNT_MESSAGE")), qPrintable(entry));
         }
-        QCOMPARE(count_containing(log(), QStringLiteral("[VNT]")), 0);
-        QCOMPARE(count_containing(log(), QStringLiteral("VNT_MESSAGE")), 0);
+        QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("[VNT]")), 0);
+        QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("VNT_MESSAGE")), 0);
     }
 };
 
