@@ -38,19 +38,15 @@ constexpr int kWaitMs = 600000;
 
 // The example project with one more source that warns kWarnings times.
 bool make_project(const QTemporaryDir& dir) {
-    const QDir from(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR));
-    QDir(dir.path()).mkpath(QStringLiteral("src"));
-    for (const char* file : {"startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-        if (!QFile::copy(from.filePath(QLatin1String(file)), QDir(dir.path()).filePath(QLatin1String(file)))) return false;
-    }
-    QFile original(from.filePath(QStringLiteral("blinky.dr2")));
-    if (!original.open(QIODevice::ReadOnly)) return false;
-    QByteArray project = original.readAll();
-    project.replace("file = src/led.c\n", "file = src/led.c\nfile = src/many.c\n");
-    QFile copy(QDir(dir.path()).filePath(QStringLiteral("blinky.dr2")));
+    if (!test::CopyExampleProject(dir.path())) return false;
+    QFile project(QDir(dir.path()).filePath(QStringLiteral("blinky.dr2")));
+    if (!project.open(QIODevice::ReadWrite)) return false;
+    QByteArray text = project.readAll();
+    text.replace("file = src/led.c\n", "file = src/led.c\nfile = src/many.c\n");
+    project.seek(0);
+    project.write(text);
     QFile many(QDir(dir.path()).filePath(QStringLiteral("src/many.c")));
-    if (!copy.open(QIODevice::WriteOnly) || !many.open(QIODevice::WriteOnly)) return false;
-    copy.write(project);
+    if (!many.open(QIODevice::WriteOnly)) return false;
     for (int i = 1; i <= kWarnings; ++i) many.write(QByteArray("#warning line ") + QByteArray::number(i) + '\n');
     many.write("int many;\n");
     return true;

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QDeadlineTimer>
 #include <cstdio>
 #include <memory>
 
@@ -48,8 +48,8 @@ int run_tour(const QDir& out) {
     for (const tour::Step& step : tour::Steps()) {
         dialog->Tabs()->setCurrentIndex(step.page);
         if (step.prepare && !step.prepare(tour)) return 1;
-        QThread::msleep(kRedrawSettleMs);
-        QCoreApplication::processEvents();
+        const QDeadlineTimer settled(kRedrawSettleMs);
+        tour.WaitFor([&] { return settled.hasExpired(); });
         const QString file = out.filePath(QString::fromLatin1(step.file));
         if (!dialog->grab().save(file)) {
             std::fprintf(stderr, "screenshot tour: cannot write %s\n", qPrintable(file));

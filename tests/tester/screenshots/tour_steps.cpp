@@ -52,7 +52,8 @@ bool run_example_program(Tour& tour) {
         if (!tour.WaitFor([&] { return PostRequest(request); })) return fail("the command thread takes no requests");
     }
     const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg&>(*tour.dialog.VantorPage()).Log();
-    if (!tour.WaitFor([&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= 5; }))
+    const int before = test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE"));
+    if (!tour.WaitFor([&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
         return fail("no agent messages from the example program");
     PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
     if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION")); }))

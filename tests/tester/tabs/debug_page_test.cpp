@@ -285,20 +285,26 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("accessSize");
+        QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("no expression") << "  " << 0 << "" << "Breakpoint expression required!" << int(D::kBreakpointExpressionBox);
-        QTest::newRow("read, no size") << "blinks" << 1 << "" << "Access size required!" << int(D::kAccessSizeBox);
+        QTest::newRow("no expression") << "  " << 0 << "" << "" << "Breakpoint expression required!" << int(D::kBreakpointExpressionBox);
+        QTest::newRow("read, no size") << "blinks" << 1 << "" << "" << "Access size required!" << int(D::kAccessSizeBox);
+        // Pasted past the digits-only fields' filter.
+        QTest::newRow("write, bad size") << "blinks" << 2 << "x4" << "" << "Invalid Access size!" << int(D::kAccessSizeBox);
+        QTest::newRow("bad count") << "main" << 0 << "" << "x" << "Invalid Count!" << int(D::kCountBox);
     }
     void createBreakpointValidation() {
         QFETCH(QString, expression);
         QFETCH(int, type);
         QFETCH(QString, accessSize);
+        QFETCH(QString, count);
         QFETCH(int, focus);
         QFETCH(QString, message);
         this->type(D::kBreakpointExpressionBox, expression);
         page_->ControlAs<QComboBox>(D::kBreakpointTypeList)->setCurrentIndex(type);
         this->type(D::kAccessSizeBox, accessSize);
+        this->type(D::kCountBox, count);
         click(D::kCreateBreakpointButton);
         expect_prompt(message, focus);
         QVERIFY(posted_->records.empty());

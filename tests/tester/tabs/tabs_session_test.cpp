@@ -35,21 +35,6 @@ constexpr int kWaitMs = 30000;
 using P = CProjectDlg;
 using D = CDebugDlg;
 
-// The example project in a folder of its own, so that tests may add to it.
-bool copy_example(const QTemporaryDir& to) {
-    const QDir from(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR));
-    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-        QDir(to.path()).mkpath(QStringLiteral("src"));
-        if (!QFile::copy(from.filePath(QLatin1String(file)), QDir(to.path()).filePath(QLatin1String(file)))) return false;
-    }
-    return true;
-}
-
-int count_containing(const CRurudozSLOGBox& log, const QString& part) {
-    int n = 0;
-    for (const QString& entry : test::EntryTexts(log)) n += entry.contains(part);
-    return n;
-}
 }  // namespace
 
 class TabsSessionTest : public QObject {
@@ -71,7 +56,7 @@ class TabsSessionTest : public QObject {
 
     void start(const QStringList& simOptions) {
         project_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(copy_example(*project_));
+        QVERIFY(test::CopyExampleProject(project_->path()));
         settings_ = std::make_unique<test::TemporarySettings>();
         ide_ = std::make_unique<test::SimulatedIde>();
         ide_->setOptions(simOptions);
@@ -173,26 +158,26 @@ private slots:
         QVERIFY2(line.startsWith(QStringLiteral("000: Exec, enabled, A=0x")) && line.endsWith(QStringLiteral(", C=1, t=00000001, Expr: main.c:23")),
                  qPrintable(line));
 
-        const int stops = count_containing(log(), QStringLiteral("[(BPREASON)"));
+        const int stops = test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)"));
         click(debug(), D::kStartExecutionButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(count_containing(log(), QStringLiteral("eReason:EXEC")) == 1, qPrintable(log_dump()), kWaitMs);
-        QVERIFY(count_containing(log(), QStringLiteral("[(BPREASON)")) > stops);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("eReason:EXEC")) == 1, qPrintable(log_dump()), kWaitMs);
+        QVERIFY(test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)")) > stops);
 
         // An expression gives the address for memory.
         type(debug(), D::kExpressionBox, QStringLiteral("&blinks"));
         click(debug(), D::kCalcButton);
         const QString address = debug()->ControlAs<QLabel>(D::kAddressLabel)->text();
         QVERIFY2(address.startsWith(QStringLiteral("Addr := 0x2000")), qPrintable(address));
-        const int reads = count_containing(log(), QStringLiteral("[DBG_MEM_READ"));
+        const int reads = test::CountEntriesContaining(log(), QStringLiteral("[DBG_MEM_READ"));
         click(debug(), D::kReadMemoryButton);
-        QTRY_VERIFY_WITH_TIMEOUT(count_containing(log(), QStringLiteral("[DBG_MEM_READ")) >= reads + 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_MEM_READ")) >= reads + 2, kWaitMs);
 
         // The registers: all of them with values, then one by name.
         click(debug(), D::kEnumRegisterValuesButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(count_containing(log(), QStringLiteral("VTEMP")) >= 1, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("VTEMP")) >= 1, qPrintable(log_dump()), kWaitMs);
         type(debug(), D::kRegisterNameBox, QStringLiteral("XTAL"));
         click(debug(), D::kReadRegisterButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(count_containing(log(), QStringLiteral("[DBG_VTR_GET")) >= 2, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_VTR_GET")) >= 2, qPrintable(log_dump()), kWaitMs);
 
         // Disable, enable and delete the breakpoint.
         breakpoints()->setCurrentRow(0);
@@ -206,11 +191,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(breakpoints()->count(), 0, kWaitMs);
 
         // A step ends with a stop of its own; then leave the debugger.
-        const int beforeStep = count_containing(log(), QStringLiteral("[(BPREASON)"));
+        const int beforeStep = test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)"));
         click(debug(), D::kStepOverButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(count_containing(log(), QStringLiteral("[(BPREASON)")) > beforeStep, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)")) > beforeStep, qPrintable(log_dump()), kWaitMs);
         click(debug(), D::kStopDebuggerButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(count_containing(log(), QStringLiteral("[DBG_EXIT")) >= 3, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_EXIT")) >= 3, qPrintable(log_dump()), kWaitMs);
 
         QVERIFY2(!test::HasEntryStartingWith(log(), QStringLiteral("Error occurred")), qPrintable(log_dump()));
         QVERIFY2(prompts_->shown.empty(), qPrintable(prompts_->shown.empty() ? QString() : prompts_->shown[0].text));
