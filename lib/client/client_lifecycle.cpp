@@ -14,6 +14,14 @@ constexpr uint32_t kBigQueueSlots = 200;
 constexpr uint32_t kSmallQueueSlots = 100;
 constexpr int32_t kExitGraceMs = 1000;
 constexpr int32_t kProcessGraceMs = 4000;
+constexpr uint32_t kPortCheckMs = 10;
+
+bool port_accepts(int32_t port) {
+    platform::Socket probe = platform::connect_loopback(port);
+    if (probe == platform::kNoSocket) return false;
+    platform::close_socket(probe);
+    return true;
+}
 }  // namespace
 
 CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log)
@@ -129,8 +137,16 @@ int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_
     command_line_.assign(line, size_t(n));
     ide_path_ = ide_path;
     auto_launch_ = true;
-    // An IDE already listening on the port is asked to make room.
-    if (Connect() == RAKO_STATUS_SUCCESS) Disconnect(true);
+    // An IDE already listening on the port is asked to make room. It may
+    // close the stream a moment before it stops listening: the IDE launched
+    // next must find the port free.
+    if (Connect() == RAKO_STATUS_SUCCESS) {
+        Disconnect(true);
+        const uint32_t start = platform::tick_ms();
+        while (port_accepts(port_) && platform::tick_ms() - start < uint32_t(kExitGraceMs) && !ending_) {
+            platform::sleep_ms(kPortCheckMs);
+        }
+    }
     int32_t r = Launch();
     if (r != RAKO_STATUS_SUCCESS) return r;
     // The IDE takes a second connection; if it refuses it, the open has

@@ -8,7 +8,7 @@
 
 #include "RAKO.h"
 #include "notifications.h"
-#include "protocol/names.h"
+#include "name_tables.h"
 #include "tester_callbacks.h"
 
 namespace rako::tester {
@@ -247,8 +247,8 @@ void LogErrorLine(int32_t handle) {
     char detail[RAKO_ERROR_TEXT_MAX] = {};
     if (RAKO_GetLastError(handle, &command, &status, detail, sizeof detail) != RAKO_STATUS_SUCCESS) return;
     detail[sizeof detail - 1] = 0;
-    SendLogLineF(LEVEL_ERROR, "Error occurred: %s ==> %s\nError detail  : %s", names::message_name_padded(command),
-                 names::remote_status_name_padded(status), detail);
+    SendLogLineF(LEVEL_ERROR, "Error occurred: %-*s ==> %-*s\nError detail  : %s", kMessageNameWidth, MessageName(command),
+                 kRemoteStatusWidth, RemoteStatusName(status), detail);
 }
 
 void DispatchCommand(RequestRecord& record) {

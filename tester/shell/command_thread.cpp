@@ -14,8 +14,11 @@
 namespace rako::tester {
 
 namespace {
-constexpr int32_t kPortPoolLow = 5101;
-constexpr int32_t kPortPoolHigh = 5110;
+struct PortPool {
+    int32_t low = 5101;
+    int32_t high = 5110;
+};
+PortPool g_portPool;
 // How long the stop waits for room before it handles events again.
 constexpr int32_t kStopPutSliceMs = 10;
 
@@ -28,6 +31,7 @@ struct Context {
     std::atomic<bool> ended{false};
 };
 Context g_context;
+std::function<bool(const RequestRecord&)> g_postHandler;
 
 // Marks the end and wakes the thread that may be waiting for it in the pump.
 void announce_end() {
@@ -35,12 +39,12 @@ void announce_end() {
     if (QCoreApplication* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
 }
 
-int run(CThreadMsgQueue* queue) {
+int run(CThreadMsgQueue* queue, PortPool pool) {
     if (!queue || !NotifyReceiver()) {
         announce_end();
         return -1;
     }
-    RAKO_Init(kPortPoolLow, kPortPoolHigh);
+    RAKO_Init(pool.low, pool.high);
     auto record = std::make_unique<RequestRecord>();
     for (;;) {
         if (queue->Take(*record) != CThreadMsgQueue::kOk) continue;
@@ -58,10 +62,12 @@ void StartCommandThread(MessageReceiver* receiver) {
     g_context.queue = std::make_unique<CThreadMsgQueue>();
     g_context.ended = false;
     CThreadMsgQueue* queue = g_context.queue.get();
-    g_context.thread.reset(QThread::create([queue] { run(queue); }));
+    g_context.thread.reset(QThread::create([queue, pool = g_portPool] { run(queue, pool); }));
     g_context.thread->start();
     g_context.running = true;
 }
+
+void SetPortPool(int32_t low, int32_t high) { g_portPool = {low, high}; }
 
 void StopCommandThread() {
     if (!g_context.running) return;
@@ -77,7 +83,10 @@ void StopCommandThread() {
 
 bool CommandThreadRunning() { return g_context.running; }
 
+void SetPostHandler(std::function<bool(const RequestRecord&)> handler) { g_postHandler = std::move(handler); }
+
 bool PostRequest(const RequestRecord& record, int32_t waitMs) {
+    if (g_postHandler) return g_postHandler(record);
     if (!g_context.running || !g_context.queue) return false;
     return g_context.queue->Put(record, waitMs) == CThreadMsgQueue::kOk;
 }

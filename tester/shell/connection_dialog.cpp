@@ -2,13 +2,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <iterator>
 
 #include "command_thread.h"
+#include "ide_command.h"
 #include "main_dialog.h"
 #include "platform/data_exchange.h"
+#include "platform/file_dialog.h"
 #include "platform/settings_store.h"
 #include "settings_names.h"
 
@@ -47,6 +51,7 @@ constexpr const char* kModes[] = {"NORMAL", "LABVIEW"};
 }  // namespace
 
 CConnectionDlg::CConnectionDlg(QWidget* parent) : CTabPage(kLayout, parent) {
+    connectTimer_.setObjectName(QStringLiteral("connectTimer"));
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(kConnectTimerMs);
     connect(&connectTimer_, &QTimer::timeout, this, &CConnectionDlg::OnConnectTimer);
@@ -72,13 +77,14 @@ void CConnectionDlg::OnInitDialog() {
     auto* modes = ControlAs<QComboBox>(kModeList);
     for (int i = 0; i < int(std::size(kModes)); ++i) modes->insertItem(i, QString::fromLatin1(kModes[i]));
     autoStart_ = settings::ReadInt(settings::kConnection, settings::kAuto, 1);
-    commandPath_ = settings::ReadString(settings::kConnection, settings::kAppCmd, settings::kDefaultAppCmd);
+    commandPath_ = settings::ReadString(settings::kConnection, settings::kAppCmd, DefaultIdeCommand());
     mode_ = settings::ReadInt(settings::kConnection, settings::kMode, 0);
     port_ = settings::ReadInt(settings::kConnection, settings::kPort, settings::kDefaultPort);
     MembersToControls();
 
     connect(ControlAs<QCheckBox>(kAutoStartBox), &QCheckBox::clicked, this, &CConnectionDlg::OnAutoStartClicked);
     connect(modes, &QComboBox::activated, this, &CConnectionDlg::OnModeChanged);
+    connect(ControlAs<QPushButton>(kBrowseButton), &QPushButton::clicked, this, &CConnectionDlg::OnBrowseClicked);
     OnAutoStartClicked();
 }
 
@@ -90,6 +96,16 @@ void CConnectionDlg::OnAutoStartClicked() {
     ControlAs<QLineEdit>(kPortBox)->setReadOnly(launching);
     ControlsToMembers();
     StartReconnectCycle();
+}
+
+// The chosen program goes into the command box as if typed there: like a
+// typed path it is used from the next commit (auto-start box, mode).
+void CConnectionDlg::OnBrowseClicked() {
+    auto* command = ControlAs<QLineEdit>(kCommandBox);
+    const QFileInfo current(command->text());
+    const FileOpenRequest request{QStringLiteral("Dralo Command"), QString::fromLatin1(kIdeProgramFilter),
+                                  current.isAbsolute() && current.dir().exists() ? current.absolutePath() : QString()};
+    if (const std::optional<QString> chosen = GetOpenFileName(this, request)) command->setText(QDir::toNativeSeparators(*chosen));
 }
 
 void CConnectionDlg::OnModeChanged() {

@@ -41,13 +41,14 @@ protected:
 private:
     void OnAutoStartClicked();
     void OnModeChanged();
+    void OnBrowseClicked();
     void OnConnectTimer();
 
     int32_t autoStart_ = 0;
     QString commandPath_;
     int32_t mode_ = 0;
     int32_t port_ = 0;
-    QTimer connectTimer_;
+    QTimer connectTimer_{this};  // a child, so that it can be found from outside
 };
 
 }  // namespace rako::tester

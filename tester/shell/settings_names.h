@@ -16,7 +16,6 @@ inline const QString kAppCmd = QStringLiteral("AppCmd");
 inline const QString kMode = QStringLiteral("Mode");
 inline const QString kPort = QStringLiteral("Port");
 
-inline const QString kDefaultAppCmd = QStringLiteral("C:\\OSTREL\\DR3\\DR3.exe");
 inline constexpr int kDefaultPort = 4823;
 
 }  // namespace rako::tester::settings

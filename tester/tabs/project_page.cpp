@@ -8,6 +8,7 @@
 #include "page_support.h"
 #include "platform/data_exchange.h"
 #include "platform/file_dialog.h"
+#include "platform/message_pump.h"
 
 namespace rako::tester {
 
@@ -151,8 +152,14 @@ void CProjectDlg::PostBuild(uint32_t code) {
 void CProjectDlg::Submit(const ProjectRequest& request) { rako::tester::Submit(*this, request, control_for); }
 
 // The command thread is inside the build call while a build runs, so the
-// cancel cannot wait in its queue: it goes to the library from here.
-void CProjectDlg::OnCancelBuild() { RAKO_PRJ_BUILD_CANCEL(CurrentHandle()); }
+// cancel cannot wait in its queue: the click makes the call at once. The
+// window keeps handling notifications until it returns, because the
+// cancel's trace entry waits for the traffic log, whose current writer may
+// be the build sending a log line to this very window.
+void CProjectDlg::OnCancelBuild() {
+    const int32_t handle = CurrentHandle();
+    RunWhilePumping([handle] { RAKO_PRJ_BUILD_CANCEL(handle); });
+}
 
 void CProjectDlg::OnOption(bool write) {
     OptionFields fields;
@@ -172,8 +179,9 @@ void CProjectDlg::OnLoadProject() {
     PostRequest(LoadRequest(CurrentHandle(), *path));
 }
 
+// The library hands the output over with its terminating zero; the text ends there.
 void CProjectDlg::ShowBuildOutput(const QString& text) {
-    buildOutput_ = text;
+    buildOutput_ = text.left(text.indexOf(QChar(u'\0')));
     buildOutput_.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     followingBuild_ = false;
     MembersToControls();

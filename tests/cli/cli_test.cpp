@@ -81,6 +81,23 @@ protected:
         return (big / "big.dr2").string();
     }
 
+    // The simulated IDE started as a user starts it; its port, or 0.
+    int start_ide(Program& ide, const std::vector<std::string>& extra = {}) {
+        const int port = free_port();
+        std::vector<std::string> args = {RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!start_program(args, ide)) return 0;
+        for (int i = 0; i < 1000; ++i) {  // until it listens
+            platform::Socket probe = platform::connect_loopback(port);
+            if (probe != platform::kNoSocket) {
+                platform::close_socket(probe);
+                return port;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+
     fs::path dir;
 };
 
@@ -178,6 +195,8 @@ struct BreakCase {
     const char* location;
     const char* stop;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.location; }
 
 class CliBreakpoint : public Cli, public ::testing::WithParamInterface<BreakCase> {};
 
@@ -302,17 +321,9 @@ TEST_F(Cli, ScriptWithABadLineRunsNothing) {
 }
 
 TEST_F(Cli, AnIdeReachedWithPortIsLeftRunningWithItsProject) {
-    const int port = free_port();
     Program ide;
-    ASSERT_TRUE(start_program({RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port)}, ide));
-    for (int i = 0; i < 500; ++i) {  // until it listens
-        platform::Socket probe = platform::connect_loopback(port);
-        if (probe != platform::kNoSocket) {
-            platform::close_socket(probe);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int port = start_ide(ide);
+    ASSERT_NE(port, 0);
     const std::string at = std::to_string(port);
     Ran first = run_rako({"--port", at, "run", project(), "--break", "led_toggle"});
     EXPECT_EQ(first.exit, 0) << first.err;
@@ -326,6 +337,49 @@ TEST_F(Cli, AnIdeReachedWithPortIsLeftRunningWithItsProject) {
     EXPECT_FALSE(wait_program(ide, 200)) << "rako ended an IDE it had not launched";
     end_program(ide);
 }
+
+struct ScenarioCase {
+    const char* name;
+    const char* rule;  // what the IDE does instead of its usual answer
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.rule; }
+
+class CliScenario : public Cli, public ::testing::WithParamInterface<ScenarioCase> {};
+
+TEST_P(CliScenario, FailuresOfTheIdeHaveTheirExitStatusAndRecord) {
+    const ScenarioCase& c = GetParam();
+    std::ofstream(dir / "ide.scenario") << c.rule << "\n";
+    Program ide;
+    const int port = start_ide(ide, {"--scenario=" + (dir / "ide.scenario").string()});
+    ASSERT_NE(port, 0);
+    std::vector<std::string> args = {"--port", std::to_string(port)};
+    for (const std::string& a : c.args) args.push_back(a == "PROJECT" ? project() : a);
+    Ran r = run_rako(args);
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    for (const std::string& m : c.messages) EXPECT_TRUE(contains(r.err, m)) << m << "\n" << r.err;
+    end_program(ide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CliScenario,
+    ::testing::Values(
+        ScenarioCase{"StreamClosedDuringTheBuild", "PRJ_BUILD close", {"build", "PROJECT"}, 4,
+                     {"rako: build: building: lost the connection to the IDE"}},
+        ScenarioCase{"MemoryRefused",
+                     "DBG_MEM_READ status NO_MEM_ACCESS Memory is locked by the target",
+                     {"mem", "PROJECT", "0x20000000", "4"},
+                     1,
+                     {"command DBG_MEM_READ, remote status DR_STATUS_NO_MEM_ACCESS", "Memory is locked by the target"}},
+        ScenarioCase{"VerificationFails", "DBG_ENTER verify-fail Verify failed at 0x00000104",
+                     {"read", "PROJECT", "blinks"}, 1,
+                     {"entering the debugger failed", "DR_STATUS_VERIFY_FAILED", "Verify failed at 0x00000104"}},
+        ScenarioCase{"NoAnswerInTime", "GEN_GET_VERSION drop", {"version", "--remote"}, 1,
+                     {"remote status DR_STATUS_TIMEOUT", "Timed out waiting for a response"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, VersionNeedsNoIde) {
     set_env("RAKO_IDE", "no-such-ide-program");

@@ -112,10 +112,10 @@ bool SimClient::closed_by_server(int timeout_ms) {
     return false;
 }
 
-Msg SimClient::command(uint32_t code, const Bytes& data) {
+Msg SimClient::command(uint32_t code, const Bytes& data, int timeout_ms) {
     send(code, data);
     std::vector<Msg> skipped;
-    auto r = until(CMD_RESPONSE, 5000, &skipped);
+    auto r = until(CMD_RESPONSE, timeout_ms, &skipped);
     pending_.insert(pending_.begin(), skipped.begin(), skipped.end());
     return r ? *r : Msg{};
 }
@@ -150,10 +150,10 @@ bool BuildRun::has_line(const std::string& text) const {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-void load(SimClient& c, const std::string& path) {
+void load(SimClient& c, const std::string& path, int timeout_ms) {
     Bytes d = cat({u32le(uint32_t(path.size() + 1)), u32le(0), text0(path)});
-    ASSERT_EQ(c.command(PRJ_LOAD, d).status(), 0u);
-    auto done = c.until(PRJ_LOAD);
+    ASSERT_EQ(c.command(PRJ_LOAD, d, std::max(timeout_ms, 5000)).status(), 0u);
+    auto done = c.until(PRJ_LOAD, timeout_ms);
     ASSERT_TRUE(done);
     ASSERT_EQ(done->status(), 0u) << done->detail();
 }

@@ -69,7 +69,7 @@ public:
     bool closed_by_server(int timeout_ms = 3000);
     // Sends a command and returns its CMD_RESPONSE; other messages that
     // come first are kept for later next() calls.
-    Msg command(uint32_t code, const Bytes& data = {});
+    Msg command(uint32_t code, const Bytes& data = {}, int timeout_ms = 5000);
     // The next message whose code (or, for ASYNC_MSG, kind) is wanted;
     // skipped messages are returned through skipped when given.
     std::optional<Msg> until(uint32_t code, int timeout_ms = 3000, std::vector<Msg>* skipped = nullptr);
@@ -100,7 +100,8 @@ struct BuildRun {
 };
 BuildRun run_build(SimClient& c, uint32_t command);
 // Loads a project and waits for its successful completion.
-void load(SimClient& c, const std::string& path);
+// Loads a project; timeout_ms bounds its answer and its completion each.
+void load(SimClient& c, const std::string& path, int timeout_ms = 3000);
 
 // A small project of a C and an assembler source, and its start-up code.
 inline const char* kProjectHead = "[project]\nname = T\noutput = t\n[group Src]\nfile = main.c\nfile = boot.s\n";

@@ -81,7 +81,9 @@ TEST(SimHostile, ProjectOf290000GroupsLoads) {
     ASSERT_TRUE(sim.ready());
     SimClient c(sim.port());
     auto start = Clock::now();
-    load(c, path);
+    // The bound is far above the load's time (under a second), so that a
+    // sanitizer build on a loaded machine still passes; the time is printed.
+    load(c, path, 120000);
     std::printf("290000 groups: loaded after %ld ms\n", ms_since(start));
     c.send(PRJ_ENUM_GROUPS);
     int items = 0;

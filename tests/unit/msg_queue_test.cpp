@@ -232,6 +232,32 @@ TEST(MsgQueue, PutBatchWakesAWaitingReader) {
     EXPECT_EQ(sequence_of(*out), 2u);
 }
 
+TEST(MsgQueue, CloseEndsEveryWaitAndRefusesWhatComesAfter) {
+    CDr3MsgQueue q(2);
+    auto out = std::make_unique<DRWIRE_MSG>();
+    ASSERT_EQ(q.Put(*numbered(1)), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(q.Put(*numbered(2)), RAKO_STATUS_SUCCESS);
+    // A reader waiting on an empty queue, and a writer waiting for room in
+    // a full one.
+    CDr3MsgQueue empty(2);
+    std::atomic<int32_t> read_result{-1}, put_result{-1};
+    std::thread reader([&] {
+        auto m = std::make_unique<DRWIRE_MSG>();
+        read_result = empty.Get(-1, *m);
+    });
+    std::thread writer([&] { put_result = q.Put(*numbered(3), 60000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    empty.Close();
+    q.Close();
+    reader.join();
+    writer.join();
+    EXPECT_EQ(read_result, RAKO_STATUS_FAILED);
+    EXPECT_EQ(put_result, RAKO_STATUS_FAILED);
+    EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_FAILED) << "what the queue still holds is not handed out";
+    EXPECT_EQ(q.Get(-1, *out), RAKO_STATUS_FAILED);
+    EXPECT_EQ(q.Put(*numbered(4)), RAKO_STATUS_FAILED);
+}
+
 TEST(MsgQueue, FlushEmptiesEvenAFullQueueAndItFillsAgain) {
     CDr3MsgQueue q(3);
     for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);

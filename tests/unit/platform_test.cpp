@@ -117,6 +117,54 @@ TEST(Sockets, SendingToAClosedPeerFailsWithoutKillingTheProcess) {
     EXPECT_NE(pf::last_socket_error(), 0);
 }
 
+// A peer that never reads: the sender fills both buffers, then waits.
+TEST(Sockets, BoundedSendGivesUpOnAPeerThatStopsReading) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    std::vector<char> block(32 << 20, 'x');  // far more than both buffers hold
+    const std::atomic<bool> no_stop{false};
+    const uint32_t start = pf::tick_ms();
+    EXPECT_EQ(pf::send_within(p.client, block.data(), block.size(), 300, no_stop), pf::SendResult::TimedOut);
+    const uint32_t spent = pf::tick_ms() - start;
+    EXPECT_GE(spent, 290u);
+    EXPECT_LT(spent, 3000u);
+}
+
+TEST(Sockets, BoundedSendEndsWhenItsStopIsSet) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    std::vector<char> block(32 << 20, 'x');  // far more than both buffers hold
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        pf::sleep_ms(100);
+        stop = true;
+    });
+    const uint32_t start = pf::tick_ms();
+    EXPECT_EQ(pf::send_within(p.client, block.data(), block.size(), -1, stop), pf::SendResult::Stopped);
+    EXPECT_LT(pf::tick_ms() - start, 3000u);
+    stopper.join();
+}
+
+TEST(Sockets, BoundedSendDeliversEverythingToAReadingPeer) {
+    Pair p;
+    ASSERT_TRUE(p.ok());
+    std::vector<char> block(4 << 20);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char(i * 7);
+    std::vector<char> got;
+    std::thread reader([&] {
+        char buf[65536];
+        while (got.size() < block.size()) {
+            long n = pf::receive_some(p.server, buf, sizeof buf);
+            if (n <= 0) break;
+            got.insert(got.end(), buf, buf + n);
+        }
+    });
+    const std::atomic<bool> no_stop{false};
+    EXPECT_EQ(pf::send_within(p.client, block.data(), block.size(), 10000, no_stop), pf::SendResult::Sent);
+    reader.join();
+    EXPECT_TRUE(got == block);
+}
+
 TEST(Sockets, ShutdownEndsABlockedReceive) {
     Pair p;
     ASSERT_TRUE(p.ok());

@@ -87,7 +87,10 @@ void DataExchange::ListIndex(int id, int32_t& member) {
     if (direction_ == Direction::ToControls) {
         list->setCurrentIndex(member >= 0 && member < list->count() ? member : -1);
     } else {
-        member = ComboSelection(*list);
+        // A drop-down list shows no selection only for a member that names
+        // no item; that member is kept as it is.
+        const int32_t selected = ComboSelection(*list);
+        if (selected >= 0 || list->isEditable()) member = selected;
     }
 }
 

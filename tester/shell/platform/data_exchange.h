@@ -22,7 +22,9 @@ public:
     void Int(int id, int32_t& member);
     // Check boxes, stored as 0 or 1.
     void Check(int id, int32_t& member);
-    // Drop-down lists and combos: the selected index, -1 for none (or typed text).
+    // Drop-down lists and combos: the selected index, -1 for none (or typed
+    // text). A member that names no item of a drop-down list leaves it
+    // without a selection and is kept as it is.
     void ListIndex(int id, int32_t& member);
 
     bool ok() const { return ok_; }

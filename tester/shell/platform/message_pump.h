@@ -15,4 +15,10 @@ void RunMessagePump();
 // (a sent message does).
 void PumpMessagesUntil(const std::function<bool()>& done);
 
+// Runs work on a thread of its own and handles events until it has returned.
+// For a call from the GUI thread into code that may wait for a lock whose
+// holder is itself waiting for this thread to handle a sent message: a plain
+// call would hang both.
+void RunWhilePumping(const std::function<void()>& work);
+
 }  // namespace rako::tester

@@ -9,6 +9,16 @@ namespace rako::tester::settings {
 namespace {
 QSettings store() { return QSettings(QString::fromLatin1(kCompanyKey), ApplicationKey()); }
 QString key(const QString& section, const QString& name) { return section + QLatin1Char('/') + name; }
+
+std::function<void(const QString&, const QString&)>& observer() {
+    static std::function<void(const QString&, const QString&)> instance;
+    return instance;
+}
+
+void write(const QString& section, const QString& name, const QVariant& value) {
+    store().setValue(key(section, name), value);
+    if (observer()) observer()(section, name);
+}
 }  // namespace
 
 QString ApplicationKey() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
@@ -25,12 +35,12 @@ QString ReadString(const QString& section, const QString& name, const QString& f
     return value.isValid() ? value.toString() : fallback;
 }
 
-void WriteInt(const QString& section, const QString& name, int32_t value) {
-    store().setValue(key(section, name), value);
-}
+void WriteInt(const QString& section, const QString& name, int32_t value) { write(section, name, value); }
 
-void WriteString(const QString& section, const QString& name, const QString& value) {
-    store().setValue(key(section, name), value);
+void WriteString(const QString& section, const QString& name, const QString& value) { write(section, name, value); }
+
+void SetWriteObserver(std::function<void(const QString& section, const QString& name)> replacement) {
+    observer() = std::move(replacement);
 }
 
 }  // namespace rako::tester::settings

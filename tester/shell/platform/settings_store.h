@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace rako::tester::settings {
 
@@ -16,6 +17,10 @@ QString ReadString(const QString& section, const QString& name, const QString& f
 // Failures of the store are not reported.
 void WriteInt(const QString& section, const QString& name, int32_t value);
 void WriteString(const QString& section, const QString& name, const QString& value);
+
+// Called with section and name after every write, in the order of the
+// writes (tests: the store itself keeps no order); empty to stop.
+void SetWriteObserver(std::function<void(const QString& section, const QString& name)> observer);
 
 // The application key: the running executable's name without its extension.
 QString ApplicationKey();

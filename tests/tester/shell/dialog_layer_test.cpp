@@ -117,6 +117,8 @@ private slots:
         dialog.choice = 5;  // outside the list: no selection
         dialog.MembersToControls();
         QCOMPARE(dialog.ControlAs<QComboBox>(2003)->currentIndex(), -1);
+        QVERIFY(dialog.ControlsToMembers());
+        QCOMPARE(dialog.choice, 5);  // kept while the list shows none
     }
 
     void aTextThatIsNoIntegerIsRefused_data() {

@@ -34,6 +34,9 @@ constexpr int kNoIdePort = 1;
 
 QString label_text(const CRAKOTesterDlg& dialog, int id) { return dialog.ControlAs<QLabel>(id)->text(); }
 
+// The first start launches the simulated IDE beside the program.
+QString simulated_ide_beside_program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/rako-sim"); }
+
 QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()); }
 }  // namespace
 
@@ -124,7 +127,7 @@ private slots:
         QVERIFY2(!store().contains("Connection/Port"), "the connection values follow with the dialog object");
         dialog_.reset();
         QCOMPARE(store().value("Connection/Auto").toInt(), 1);
-        QCOMPARE(store().value("Connection/AppCmd").toString(), QStringLiteral("C:\\OSTREL\\DR3\\DR3.exe"));
+        QCOMPARE(store().value("Connection/AppCmd").toString(), simulated_ide_beside_program());
         QCOMPARE(store().value("Connection/Mode").toInt(), 0);
         QCOMPARE(store().value("Connection/Port").toInt(), 4823);
     }
@@ -160,7 +163,7 @@ private slots:
         auto* command = page.ControlAs<QLineEdit>(CConnectionDlg::kCommandBox);
         auto* port = page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox);
         auto* modes = page.ControlAs<QComboBox>(CConnectionDlg::kModeList);
-        QCOMPARE(command->text(), QStringLiteral("C:\\OSTREL\\DR3\\DR3.exe"));
+        QCOMPARE(command->text(), simulated_ide_beside_program());
         QCOMPARE(port->text(), QStringLiteral("4823"));
         QCOMPARE(modes->count(), 2);
         QCOMPARE(modes->itemText(0), QStringLiteral("NORMAL"));

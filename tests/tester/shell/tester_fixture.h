@@ -12,10 +12,31 @@
 #include <vector>
 
 #include "platform/registered_message.h"
+#include "request_record.h"
 
 class CRurudozSLOGBox;
+class TraceEvent;
+class QWidget;
+
+namespace rako::tester {
+class CDialog;
+}
 
 namespace rako::tester::test {
+
+// The simulated IDE's program, as built beside the tests.
+QString SimulatedIdeProgram();
+
+// A TCP port on 127.0.0.1 that nothing listens on at the moment of the call.
+int FreeLoopbackPort();
+
+// Process ids of this process's children whose program is named name.
+QList<qint64> ChildProcesses(const QString& name);
+
+// The controls of a dialog whose text does not fit them or that stand
+// outside the dialog or reach out of the group box they start in, each as
+// "id or text: what is wrong"; empty for a clean layout.
+QStringList LayoutFaults(const CDialog& dialog);
 
 // Points the settings store at a fresh temporary folder for the life of the
 // object; clear() empties it.
@@ -81,5 +102,16 @@ private:
 QStringList EntryTexts(const CRurudozSLOGBox& log, int first = 0);
 // Whether some entry's text starts with prefix.
 bool HasEntryStartingWith(const CRurudozSLOGBox& log, const QString& prefix);
+// How many entries start with prefix, or hold part.
+int CountEntriesStartingWith(const CRurudozSLOGBox& log, const QString& prefix);
+int CountEntriesContaining(const CRurudozSLOGBox& log, const QString& part);
+// The entries (their first lines) whose text holds every part, in log order.
+std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QStringList& parts);
+
+// Copies examples/project (the Blinky project) into folder; false when a
+// file could not be copied.
+bool CopyExampleProject(const QString& folder);
+// A PRJ_LOAD request for the project file at path.
+RequestRecord LoadProjectRequest(const QString& path, int32_t handle);
 
 }  // namespace rako::tester::test

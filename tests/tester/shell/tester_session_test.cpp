@@ -49,14 +49,6 @@ private:
     static constexpr DialogTemplate kLayout{kDebugTemplate, "", kPageWidth, kPageHeight, {}};
 };
 
-RequestRecord project_request(uint32_t code, const std::string& path) {
-    std::vector<unsigned char> d(8, 0);
-    d.insert(d.end(), path.c_str(), path.c_str() + path.size() + 1);
-    const uint32_t len = uint32_t(d.size() - 8);
-    std::memcpy(d.data(), &len, 4);
-    return CommandRequest(code, MainDialog()->CurrentConnectionHandle(), d.data(), d.size());
-}
-
 RequestRecord expression_request(const std::string& expression) {
     VSET v{};
     v.str.nLen = int32_t(expression.size());
@@ -83,31 +75,6 @@ RequestRecord breakpoint_request(const std::string& expression) {
 }
 
 QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
-
-int count_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
-    int n = 0;
-    for (const QString& entry : test::EntryTexts(log)) n += entry.startsWith(prefix);
-    return n;
-}
-
-// The entries whose text holds all of the given parts, in log order.
-std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts) {
-    std::vector<const TraceEvent*> found;
-    for (int i = 0; i < log.GetCount(); ++i) {
-        const TraceEvent* item = log.GetItem(i);
-        if (!item || item->GetLineIndex() != 0) continue;
-        const QString text = log.GetItemText(i);
-        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
-    }
-    return found;
-}
-
-void copy_example_project(const QTemporaryDir& project) {
-    QDir(project.path()).mkpath(QStringLiteral("src"));
-    for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-        QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), project.filePath(QLatin1String(file)));
-    }
-}
 
 // Posts a request as a page that needs its result does, and waits for it.
 int32_t run_and_wait(const RequestRecord& record) {
@@ -164,18 +131,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), kWaitMs);
 
         QVERIFY(ide_->restart());
-        QTRY_COMPARE_WITH_TIMEOUT(count_starting_with(log(), connected_line()), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
     }
 
     void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
         RegisteredTabPages().project = [](QWidget* parent) { return new RecordingProjectPage(parent); };
         QTemporaryDir project;
-        copy_example_project(project);
+        QVERIFY(test::CopyExampleProject(project.path()));
         // Slow build lines, so that the build is still running at the close.
         start_tester({QStringLiteral("--pace-ms=50")});
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
-        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("blinky.dr2").toStdString())));
+        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), MainDialog()->CurrentConnectionHandle())));
         QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
         auto* page = static_cast<RecordingProjectPage*>(dialog_->ProjectPage());
         QTRY_VERIFY_WITH_TIMEOUT(page->lines > 0, kWaitMs);
@@ -184,7 +151,7 @@ private slots:
         dialog_->done(0);
         QVERIFY(!CommandThreadRunning());
         QVERIFY2(page->lines > linesAtClose, "lines sent while closing were handled");
-        QVERIFY2(!entries_with(log(), {"[<-T]", "PRJ_BUILD"}).empty(), "the build call ended before the close returned");
+        QVERIFY2(!test::EntriesWith(log(), {"[<-T]", "PRJ_BUILD"}).empty(), "the build call ended before the close returned");
     }
 
     void theProgramConnectsOnItsOwn() {
@@ -213,14 +180,14 @@ private slots:
     void requestsComeBackAsResultsAndErrorLines() {
         RegisteredTabPages().debug = [](QWidget* parent) { return new RecordingDebugPage(parent); };
         QTemporaryDir project;
-        copy_example_project(project);
+        QVERIFY(test::CopyExampleProject(project.path()));
         start_tester();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
 
         // A command with function trace on: call entry, command, answer, call exit.
         QVERIFY(PostRequest(CommandRequest(GEN_HIDE, 0)));
-        QTRY_VERIFY_WITH_TIMEOUT(!entries_with(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
-        const auto hide = entries_with(log(), {"GEN_HIDE"});
+        QTRY_VERIFY_WITH_TIMEOUT(!test::EntriesWith(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
+        const auto hide = test::EntriesWith(log(), {"GEN_HIDE"});
         QCOMPARE(hide.size(), size_t(4));
         QVERIFY(dynamic_cast<const TraceTrace*>(hide[0]));
         QVERIFY(dynamic_cast<const TraceMessage*>(hide[1]) && !dynamic_cast<const TraceTrace*>(hide[1]) &&
@@ -244,12 +211,12 @@ private slots:
         QCOMPARE(Completion(), int32_t(kCompletionWaiting));
 
         // A failing load names the command and the remote status.
-        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("missing.dr2").toStdString())));
+        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath("missing.dr2"), MainDialog()->CurrentConnectionHandle())));
         const QString loadError = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) + QStringLiteral(" ==> ") +
                                   padded("DR_STATUS_NOT_FOUND", 26) + QStringLiteral("\nError detail  : ");
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), loadError), kWaitMs);
 
-        QVERIFY(PostRequest(project_request(PRJ_LOAD, project.filePath("blinky.dr2").toStdString())));
+        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), MainDialog()->CurrentConnectionHandle())));
         QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
         QVERIFY(PostRequest(CommandRequest(DBG_ENTER, 0)));
         QCOMPARE(run_and_wait(expression_request("&blinks")), int32_t(kCompletionDone));

@@ -1,0 +1,177 @@
+// The General page against the simulated IDE: its layout, the window
+// commands on the wire, the version lines, the last-error line, and "Exit
+// Dralo", which ends the IDE and starts the reconnect cycle.
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "command_thread.h"
+#include "connection_dialog.h"
+#include "general_page.h"
+#include "main_dialog.h"
+#include "register_tabs.h"
+#include "rurudozs_log_box.h"
+#include "tab_container.h"
+#include "tester_fixture.h"
+
+using namespace rako::tester;
+
+namespace {
+constexpr int kWaitMs = 20000;
+using G = CGeneralDlg;
+
+QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
+
+}  // namespace
+
+class GeneralPageTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TemporarySettings> settings_;
+    std::unique_ptr<test::SimulatedIde> ide_;
+    std::unique_ptr<CRAKOTesterDlg> dialog_;
+
+    const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
+    CTabPage& page() const { return *qobject_cast<CTabPage*>(dialog_->Tabs()->widget(CRAKOTesterTabs::kGeneral)); }
+    void click(int id) { page().ControlAs<QPushButton>(id)->click(); }
+    QString connected_line() const { return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port()); }
+
+    // The tester connected to a simulated IDE of the test's own.
+    void connect_tester() {
+        ide_ = std::make_unique<test::SimulatedIde>();
+        QVERIFY(ide_->start());
+        settings_->connectManuallyTo(ide_->port());
+        open_tester();
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+    }
+    void open_tester() {
+        dialog_ = std::make_unique<CRAKOTesterDlg>();
+        dialog_->Create();
+        dialog_->Tabs()->setCurrentIndex(CRAKOTesterTabs::kGeneral);
+        dialog_->show();
+    }
+
+private slots:
+    void initTestCase() { RegisterTabPages(); }
+    void init() {
+        settings_ = std::make_unique<test::TemporarySettings>();
+        const int pool = test::FreeLoopbackPort();
+        SetPortPool(pool, pool);
+    }
+    void cleanup() {
+        dialog_.reset();
+        ide_.reset();
+        settings_.reset();
+    }
+
+    void theButtonsStandInFourGroups() {
+        settings_->connectManuallyTo(test::FreeLoopbackPort());
+        open_tester();
+        dialog_->ConnectionPage()->StopConnectTimer();
+        QVERIFY(dynamic_cast<CGeneralDlg*>(&page()));
+        QStringList groups;
+        for (QGroupBox* group : page().findChildren<QGroupBox*>()) groups << group->title();
+        QCOMPARE(groups, (QStringList{"Window Control", "Application Control", "Application Information", "Error Information"}));
+        const struct {
+            int id;
+            const char* text;
+        } buttons[] = {
+            {G::kShowButton, "Show"},
+            {G::kHideButton, "Hide"},
+            {G::kMinimizeButton, "Minimize"},
+            {G::kMaximizeButton, "Maximize"},
+            {G::kRestoreButton, "Restore"},
+            {G::kExitButton, "Exit Dralo"},
+            {G::kLocalVersionButton, "Local RAKO/DRWIRE Version"},
+            {G::kRemoteVersionButton, "Remote DRWIRE Version"},
+            {G::kExtendedVersionsButton, "Extended Versions"},
+            {G::kLastErrorButton, "Get Last Error"},
+        };
+        for (const auto& button : buttons) {
+            QPushButton* control = page().ControlAs<QPushButton>(button.id);
+            QVERIFY(control);
+            QCOMPARE(control->text(), QString::fromLatin1(button.text));
+            QCOMPARE(control->accessibleDescription(), QString::number(button.id));
+            QCOMPARE(control->isEnabled(), button.id != G::kExtendedVersionsButton);
+        }
+        // Show above Hide on the left; Minimize, Maximize, Restore down the right.
+        const auto at = [this](int id) { return page().Control(id)->geometry(); };
+        QVERIFY(at(G::kShowButton).bottom() < at(G::kHideButton).top() && at(G::kShowButton).left() == at(G::kHideButton).left());
+        QVERIFY(at(G::kMinimizeButton).bottom() < at(G::kMaximizeButton).top() &&
+                at(G::kMaximizeButton).bottom() < at(G::kRestoreButton).top());
+        QVERIFY(at(G::kShowButton).right() < at(G::kMinimizeButton).left());
+        QCOMPARE(test::LayoutFaults(page()), QStringList());
+
+        // Enter and Escape on the page do nothing.
+        QTest::keyClick(&page(), Qt::Key_Escape);
+        QTest::keyClick(&page(), Qt::Key_Return);
+        QVERIFY(page().isVisible() && dialog_->isVisible());
+    }
+
+    void withoutAConnectionOnlyTheLocalVersionShows() {
+        settings_->connectManuallyTo(test::FreeLoopbackPort());
+        open_tester();
+        dialog_->ConnectionPage()->StopConnectTimer();
+        click(G::kRemoteVersionButton);
+        click(G::kHideButton);
+        click(G::kLastErrorButton);
+        click(G::kLocalVersionButton);
+        // Requests run in order: once the version line is there, the ones
+        // before it have run and left nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(log().GetCount(), 2, kWaitMs);
+        QCOMPARE(test::EntryTexts(log(), 1), QStringList{QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")});
+        QVERIFY(dynamic_cast<const TraceTrace*>(log().GetItem(1)));
+    }
+
+    void requestsAndTheirLinesAgainstTheIde() {
+        connect_tester();
+        for (int id : {G::kShowButton, G::kHideButton, G::kMinimizeButton, G::kMaximizeButton, G::kRestoreButton}) click(id);
+        click(G::kRemoteVersionButton);
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")), kWaitMs);
+        for (const char* name : {"GEN_SHOW", "GEN_HIDE", "GEN_MINIMIZE", "GEN_MAXIMIZE", "GEN_RESTORE", "GEN_GET_VERSION"}) {
+            const auto sent = test::EntriesWith(log(), {QStringLiteral("[-->]"), QString::fromLatin1(name)});
+            QVERIFY2(sent.size() == 1, name);
+            const auto answered = test::EntriesWith(log(), {QStringLiteral("[<--]"), QString::fromLatin1(name)});
+            QVERIFY2(answered.size() == 1 && !dynamic_cast<const TraceError*>(answered.front()), name);
+        }
+        QVERIFY(dynamic_cast<const TraceTrace*>(
+            test::EntriesWith(log(), {QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")}).front()));
+
+        // A refused command from any page: "Get Last Error" repeats its error line.
+        QVERIFY(PostRequest(CommandRequest(DBG_STEP_INTO, dialog_->CurrentConnectionHandle())));
+        click(G::kLastErrorButton);
+        const QString error = QStringLiteral("Error occurred: ") + padded("DBG_STEP_INTO", 21) + QStringLiteral(" ==> ") +
+                              padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), error), 2, kWaitMs);
+        for (const TraceEvent* line : test::EntriesWith(log(), {QStringLiteral("Error occurred: ")})) QVERIFY(dynamic_cast<const TraceError*>(line));
+    }
+
+    void exitEndsTheIdeAndStartsTheReconnectCycle() {
+        connect_tester();
+        const QList<qint64> before = test::ChildProcesses(QStringLiteral("rako-sim"));
+        QCOMPARE(before.size(), 1);
+        click(G::kExitButton);
+        QVERIFY2(dialog_->ConnectionPage()->ConnectTimerActive(), "the reconnect cycle starts at once");
+        // The library asks the IDE to exit before it closes: the IDE ends.
+        QTRY_VERIFY_WITH_TIMEOUT(test::ChildProcesses(QStringLiteral("rako-sim")).isEmpty(), kWaitMs);
+        QVERIFY(!test::EntriesWith(log(), {QStringLiteral("[-->]"), QStringLiteral("GEN_EXIT")}).empty());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(), QStringLiteral("Not Connected\n"),
+                                  kWaitMs);
+        // The cycle keeps trying: an IDE back on the port is found again.
+        QVERIFY(ide_->restart());
+        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);
+    }
+
+    void exitWithoutAConnectionStillStartsTheCycle() {
+        settings_->connectManuallyTo(test::FreeLoopbackPort());
+        open_tester();
+        dialog_->ConnectionPage()->StopConnectTimer();
+        click(G::kExitButton);
+        QVERIFY(dialog_->ConnectionPage()->ConnectTimerActive());
+    }
+};
+
+QTEST_MAIN(GeneralPageTest)
+#include "general_page_test.moc"

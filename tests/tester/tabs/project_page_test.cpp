@@ -1,0 +1,247 @@
+// The Project page clicked: its validation messages with beep and focus,
+// what each button posts, the option combo, the remembered project folder,
+// and the build output shown line by line and then whole.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <memory>
+
+#include "page_fixture.h"
+#include "platform/file_dialog.h"
+#include "project_page.h"
+#include "request_bytes.h"
+
+using namespace rako::tester;
+using namespace rako::tester::test;
+
+namespace {
+using P = CProjectDlg;
+
+struct FieldText {
+    int id;
+    const char* text;
+};
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<FieldText>)
+
+class ProjectPageTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<CProjectDlg> page_;
+    std::unique_ptr<PostedRequests> posted_;
+    std::unique_ptr<Prompts> prompts_;
+
+    void type(int id, const QString& text) { page_->ControlAs<QLineEdit>(id)->setText(text); }
+    void click(int id) { page_->ControlAs<QPushButton>(id)->click(); }
+    QComboBox* options() const { return page_->ControlAs<QComboBox>(P::kOptionList); }
+
+private slots:
+    void init() {
+        page_ = std::make_unique<CProjectDlg>(nullptr);
+        page_->Create();
+        page_->show();
+        posted_ = std::make_unique<PostedRequests>();
+        prompts_ = std::make_unique<Prompts>();
+    }
+    void cleanup() {
+        prompts_.reset();
+        posted_.reset();
+        page_.reset();
+        SetFileDialogHandler({});
+    }
+
+    void validationMessages_data() {
+        QTest::addColumn<std::vector<FieldText>>("fields");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<bool>("beep");
+        using F = std::vector<FieldText>;
+        for (int button : {P::kAddGroupButton, P::kDeleteGroupButton, P::kEnumFilesButton, P::kAddFileButton, P::kDeleteFileButton}) {
+            QTest::addRow("no group, button %d", button) << F{{P::kGroupNameBox, "   "}, {P::kFileNameBox, "f.c"}} << button
+                                                         << "No group name specified!" << int(P::kGroupNameBox) << true;
+        }
+        for (int button : {P::kAddFileButton, P::kDeleteFileButton}) {
+            QTest::addRow("no file, button %d", button) << F{{P::kGroupNameBox, "Source"}} << button << "No file name specified!"
+                                                        << int(P::kFileNameBox) << true;
+        }
+        for (int button : {P::kReadOptionButton, P::kWriteOptionButton}) {
+            QTest::addRow("no target, button %d", button) << F{{P::kTargetBox, "  "}, {P::kOptionGroupBox, "G"}} << button
+                                                          << "At least the target name is required !" << int(P::kTargetBox) << true;
+            QTest::addRow("file without group, button %d", button)
+                << F{{P::kTargetBox, "T"}, {P::kOptionFileBox, "main.c"}} << button << "File name specified without a group name!"
+                << int(P::kOptionGroupBox) << true;
+        }
+    }
+    void validationMessages() {
+        QFETCH(std::vector<FieldText>, fields);
+        QFETCH(int, button);
+        QFETCH(int, focus);
+        QFETCH(bool, beep);
+        page_->Control(P::kBuildOutputBox)->setFocus();
+        for (const FieldText& field : fields) type(field.id, QString::fromLatin1(field.text));
+        click(button);
+        QCOMPARE(prompts_->shown.size(), size_t(1));
+        QTEST(prompts_->shown[0].text, "message");
+        QCOMPARE(prompts_->shown[0].beepsBefore, beep ? 1 : 0);
+        QCOMPARE(page_->focusWidget(), page_->Control(focus));
+        QVERIFY(posted_->records.empty());
+    }
+
+    void memoryRangesAreReadOnly() {
+        type(P::kTargetBox, QStringLiteral("Blinky Simulator"));
+        options()->setCurrentIndex(10);
+        page_->Control(P::kTargetBox)->setFocus();
+        click(P::kWriteOptionButton);
+        QCOMPARE(prompts_->shown.size(), size_t(1));
+        QCOMPARE(prompts_->shown[0].text, QStringLiteral("Memory ranges are Read-Only!"));
+        QCOMPARE(prompts_->beeps, 0);
+        QCOMPARE(page_->focusWidget(), page_->Control(P::kTargetBox));
+        QVERIFY(posted_->records.empty());
+
+        click(P::kReadOptionButton);
+        QCOMPARE(posted_->records.size(), size_t(1));
+        QCOMPARE(ReadWord(posted_->records[0], 0), uint32_t(OPT_MEMRANGES));
+    }
+
+    void theOptionComboOffersTwelveItemsTheFirstSelected() {
+        QCOMPARE(options()->count(), 12);
+        QCOMPARE(options()->currentIndex(), 0);
+        QCOMPARE(options()->itemText(6), QStringLiteral("C-Undefine"));
+        QCOMPARE(options()->itemText(7), QStringLiteral("A-Define"));
+        QCOMPARE(options()->itemText(11), QStringLiteral("Assigned Memory Ranges"));
+        QVERIFY(options()->isEditable());
+    }
+
+    void textTypedIntoTheOptionComboSendsNoOption() {
+        type(P::kTargetBox, QStringLiteral("T"));
+        options()->setCurrentIndex(3);
+        options()->lineEdit()->selectAll();
+        QTest::keyClicks(options()->lineEdit(), QStringLiteral("C-Include"));  // typed, even if it matches an item
+        click(P::kReadOptionButton);
+        QCOMPARE(ReadWord(posted_->records.at(0), 0), 0u);
+        options()->setCurrentIndex(4);  // choosing an item again selects it
+        click(P::kReadOptionButton);
+        QCOMPARE(ReadWord(posted_->records.at(1), 0), uint32_t(OPT_AINCL));
+    }
+
+    void buttonsPostTheirFieldsAsBuilt() {
+        type(P::kGroupNameBox, QStringLiteral("  My Group "));
+        type(P::kFileNameBox, QStringLiteral("src/a b.c"));
+        type(P::kTargetBox, QStringLiteral("T"));
+        type(P::kOptionGroupBox, QStringLiteral("G"));
+        type(P::kOptionFileBox, QStringLiteral("F"));
+        type(P::kOptionStringBox, QStringLiteral("-O2"));
+        options()->setCurrentIndex(8);
+        for (int button : {P::kAddGroupButton, P::kDeleteGroupButton, P::kEnumFilesButton, P::kAddFileButton, P::kDeleteFileButton,
+                           P::kReadOptionButton, P::kWriteOptionButton}) {
+            click(button);
+        }
+        const QString group = QStringLiteral("  My Group "), file = QStringLiteral("src/a b.c");
+        const OptionFields fields{QStringLiteral("T"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("-O2"), 8};
+        const ProjectRequest expected[] = {
+            GroupRequest(PRJ_ADD_GROUP, -1, group),     GroupRequest(PRJ_DEL_GROUP, -1, group), EnumFilesRequest(-1, group),
+            FileRequest(PRJ_ADD_FILE, -1, group, file), FileRequest(PRJ_DEL_FILE, -1, group, file),
+            OptionRequest(false, -1, fields),           OptionRequest(true, -1, fields),
+        };
+        QCOMPARE(posted_->records.size(), std::size(expected));
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            const RequestRecord& want = std::get<RequestRecord>(expected[i]);
+            QCOMPARE(posted_->records[i].command, want.command);
+            QCOMPARE(posted_->records[i].handle, -1);
+            QCOMPARE(Data(posted_->records[i]), Data(want));
+        }
+        QVERIFY(prompts_->shown.empty());
+    }
+
+    void buildRebuildAndCleanFetchTheOutputAfterwards() {
+        click(P::kBuildButton);
+        click(P::kRebuildButton);
+        click(P::kCleanButton);
+        const std::vector<uint32_t> expected = {PRJ_BUILD, NULL_CMD, PRJ_REBUILD, NULL_CMD, PRJ_CLEAN, NULL_CMD};
+        QCOMPARE(posted_->codes(), expected);
+        for (size_t i = 1; i < expected.size(); i += 2) QCOMPARE(ReadWord(posted_->records[i], 0), uint32_t(LOCAL_BUILD_OUTPUT));
+        for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
+    }
+
+    void plainButtonsPostTheirCommandWithoutData() {
+        for (int button : {P::kDownloadButton, P::kActiveFilesButton, P::kEnumGroupsButton, P::kGetDebugTargetButton, P::kCloseProjectButton}) {
+            click(button);
+        }
+        const std::vector<uint32_t> expected = {PRJ_FLASH_DOWNLOAD, PRJ_ACTIVE_FILES, PRJ_ENUM_GROUPS, PRJ_GET_DEBUG_TARGET, PRJ_CLOSE};
+        QCOMPARE(posted_->codes(), expected);
+        for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
+        click(P::kUseSimButton);
+        click(P::kUseTargetButton);
+        QCOMPARE(Data(posted_->records.at(5)), Data(DebugTargetRequest(-1, true)));
+        QCOMPARE(Data(posted_->records.at(6)), Data(DebugTargetRequest(-1, false)));
+    }
+
+    void cancelBuildPostsNothing() {
+        click(P::kCancelBuildButton);  // a direct library call
+        QVERIFY(posted_->records.empty());
+    }
+
+    void loadProjectOpensTheSecondDialogInTheFirstProjectsFolder() {
+        std::vector<FileOpenRequest> asked;
+        std::vector<std::optional<QString>> answers = {QStringLiteral("/tmp/one/blinky.dr2"), std::nullopt, QStringLiteral("/tmp/two/x.mpw")};
+        SetFileDialogHandler([&](const FileOpenRequest& request) {
+            asked.push_back(request);
+            return answers.at(asked.size() - 1);
+        });
+        click(P::kLoadProjectButton);
+        click(P::kLoadProjectButton);  // cancelled: nothing posted, the folder kept
+        click(P::kLoadProjectButton);
+        QCOMPARE(asked.size(), size_t(3));
+        QCOMPARE(asked[0].title, QStringLiteral("Select Project File"));
+        QCOMPARE(asked[0].filter, QStringLiteral("Project Files (*.dr2 *.mpw)|*.dr2;*.mpw|Multi Project Workspaces (*.mpw)|*.mpw||"));
+        QCOMPARE(asked[1].initialFolder, QStringLiteral("/tmp/one/"));
+        QCOMPARE(asked[2].initialFolder, QStringLiteral("/tmp/one/"));
+        QCOMPARE(posted_->records.size(), size_t(2));
+        QCOMPARE(Data(posted_->records[0]), Data(LoadRequest(-1, QStringLiteral("/tmp/one/blinky.dr2"))));
+        QCOMPARE(Data(posted_->records[1]), Data(LoadRequest(-1, QStringLiteral("/tmp/two/x.mpw"))));
+        QCOMPARE(NameFilters(asked[0].filter), QStringList({QStringLiteral("Project Files (*.dr2 *.mpw)"),
+                                                            QStringLiteral("Multi Project Workspaces (*.mpw)")}));
+    }
+
+    void typingLimits_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("group name") << int(P::kGroupNameBox) << 128;
+        QTest::newRow("target") << int(P::kTargetBox) << 128;
+        QTest::newRow("option group") << int(P::kOptionGroupBox) << 128;
+        QTest::newRow("file name") << int(P::kOptionFileBox) << 256;
+        QTest::newRow("option string") << int(P::kOptionStringBox) << 512;
+    }
+    void typingLimits() {
+        QFETCH(int, field);
+        QTEST(page_->ControlAs<QLineEdit>(field)->maxLength(), "limit");
+    }
+
+    void theBuildOutputFollowsABuildAndThenShowsItWhole() {
+        auto* label = page_->ControlAs<QLabel>(P::kBuildLineLabel);
+        auto* box = page_->ControlAs<QPlainTextEdit>(P::kBuildOutputBox);
+        QCOMPARE(label->text(), QString());  // "None" is replaced at once
+        page_->ShowBuildLine(QStringLiteral("Build target 'Blinky'"));
+        page_->ShowBuildLine(QStringLiteral("compiling main.c..."));
+        QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));
+        QCOMPARE(box->toPlainText(), QStringLiteral("Build target 'Blinky'\ncompiling main.c..."));
+
+        page_->ShowBuildOutput(QStringLiteral("Build target 'Blinky'\ncompiling main.c...\nlinking...\n") + QChar(u'\0'));
+        QCOMPARE(page_->BuildOutputText(), QStringLiteral("Build target 'Blinky'\r\ncompiling main.c...\r\nlinking...\r\n"));
+        QCOMPARE(box->document()->blockCount(), 4);
+        QCOMPARE(box->document()->findBlockByNumber(2).text(), QStringLiteral("linking..."));
+        QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));  // the last line stays
+
+        // The next build starts the box afresh with its first line.
+        page_->ShowBuildLine(QStringLiteral("Clean target 'Blinky'"));
+        QCOMPARE(box->toPlainText(), QStringLiteral("Clean target 'Blinky'"));
+    }
+};
+
+QTEST_MAIN(ProjectPageTest)
+#include "project_page_test.moc"
