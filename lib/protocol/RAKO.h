@@ -287,48 +287,54 @@ enum { RAKO_MESSAGE_MAP(RAKO_MESSAGE_ENUMERATOR_) };
 /* Remote status codes (status word of responses and reports)          */
 /* ------------------------------------------------------------------ */
 
-enum {
-    DR_STATUS_SUCCESS = 0,
-    DR_STATUS_FAILED = 1,
-    DR_STATUS_NO_PROJECT = 2,
-    DR_STATUS_WRITE_PROTECTED = 3,
-    DR_STATUS_NO_TARGET = 4,
-    DR_STATUS_NO_TOOLSET = 5,
-    DR_STATUS_NOT_DEBUGGING = 6,
-    DR_STATUS_ALREADY_PRESENT = 7,
-    DR_STATUS_INVALID_NAME = 8,
-    DR_STATUS_NOT_FOUND = 9,
-    DR_STATUS_DEBUGGING = 10,
-    DR_STATUS_TARGET_EXECUTING = 11,
-    DR_STATUS_TARGET_STOPPED = 12,
-    DR_STATUS_PARSE_ERROR = 13,
-    DR_STATUS_OUT_OF_RANGE = 14,
-    DR_STATUS_BP_CANCELLED = 15,
-    DR_STATUS_BP_BADADDRESS = 16,
-    DR_STATUS_BP_NOTSUPPORTED = 17,
-    DR_STATUS_BP_FAILED = 18,
-    DR_STATUS_BP_REDEFINED = 19,
-    DR_STATUS_BP_DISABLED = 20,
-    DR_STATUS_BP_ENABLED = 21,
-    DR_STATUS_BP_CREATED = 22,
-    DR_STATUS_BP_DELETED = 23,
-    DR_STATUS_BP_NOTFOUND = 24,
-    DR_STATUS_BUILD_OK_WARNING = 25,
-    DR_STATUS_BUILD_FAILED = 26,
-    DR_STATUS_BUILD_CANCELLED = 27,
-    DR_STATUS_NOT_SUPPORTED = 28,
-    DR_STATUS_TIMEOUT = 29,
-    DR_STATUS_UNEXPECTED_MSG = 30,
-    DR_STATUS_VERIFY_FAILED = 31,
-    DR_STATUS_NO_ADRMAP = 32,
-    DR_STATUS_INFO = 33,
-    DR_STATUS_NO_MEM_ACCESS = 34,
-    DR_STATUS_FLASH_DOWNLOAD = 35,
-    DR_STATUS_BUILDING = 36,
-    DR_STATUS_HARDWARE = 37,
-    DR_STATUS_SIMULATOR = 38,
-    DR_STATUS_BUFFER_TOO_SMALL = 39
-};
+/* X(name, value): every remote status once, in value order. The traffic log
+ * names 0 "OK" and the others DR_STATUS_<name>. A host may expand the list
+ * itself, e.g. into a table of names. */
+#define RAKO_REMOTE_STATUS_MAP(X) \
+    X(SUCCESS, 0) \
+    X(FAILED, 1) \
+    X(NO_PROJECT, 2) \
+    X(WRITE_PROTECTED, 3) \
+    X(NO_TARGET, 4) \
+    X(NO_TOOLSET, 5) \
+    X(NOT_DEBUGGING, 6) \
+    X(ALREADY_PRESENT, 7) \
+    X(INVALID_NAME, 8) \
+    X(NOT_FOUND, 9) \
+    X(DEBUGGING, 10) \
+    X(TARGET_EXECUTING, 11) \
+    X(TARGET_STOPPED, 12) \
+    X(PARSE_ERROR, 13) \
+    X(OUT_OF_RANGE, 14) \
+    X(BP_CANCELLED, 15) \
+    X(BP_BADADDRESS, 16) \
+    X(BP_NOTSUPPORTED, 17) \
+    X(BP_FAILED, 18) \
+    X(BP_REDEFINED, 19) \
+    X(BP_DISABLED, 20) \
+    X(BP_ENABLED, 21) \
+    X(BP_CREATED, 22) \
+    X(BP_DELETED, 23) \
+    X(BP_NOTFOUND, 24) \
+    X(BUILD_OK_WARNING, 25) \
+    X(BUILD_FAILED, 26) \
+    X(BUILD_CANCELLED, 27) \
+    X(NOT_SUPPORTED, 28) \
+    X(TIMEOUT, 29) \
+    X(UNEXPECTED_MSG, 30) \
+    X(VERIFY_FAILED, 31) \
+    X(NO_ADRMAP, 32) \
+    X(INFO, 33) \
+    X(NO_MEM_ACCESS, 34) \
+    X(FLASH_DOWNLOAD, 35) \
+    X(BUILDING, 36) \
+    X(HARDWARE, 37) \
+    X(SIMULATOR, 38) \
+    X(BUFFER_TOO_SMALL, 39)
+
+#define RAKO_REMOTE_STATUS_ENUMERATOR_(name, value) DR_STATUS_##name = value,
+enum { RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_ENUMERATOR_) };
+#undef RAKO_REMOTE_STATUS_ENUMERATOR_
 
 /* ------------------------------------------------------------------ */
 /* Record enumerations                                                 */

@@ -47,49 +47,14 @@ constexpr bool numbered_from_zero(const auto& values) {
 }
 static_assert(numbered_from_zero(kLibraryStatusValues), "the status tables are indexed by value");
 
-constexpr auto kRemoteStatus = std::to_array<const char*>({
-    "OK",
-    "DR_STATUS_FAILED",
-    "DR_STATUS_NO_PROJECT",
-    "DR_STATUS_WRITE_PROTECTED",
-    "DR_STATUS_NO_TARGET",
-    "DR_STATUS_NO_TOOLSET",
-    "DR_STATUS_NOT_DEBUGGING",
-    "DR_STATUS_ALREADY_PRESENT",
-    "DR_STATUS_INVALID_NAME",
-    "DR_STATUS_NOT_FOUND",
-    "DR_STATUS_DEBUGGING",
-    "DR_STATUS_TARGET_EXECUTING",
-    "DR_STATUS_TARGET_STOPPED",
-    "DR_STATUS_PARSE_ERROR",
-    "DR_STATUS_OUT_OF_RANGE",
-    "DR_STATUS_BP_CANCELLED",
-    "DR_STATUS_BP_BADADDRESS",
-    "DR_STATUS_BP_NOTSUPPORTED",
-    "DR_STATUS_BP_FAILED",
-    "DR_STATUS_BP_REDEFINED",
-    "DR_STATUS_BP_DISABLED",
-    "DR_STATUS_BP_ENABLED",
-    "DR_STATUS_BP_CREATED",
-    "DR_STATUS_BP_DELETED",
-    "DR_STATUS_BP_NOTFOUND",
-    "DR_STATUS_BUILD_OK_WARNING",
-    "DR_STATUS_BUILD_FAILED",
-    "DR_STATUS_BUILD_CANCELLED",
-    "DR_STATUS_NOT_SUPPORTED",
-    "DR_STATUS_TIMEOUT",
-    "DR_STATUS_UNEXPECTED_MSG",
-    "DR_STATUS_VERIFY_FAILED",
-    "DR_STATUS_NO_ADRMAP",
-    "DR_STATUS_INFO",
-    "DR_STATUS_NO_MEM_ACCESS",
-    "DR_STATUS_FLASH_DOWNLOAD",
-    "DR_STATUS_BUILDING",
-    "DR_STATUS_HARDWARE",
-    "DR_STATUS_SIMULATOR",
-    "DR_STATUS_BUFFER_TOO_SMALL",
-    "DR_STATUS_???",
-});
+// Indexed by value; the last entry names every larger value.
+#define RAKO_REMOTE_STATUS_NAME_(name, value) value == 0 ? "OK" : "DR_STATUS_" #name,
+#define RAKO_REMOTE_STATUS_VALUE_(name, value) value,
+constexpr auto kRemoteStatus = std::to_array<const char*>({RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_NAME_) "DR_STATUS_???"});
+constexpr auto kRemoteStatusValues = std::to_array<int32_t>({RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_VALUE_)});
+#undef RAKO_REMOTE_STATUS_NAME_
+#undef RAKO_REMOTE_STATUS_VALUE_
+static_assert(numbered_from_zero(kRemoteStatusValues), "the status tables are indexed by value");
 static_assert(kRemoteStatus.size() == DR_STATUS_BUFFER_TOO_SMALL + 2);
 
 constexpr auto kBreakpointType =
