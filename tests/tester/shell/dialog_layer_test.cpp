@@ -10,10 +10,12 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
+#include "platform/message_pump.h"
 #include "platform/registered_message.h"
 #include "platform/settings_store.h"
 #include "tester_fixture.h"
@@ -167,6 +169,30 @@ private slots:
         sender->wait();
         QCOMPARE(receiver.thread, QThread::currentThread());
         QCOMPARE(message.Send(nullptr, 1, std::malloc(16)), intptr_t(0));  // nobody: the block is freed
+    }
+
+    // Another thread holds a lock while it sends to this thread and waits;
+    // this thread needs the same lock. Waiting for it plainly would hang both.
+    void aCallNeedingALockWhoseHolderSendsHereReturns() {
+        Receiver receiver;
+        const RegisteredMessage message("UWM_NOTIFY_DIALOG_DR3");
+        std::mutex lock;
+        std::atomic<bool> holding{false};
+        std::unique_ptr<QThread> holder(QThread::create([&] {
+            std::lock_guard<std::mutex> hold(lock);
+            holding = true;
+            message.Send(&receiver, 1, std::malloc(16));
+        }));
+        holder->start();
+        while (!holding) QThread::yieldCurrentThread();
+        bool locked = false;
+        RunWhilePumping([&] {
+            std::lock_guard<std::mutex> hold(lock);
+            locked = true;
+        });
+        QVERIFY(locked);
+        QCOMPARE(receiver.thread, QThread::currentThread());
+        holder->wait();
     }
 };
 
