@@ -188,6 +188,9 @@ private:
     // what the socket holds and routes every whole message; false when the
     // stream ended, failed or broke the framing rules.
     bool ReadStep();
+    // With the read token: takes up the current stream, unless it is the one
+    // being read already.
+    void SwitchStream();
     // With the read token: the worker's stream from now on (kNoSocket: none).
     void ReadFrom(platform::Socket s, uint64_t generation);
     void PostWorker(int32_t value);

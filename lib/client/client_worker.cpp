@@ -59,10 +59,7 @@ void CDr3Client::WorkerMain() {
         }
         if (switch_due) {
             switch_due = false;
-            ReadFrom(platform::kNoSocket, 0);
-            CloseRetiredSockets();
-            std::lock_guard<std::mutex> g(socket_lock_);
-            ReadFrom(socket_, generation_);
+            SwitchStream();
         }
         bool ended = read_socket_ != platform::kNoSocket && !ReadStep();
         // If a connect or disconnect replaced the stream that ended, the end
@@ -84,6 +81,20 @@ void CDr3Client::WorkerMain() {
         // shuts the socket down, which ends it.
         if (reading) watch_.wait(-1);
     }
+}
+
+void CDr3Client::SwitchStream() {
+    {
+        // Two connects in a row post twice: the stream taken up at the first
+        // may already have been read, by this thread or a command, and what
+        // it left staged must not be dropped.
+        std::lock_guard<std::mutex> g(socket_lock_);
+        if (socket_ == read_socket_ && generation_ == read_generation_) return;
+    }
+    ReadFrom(platform::kNoSocket, 0);
+    CloseRetiredSockets();
+    std::lock_guard<std::mutex> g(socket_lock_);
+    ReadFrom(socket_, generation_);
 }
 
 void CDr3Client::ReadFrom(platform::Socket s, uint64_t generation) {
