@@ -12,6 +12,7 @@
 #include "RAKO.h"
 #include "connection.h"
 #include "figures.h"
+#include "platform/platform.h"
 #include "responder.h"
 
 namespace {
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
                          argv[i]);
             return 2;
         }
+    }
+    // The responder's own copy of the sockets layer (Winsock needs starting).
+    if (!rako::platform::sockets_start()) {
+        std::fprintf(stderr, "rako_bench: no sockets layer\n");
+        return 1;
     }
     try {
         Responder responder;

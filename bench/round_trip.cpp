@@ -63,7 +63,7 @@ void simple_commands(Responder& responder) {
     auto f = alternate(kRounds, {exchange_round(raw, *req, kReply, kCommandsPerRound),
                                  exchange_round(handoff, *req, kReply, kCommandsPerRound),
                                  ui_lock_round(plain, kCommandsPerRound), ui_lock_round(logged, kCommandsPerRound)});
-    report_against_references("round_trip", f[0], f[1], f[2], 1.5);
+    report_against_references("round_trip", f[0], f[1], f[2], 1.15);
     report("round_trip_logged_us", f[3], 2);
     report("round_trip_logged_ratio", f[3] / f[0], 2);
 }
@@ -89,7 +89,7 @@ void memory_reads(Responder& responder) {
     };
     auto f = alternate(kRounds, {exchange_round(raw, *req, DRWIRE_MAX_MSG, kReadsPerRound),
                                  exchange_round(handoff, *req, DRWIRE_MAX_MSG, kReadsPerRound), lib});
-    report_against_references("mem_read", f[0], f[1], f[2], 1.6);
+    report_against_references("mem_read", f[0], f[1], f[2], 1.25);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // CDr3Client: one connection to the IDE. It owns the socket, the worker
-// thread that reads it, the six queues, the transaction buffer, the
+// thread that reads it (a waiting command reads it too, while it holds the
+// read token), the six queues, the transaction buffer, the
 // per-thread error records, the build output buffer and the traffic log.
 #pragma once
 
@@ -14,8 +15,10 @@
 #include "RAKO.h"
 #include "client/error_records.h"
 #include "client/msg_queue.h"
+#include "client/read_token.h"
 #include "client/signal.h"
 #include "client/traffic_log.h"
+#include "platform/deadline.h"
 #include "platform/platform.h"
 #include "protocol/frame_reader.h"
 
@@ -164,19 +167,58 @@ public:
     // messages are taken from now on (for drivers that route without a
     // command exchange).
     void OpenCompletions() { completions_open_.store(true, std::memory_order_release); }
+    // Wakes the worker's wait as a signal does (for drivers that watch how
+    // it waits while a command reads).
+    void WakeWorker() { watch_.wake(); }
+    // How many waiting commands took their response from their own read,
+    // and how many handed the read back to the worker.
+    struct OwnReadCounts {
+        uint64_t taken = 0;
+        uint64_t handed_back = 0;
+    };
+    OwnReadCounts own_read_counts() const {
+        return {own_taken_.load(std::memory_order_relaxed), own_handed_back_.load(std::memory_order_relaxed)};
+    }
 
 private:
     enum { kCompletion, kAsync0, kAsync1, kAsync2, kBuild, kProgress, kQueueCount };
 
     void WorkerMain();
-    // Reads what the socket holds and routes every whole message; false
-    // when the stream ended, failed or broke the framing rules.
-    bool ReadStep(platform::Socket s);
+    // With the read token: routes what a command left staged, then reads
+    // what the socket holds and routes every whole message; false when the
+    // stream ended, failed or broke the framing rules.
+    bool ReadStep();
+    // With the read token: the worker's stream from now on (kNoSocket: none).
+    void ReadFrom(platform::Socket s, uint64_t generation);
+    void PostWorker(int32_t value);
+
+    // ---- a command's own read of its response (client_own_read.cpp) ----
+    // Takes the read token and keeps the worker's wait off the socket s;
+    // false when the worker reads (it holds the token, has not taken up s
+    // yet, or the stream has ended).
+    bool ClaimOwnRead(platform::Socket s);
+    // Gives the socket and the token back, waking the worker when it parked
+    // or has something to route.
+    void ReleaseOwnRead();
+    enum class OwnRead { Taken, HandedBack, Ended };
+    // With the claim: reads s until its first whole message, then lets go.
+    // Taken: that message was the response, now delivered and logged.
+    // HandedBack: something else came first, or the deadline passed: the
+    // worker routes what came, in wire order. Ended: the stream ended or
+    // broke; the worker routes what came before and reports the loss.
+    OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg, platform::SteadyClock::time_point deadline);
+    enum class Framed { Response, Other, More, Broken };
+    // Frames the staged bytes up to the first whole message.
+    Framed FrameOwn();
+    // Copies a response to the pending destination (or the stash while the
+    // request is still being sent); true when the waiting command must be
+    // told. A response nobody waits for is dropped.
+    bool DeliverResponse(const DRWIRE_MSG& msg);
     void OnConnectionLost();
-    // Sends a whole message, at most for the response time-out. A peer that
+    // Sends a whole message on s, at most for the response time-out. A peer that
     // takes nothing for that long is as good as lost: the socket is shut
     // down, so that the worker reports the loss as for any other.
-    bool Send(const void* data, size_t len);
+    bool Send(platform::Socket s, const void* data, size_t len);
     // Ends the exchange and the completion wait in progress, whose answers
     // can no longer come, so that they do not run into their time-outs.
     void AbortWaits();
@@ -239,8 +281,19 @@ private:
     std::unique_ptr<MessageBatch> completion_batch_;
     // Build-output lines not yet handed to the build queue.
     std::unique_ptr<MessageBatch> build_lines_;
+    // Held by whoever reads the socket; it guards the framer, the stage and
+    // the read state below.
+    ReadToken read_token_;
+    platform::SocketWatch watch_;  // the worker's wait
     std::unique_ptr<wire::FrameReader> reader_;   // framing state of this connection
     std::unique_ptr<unsigned char[]> stage_;      // socket reads land here first
+    size_t staged_from_ = 0;  // stage bytes not yet framed: [staged_from_, staged_to_)
+    size_t staged_to_ = 0;
+    platform::Socket read_socket_ = platform::kNoSocket;  // the stream being read
+    uint64_t read_generation_ = 0;
+    bool read_ended_ = false;  // a command's own read found the stream ended or broken
+    std::atomic<uint64_t> own_taken_{0};
+    std::atomic<uint64_t> own_handed_back_{0};
     // Shared with the host threads that have a record in it, which take
     // their record out as they end.
     std::shared_ptr<ErrorRecords> error_records_ = std::make_shared<ErrorRecords>();
@@ -269,11 +322,12 @@ private:
     std::atomic<bool> completions_open_{false};
     std::atomic<uint32_t> awaited_[kMaxAwaitedCodes] = {};
 
-    // Worker only: the current stream was made by a restart and has not
-    // brought a byte yet. Its loss means the restart failed: that loss was
-    // reported already and is not followed by another restart, so an IDE
-    // that dies at once is not launched in a loop.
-    bool unproven_restart_ = false;
+    // The current stream was made by a restart and has not brought a byte
+    // yet. Its loss means the restart failed: that loss was reported
+    // already and is not followed by another restart, so an IDE that dies
+    // at once is not launched in a loop. Set by the worker's restart,
+    // cleared by whoever reads the stream.
+    std::atomic<bool> unproven_restart_{false};
 
     TrafficLog log_;
     std::thread worker_;

@@ -50,6 +50,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     retired_.reserve(kRetiredSocketsReserved);
     reader_ = std::make_unique<wire::FrameReader>();
     stage_ = std::make_unique<unsigned char[]>(kReceiveStageSize);
+    if (!watch_.ok()) return;
     log_.Open(log_file, keep_file, log, time_base);
     worker_ = std::thread(&CDr3Client::WorkerMain, this);
     // A command right after the open must not be refused for want of the
@@ -70,7 +71,7 @@ void CDr3Client::Stop() {
     // A worker waiting for room in the completion queue gives up once
     // nothing is awaited.
     ClearAwaitedCodes();
-    worker_signal_.Post(kWorkerStop);
+    PostWorker(kWorkerStop);
 }
 
 void CDr3Client::Shutdown() {
@@ -174,7 +175,7 @@ int32_t CDr3Client::Connect() {
     // disconnect marked the old one as closing.
     closing_ = false;
     connected_ = true;
-    worker_signal_.Post(kWorkerStartReading);
+    PostWorker(kWorkerStartReading);
     return RAKO_STATUS_SUCCESS;
 }
 
@@ -225,7 +226,7 @@ void CDr3Client::OnConnectionLost() {
     // is neither reported again nor retried here.
     Launch();
     if (!ending_) Connect();
-    unproven_restart_ = connected_;
+    unproven_restart_ = connected_.load();
 }
 
 }  // namespace rako

@@ -1,5 +1,6 @@
 // One command exchange: send, wait for the one response, check it, copy the
 // answer. Plus the pieces complex commands are built from.
+#include <chrono>
 #include <cstring>
 
 #include "client/client.h"
@@ -31,9 +32,13 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         armed_ = false;
         stashed_ = false;
     }
-    bool sent = Send(msg, msg->nTotalLen);
+    const platform::Socket s = current_socket();
+    const bool own = ClaimOwnRead(s);
+    bool sent = Send(s, msg, msg->nTotalLen);
+    const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
     int32_t value = 0;
     bool signalled = false;
+    bool logged = false;
     {
         std::lock_guard<std::mutex> pg(pending_lock_);
         if (stashed_) {
@@ -45,7 +50,20 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
             armed_ = true;
         }
     }
-    if (sent && !signalled) signalled = response_signal_.Wait(kResponseTimeoutMs, value);
+    bool stream_gone = false;
+    if (own && sent && !signalled) {
+        OwnRead read = ReadOwnResponse(s, msg, deadline);
+        if (read == OwnRead::Taken) {
+            signalled = logged = true;
+            value = kResponseCopied;
+        }
+        // A close or connect took the stream out of use (its shutdown ended
+        // the read): no response can come any more.
+        stream_gone = read == OwnRead::Ended && current_socket() != s;
+    } else if (own) {
+        ReleaseOwnRead();
+    }
+    if (sent && !signalled && !stream_gone) signalled = response_signal_.Wait(platform::ms_until(deadline), value);
     bool post_due = false;
     {
         // Withdrawn under the same lock the worker copies under: a response
@@ -60,20 +78,19 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         armed_ = false;
     }
     if (post_due) signalled = response_signal_.Wait(-1, value) && sent;
-    if (!sent) return RAKO_STATUS_FAILED;
+    if (!sent || (stream_gone && !signalled)) return RAKO_STATUS_FAILED;
     if (!signalled) return RAKO_STATUS_TIMEOUT;
     if (value != kResponseCopied) return RAKO_STATUS_FAILED;
-    LogMessage(LogDirection::Response, *msg);
+    if (!logged) LogMessage(LogDirection::Response, *msg);
     return RAKO_STATUS_SUCCESS;
 }
 
 bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
     LogMessage(LogDirection::Sent, msg);
-    return Send(&msg, wire::total_size(msg));
+    return Send(current_socket(), &msg, wire::total_size(msg));
 }
 
-bool CDr3Client::Send(const void* data, size_t len) {
-    platform::Socket s = current_socket();
+bool CDr3Client::Send(platform::Socket s, const void* data, size_t len) {
     platform::SendResult r = platform::send_within(s, data, len, kResponseTimeoutMs, ending_);
     if (r == platform::SendResult::Sent) return true;
     // The stream is of no further use: a close need not ask it for

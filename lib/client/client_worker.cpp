@@ -1,6 +1,6 @@
-// The worker thread: the only reader of the connection's socket. It frames
-// the stream, hands each response to the waiting command and routes every
-// notification.
+// The worker thread: the socket's reader whenever no command reads its own
+// response. It frames the stream, hands each response it reads to the
+// waiting command and routes every notification.
 #include <cstring>
 
 #include "client/callback_scope.h"
@@ -30,58 +30,95 @@ bool is_notification(uint32_t code) {
 
 bool CDr3Client::OnWorkerThread() { return t_worker; }
 
+void CDr3Client::PostWorker(int32_t value) {
+    worker_signal_.Post(value);
+    watch_.wake();
+}
+
 void CDr3Client::WorkerMain() {
     t_worker = true;
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
     worker_started_.release();
 
-    platform::Socket reading = platform::kNoSocket;  // the socket this thread reads
-    uint64_t reading_generation = 0;
-    auto take_current = [&] {
-        std::lock_guard<std::mutex> g(socket_lock_);
-        reading = socket_;
-        reading_generation = generation_;
-        reader_->reset();
-    };
-
+    bool switch_due = false;  // a connect has posted a new stream
     for (;;) {
         int32_t value = 0;
-        bool idle = reading == platform::kNoSocket;
+        bool idle = read_socket_ == platform::kNoSocket && !switch_due;
         if (worker_signal_.Wait(idle ? int32_t(kIdleWaitMs) : 0, value)) {
             if (value == kWorkerStop) break;
-            if (value == kWorkerStartReading) {
-                CloseRetiredSockets();
-                take_current();
-            }
+            if (value == kWorkerStartReading) switch_due = true;
             continue;
         }
         if (idle) continue;
 
-        // Blocks in the receive itself, as a bare socket reader would: no
-        // readiness wait before it. Whoever needs this thread back (a
-        // connect, a disconnect, the destruction) shuts the socket down
-        // first, which ends the receive.
-        if (ReadStep(reading)) continue;
-
-        // The stream ended. If a connect or disconnect replaced it meanwhile
-        // the end was expected; otherwise the connection is lost.
-        bool replaced;
-        {
-            std::lock_guard<std::mutex> g(socket_lock_);
-            replaced = reading_generation != generation_ || socket_ != reading;
+        // A command that holds the token reads its own response; this
+        // thread sleeps until it lets go (or a signal comes), never spins.
+        if (read_token_.ClaimForWorker() == ReadToken::Claim::Parked) {
+            watch_.wait_for_wake(-1);
+            continue;
         }
-        reading = platform::kNoSocket;
-        reader_->reset();
-        if (!replaced) OnConnectionLost();
-        CloseRetiredSockets();
+        if (switch_due) {
+            switch_due = false;
+            ReadFrom(platform::kNoSocket, 0);
+            CloseRetiredSockets();
+            std::lock_guard<std::mutex> g(socket_lock_);
+            ReadFrom(socket_, generation_);
+        }
+        bool ended = read_socket_ != platform::kNoSocket && !ReadStep();
+        // If a connect or disconnect replaced the stream that ended, the end
+        // was expected; otherwise the connection is lost.
+        bool replaced = false;
+        if (ended) {
+            {
+                std::lock_guard<std::mutex> g(socket_lock_);
+                replaced = read_generation_ != generation_ || socket_ != read_socket_;
+            }
+            ReadFrom(platform::kNoSocket, 0);
+            CloseRetiredSockets();
+        }
+        bool reading = read_socket_ != platform::kNoSocket;
+        read_token_.ReleaseByWorker();
+        if (ended && !replaced) OnConnectionLost();
+        // Whoever needs this thread back (a connect, a disconnect, the
+        // destruction, a command letting go of the token) wakes the wait or
+        // shuts the socket down, which ends it.
+        if (reading) watch_.wait(-1);
     }
 }
 
-bool CDr3Client::ReadStep(platform::Socket s) {
-    long n = platform::receive_some(s, stage_.get(), kReceiveStageSize);
-    if (n <= 0) return false;
-    unproven_restart_ = false;
-    return Receive(stage_.get(), size_t(n));
+void CDr3Client::ReadFrom(platform::Socket s, uint64_t generation) {
+    watch_.watch(s);
+    read_socket_ = s;
+    read_generation_ = generation;
+    reader_->reset();
+    staged_from_ = staged_to_ = 0;
+    read_ended_ = false;
+}
+
+bool CDr3Client::ReadStep() {
+    // First what a command's own read left: a whole message that was not
+    // its response, and the bytes behind its response.
+    if (reader_->state() == wire::FrameReader::State::Complete) {
+        Route(reader_->message());
+        reader_->next();
+        PublishRouted();
+    }
+    if (staged_to_ > staged_from_) {
+        size_t from = staged_from_, to = staged_to_;
+        staged_from_ = staged_to_ = 0;
+        if (!Receive(stage_.get() + from, to - from)) return false;
+    }
+    if (read_ended_) return false;
+    for (;;) {
+        long n = watch_.receive(stage_.get(), kReceiveStageSize);
+        if (n == platform::kNothingWaiting) return true;
+        if (n <= 0) return false;
+        unproven_restart_ = false;
+        if (!Receive(stage_.get(), size_t(n))) return false;
+        // A read that did not fill the stage emptied the socket; the wait
+        // tells when more comes.
+        if (size_t(n) < kReceiveStageSize) return true;
+    }
 }
 
 bool CDr3Client::Receive(const unsigned char* data, size_t len) {
@@ -171,25 +208,20 @@ void CDr3Client::Route(const DRWIRE_MSG& msg) {
         }
         return;
     }
-    if (msg.nCode == CMD_RESPONSE) {
-        bool copied = false;
-        {
-            std::lock_guard<std::mutex> g(pending_lock_);
-            if (!pending_) return;  // nobody waits: a late or unasked response
-            completions_open_.store(true, std::memory_order_release);
-            if (armed_) {
-                std::memcpy(pending_, &msg, wire::total_size(msg));
-                copied = true;
-            } else {
-                std::memcpy(stash_.get(), &msg, wire::total_size(msg));
-                stashed_ = true;
-            }
-            pending_ = nullptr;
-        }
-        // Posted after the lock is released, so that the woken command does
-        // not at once sleep again on it.
-        if (copied) response_signal_.Post(kResponseCopied);
-    }
+    // Posted after the lock is released, so that the woken command does not
+    // at once sleep again on it.
+    if (msg.nCode == CMD_RESPONSE && DeliverResponse(msg)) response_signal_.Post(kResponseCopied);
+}
+
+bool CDr3Client::DeliverResponse(const DRWIRE_MSG& msg) {
+    std::lock_guard<std::mutex> g(pending_lock_);
+    if (!pending_) return false;  // nobody waits: a late or unasked response
+    completions_open_.store(true, std::memory_order_release);
+    const bool copied = armed_;
+    std::memcpy(copied ? pending_ : stash_.get(), &msg, wire::total_size(msg));
+    stashed_ = !copied;
+    pending_ = nullptr;
+    return copied;
 }
 
 }  // namespace rako

@@ -38,6 +38,12 @@ SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, c
 // Receives up to len bytes; returns the count, 0 when the peer closed the
 // stream, or -1 on error.
 long receive_some(Socket s, void* data, size_t len);
+// As receive_some, but never waits: kNothingWaiting when no byte is there.
+inline constexpr long kNothingWaiting = -2;
+long receive_waiting(Socket s, void* data, size_t len);
+// Readability within timeout_ms (-1: no limit): 1 readable (data, the end of
+// the stream or an error to collect), 0 time-out, -1 error.
+int wait_readable(Socket s, int timeout_ms);
 // The last socket error of the calling thread (errno / WSAGetLastError).
 int last_socket_error();
 
@@ -65,6 +71,49 @@ public:
     // Waits for readability of s (kNoSocket: only for a wake-up) at most
     // timeout_ms (-1: no limit). A wake-up is consumed by the wait that sees it.
     Result wait(Socket s, int timeout_ms);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+// ---- the worker's wait on its socket ----------------------------------------
+
+// One thread waits here for its socket to become readable or for a wake-up.
+// Another thread that reads the socket for a while can take it out of that
+// wait (mute) and put it back (unmute), both without waking the waiter;
+// data that came meanwhile wakes it once the socket is back.
+class SocketWatch {
+public:
+    // False where muting cannot keep a wait that has begun from waking
+    // (Windows): a command reading its own response would then have to wake
+    // the worker each time it lets go, which costs more than the hand-over.
+    // There no other thread reads the socket: wait() returns at once and the
+    // waiter blocks in receive().
+    static const bool kOthersMayRead;
+
+    SocketWatch();
+    ~SocketWatch();
+    SocketWatch(const SocketWatch&) = delete;
+    SocketWatch& operator=(const SocketWatch&) = delete;
+
+    bool ok() const;
+    // The socket waited on from now on (kNoSocket: none), not muted. It must
+    // be taken out (watch(kNoSocket)) before it is closed.
+    void watch(Socket s);
+    void mute();
+    void unmute();
+    // From any thread; a wake-up is consumed by the wait that sees it.
+    void wake();
+    enum class Result { Readable, Woken, Timeout, Error };
+    // The socket (unless muted) and wake-ups, at most timeout_ms (-1: no limit).
+    Result wait(int timeout_ms);
+    // Wake-ups only.
+    Result wait_for_wake(int timeout_ms);
+    // The waiter's receive from the watched socket, as receive_some: where
+    // others may read it never waits (kNothingWaiting), elsewhere it blocks
+    // until data, the end of the stream or a shutdown.
+    long receive(void* data, size_t len);
 
 private:
     struct Impl;

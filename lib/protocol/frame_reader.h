@@ -41,8 +41,11 @@ public:
     void reset();
     // True while part of a message has been received.
     bool mid_message() const { return have_ > 0 && state_ == State::Partial; }
+    // True once the current message's code is in message().
+    bool code_known() const { return state_ != State::Error && have_ >= kCodeEnd; }
 
 private:
+    static constexpr uint32_t kCodeEnd = 8;  // the total length, then the code
     static bool within_limits(uint32_t total) { return total >= kMinTotalLength && total <= kMaxTotalLength; }
 
     DRWIRE_MSG msg_;

@@ -133,6 +133,22 @@ long receive_some(Socket s, void* data, size_t len) {
     return static_cast<long>(n);
 }
 
+long receive_waiting(Socket s, void* data, size_t len) {
+    ssize_t n;
+    do {
+        n = ::recv(static_cast<int>(s), data, len, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothingWaiting;
+    return static_cast<long>(n);
+}
+
+int wait_readable(Socket s, int timeout_ms) {
+    pollfd p{static_cast<int>(s), POLLIN, 0};
+    int n = poll_retrying(&p, 1, timeout_ms);
+    if (n < 0 || (n > 0 && (p.revents & POLLNVAL))) return -1;
+    return n > 0 ? 1 : 0;
+}
+
 int last_socket_error() { return errno; }
 
 Socket listen_loopback(int port) {

@@ -29,7 +29,7 @@ int local_port(Socket s) {
 }
 
 Socket accept_client(Socket listener, int timeout_ms) {
-    if (wait_readable(native(listener), timeout_ms) != 1) return kNoSocket;
+    if (wait_readable(listener, timeout_ms) != 1) return kNoSocket;
     SOCKET s = ::accept(native(listener), nullptr, nullptr);
     if (s == INVALID_SOCKET) return kNoSocket;
     // An accepted socket does not take over the listener's no-inherit flag.

@@ -25,8 +25,5 @@ SOCKET new_stream_socket();
 sockaddr_in loopback_address(int port);
 // Small command messages must not wait for Nagle's algorithm.
 void set_no_delay(SOCKET s);
-// Readability within timeout_ms (-1: no limit): 1 readable (data, end of
-// stream, a reset or a pending client), 0 time-out, -1 error.
-int wait_readable(SOCKET s, int timeout_ms);
 
 }  // namespace rako::platform

@@ -31,10 +31,10 @@ void set_no_delay(SOCKET s) {
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
-int wait_readable(SOCKET s, int timeout_ms) {
+int wait_readable(Socket s, int timeout_ms) {
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(s, &readable);
+    FD_SET(native(s), &readable);
     timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
     int n = ::select(0, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &limit);
     return n == SOCKET_ERROR ? -1 : (n > 0 ? 1 : 0);
@@ -164,6 +164,15 @@ SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, c
 long receive_some(Socket s, void* data, size_t len) {
     int n = ::recv(native(s), static_cast<char*>(data), clamp_length(len), 0);
     return n == SOCKET_ERROR ? -1 : n;
+}
+
+long receive_waiting(Socket s, void* data, size_t len) {
+    // The socket may be in blocking mode: a receive starts only once a byte
+    // is there, which then cannot block (each socket has one reader at a time).
+    int readable = wait_readable(s, 0);
+    if (readable < 0) return -1;
+    if (readable == 0) return kNothingWaiting;
+    return receive_some(s, data, len);
 }
 
 int last_socket_error() { return ::WSAGetLastError(); }

@@ -72,7 +72,7 @@ Waker::Result Waker::wait(Socket s, int timeout_ms) {
         if (r != WAIT_OBJECT_0 + 1) return Result::Error;
         // A network event can be recorded for data that a receive took
         // before the wait began; only what the socket holds now counts.
-        int readable = wait_readable(sock, 0);
+        int readable = wait_readable(s, 0);
         if (readable < 0) return Result::Error;
         if (readable > 0) return Result::Readable;
         if (timeout_ms >= 0) {

@@ -1,0 +1,34 @@
+// Who may read the connection's socket, and with it its framer and stage:
+// the worker, or the command that waits for its response, never both. A
+// command never waits for the token (it lets the worker deliver instead);
+// the worker parks while a command holds it and is woken when it is let go.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace rako {
+
+class ReadToken {
+public:
+    enum class Claim { Taken, Parked };
+    // Taken: the worker holds the token. Parked: a command holds it and will
+    // report at its release that the worker waits to be woken.
+    Claim ClaimForWorker();
+    void ReleaseByWorker();
+    // False when the worker holds it.
+    bool ClaimForCommand();
+    // True when the worker parked meanwhile and must be woken.
+    bool ReleaseByCommand();
+
+private:
+    static constexpr uint32_t kFree = 0;
+    static constexpr uint32_t kWorker = 1;
+    static constexpr uint32_t kCommand = 2;
+    static constexpr uint32_t kParked = 4;  // with kCommand: the worker sleeps until the release
+    // The holder's reads and writes of what the token guards happen before
+    // the next holder's: every change is an acquire-release exchange.
+    std::atomic<uint32_t> state_{kFree};
+};
+
+}  // namespace rako
