@@ -118,8 +118,8 @@ bool is_option(const std::string& w) { return w.size() > 1 && w[0] == '-'; }
 // The words after the command's name.
 void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i, GlobalOptions* global,
                 bool* help) {
-    const CommandSpec& spec = *inv.spec;
-    const std::string cmd = spec.name;
+    const CommandSpec& command = *inv.command;
+    const std::string cmd = command.name;
     bool operands_only = false;
     for (; i < words.size(); ++i) {
         const std::string& w = words[i];
@@ -141,7 +141,7 @@ void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i
             name = w.substr(0, eq);
             value = w.substr(eq + 1);
         }
-        if (const OptionSpec* o = find_option(spec.options, name)) {
+        if (const OptionSpec* o = find_option(command.options, name)) {
             if (o->kind == OptionKind::Flag) {
                 if (value) throw UsageError(cmd + ": " + name + " takes no value");
                 inv.options[name];
@@ -166,19 +166,19 @@ void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i
 }
 
 void finish(Invocation& inv) {
-    const CommandSpec& spec = *inv.spec;
-    const std::string cmd = spec.name;
-    if (spec.project != ProjectOperand::None && !inv.operands.empty() && looks_like_project(inv.operands.front())) {
+    const CommandSpec& command = *inv.command;
+    const std::string cmd = command.name;
+    if (command.project != ProjectOperand::None && !inv.operands.empty() && looks_like_project(inv.operands.front())) {
         inv.project = resolve_project(inv.operands.front());
         inv.operands.erase(inv.operands.begin());
     }
-    if (spec.project == ProjectOperand::Required && inv.project.empty())
+    if (command.project == ProjectOperand::Required && inv.project.empty())
         throw UsageError(cmd + ": needs a PROJECT (a .dr2 file or a folder holding one)");
     const int n = int(inv.operands.size());
-    if (n < spec.min_operands || (spec.max_operands >= 0 && n > spec.max_operands))
-        throw UsageError(cmd + ": expected " + std::string(*spec.operands ? spec.operands : "no operands") +
+    if (n < command.min_operands || (command.max_operands >= 0 && n > command.max_operands))
+        throw UsageError(cmd + ": expected " + std::string(*command.operands ? command.operands : "no operands") +
                          (n > 0 ? ", got '" + inv.operands.back() + "'" : ""));
-    if (spec.check) spec.check(inv);
+    if (command.check) command.check(inv);
 }
 
 }  // namespace
@@ -232,8 +232,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return cl;
     }
     Invocation inv;
-    inv.spec = find_command(args[i]);
-    if (!inv.spec) throw UsageError("unknown command '" + args[i] + "'");
+    inv.command = find_command(args[i]);
+    if (!inv.command) throw UsageError("unknown command '" + args[i] + "'");
     parse_rest(inv, args, i + 1, &cl.global, &cl.help);
     if (!cl.help) finish(inv);
     cl.invocation = std::move(inv);
@@ -243,9 +243,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 Invocation parse_script_line(const std::vector<std::string>& words) {
     Invocation inv;
-    inv.spec = find_command(words.at(0));
-    if (!inv.spec) throw UsageError("unknown command '" + words[0] + "'");
-    if (std::string(inv.spec->name) == "script") throw UsageError("a script cannot run another script");
+    inv.command = find_command(words.at(0));
+    if (!inv.command) throw UsageError("unknown command '" + words[0] + "'");
+    if (std::string(inv.command->name) == "script") throw UsageError("a script cannot run another script");
     parse_rest(inv, words, 1, nullptr, nullptr);
     finish(inv);
     return inv;

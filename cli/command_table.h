@@ -24,7 +24,7 @@ struct OptionSpec {
 
 // One subcommand as written on the command line or a script line.
 struct Invocation {
-    const CommandSpec* spec = nullptr;
+    const CommandSpec* command = nullptr;
     std::string project;  // absolute path of the .dr2, or empty
     std::vector<std::string> operands;
     std::map<std::string, std::vector<std::string>> options;
@@ -66,7 +66,7 @@ const std::vector<const CommandSpec*>& all_commands();
 const CommandSpec* find_command(const std::string& name);
 
 inline bool needs_connection(const Invocation& inv) {
-    return inv.spec->needs_ide || (inv.spec->connects && inv.spec->connects(inv));
+    return inv.command->needs_ide || (inv.command->connects && inv.command->connects(inv));
 }
 
 }  // namespace rako::cli

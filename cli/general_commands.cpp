@@ -34,8 +34,8 @@ void run_version(Session& s, const Invocation&) {
 bool version_connects(const Invocation& inv) { return inv.flag("--remote"); }
 
 void run_help(Session&, const Invocation& inv) {
-    const CommandSpec* spec = inv.operands.empty() ? nullptr : find_command(inv.operands.front());
-    std::fputs((spec ? command_help(*spec) : general_help()).c_str(), stdout);
+    const CommandSpec* command = inv.operands.empty() ? nullptr : find_command(inv.operands.front());
+    std::fputs((command ? command_help(*command) : general_help()).c_str(), stdout);
 }
 
 void check_help(const Invocation& inv) {

@@ -65,12 +65,12 @@ std::string general_help() {
     return h;
 }
 
-std::string command_help(const CommandSpec& spec) {
-    std::string h = std::string("Usage: rako [OPTIONS] ") + spec.name + (*spec.operands ? " " : "") + spec.operands +
-                    (spec.options.empty() ? "" : " [COMMAND OPTIONS]") + "\n\n" + spec.summary + "\n";
-    if (!spec.options.empty()) {
+std::string command_help(const CommandSpec& command) {
+    std::string h = std::string("Usage: rako [OPTIONS] ") + command.name + (*command.operands ? " " : "") + command.operands +
+                    (command.options.empty() ? "" : " [COMMAND OPTIONS]") + "\n\n" + command.summary + "\n";
+    if (!command.options.empty()) {
         h += "\nCommand options:\n";
-        for (const OptionSpec& o : spec.options) h += option_line(o);
+        for (const OptionSpec& o : command.options) h += option_line(o);
     }
     h += "\nOptions:\n";
     h += kGlobalOptions;

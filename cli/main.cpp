@@ -14,7 +14,7 @@ namespace {
 
 // The steps a command line asks for: one command, or a script's lines.
 std::vector<Step> steps_of(const Invocation& inv, bool& keep_going) {
-    if (std::string(inv.spec->name) != "script") return {{inv, inv.spec->name}};
+    if (std::string(inv.command->name) != "script") return {{inv, inv.command->name}};
     keep_going = inv.flag("--keep-going");
     const std::string file = inv.operands.empty() ? "-" : inv.operands.front();
     if (file == "-") return read_script(std::cin, "stdin");
@@ -30,12 +30,12 @@ int main(int argc, char** argv) {
     try {
         CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
         if (cl.help) {
-            std::fputs((cl.invocation ? command_help(*cl.invocation->spec) : general_help()).c_str(), stdout);
+            std::fputs((cl.invocation ? command_help(*cl.invocation->command) : general_help()).c_str(), stdout);
             return int(Exit::Ok);
         }
         if (!cl.invocation) {  // --version alone
             cl.invocation = Invocation{};
-            cl.invocation->spec = find_command("version");
+            cl.invocation->command = find_command("version");
         }
         out.set_json(cl.global.json);
         out.set_trace(cl.global.trace);

@@ -48,7 +48,7 @@ Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>
     for (const Step& step : steps) {
         try {
             session.throw_if_interrupted();
-            step.invocation.spec->run(session, step.invocation);
+            step.invocation.command->run(session, step.invocation);
             // A Ctrl+C that came while the step could not be stopped.
             session.throw_if_interrupted();
         } catch (const Failure& f) {

@@ -117,9 +117,9 @@ CRAKOTesterDlg::~CRAKOTesterDlg() {
     if (g_mainDialog == this) g_mainDialog = nullptr;
 }
 
-QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlSpec& spec) {
-    if (spec.id == kTabs) return tabs_ = new CRAKOTesterTabs(this);
-    if (spec.id == kMainLog) return log_ = new CRurudozSLOGBox(this);
+QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlSpec& item) {
+    if (item.id == kTabs) return tabs_ = new CRAKOTesterTabs(this);
+    if (item.id == kMainLog) return log_ = new CRurudozSLOGBox(this);
     return nullptr;
 }
 

@@ -65,7 +65,7 @@ public:
 
 protected:
     void Exchange(DataExchange& dx) override;
-    QWidget* CreateCustomControl(const ControlSpec& spec) override;
+    QWidget* CreateCustomControl(const ControlSpec& item) override;
     void OnInitDialog() override;
 
 private:

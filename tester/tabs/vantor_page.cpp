@@ -22,8 +22,8 @@ constexpr char kLogTitle[] = "VANTOR LOG";
 
 CVNTDlg::CVNTDlg(QWidget* parent) : CVantorPage(kLayout, parent) {}
 
-QWidget* CVNTDlg::CreateCustomControl(const ControlSpec& spec) {
-    if (spec.id == kLogBox) return log_ = new CRurudozSLOGBox(this);
+QWidget* CVNTDlg::CreateCustomControl(const ControlSpec& item) {
+    if (item.id == kLogBox) return log_ = new CRurudozSLOGBox(this);
     return nullptr;
 }
 

@@ -28,24 +28,24 @@ Qt::Alignment alignment_of(unsigned style) {
 // OK (1) and Cancel (2) end a dialog as Enter and Escape do.
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
-void connect_dialog_buttons(const ControlSpec& spec, QWidget* control) {
+void connect_dialog_buttons(const ControlSpec& item, QWidget* control) {
     auto* button = qobject_cast<QPushButton*>(control);
     auto* dialog = qobject_cast<QDialog*>(control->parentWidget());
     if (!button || !dialog) return;
-    if (spec.id == kOkId) QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
-    if (spec.id == kCancelId) QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (item.id == kOkId) QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
+    if (item.id == kCancelId) QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
-QWidget* make_edit(const ControlSpec& spec, QWidget* parent) {
-    const QString text = QString::fromUtf8(spec.text);
-    if (spec.style & kMultiLine) {
+QWidget* make_edit(const ControlSpec& item, QWidget* parent) {
+    const QString text = QString::fromUtf8(item.text);
+    if (item.style & kMultiLine) {
         auto* edit = new QPlainTextEdit(text, parent);
-        edit->setReadOnly(spec.style & kReadOnly);
+        edit->setReadOnly(item.style & kReadOnly);
         return edit;
     }
     auto* edit = new QLineEdit(text, parent);
-    edit->setReadOnly(spec.style & kReadOnly);
-    if (spec.style & kDigitsOnly) {
+    edit->setReadOnly(item.style & kReadOnly);
+    if (item.style & kDigitsOnly) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     }
     return edit;
@@ -98,21 +98,21 @@ void CDialog::Create() {
     } else {
         resize(units_.x(layout_.width), units_.y(layout_.height));
     }
-    for (const ControlSpec& spec : layout_.controls) {
-        QWidget* control = CreateControl(spec);
+    for (const ControlSpec& item : layout_.controls) {
+        QWidget* control = CreateControl(item);
         if (!control) continue;
-        QRect place = units_.rect(spec.x, spec.y, spec.width, spec.height);
+        QRect place = units_.rect(item.x, item.y, item.width, item.height);
         // A drop-down list's height is that of its open list; closed it is one line high.
-        if (spec.kind == ControlKind::DropDownList) place.setHeight(std::min(place.height(), control->sizeHint().height()));
+        if (item.kind == ControlKind::DropDownList) place.setHeight(std::min(place.height(), control->sizeHint().height()));
         control->setGeometry(place);
-        control->setVisible(!(spec.style & kHidden));
-        control->setEnabled(!(spec.style & kDisabled));
-        if (spec.style & kUnderneath) control->lower();
-        connect_dialog_buttons(spec, control);
-        if (spec.id != kNoId) {
-            control->setObjectName(QStringLiteral("id%1").arg(spec.id));
-            control->setAccessibleDescription(QString::number(spec.id));
-            controls_.insert(spec.id, control);
+        control->setVisible(!(item.style & kHidden));
+        control->setEnabled(!(item.style & kDisabled));
+        if (item.style & kUnderneath) control->lower();
+        connect_dialog_buttons(item, control);
+        if (item.id != kNoId) {
+            control->setObjectName(QStringLiteral("id%1").arg(item.id));
+            control->setAccessibleDescription(QString::number(item.id));
+            controls_.insert(item.id, control);
         }
     }
     OnInitDialog();
@@ -123,14 +123,14 @@ int CDialog::exec() {
     return QDialog::exec();
 }
 
-QWidget* CDialog::CreateControl(const ControlSpec& spec) {
-    const QString text = QString::fromUtf8(spec.text ? spec.text : "");
-    switch (spec.kind) {
+QWidget* CDialog::CreateControl(const ControlSpec& item) {
+    const QString text = QString::fromUtf8(item.text ? item.text : "");
+    switch (item.kind) {
     case ControlKind::Label: {
         auto* label = new QLabel(text, this);
-        label->setAlignment(alignment_of(spec.style));
+        label->setAlignment(alignment_of(item.style));
         label->setTextFormat(Qt::PlainText);
-        if (spec.style & kSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (item.style & kSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return label;
     }
     case ControlKind::GroupBox:
@@ -141,11 +141,11 @@ QWidget* CDialog::CreateControl(const ControlSpec& spec) {
     case ControlKind::DefaultButton: {
         auto* button = new QPushButton(text, this);
         button->setAutoDefault(false);
-        button->setDefault(spec.kind == ControlKind::DefaultButton);
+        button->setDefault(item.kind == ControlKind::DefaultButton);
         return button;
     }
     case ControlKind::Edit:
-        return make_edit(spec, this);
+        return make_edit(item, this);
     case ControlKind::DropDownList:
         return new QComboBox(this);
     case ControlKind::DropDownCombo:
@@ -159,11 +159,11 @@ QWidget* CDialog::CreateControl(const ControlSpec& spec) {
     }
     case ControlKind::Icon: {
         auto* icon = new QLabel(this);
-        icon->setPixmap(windowIcon().pixmap(units_.x(spec.width), units_.y(spec.height)));
+        icon->setPixmap(windowIcon().pixmap(units_.x(item.width), units_.y(item.height)));
         return icon;
     }
     case ControlKind::Custom:
-        return CreateCustomControl(spec);
+        return CreateCustomControl(item);
     }
     return nullptr;
 }

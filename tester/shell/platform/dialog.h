@@ -64,7 +64,7 @@ protected:
     virtual void OnInitDialog() { MembersToControls(); }
 
 private:
-    QWidget* CreateControl(const ControlSpec& spec);
+    QWidget* CreateControl(const ControlSpec& item);
 
     const DialogTemplate& layout_;
     Role role_;

@@ -95,11 +95,11 @@ private slots:
         SampleDlg dialog;
         dialog.Create();
         dialog.show();
-        for (const ControlSpec& spec : kControls) {
-            if (spec.id == kNoId) continue;
-            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog.Control(spec.id));
+        for (const ControlSpec& item : kControls) {
+            if (item.id == kNoId) continue;
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog.Control(item.id));
             QVERIFY(control);
-            QCOMPARE(control->text(QAccessible::Description), QString::number(spec.id));
+            QCOMPARE(control->text(QAccessible::Description), QString::number(item.id));
         }
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dialog.Control(2002));
         QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Enabled"));
