@@ -46,22 +46,6 @@ fs::path fresh_dir() {
 }
 
 #ifdef _WIN32
-std::string quoted(const std::string& arg) {
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
-}
-
 HANDLE inheritable(const fs::path& p, bool write) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     return CreateFileW(p.wstring().c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -78,7 +62,7 @@ RakoProcess::RakoProcess(const std::vector<std::string>& args, const std::string
     argv.insert(argv.end(), args.begin(), args.end());
 #ifdef _WIN32
     std::string line;
-    for (const auto& a : argv) line += (line.empty() ? "" : " ") + quoted(a);
+    for (const auto& a : argv) line += (line.empty() ? "" : " ") + quoted_argument(a);
     HANDLE in = inheritable(dir_ / "in", false), out = inheritable(dir_ / "out", true),
            err = inheritable(dir_ / "err", true);
     STARTUPINFOA si{};

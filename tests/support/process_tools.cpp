@@ -45,10 +45,7 @@ void kill_process(uint32_t pid) {
     }
 }
 
-namespace {
-// One argument as the C runtime of the started program splits it again:
-// quoted, with quotes and the backslashes before them escaped.
-std::string quoted(const std::string& arg) {
+std::string quoted_argument(const std::string& arg) {
     std::string out = "\"";
     size_t backslashes = 0;
     for (char c : arg) {
@@ -63,13 +60,12 @@ std::string quoted(const std::string& arg) {
     out.append(backslashes * 2, '\\');
     return out + "\"";
 }
-}  // namespace
 
 bool start_program(const std::vector<std::string>& args, Program& out) {
     out = Program{};
     if (args.empty()) return false;
     std::string line;
-    for (const auto& a : args) line += (line.empty() ? "" : " ") + quoted(a);
+    for (const auto& a : args) line += (line.empty() ? "" : " ") + quoted_argument(a);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

@@ -24,6 +24,11 @@ struct Program {
     uint32_t id = 0;
 };
 bool start_program(const std::vector<std::string>& args, Program& out);
+#ifdef _WIN32
+// One argument as the C runtime of the started program splits it again:
+// quoted, with quotes and the backslashes before them escaped.
+std::string quoted_argument(const std::string& arg);
+#endif
 // The exit code once the program has ended (-1 when a signal ended it), and
 // the program is released; nullopt while it still runs after timeout_ms.
 std::optional<int> wait_program(Program& p, int timeout_ms);
