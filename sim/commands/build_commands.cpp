@@ -1,6 +1,7 @@
 // Build, rebuild, clean, cancel and flash download. Output and progress
 // are paced; the completion follows the last step.
 #include <array>
+#include <memory>
 
 #include "RAKO.h"
 #include "build/builder.h"
@@ -16,19 +17,25 @@ BuildKind kind_of(uint32_t code) {
     return code == PRJ_REBUILD ? BuildKind::Rebuild : code == PRJ_CLEAN ? BuildKind::Clean : BuildKind::Build;
 }
 
+// Answered at once; the build's work is done a source at a time while its
+// output is sent.
 Answer build(Ide& ide, const Request& r) {
-    BuildPlan plan = plan_build(*ide.project, ide.build, kind_of(r.code));
-    uint32_t code = plan.code;
-    auto finish = [&ide, code, after = std::move(plan.after)](Outbox& out) {
-        ide.build = after;
-        out.send(build_complete_msg(code));
+    auto run = std::make_shared<Build>(*ide.project, ide.build, kind_of(r.code));
+    auto finish = [&ide, run](Outbox& out) {
+        ide.build = run->after();
+        out.send(build_complete_msg(run->code()));
     };
     auto cancel = [](Outbox& out) {
         out.send(build_output_msg("Build cancelled."));
         out.send(build_complete_msg(BUILD_COMPLETE_CANCELLED));
     };
     ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish, cancel);
-    for (const auto& line : plan.lines) ide.job->add(build_output_msg(line));
+    ide.job->set_source([run](PacedJob& job) {
+        std::vector<std::string> lines;
+        if (!run->next(lines)) return false;
+        for (const auto& line : lines) job.add(build_output_msg(line));
+        return true;
+    });
     return Answer::ok();
 }
 

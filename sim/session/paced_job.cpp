@@ -12,7 +12,14 @@ int PacedJob::due_in(Clock::time_point now) const {
 }
 
 void PacedJob::advance(Outbox& out, Clock::time_point now) {
+    bool refilled = false;
     while (!done_ && next_ <= now) {
+        if (steps_.empty() && source_) {
+            if (refilled) return;
+            refilled = true;
+            if (!source_(*this)) source_ = nullptr;
+            continue;
+        }
         if (steps_.empty()) {
             done_ = true;
             finish_(out);
@@ -27,6 +34,7 @@ void PacedJob::advance(Outbox& out, Clock::time_point now) {
 void PacedJob::cancel(Outbox& out) {
     if (done_ || !cancel_) return;
     steps_.clear();
+    source_ = nullptr;
     done_ = true;
     cancel_(out);
 }
