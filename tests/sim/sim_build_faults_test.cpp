@@ -93,6 +93,32 @@ TEST(SimBuildFaults, SourcesAreCheckedAsACompilerChecksThem) {
     }
 }
 
+#ifndef _WIN32
+// A project or source that is a symlink loop cannot be read, for a reason
+// of its own: it is no missing file.
+TEST(SimBuildFaults, SymlinkLoopsFailWithTheirReason) {
+    TempProject p({{"t.dr2", kProjectHead}, {"boot.s", kBoot}});
+    for (const char* name : {"main.c", "loop.dr2"}) {
+        std::filesystem::create_symlink(p.path(std::string(name) + ".other"), p.path(name));
+        std::filesystem::create_symlink(p.path(name), p.path(std::string(name) + ".other"));
+    }
+    const std::string reason = "Too many levels of symbolic links";
+    SimProcess sim;
+    ASSERT_TRUE(sim.ready());
+    SimClient c(sim.port());
+    std::string loop = p.path("loop.dr2").string();
+    ASSERT_EQ(c.command(PRJ_LOAD, cat({u32le(uint32_t(loop.size() + 1)), u32le(0), text0(loop)})).status(), 0u);
+    auto refused = c.until(PRJ_LOAD);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status(), uint32_t(DR_STATUS_FAILED));
+    EXPECT_EQ(refused->detail(), "Cannot load project '" + loop + "': " + reason);
+    load(c, p.path("t.dr2").string());
+    BuildRun run = run_build(c, PRJ_BUILD);
+    EXPECT_EQ(run.code, std::optional<uint32_t>(BUILD_COMPLETE_ERRORS));
+    EXPECT_TRUE(run.has_line("main.c: error: cannot open source file: " + reason));
+}
+#endif
+
 // The build is answered at once and works a source at a time: another
 // request is answered while a flood builds.
 void expect_served_during_build(SimClient& c, const std::string& dr2, const std::string& wanted_line) {
