@@ -29,7 +29,7 @@ Answer build(Ide& ide, const Request& r) {
         out.send(build_output_msg("Build cancelled."));
         out.send(build_complete_msg(BUILD_COMPLETE_CANCELLED));
     };
-    ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish, cancel);
+    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish, cancel);
     ide.job->set_source([run](PacedJob& job) {
         std::vector<std::string> lines;
         if (!run->next(lines)) return false;
@@ -67,9 +67,9 @@ Answer flash_download(Ide& ide, const Request& r) {
         ide.flashed_image = image;
         out.send(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
     };
-    ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish);
+    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish);
     ide.job->add(progress_msg(PRJ_PBAR_INIT, 0, "Flash download"));
-    add_download_steps(*ide.job);
+    add_download_steps(*ide.job, ide.chaos.download_step());
     ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
     ide.job->add(progress_msg(PRJ_PBAR_STOP, 0, ""));
     return Answer::ok();

@@ -82,13 +82,15 @@ void dispatch(Ide& ide, const DRWIRE_MSG& command) {
         }
         }
     }
+    if (int ms = ide.chaos.answer_delay_ms()) platform::sleep_ms(uint32_t(ms));
+    ide.chaos.maybe_notify(ide.out, true);
     Answer a = forced ? *forced : answer(ide, r);
     ide.verify_failure.reset();
     if (a.status != DR_STATUS_SUCCESS && log_enabled(LogLevel::Info))
         log_line(LogLevel::Info, "  status " + std::to_string(a.status) + ": " + a.detail);
-    ide.out.release_after(a.status != DR_STATUS_SUCCESS && !a.detail.empty()
-                              ? detail_msg(CMD_RESPONSE, r.code, a.status, a.detail)
-                              : response_msg(r.code, a.status, a.payload));
+    bool with_detail = a.status != DR_STATUS_SUCCESS && !a.detail.empty() && (forced || !ide.chaos.omit_detail());
+    ide.out.release_after(with_detail ? detail_msg(CMD_RESPONSE, r.code, a.status, a.detail)
+                                      : response_msg(r.code, a.status, a.payload));
 }
 
 namespace {
