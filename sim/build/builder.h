@@ -1,7 +1,6 @@
 // Builds, rebuilds and cleans a project: decides what output a real build
 // would print, its completion code and the image it leaves. A build runs a
-// source at a time, so that the server answers other requests meanwhile
-// and holds no more output than one source gives.
+// source at a time and holds no more output than one source gives.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +36,9 @@ public:
     bool next(std::vector<std::string>& lines);
     uint32_t code() const { return code_; }  // PRJ_BUILD_COMPLETE code
     const BuildState& after() const { return after_; }
+    // Makes a next() running on another thread return soon; the build is
+    // dropped then, its outcome is of no use.
+    void stop() { budget_.stopped = true; }
 
 private:
     void compile(const Group& g, const ProjectFile& f, std::vector<std::string>& lines);

@@ -103,7 +103,7 @@ public:
         std::vector<Condition> conditions;
         uint32_t number = 0;
         for (std::string_view raw : split_lines(src.text)) {
-            if (gave_up_) return;
+            if (gave_up_ || budget_.stopped.load(std::memory_order_relaxed)) return;
             ++number;
             std::string line = stripper.strip(raw);
             std::string_view t = trim(line);
@@ -155,7 +155,7 @@ private:
         if (work <= 0 && allowed < kMaxConditionWork) {
             budget_.condition_work = 0;
             diagnose(true, src.display, number, "preprocessing limit reached: the build's #if expressions read more than " +
-                                                    std::to_string(BuildBudget{}.condition_work >> 20) +
+                                                    std::to_string(kMaxBuildConditionWork >> 20) +
                                                     " MiB of macro text");
             return false;
         }

@@ -3,6 +3,7 @@
 // the diagnostics of #warning, #error, .warning, .error and missing includes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,8 +49,12 @@ inline constexpr int kMaxShownWarnings = 100;
 // What one build may spend on preprocessing across all its sources: the
 // macro text its #if expressions read. A build that reaches it reports an
 // error, as it does for the limits of one source.
+inline constexpr long kMaxBuildConditionWork = 4L << 20;
 struct BuildBudget {
-    long condition_work = 4L << 20;
+    long condition_work = kMaxBuildConditionWork;
+    // Set from another thread when the build is dropped: preprocessing
+    // stops at the next line.
+    std::atomic<bool> stopped{false};
 };
 
 using Defines = std::map<std::string, std::string, std::less<>>;

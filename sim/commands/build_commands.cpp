@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "RAKO.h"
+#include "build/build_worker.h"
 #include "build/builder.h"
 #include "commands/download_steps.h"
 #include "ide.h"
@@ -17,24 +18,24 @@ BuildKind kind_of(uint32_t code) {
     return code == PRJ_REBUILD ? BuildKind::Rebuild : code == PRJ_CLEAN ? BuildKind::Clean : BuildKind::Build;
 }
 
-// Answered at once; the build's work is done a source at a time while its
-// output is sent.
+// Answered at once; the build's work is done on a thread of its own while
+// its output is sent.
 Answer build(Ide& ide, const Request& r) {
-    auto run = std::make_shared<Build>(*ide.project, ide.build, kind_of(r.code));
-    auto finish = [&ide, run](Outbox& out) {
-        ide.build = run->after();
-        out.send(build_complete_msg(run->code()));
+    auto worker = std::make_shared<BuildWorker>(std::make_unique<Build>(*ide.project, ide.build, kind_of(r.code)));
+    auto finish = [&ide, worker](Outbox& out) {
+        ide.build = worker->build().after();
+        out.send(build_complete_msg(worker->build().code()));
     };
     auto cancel = [](Outbox& out) {
         out.send(build_output_msg("Build cancelled."));
         out.send(build_complete_msg(BUILD_COMPLETE_CANCELLED));
     };
     ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish, cancel);
-    ide.job->set_source([run](PacedJob& job) {
+    ide.job->set_source([worker](PacedJob& job) {
         std::vector<std::string> lines;
-        if (!run->next(lines)) return false;
+        BuildWorker::Take taken = worker->take(lines);
         for (const auto& line : lines) job.add(build_output_msg(line));
-        return true;
+        return taken != BuildWorker::Take::Ended;
     });
     return Answer::ok();
 }

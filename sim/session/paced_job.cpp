@@ -2,6 +2,11 @@
 
 namespace rako::sim {
 
+namespace {
+// How soon a source that had no step ready is asked again.
+constexpr auto kWaitForSteps = std::chrono::milliseconds(2);
+}  // namespace
+
 PacedJob::PacedJob(uint32_t command, int pace_ms, Finish finish, Finish cancel)
     : command_(command), pace_(pace_ms), next_(Clock::now() + pace_), finish_(std::move(finish)),
       cancel_(std::move(cancel)) {}
@@ -17,7 +22,12 @@ void PacedJob::advance(Outbox& out, Clock::time_point now) {
         if (steps_.empty() && source_) {
             if (refilled) return;
             refilled = true;
-            if (!source_(*this)) source_ = nullptr;
+            if (!source_(*this)) {
+                source_ = nullptr;
+            } else if (steps_.empty()) {
+                next_ = now + kWaitForSteps;
+                return;
+            }
             continue;
         }
         if (steps_.empty()) {

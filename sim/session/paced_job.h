@@ -18,8 +18,8 @@ public:
     using Clock = std::chrono::steady_clock;
     using Finish = std::function<void(Outbox&)>;
     // Adds the next steps; false once there are no more. Called with no
-    // step left, at most once per advance, so that the work that makes the
-    // steps is spread over the server's turns.
+    // step left, at most once per advance; one that adds nothing yet is
+    // asked again shortly (its steps are still being made).
     using Source = std::function<bool(PacedJob&)>;
 
     PacedJob(uint32_t command, int pace_ms, Finish finish, Finish cancel = {});
