@@ -119,6 +119,9 @@ TEST(SimBuildFaults, SymlinkLoopsFailWithTheirReason) {
 }
 #endif
 
+// A flood's source takes seconds under the sanitizers.
+constexpr int kFloodWaitMs = 60000;
+
 // The build is answered at once and works a source at a time: another
 // request is answered while a flood builds.
 void expect_served_during_build(SimClient& c, const std::string& dr2, const std::string& wanted_line) {
@@ -130,7 +133,7 @@ void expect_served_during_build(SimClient& c, const std::string& dr2, const std:
     long served = ms_since(start);
     std::vector<std::string> lines;
     std::optional<uint32_t> code;
-    while (auto m = c.next(20000)) {
+    while (auto m = c.next(kFloodWaitMs)) {
         if (m->code == PRJ_BUILD_OUTPUT) lines.push_back(m->output());
         if (m->code == PRJ_BUILD_COMPLETE) {
             code = m->u32(4);
@@ -158,7 +161,7 @@ TEST(SimBuildFaults, ConditionFloodEndsAtTheBuildBudget) {
     SimClient c(sim.port());
     // The line names the #if where the budget ran out.
     load(c, p.path("t.dr2").string());
-    BuildRun run = run_build(c, PRJ_BUILD);
+    BuildRun run = run_build(c, PRJ_BUILD, kFloodWaitMs);
     auto hit = std::find_if(run.lines.begin(), run.lines.end(), [](const std::string& l) {
         return l.find("error: preprocessing limit reached") != std::string::npos;
     });
@@ -177,7 +180,7 @@ TEST(SimBuildFaults, WarningFloodIsCappedAndSentAsItIsMade) {
     SimClient c(sim.port());
     expect_served_during_build(c, p.path("t.dr2").string(), "more.c(1): error: stop");
     load(c, p.path("t.dr2").string());
-    BuildRun run = run_build(c, PRJ_BUILD);
+    BuildRun run = run_build(c, PRJ_BUILD, kFloodWaitMs);
     size_t shown = std::count_if(run.lines.begin(), run.lines.end(),
                                  [](const std::string& l) { return l.find("): warning: w") != std::string::npos; });
     EXPECT_EQ(shown, 100u);
