@@ -225,7 +225,7 @@ TVAL Adapter::write_value(const std::string& target, const std::string& value_te
     const TVAL now = evaluate(ide_, target);
     const size_t size = size_of(now.vType);
     if (size == 0) throw RequestError("'" + target + "' has a type (" + cli::value_type_name(now.vType) + ") whose size is not known");
-    const uint64_t address = cli::as_integer(evaluate(ide_, "&(" + target + ")"));
+    const uint64_t address = cli::as_integer(evaluate(ide_, "&" + target));
     const TVAL next = converted(value, now.vType);
     const auto* p = reinterpret_cast<const unsigned char*>(&next.value);
     const WriteOutcome w = write_memory(ide_, address, std::vector<unsigned char>(p, p + size));

@@ -100,7 +100,7 @@ void Adapter::take_stop(const IdeMessage& m) {
     pending_ = Pending::None;
     if (swallow_stops_) return;
     const uint32_t reason = why.eReason;
-    if (reason == STOPREASON_UNDEFINED && pending == Pending::Continue) {
+    if (reason == STOPREASON_UNDEFINED && (pending == Pending::Continue || pending == Pending::Step)) {
         // A run that ends without a cause: the program returned from its
         // entry function, when nothing is left on the stack.
         bool ended = false;
