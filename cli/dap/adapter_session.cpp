@@ -244,7 +244,8 @@ void Adapter::on_configuration_done(const Request& r) {
     swallow_stops_ = false;
     reply(r);
     if (running_) return;  // attached to a running target: it goes on
-    if (stop_on_entry_ || (!launched_ && !entered_debugger_)) {
+    // An attached target is shown where it is; a launched one runs.
+    if (stop_on_entry_ || !launched_) {
         report_stopped({"entry", launched_ ? "" : "attached", false}, std::nullopt);
         return;
     }

@@ -115,15 +115,15 @@ function adapterPid(dc) {
 
 // A scenario file for the simulated IDE, and an "IDE" program that starts
 // it with that scenario, as the library launches an IDE (-j, -s only).
-function scenarioIde(dir, lines) {
+function scenarioIde(dir, lines, simArgs = []) {
   const file = path.join(dir, 'failures.scenario');
   fs.writeFileSync(file, lines.join('\n') + '\n');
   const ide = path.join(dir, 'ide-with-scenario.sh');
-  fs.writeFileSync(ide, '#!/bin/sh\nexec "' + SIM + '" --scenario "' + file + '" "$@"\n', { mode: 0o755 });
+  fs.writeFileSync(ide, '#!/bin/sh\nexec "' + SIM + '" --scenario "' + file + '" ' + simArgs.join(' ') + ' "$@"\n', { mode: 0o755 });
   return ide;
 }
 
 module.exports = {
-  RAKO, SIM, COUNTER, COUNTER_MAIN, BROKEN, PROJECT_DIR, client, initialize, requestThen, launch, topFrame,
+  TIMEOUT_MS, RAKO, SIM, COUNTER, COUNTER_MAIN, BROKEN, PROJECT_DIR, client, initialize, requestThen, launch, topFrame,
   startSim, alive, disconnect, childrenOf, waitUntil, adapterPid, scenarioIde,
 };
