@@ -113,8 +113,10 @@ void Adapter::handle(const Request& r) {
     } catch (const RequestError& e) {
         fail(r, e.what());
     } catch (const Json::exception& e) {
-        // Arguments of the wrong type.
+        // Arguments missing or of the wrong type.
         fail(r, "bad arguments for '" + r.command + "': " + e.what());
+    } catch (const std::exception& e) {
+        fail(r, "'" + r.command + "' failed inside the adapter: " + e.what());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "../command_table.h"
 #include "../failure.h"
+#include "../session.h"
 #include "server.h"
 
 namespace rako::cli {
@@ -22,8 +23,9 @@ void check_dap(const Invocation& inv) {
     if (inv.text("--listen")) listen_port(inv);
 }
 
-void run_dap(Session&, const Invocation& inv) {
+void run_dap(Session& session, const Invocation& inv) {
     dap::ServeOptions o;
+    o.interrupted = [&session] { return session.interrupted(); };
     if (auto log = inv.text("--log")) {
         o.dap_log = *log;
         o.traffic_log = *log + ".drwire";

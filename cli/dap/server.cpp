@@ -1,6 +1,9 @@
 #include "server.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -44,11 +47,63 @@ void read_client(Stream& stream, Channel& channel, Adapter& adapter) {
     adapter.inputs().push(ClientEnd{end});
 }
 
-void run_session(Stream& stream, const ServeOptions& o, TrafficLog& log, bool wait_for_reader) {
+// Watches for rako's interruption and ends the session in progress, and
+// the serving, the way a client that goes would.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(std::function<bool()> interrupted) {
+        if (!interrupted) return;
+        thread_ = std::thread([this, interrupted] {
+            while (!stopping_) {
+                if (interrupted()) return fire();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~InterruptWatch() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    void serving(Adapter* adapter) {
+        std::lock_guard<std::mutex> g(lock_);
+        adapter_ = adapter;
+        if (fired_ && adapter) adapter->inputs().push(ClientEnd{"rako was interrupted"});
+    }
+    void listening(Listener* listener) {
+        std::lock_guard<std::mutex> g(lock_);
+        listener_ = listener;
+    }
+    bool fired() {
+        std::lock_guard<std::mutex> g(lock_);
+        return fired_;
+    }
+
+private:
+    void fire() {
+        std::lock_guard<std::mutex> g(lock_);
+        fired_ = true;
+        if (adapter_) {
+            adapter_->client_gone();
+            adapter_->inputs().push(ClientEnd{"rako was interrupted"});
+        }
+        if (listener_) listener_->close();
+    }
+
+    std::mutex lock_;
+    Adapter* adapter_ = nullptr;
+    Listener* listener_ = nullptr;
+    bool fired_ = false;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+void run_session(Stream& stream, const ServeOptions& o, TrafficLog& log, InterruptWatch& watch, bool wait_for_reader) {
     Channel channel(stream, log);
     Adapter adapter(channel, o.traffic_log);
     std::thread reader([&] { read_client(stream, channel, adapter); });
+    watch.serving(&adapter);
     adapter.run();
+    watch.serving(nullptr);
     if (wait_for_reader) {
         stream.close();
         reader.join();
@@ -57,7 +112,7 @@ void run_session(Stream& stream, const ServeOptions& o, TrafficLog& log, bool wa
         // with the session (the protocol's rule for adapters on stdio).
         reader.detach();
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(watch.fired() ? 130 : 0);
     }
 }
 
@@ -65,8 +120,9 @@ void run_session(Stream& stream, const ServeOptions& o, TrafficLog& log, bool wa
 
 void serve_standard_streams(const ServeOptions& o) {
     TrafficLog log(o.dap_log);
+    InterruptWatch watch(o.interrupted);
     auto stream = standard_streams();
-    run_session(*stream, o, log, false);
+    run_session(*stream, o, log, watch, false);
 }
 
 void serve_loopback(int port, const ServeOptions& o) {
@@ -76,11 +132,16 @@ void serve_loopback(int port, const ServeOptions& o) {
     std::fprintf(stderr, "rako dap: listening on 127.0.0.1:%d\n", listener->port());
     std::fflush(stderr);
     TrafficLog log(o.dap_log);
-    while (auto stream = listener->accept()) {
+    InterruptWatch watch(o.interrupted);
+    watch.listening(listener.get());
+    while (!watch.fired()) {
+        auto stream = listener->accept();
+        if (!stream) break;
         log.write("--", "a client connected");
-        run_session(*stream, o, log, true);
+        run_session(*stream, o, log, watch, true);
         log.write("--", "the client's session ended");
     }
+    watch.listening(nullptr);
 }
 
 }  // namespace rako::dap

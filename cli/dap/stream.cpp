@@ -101,12 +101,22 @@ private:
 class LoopbackListener : public Listener {
 public:
     LoopbackListener(Socket s, int port) : socket_(s), port_(port) {}
-    ~LoopbackListener() override { close_socket(socket_); }
+    ~LoopbackListener() override {
+        if (socket_ != kNoSocket) close_socket(socket_);
+    }
     int port() const override { return port_; }
     std::unique_ptr<Stream> accept() override {
         Socket c = ::accept(socket_, nullptr, nullptr);
         if (c == kNoSocket) return nullptr;
         return std::make_unique<SocketStream>(c);
+    }
+    void close() override {
+#ifdef _WIN32
+        closesocket(socket_);
+        socket_ = kNoSocket;
+#else
+        ::shutdown(socket_, SHUT_RDWR);
+#endif
     }
 
 private:

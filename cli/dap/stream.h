@@ -28,8 +28,10 @@ public:
     static std::unique_ptr<Listener> open(int port, std::string& error);
     virtual ~Listener() = default;
     virtual int port() const = 0;
-    // The next client, or empty when accepting fails.
+    // The next client, or empty when accepting fails or after close.
     virtual std::unique_ptr<Stream> accept() = 0;
+    // Ends an accept blocked in another thread.
+    virtual void close() = 0;
 };
 
 }  // namespace rako::dap

@@ -116,7 +116,10 @@ std::vector<unsigned char> read_memory(IdeLink& ide, uint64_t address, size_t co
             }
             break;
         }
-        out.insert(out.end(), buf.begin() + offsetof(AMEM, aBytes), buf.begin() + offsetof(AMEM, aBytes) + n);
+        // An answer with fewer bytes than asked for ends the readable part.
+        const uint32_t got = std::min<uint32_t>(m->nBytes, n);
+        out.insert(out.end(), buf.begin() + offsetof(AMEM, aBytes), buf.begin() + offsetof(AMEM, aBytes) + got);
+        if (got < n) break;
     }
     return out;
 }

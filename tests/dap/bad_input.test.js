@@ -118,3 +118,14 @@ test('a client gone in the middle of a build ends the build, the session and the
   for (const pid of launched) await s.waitUntil('the IDE has ended', () => !s.alive(pid));
   fs.rmSync(dir, { recursive: true, force: true });
 });
+
+test('SIGTERM, as an editor ends its adapter, ends the session and the IDE', async () => {
+  const a = rawAdapter();
+  a.request(1, 'initialize', { adapterID: 'rako' });
+  a.request(2, 'launch', { project: s.COUNTER, stopOnEntry: true });
+  await a.next(responseTo(2));
+  const launched = s.childrenOf(a.child.pid);
+  a.child.kill('SIGTERM');
+  assert.strictEqual((await a.exited).code, 130);
+  for (const pid of launched) await s.waitUntil('the IDE has ended', () => !s.alive(pid));
+});
