@@ -51,7 +51,7 @@ std::pair<std::string, uint32_t> split_data_id(const std::string& id) {
 
 Json Adapter::breakpoint_json(uint32_t tick, uint64_t address, bool verified) {
     Json bp = {{"id", tick}, {"verified", verified}, {"instructionReference", cli::hex_address(address)}};
-    const Place p = place_of(ide_, address);
+    const cli::SourcePlace p = cli::place_at(ide_.handle(), address);
     if (p.line) {
         bp["line"] = client_line(p.line);
         if (!p.file.empty()) bp["source"] = source_of(p.file);

@@ -22,8 +22,6 @@ constexpr int64_t kCoreRegisters = 1;
 constexpr int64_t kVirtualRegisters = 2;
 // A memory view asks for a page or so; a larger request gets this much.
 constexpr size_t kMaxMemoryRead = 1u << 20;
-constexpr const char* kCoreRegisterNames[] = {"R0", "R1", "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
-                                              "R9", "R10", "R11", "R12", "SP", "LR", "PC", "xPSR"};
 
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -146,7 +144,7 @@ void Adapter::on_stack_trace(const Request& r) {
     Json out = Json::array();
     for (int64_t i = start; i < int64_t(frames.size()) && (levels <= 0 || i < start + levels); ++i) {
         const Frame& f = frames[size_t(i)];
-        const Place p = place_of(ide_, f.address);
+        const cli::SourcePlace p = cli::place_at(ide_.handle(), f.address);
         Json frame = {{"id", i + 1},
                       {"name", p.function.empty() ? cli::hex_address(f.address) : p.function},
                       {"line", p.line ? client_line(p.line) : 0},
@@ -174,7 +172,7 @@ void Adapter::on_variables(const Request& r) {
     if (ref == kCoreRegisters) {
         // The core's registers as the IDE's expressions name them; names a
         // core does not have are left out.
-        for (const char* name : kCoreRegisterNames) {
+        for (const std::string& name : cli::core_register_names()) {
             try {
                 const TVAL v = evaluate(ide_, name);
                 out.push_back({{"name", name}, {"value", cli::hex_address(cli::as_integer(v))},
@@ -185,7 +183,7 @@ void Adapter::on_variables(const Request& r) {
             }
         }
     } else if (ref == kVirtualRegisters) {
-        for (const VirtualRegister& reg : virtual_registers(ide_))
+        for (const cli::VirtualRegister& reg : virtual_registers(ide_))
             out.push_back({{"name", reg.name}, {"value", shown(reg.value, hex)},
                            {"type", cli::value_type_name(reg.value.vType)}, {"evaluateName", reg.name},
                            {"variablesReference", 0}});
@@ -206,7 +204,7 @@ void Adapter::on_evaluate(const Request& r) {
 
 TVAL Adapter::write_value(const std::string& target, const std::string& value_text) {
     const TVAL value = evaluate(ide_, value_text);
-    for (const VirtualRegister& reg : virtual_registers(ide_)) {
+    for (const cli::VirtualRegister& reg : virtual_registers(ide_)) {
         if (!same_name(reg.name, target)) continue;
         VSET v;
         std::memset(&v, 0, sizeof v);
@@ -220,7 +218,7 @@ TVAL Adapter::write_value(const std::string& target, const std::string& value_te
         ide_.check(RAKO_DBG_VTR_GET(ide_.handle(), &back, uint32_t(sizeof back)), "reading " + reg.name);
         return back.val;
     }
-    for (const char* core : kCoreRegisterNames)
+    for (const std::string& core : cli::core_register_names())
         if (same_name(core, target)) throw RequestError("the IDE cannot write the core registers");
     const TVAL now = evaluate(ide_, target);
     const size_t size = size_of(now.vType);

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "../target_values.h"
 
 namespace rako::dap {
 
@@ -15,7 +14,6 @@ namespace {
 constexpr size_t kReadPiece = DRWIRE_MAX_DATA - DRWIRE_PREFIX_SIZE - offsetof(AMEM, aBytes);
 constexpr size_t kWritePiece = DRWIRE_MAX_DATA - offsetof(AMEM, aBytes);
 constexpr int32_t kStackSlots = 256;
-constexpr int32_t kRegisterUnits = 512;
 constexpr size_t kSerialRoom = DRWIRE_MAX_DATA - DRWIRE_PREFIX_SIZE - offsetof(SERIO, aBytes);
 
 }  // namespace
@@ -31,30 +29,6 @@ TVAL evaluate(IdeLink& ide, const std::string& expression) {
     return v.val;
 }
 
-Place place_of(IdeLink& ide, uint64_t address) {
-    Place place;
-    ADRMTFL req;
-    std::memset(&req, 0, sizeof req);
-    req.nFlags = 1;  // with file and function names
-    req.nAdr = address;
-    std::vector<unsigned char> answer(sizeof(AFLMAP) + 2048, 0);
-    uint32_t len = uint32_t(answer.size());
-    AFLMAP* map = reinterpret_cast<AFLMAP*>(answer.data());
-    if (RAKO_DBG_ADR_TOFILELINE(ide.handle(), &req, map, &len) != RAKO_STATUS_SUCCESS) return place;
-    const size_t text_at = offsetof(AFLMAP, szText);
-    const size_t have = std::min<size_t>(len, answer.size());
-    if (have < text_at) return place;
-    auto text = [&](uint32_t offset) -> std::string {
-        if (offset == 0 || offset >= have - text_at) return {};
-        const char* p = reinterpret_cast<const char*>(answer.data() + text_at + offset);
-        return std::string(p, strnlen(p, have - text_at - offset));
-    };
-    place.line = map->nLine;
-    place.file = text(map->iFile);
-    place.function = text(map->iFunc);
-    return place;
-}
-
 std::vector<Frame> call_stack(IdeLink& ide) {
     iSTACKENUM req;
     std::memset(&req, 0, sizeof req);
@@ -67,31 +41,9 @@ std::vector<Frame> call_stack(IdeLink& ide) {
     return frames;
 }
 
-std::vector<VirtualRegister> virtual_registers(IdeLink& ide) {
-    iVTRENUM req;
-    std::memset(&req, 0, sizeof req);
-    req.nFlags = 1;  // with values
-    std::vector<unsigned char> units(size_t(kRegisterUnits) * RAKO_AVTR_UNIT, 0);
-    std::vector<int32_t> index(kRegisterUnits, 0);
-    int32_t count = kRegisterUnits;
-    ide.check(RAKO_DBG_ENUM_VTR(ide.handle(), &req, reinterpret_cast<AVTR*>(units.data()), index.data(), &count),
-              "listing the virtual registers");
-    std::vector<VirtualRegister> regs;
-    for (int32_t i = 0; i < count && i < kRegisterUnits; ++i) {
-        if (index[i] < 0 || index[i] >= kRegisterUnits) continue;
-        // An item runs to the next one's unit, or to the end of the buffer.
-        const size_t start = size_t(index[i]) * RAKO_AVTR_UNIT;
-        const size_t end =
-            (i + 1 < count && index[i + 1] > index[i] && index[i + 1] < kRegisterUnits) ? size_t(index[i + 1]) * RAKO_AVTR_UNIT
-                                                                                       : units.size();
-        const size_t name_at = start + offsetof(AVTR, szName);
-        if (name_at >= end) continue;
-        VirtualRegister r;
-        std::memcpy(&r.value, units.data() + start + offsetof(AVTR, value), sizeof r.value);
-        const char* name = reinterpret_cast<const char*>(units.data() + name_at);
-        r.name.assign(name, strnlen(name, end - name_at));
-        regs.push_back(std::move(r));
-    }
+std::vector<cli::VirtualRegister> virtual_registers(IdeLink& ide) {
+    std::vector<cli::VirtualRegister> regs;
+    ide.check(cli::read_virtual_registers(ide.handle(), regs), "listing the virtual registers");
     return regs;
 }
 

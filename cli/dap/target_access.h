@@ -11,17 +11,11 @@
 #include "RAKO.h"
 #include "ide_link.h"
 
+#include "../target_values.h"
+
 namespace rako::dap {
 
 TVAL evaluate(IdeLink& ide, const std::string& expression);
-
-struct Place {
-    std::string file;      // as the IDE names it
-    std::string function;
-    uint32_t line = 0;     // 0: no source line there
-};
-// Nothing where the IDE maps no line.
-Place place_of(IdeLink& ide, uint64_t address);
 
 struct Frame {
     uint64_t address = 0;
@@ -29,11 +23,8 @@ struct Frame {
 };
 std::vector<Frame> call_stack(IdeLink& ide);
 
-struct VirtualRegister {
-    std::string name;
-    TVAL value{};
-};
-std::vector<VirtualRegister> virtual_registers(IdeLink& ide);
+// The IDE's virtual registers with their values.
+std::vector<cli::VirtualRegister> virtual_registers(IdeLink& ide);
 
 // Memory in pieces that fit one message each. read_memory stops at the
 // first byte the IDE cannot read: the bytes before it are returned.
