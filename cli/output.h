@@ -3,6 +3,7 @@
 // the traffic trace go to standard error. Callable from any thread.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
     // the step it ended ("build", "script:3: read").
     void failure(const std::string& where, const Failure& f);
     void usage_error(const std::string& message);
+    // A message box the IDE showed: on stderr, and as a result in JSON.
+    void message_box(const std::string& text, const std::string& status);
     // What rako itself does, shown with --trace.
     void notice(const std::string& text);
     void trace_line(const char* text, int length);
@@ -36,7 +39,16 @@ public:
     void status(const std::string& text);
     void end_progress();
 
+    // Called once, on the thread that wrote, when standard output turns out
+    // to be closed (its reader has gone, as `| head` does); nothing more is
+    // written there.
+    void on_closed_output(std::function<void()> hook) { closed_hook_ = std::move(hook); }
+
 private:
+    // Writes one JSON line, or the line as it is, to standard output;
+    // true when standard output has just turned out to be closed.
+    bool print_stdout_locked(const std::string& line);
+    void closed_if(bool closed_now);
     void clear_progress_locked();
     void draw_locked(const std::string& line);
     void print_stderr_locked(const std::string& line);
@@ -47,6 +59,8 @@ private:
     bool terminal_ = false;
     size_t progress_width_ = 0;  // characters of the progress line on screen
     std::string last_progress_text_;
+    bool stdout_closed_ = false;
+    std::function<void()> closed_hook_;
 };
 
 }  // namespace rako::cli

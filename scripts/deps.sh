@@ -11,6 +11,7 @@ PACKAGES=(
   googletest
   libgtest-dev
   libgmock-dev
+  nlohmann-json3-dev
   qt6-base-dev
   fonts-dejavu-core
   dbus-daemon
@@ -18,6 +19,7 @@ PACKAGES=(
   python3
   python3-venv
   python3-pytest
+  python3-mypy
   python3-setuptools
   python3-wheel
   xvfb
