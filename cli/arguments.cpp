@@ -49,9 +49,16 @@ bool ends_with_dr2(const std::string& s) {
     return tail == ".dr2";
 }
 
+// A first operand is taken for a PROJECT when it is one, or when it reads
+// as a path to one (a .dr2 name, or a path below a folder that exists), so
+// that a mistyped project fails here and not, after the IDE has started,
+// as an expression. A C expression such as blinks/2 names no folder.
 bool looks_like_project(const std::string& s) {
     std::error_code ec;
-    return ends_with_dr2(s) || fs::is_directory(s, ec);
+    if (ends_with_dr2(s) || fs::is_directory(s, ec)) return true;
+    const size_t slash = s.find_first_of("/\\");
+    if (slash == std::string::npos) return false;
+    return slash == 0 || fs::is_directory(s.substr(0, slash), ec);
 }
 
 // The .dr2 a PROJECT operand names: the file itself, or the one project
@@ -70,6 +77,7 @@ std::string resolve_project(const std::string& operand) {
         return found.front().string();
     }
     if (!fs::is_regular_file(p, ec)) throw UsageError("there is no project file '" + operand + "'");
+    if (!ends_with_dr2(p.string())) throw UsageError("'" + operand + "' is not a PROJECT (a .dr2 file or a folder holding one)");
     return p.string();
 }
 
@@ -172,6 +180,11 @@ void finish(Invocation& inv) {
         inv.project = resolve_project(inv.operands.front());
         inv.operands.erase(inv.operands.begin());
     }
+    // Where nothing but a PROJECT may stand, whatever stands there is meant
+    // as one: resolving it says what is wrong with it.
+    const bool only_a_project_fits = command.project == ProjectOperand::Required ||
+                                     (command.project == ProjectOperand::Optional && command.max_operands == 0);
+    if (inv.project.empty() && only_a_project_fits && !inv.operands.empty()) resolve_project(inv.operands.front());
     if (command.project == ProjectOperand::Required && inv.project.empty())
         throw UsageError(cmd + ": needs a PROJECT (a .dr2 file or a folder holding one)");
     const int n = int(inv.operands.size());

@@ -85,8 +85,9 @@ void run_mem(Session& s, const Invocation& inv) {
         m->nBytes = n;
         s.check(RAKO_DBG_MEM_READ(s.handle(), m, uint32_t(24 + n)), "reading memory at " + hex_address(address + done));
         if (m->nErr != 0) {
-            s.fail("memory at " + hex_address(m->nErrAddr) + " cannot be read (error " + std::to_string(m->nErr) +
-                   ")");
+            s.fail("target memory at " + hex_address(m->nErrAddr) +
+                   " cannot be read: the IDE answers with memory access error " + std::to_string(m->nErr) +
+                   " there (no readable memory at that address)");
         }
         print_rows(s, address + done, buf.data() + 24, n);
         done += n;

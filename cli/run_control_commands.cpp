@@ -72,6 +72,13 @@ std::optional<BPREASON> halt_target(Session& s) {
     return stop;
 }
 
+// FILE:LINE, as opposed to a symbol or an address expression.
+bool names_a_line(const std::string& location) {
+    const size_t colon = location.rfind(':');
+    return colon != std::string::npos && colon > 0 && colon + 1 < location.size() &&
+           location.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+}
+
 uint32_t create_breakpoint(Session& s, const std::string& location) {
     BKPARM bp;
     std::memset(&bp, 0, sizeof bp);
@@ -84,8 +91,18 @@ uint32_t create_breakpoint(Session& s, const std::string& location) {
     BKRSP rsp;
     std::memset(&rsp, 0, sizeof rsp);
     uint32_t len = sizeof rsp;
-    s.check(RAKO_DBG_CREATE_BP(s.handle(), &bp, uint32_t(sizeof bp), &rsp, &len),
-            "setting a breakpoint at '" + location + "'");
+    const int32_t r = RAKO_DBG_CREATE_BP(s.handle(), &bp, uint32_t(sizeof bp), &rsp, &len);
+    if (r == RAKO_STATUS_COMMAND_ERROR && names_a_line(location)) {
+        // The IDE's answer says only that the place has no address; for a
+        // FILE:LINE that means the line holds no code (a blank line, a
+        // comment, a declaration) or the file is not in the program.
+        ErrorRecord rec = s.last_error();
+        if (rec.status == DR_STATUS_BP_BADADDRESS)
+            s.fail("cannot set a breakpoint at '" + location +
+                       "': there is no code at that line (or no such file in the program)",
+                   rec);
+    }
+    s.check(r, "setting a breakpoint at '" + location + "'");
     SourcePlace place = place_of(s, rsp.nAddress);
     Fields f{{"location", location}, {"tick_mark", int64_t(rsp.nTickMark)}};
     add_place(f, place);
