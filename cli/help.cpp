@@ -36,7 +36,9 @@ constexpr const char* kExitCodes =
     "  3    cannot launch or connect to the IDE\n"
     "  4    the connection to the IDE was lost\n"
     "  130  interrupted by Ctrl+C (a build in progress is cancelled first; press it\n"
-    "       again to exit at once)\n";
+    "       again to exit at once)\n"
+    "  141  standard output was closed by its reader (as by | head)\n"
+    "  143  ended by SIGTERM (as Ctrl+C)\n";
 
 }  // namespace
 
@@ -52,7 +54,8 @@ std::string general_help() {
         "\n"
         "PROJECT is a .dr2 file or a folder holding one. Without it a command works on the\n"
         "project an earlier step of the script loaded, else on the IDE's own as it is (with\n"
-        "--port). Debug commands enter the debugger when the IDE does not debug already.\n"
+        "--port). Debug commands enter the debugger when the IDE does not debug already;\n"
+        "with --port the IDE stays as the command left it, its debugger included.\n"
         "\n"
         "Commands:\n";
     for (const CommandSpec* c : all_commands()) h += "  " + padded(c->name, 8) + c->summary + "\n";
