@@ -56,9 +56,9 @@ bool ends_with_dr2(const std::string& s) {
 bool looks_like_project(const std::string& s) {
     std::error_code ec;
     if (ends_with_dr2(s) || fs::is_directory(s, ec)) return true;
+    if (fs::path(s).is_absolute()) return true;
     const size_t slash = s.find_first_of("/\\");
-    if (slash == std::string::npos) return false;
-    return slash == 0 || fs::is_directory(s.substr(0, slash), ec);
+    return slash != std::string::npos && slash > 0 && fs::is_directory(s.substr(0, slash), ec);
 }
 
 // The .dr2 a PROJECT operand names: the file itself, or the one project

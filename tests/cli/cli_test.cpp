@@ -47,6 +47,12 @@ int free_port() {
     return port;
 }
 
+#ifdef _WIN32
+#define POSIX_ONLY(name) DISABLED_##name
+#else
+#define POSIX_ONLY(name) name
+#endif
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -409,7 +415,9 @@ TEST_F(Cli, AnIdeReachedWithPortKeepsItsDebuggerAndTargetAcrossInvocations) {
     end_program(ide);
 }
 
-TEST_F(Cli, JsonKeepsUtf8AndShowsOtherBytesAsReplacementCharacters) {
+// A Windows program gets its command line in the ANSI code page, which
+// cannot carry every UTF-8 path; POSIX passes the bytes as they are.
+TEST_F(Cli, POSIX_ONLY(JsonKeepsUtf8AndShowsOtherBytesAsReplacementCharacters)) {
     // A project in a folder whose name is not ASCII, and a warning text
     // with a byte that is not UTF-8.
     const fs::path accented = dir / "proj \xc3\xa9";
@@ -490,11 +498,6 @@ TEST_F(Cli, VersionNeedsNoIde) {
     EXPECT_TRUE(contains(r.out, "library 2.07")) << r.out;
 }
 
-#ifdef _WIN32
-#define POSIX_ONLY(name) DISABLED_##name
-#else
-#define POSIX_ONLY(name) name
-#endif
 
 // Signals and finding the IDE's process by its command line are POSIX here.
 TEST_F(Cli, POSIX_ONLY(KilledIdeDuringABuildGivesExitFour)) {
