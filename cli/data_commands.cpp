@@ -96,8 +96,12 @@ void run_mem(Session& s, const Invocation& inv) {
 
 void show_register(Session& s, const std::string& name, const TVAL& v, bool core) {
     ShownValue shown = show_value(v);
-    // Core registers read best in hex, as debuggers show them.
-    if (core) shown.text = hex_address(as_integer(v));
+    // Core registers read best in hex, as debuggers show them, and in JSON
+    // are written as addresses are.
+    if (core) {
+        shown.text = hex_address(as_integer(v));
+        shown.json = shown.text;
+    }
     s.out().result("register", name + " = " + shown.text,
                    {{"name", name}, {"value", shown.json}, {"value_type", value_type_name(v.vType)},
                     {"kind", std::string(core ? "core" : "virtual")}});

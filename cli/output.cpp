@@ -22,15 +22,29 @@ namespace rako::cli {
 
 Output::Output() : terminal_(RAKO_ISATTY(RAKO_FILENO(stderr)) != 0) {}
 
+void Output::set_step(const std::string& step, int line) {
+    std::lock_guard<std::mutex> g(lock_);
+    step_ = step;
+    step_line_ = line;
+}
+
+std::string Output::json_line(const char* type, const Fields& fields) {
+    Fields all{{"type", std::string(type)}, {"schema", kJsonSchema}};
+    all.insert(all.end(), fields.begin(), fields.end());
+    return to_json(all);
+}
+
 void Output::result(const char* type, const std::string& text, const Fields& fields) {
     bool closed = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         clear_progress_locked();
         if (json_) {
-            Fields all{{"type", std::string(type)}};
+            Fields all;
+            if (!step_.empty()) all.emplace_back("step", step_);
+            if (step_line_ > 0) all.emplace_back("script_line", int64_t(step_line_));
             all.insert(all.end(), fields.begin(), fields.end());
-            closed = print_stdout_locked(to_json(all));
+            closed = print_stdout_locked(json_line(type, all));
         } else {
             closed = print_stdout_locked(text);
         }
@@ -47,8 +61,7 @@ void Output::failure(const std::string& where, const Failure& f) {
         if (f.library_status)
             head += " (" + library_status_name(*f.library_status) + ": " + RAKO_StatusText(*f.library_status) + ")";
         print_stderr_locked(head);
-        Fields fields{{"type", std::string("error")}, {"step", where}, {"message", std::string(f.what())},
-                      {"exit", int64_t(f.exit)}};
+        Fields fields{{"step", where}, {"message", std::string(f.what())}, {"exit", int64_t(f.exit)}};
         if (f.library_status) fields.emplace_back("library_status", library_status_name(*f.library_status));
         if (f.record && !f.record->empty()) {
             const ErrorRecord& r = *f.record;
@@ -69,7 +82,7 @@ void Output::failure(const std::string& where, const Failure& f) {
             for (const std::string& line : shown) detail += (detail.empty() ? "" : "\n") + line;
             fields.emplace_back("detail", detail);
         }
-        if (json_) closed = print_stdout_locked(to_json(fields));
+        if (json_) closed = print_stdout_locked(json_line("error", fields));
     }
     closed_if(closed);
 }
@@ -82,10 +95,8 @@ void Output::usage_error(const std::string& message) {
         print_stderr_locked("rako: " + message);
         print_stderr_locked("Try 'rako --help'.");
         if (json_)
-            closed = print_stdout_locked(to_json({{"type", std::string("error")},
-                                                  {"step", std::string("usage")},
-                                                  {"message", message},
-                                                  {"exit", int64_t(Exit::Usage)}}));
+            closed = print_stdout_locked(json_line(
+                "error", {{"step", std::string("usage")}, {"message", message}, {"exit", int64_t(Exit::Usage)}}));
     }
     closed_if(closed);
 }
@@ -97,8 +108,7 @@ void Output::message_box(const std::string& text, const std::string& status) {
         clear_progress_locked();
         print_stderr_locked("rako: the IDE shows a message (" + status + "): " + text);
         if (json_)
-            closed = print_stdout_locked(to_json(
-                {{"type", std::string("message-box")}, {"remote_status", status}, {"text", text}}));
+            closed = print_stdout_locked(json_line("message-box", {{"remote_status", status}, {"text", text}}));
     }
     closed_if(closed);
 }
@@ -119,9 +129,9 @@ void Output::trace_line(const char* text, int length) {
 void Output::progress(const std::string& text, int percent) {
     std::unique_lock<std::mutex> g(lock_);
     if (json_) {
-        Fields f{{"type", std::string("progress")}, {"text", text}};
+        Fields f{{"text", text}};
         if (percent >= 0) f.emplace_back("percent", int64_t(percent));
-        const bool closed = print_stdout_locked(to_json(f));
+        const bool closed = print_stdout_locked(json_line("progress", f));
         g.unlock();
         closed_if(closed);
         return;

@@ -18,6 +18,13 @@ public:
     void set_json(bool json) { json_ = json; }
     bool json() const { return json_; }
 
+    // The version of the JSON lines' schema, in every line as "schema";
+    // raised when a field changes meaning or goes.
+    static constexpr int64_t kJsonSchema = 1;
+    // The step whose results follow ("build", "stdin:3: read"; line: the
+    // script's line, 0 outside scripts): named in each JSON result.
+    void set_step(const std::string& step, int line);
+
     // One result: its type names it in JSON ("type" comes first), text is
     // what people read.
     void result(const char* type, const std::string& text, const Fields& fields);
@@ -49,6 +56,8 @@ private:
     // true when standard output has just turned out to be closed.
     bool print_stdout_locked(const std::string& line);
     void closed_if(bool closed_now);
+    // "type" and "schema", then the fields.
+    static std::string json_line(const char* type, const Fields& fields);
     void clear_progress_locked();
     void draw_locked(const std::string& line);
     void print_stderr_locked(const std::string& line);
@@ -60,6 +69,8 @@ private:
     size_t progress_width_ = 0;  // characters of the progress line on screen
     std::string last_progress_text_;
     bool stdout_closed_ = false;
+    std::string step_;
+    int step_line_ = 0;
     std::function<void()> closed_hook_;
 };
 

@@ -28,23 +28,20 @@ std::string seconds_text(double s) {
 constexpr uint32_t kBreakpointReasons = STOPREASON_EXEC | STOPREASON_READ | STOPREASON_HIT_WRITE;
 
 // Why the target stopped, for people; a step's end needs no word.
-std::string stop_cause(const BPREASON& r) {
-    if (r.eReason & kBreakpointReasons) return ": breakpoint";
-    if (r.eReason & STOPREASON_HIT_ESC) return ": halted";
-    if (r.eReason == STOPREASON_UNDEFINED) return "";
-    return ": " + stop_reason_name(r.eReason);
+std::string stop_cause_text(const BPREASON& r) {
+    return r.eReason == STOPREASON_UNDEFINED ? "" : ": " + stop_cause(r.eReason);
 }
 
 void report_stop(Session& s, const BPREASON& r) {
     SourcePlace place = place_of(s, r.nPC);
-    Fields f{{"reason", stop_reason_name(r.eReason)}};
+    Fields f{{"reason", stop_reason_name(r.eReason)}, {"cause", stop_cause(r.eReason)}};
     add_place(f, place);
     if (r.eReason & kBreakpointReasons) {
         f.emplace_back("breakpoint", int64_t(r.nBpNum));
         f.emplace_back("tick_mark", int64_t(r.nTickMark));
     }
     if (r.eReason & (STOPREASON_READ | STOPREASON_HIT_WRITE)) f.emplace_back("accessed", hex_address(r.nAdr));
-    s.out().result("stop", "stopped at " + describe(place) + stop_cause(r), f);
+    s.out().result("stop", "stopped at " + describe(place) + stop_cause_text(r), f);
 }
 
 bool target_running(Session& s) {

@@ -55,6 +55,7 @@ Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>
     for (const Step& step : steps) {
         try {
             session.throw_if_interrupted();
+            out.set_step(step.where, step.line);
             step.invocation.command->run(session, step.invocation);
             // A Ctrl+C that came while the step could not be stopped.
             session.throw_if_interrupted();

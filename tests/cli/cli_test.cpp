@@ -173,6 +173,14 @@ TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
         ASSERT_TRUE(obj->strings.count("type")) << line;
         const std::string& type = obj->strings.at("type");
         ++types[type];
+        EXPECT_EQ(obj->numbers["schema"], 1) << line;
+        // Results name their script step and line; addresses and core
+        // registers are hex strings alike.
+        const bool result = type != "progress" && type != "error";
+        EXPECT_TRUE(type == "progress" || contains(obj->strings["step"], "stdin:")) << line;
+        EXPECT_TRUE(!result || obj->numbers["script_line"] > 0) << line;
+        EXPECT_TRUE(!obj->strings.count("address") || obj->strings["address"].rfind("0x", 0) == 0) << line;
+        EXPECT_TRUE(type != "register" || obj->strings["kind"] != "core" || obj->strings.count("value")) << line;
         if (type == "value" && obj->strings["expression"] == "blinks") {
             saw_value = true;
             EXPECT_EQ(obj->numbers["value"], 0) << line;
@@ -182,6 +190,7 @@ TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
             saw_stop = true;
             EXPECT_EQ(obj->strings["function"], "led_toggle") << line;
             EXPECT_EQ(obj->strings["reason"], "EXEC") << line;
+            EXPECT_EQ(obj->strings["cause"], "breakpoint") << line;
         }
         if (type == "error") {
             saw_error = true;
