@@ -121,7 +121,10 @@ bool global_takes_value(const std::string& name) {
     return name == "--ide" || name == "--port" || name == "--mode" || name == "--log";
 }
 
-bool is_option(const std::string& w) { return w.size() > 1 && w[0] == '-'; }
+// A negative number ("-1") is an operand: no option starts with a digit.
+bool is_option(const std::string& w) {
+    return w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1]));
+}
 
 // The words after the command's name.
 void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i, GlobalOptions* global,

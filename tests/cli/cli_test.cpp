@@ -346,6 +346,25 @@ TEST_F(Cli, FailuresInTheTargetSayWhatIsWrong) {
     }
 }
 
+TEST_F(Cli, WritesToMemoryAndRegistersAreReadBackAndCheckedAgainstTheirType) {
+    const std::string script = "load " + project() +
+                               "\nmem write &blinks 7 0 0 0\nread blinks\nreg set XTAL 0x7A1200\nreg set AIN1 2.5\n"
+                               "reg set XTAL -1\nmem write 0x50000000 1\n";
+    Ran r = run_rako({"script", "--keep-going", "-"}, script);
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_TRUE(contains(r.out, "wrote 4 bytes at 0x20000000\nblinks = 7\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "XTAL = 8000000\nAIN1 = 2.5\n")) << r.out;
+    EXPECT_TRUE(contains(r.err, "stdin:6: reg: register XTAL holds a ulong: '-1' does not fit it")) << r.err;
+    EXPECT_TRUE(contains(r.err, "stdin:7: mem: target memory at 0x50000000 cannot be written")) << r.err;
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"mem", "write", "0x20000000", "256"}, {"mem", "write", "0x20000000"}, {"reg", "get", "XTAL", "1"},
+             {"reg", "set", "XTAL", "many"}}) {
+        Ran usage = run_rako(bad);
+        EXPECT_EQ(usage.exit, 2) << bad[0] << " " << bad[1] << "\n" << usage.err;
+    }
+}
+
 TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
     std::ofstream(dir / "steps.rako") << "# load once, then work in the same IDE\n"
                                       << "load \"" << project() << "\"\n"
