@@ -1,6 +1,8 @@
 // Run control: debug, run, halt, step, reset. The target's stops arrive as
 // reports after the commands that cause them have been answered, so every
 // command that moves the target waits for its stop report.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -8,6 +10,7 @@
 #include "command_table.h"
 #include "names.h"
 #include "session_steps.h"
+#include "target_output.h"
 #include "target_values.h"
 
 namespace rako::cli {
@@ -16,6 +19,8 @@ namespace {
 
 constexpr double kDefaultTimeoutS = 10;
 constexpr int kHaltWaitMs = 5000;
+// How often a running target's serial output is read.
+constexpr long long kOutputPollMs = 100;
 
 int milliseconds(double seconds) { return int(std::lround(seconds * 1000)); }
 
@@ -109,19 +114,36 @@ uint32_t create_breakpoint(Session& s, const std::string& location) {
 
 void run_debug(Session& s, const Invocation& inv) { prepare_debugging(s, inv); }
 
+// Waits for the target's stop, showing its serial output meanwhile unless
+// told not to.
+std::optional<BPREASON> wait_running(Session& s, int timeout_ms, bool show_output) {
+    if (!show_output) return s.wait_for_stop(timeout_ms);
+    TargetOutput output(s);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto stop = s.wait_for_stop(int(std::clamp<long long>(left.count(), 0, kOutputPollMs)));
+        if (stop || left.count() <= kOutputPollMs) {
+            output.finish();
+            return stop;
+        }
+        output.poll();
+    }
+}
+
 void run_run(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
     std::vector<uint32_t> ours;
     for (const std::string& loc : inv.all("--break")) ours.push_back(create_breakpoint(s, loc));
     const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
-    std::optional<BPREASON> stop;
-    if (target_running(s)) {
+    const bool show_output = !inv.flag("--no-output");
+    if (!target_running(s)) {
         s.forget_stops();
-        stop = s.wait_for_stop(milliseconds(timeout));
+        s.check(RAKO_DBG_START_EXECUTION(s.handle()), "starting the target");
     } else {
-        stop = move_and_wait(s, [&] { return RAKO_DBG_START_EXECUTION(s.handle()); }, "starting the target",
-                             milliseconds(timeout));
+        s.forget_stops();
     }
+    std::optional<BPREASON> stop = wait_running(s, milliseconds(timeout), show_output);
     if (!stop) {
         auto halted = halt_target(s);
         if (halted) report_stop(s, *halted);
@@ -184,7 +206,8 @@ const std::vector<CommandSpec>& run_control_commands() {
          "run the target until it stops: at a breakpoint, or halted when the time is up", ProjectOperand::Optional, 0,
          0,
          {{"--break", OptionKind::Text, "FILE:LINE|SYMBOL", "stop there; fails unless reached in time (repeatable)"},
-          kTimeout},
+          kTimeout,
+          {"--no-output", OptionKind::Flag, nullptr, "do not show what the target writes to its serial channels"}},
          true, nullptr, run_run},
         {"halt", "[PROJECT]", "stop the running target and print where", ProjectOperand::Optional, 0, 0, {}, true,
          nullptr, run_halt},

@@ -235,6 +235,25 @@ TEST_F(Cli, BreakpointNotReachedInTimeExitsOne) {
     EXPECT_TRUE(contains(r.out, ": halted\n")) << r.out;
 }
 
+TEST_F(Cli, RunShowsWhatTheTargetPrintsUnlessToldNotTo) {
+    Ran shown = run_rako({"--json", "run", project(), "--timeout", "0.5"});
+    EXPECT_EQ(shown.exit, 0) << shown.err;
+    std::vector<std::string> texts;
+    for (const std::string& line : shown.out_lines())
+        if (auto obj = parse_json_line(line); obj && obj->strings["type"] == "output") {
+            EXPECT_EQ(obj->numbers["channel"], 0) << line;
+            texts.push_back(obj->strings["text"]);
+        }
+    ASSERT_GE(texts.size(), 2u) << shown.out;
+    EXPECT_EQ(texts[0], "Blinky started");
+    EXPECT_EQ(texts[1], "blink 1");
+
+    Ran quiet = run_rako({"run", project(), "--timeout", "0.5", "--no-output"});
+    EXPECT_EQ(quiet.exit, 0) << quiet.err;
+    EXPECT_FALSE(contains(quiet.out, "blink 1")) << quiet.out;
+    EXPECT_TRUE(contains(quiet.out, ": halted\n")) << quiet.out;
+}
+
 TEST_F(Cli, ReadPrintsTheVariables) {
     Ran r = run_rako({"read", project(), "max_delay", "blinks", "max_delay * 2 + 1"});
     EXPECT_EQ(r.exit, 0) << r.err;
