@@ -111,6 +111,17 @@ bool take_global(const std::string& name, const std::optional<std::string>& valu
         g.raw = true;
     } else if (name == "--json") {
         g.json = true;
+    } else if (name == "-q" || name == "--quiet") {
+        g.quiet = true;
+    } else if (name == "-v" || name == "--verbose") {
+        g.verbose = true;
+    } else if (name == "--launch-timeout") {
+        char* end = nullptr;
+        const std::string& t = need();
+        const double v = std::strtod(t.c_str(), &end);
+        if (t.empty() || *end != 0 || !std::isfinite(v) || v <= 0 || v > 86400)
+            throw UsageError("--launch-timeout takes seconds (above 0, at most 86400), not '" + t + "'");
+        g.launch_timeout = v;
     } else {
         return false;
     }
@@ -118,7 +129,13 @@ bool take_global(const std::string& name, const std::optional<std::string>& valu
 }
 
 bool global_takes_value(const std::string& name) {
-    return name == "--ide" || name == "--port" || name == "--mode" || name == "--log";
+    return name == "--ide" || name == "--port" || name == "--mode" || name == "--log" || name == "--launch-timeout";
+}
+
+bool is_global_flag(const std::string& name) {
+    for (const char* flag : {"--trace", "--raw", "--json", "-q", "--quiet", "-v", "--verbose"})
+        if (name == flag) return true;
+    return false;
 }
 
 // A negative number ("-1") is an operand: no option starts with a digit.
@@ -169,7 +186,7 @@ void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i
         if (global) {
             if (!value && global_takes_value(name) && i + 1 < words.size()) value = words[++i];
             if (take_global(name, value, *global)) continue;
-        } else if (global_takes_value(name) || name == "--trace" || name == "--raw" || name == "--json") {
+        } else if (global_takes_value(name) || is_global_flag(name)) {
             throw UsageError(name + " goes on rako's command line, not in a script");
         }
         throw UsageError(cmd + ": unknown option " + name);

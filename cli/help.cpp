@@ -25,6 +25,10 @@ constexpr const char* kGlobalOptions =
     "  --raw                      add raw message dumps to the traffic log (implies --trace\n"
     "                             without --log)\n"
     "  --json                     print each result as one JSON object per line\n"
+    "  -q, --quiet                print failures only (JSON output is unchanged)\n"
+    "  -v, --verbose              also say what rako does (launching, connecting, closing)\n"
+    "  --launch-timeout S         end a launched IDE that does not accept connections\n"
+    "                             within S seconds (exit 3)\n"
     "  -h, --help                 this help; rako COMMAND --help for one command\n"
     "  --version                  the versions of rako and the library\n";
 

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
             cl.invocation->command = find_command("version");
         }
         out.set_json(cl.global.json);
-        out.set_trace(cl.global.trace);
+        out.set_trace(cl.global.trace || cl.global.verbose);
+        out.set_quiet(cl.global.quiet);
         check_log_file(cl.global.log_file);
         bool keep_going = false;
         std::vector<Step> steps = steps_of(*cl.invocation, keep_going);

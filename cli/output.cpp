@@ -45,7 +45,7 @@ void Output::result(const char* type, const std::string& text, const Fields& fie
             if (step_line_ > 0) all.emplace_back("script_line", int64_t(step_line_));
             all.insert(all.end(), fields.begin(), fields.end());
             closed = print_stdout_locked(json_line(type, all));
-        } else {
+        } else if (!quiet_) {
             closed = print_stdout_locked(text);
         }
     }
@@ -136,6 +136,7 @@ void Output::progress(const std::string& text, int percent) {
         closed_if(closed);
         return;
     }
+    if (quiet_) return;
     if (!terminal_) {
         // Piped: each new step once, no redrawing.
         if (!text.empty() && text != last_progress_text_) print_stderr_locked(text);
@@ -154,7 +155,7 @@ void Output::progress(const std::string& text, int percent) {
 
 void Output::status(const std::string& text) {
     std::lock_guard<std::mutex> g(lock_);
-    if (terminal_ && !json_) draw_locked(text);
+    if (terminal_ && !json_ && !quiet_) draw_locked(text);
 }
 
 void Output::draw_locked(const std::string& line) {

@@ -38,6 +38,8 @@ public:
     void notice(const std::string& text);
     void trace_line(const char* text, int length);
     void set_trace(bool on) { trace_ = on; }
+    // Quiet: people's results and progress are not printed (failures are).
+    void set_quiet(bool on) { quiet_ = on; }
 
     // Progress of a download or build: on a terminal one line redrawn in
     // place; piped, only the step texts as plain lines; in JSON, objects.
@@ -65,6 +67,7 @@ private:
     std::mutex lock_;
     bool json_ = false;
     bool trace_ = false;
+    bool quiet_ = false;
     bool terminal_ = false;
     size_t progress_width_ = 0;  // characters of the progress line on screen
     std::string last_progress_text_;

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "ide_location.h"
@@ -17,6 +18,7 @@ ConnectOptions connect_options(const GlobalOptions& g) {
     o.log_file = g.log_file;
     o.trace = g.trace;
     o.raw = g.raw;
+    if (g.launch_timeout) o.launch_timeout_ms = int(std::lround(*g.launch_timeout * 1000));
     if (g.ide) {
         o.ide = *g.ide;
     } else if (!g.port) {

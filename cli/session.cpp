@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <thread>
@@ -74,14 +75,28 @@ void Session::open(const ConnectOptions& o) {
             opening_ = false;
             throw_if_interrupted();
         }
+        std::thread watchdog;
+        if (launch && o.launch_timeout_ms > 0) watchdog = std::thread([this, &o] { watch_launch(o.launch_timeout_ms); });
         r = RAKO_OpenConnection("rako", &h, &port, launch ? o.ide.c_str() : nullptr, o.mode, &Session::notify, 0,
                                 o.log_file.empty() ? nullptr : o.log_file.c_str(), 0, o.trace ? &Session::log : nullptr);
-        opening_ = false;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            opening_ = false;
+        }
+        changed_.notify_all();
+        if (watchdog.joinable()) watchdog.join();
     }
     if (r == RAKO_STATUS_SUCCESS) handle_ = h;
     if (interrupted())
         throw Failure(interruption(), std::string("interrupted by ") + interruption_cause(interruption()) +
                                           (launch ? " while the IDE was being launched" : " while connecting"));
+    if (r != RAKO_STATUS_SUCCESS && launch_timed_out_) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g s", o.launch_timeout_ms / 1000.0);
+        Failure f(Exit::NoIde, "the IDE '" + o.ide + "' did not come up within " + seconds + " (--launch-timeout)");
+        f.library_status = r;
+        throw f;
+    }
     if (r != RAKO_STATUS_SUCCESS) {
         Failure f(Exit::NoIde, launch ? "cannot launch the IDE '" + o.ide + "' on port " + std::to_string(port)
                                       : "cannot connect to an IDE at 127.0.0.1:" + std::to_string(port) +
@@ -190,13 +205,27 @@ void Session::interrupt(Exit why) {
     }
     changed_.notify_all();
     if (building_) cancel_build();
-    // An IDE that does not come up would hold the open for seconds: ended,
-    // the open fails at once. Until the open returns, as the IDE may have
-    // been started just after the first look.
+    // An IDE that does not come up would hold the open for seconds.
+    end_launch();
+}
+
+void Session::end_launch() {
+    // Until the open returns, as the IDE may have been started just after
+    // the first look.
     while (opening_) {
         end_launched_ide();
         std::this_thread::sleep_for(std::chrono::milliseconds(kEndLaunchPauseMs));
     }
+}
+
+void Session::watch_launch(int timeout_ms) {
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return !opening_ || interrupted(); }))
+            return;
+        launch_timed_out_ = true;
+    }
+    end_launch();
 }
 
 void RAKO_CALL Session::notify(uint32_t, int32_t type, void* data) {

@@ -25,6 +25,7 @@ struct ConnectOptions {
     std::string log_file;
     bool trace = false;
     bool raw = false;
+    int launch_timeout_ms = 0;  // a launched IDE not up by then is ended; 0: the library's own limit
 };
 
 class Session {
@@ -87,6 +88,10 @@ private:
     void take_progress(const DRWIRE_MSG* msg);
     void take_message_box(const DRWIRE_MSG* msg);
     bool wait_for_loss(int timeout_ms);
+    // Ends an IDE still being launched: the open then fails at once.
+    void end_launch();
+    // Ends the launch when the IDE is not up within timeout_ms.
+    void watch_launch(int timeout_ms);
 
     Output& out_;
     std::atomic<int32_t> handle_{-1};
@@ -99,6 +104,7 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<int> interruption_{0};  // an Exit, 0 while none came
     std::atomic<bool> opening_{false};
+    std::atomic<bool> launch_timed_out_{false};
     std::atomic<bool> building_{false};
     std::atomic<bool> cancel_sent_{false};
 };

@@ -579,6 +579,30 @@ TEST_F(Cli, POSIX_ONLY(InterruptDuringABuildCancelsItAndLeavesNoIdeBehind)) {
     EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
 }
 
+TEST_F(Cli, POSIX_ONLY(LaunchTimeOutEndsAnIdeThatDoesNotComeUp)) {
+    const std::string marker = "62." + std::to_string(own_process_id());
+    const fs::path ide = dir / "hanging-ide.sh";
+    std::ofstream(ide) << "#!/bin/sh\nsleep " << marker << "\n";
+    fs::permissions(ide, fs::perms::owner_all);
+    const auto start = std::chrono::steady_clock::now();
+    Ran r = run_rako({"--launch-timeout", "0.5", "--ide", ide.string(), "build", project()});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(r.exit, 3) << r.err;
+    EXPECT_TRUE(contains(r.err, "did not come up within 0.5 s (--launch-timeout)")) << r.err;
+    EXPECT_EQ(find_process_with_args({"sleep", marker}), 0u);
+}
+
+TEST_F(Cli, QuietPrintsOnlyFailuresAndVerboseSaysWhatRakoDoes) {
+    Ran quiet = run_rako({"-q", "build", project()});
+    EXPECT_EQ(quiet.exit, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    Ran verbose = run_rako({"-v", "build", project()});
+    EXPECT_EQ(verbose.exit, 0) << verbose.err;
+    EXPECT_TRUE(contains(verbose.err, "rako: launching ")) << verbose.err;
+    EXPECT_FALSE(contains(verbose.err, "[-->]")) << "the traffic is --trace's";
+    EXPECT_TRUE(contains(verbose.out, "build: ok")) << verbose.out;
+}
+
 struct SignalCase {
     const char* name;
     int signal;
