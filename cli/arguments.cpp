@@ -128,14 +128,20 @@ bool take_global(const std::string& name, const std::optional<std::string>& valu
     return true;
 }
 
+const GlobalOptionName* find_global(const std::string& name) {
+    for (const GlobalOptionName& g : global_option_names())
+        if (name == g.name) return &g;
+    return nullptr;
+}
+
 bool global_takes_value(const std::string& name) {
-    return name == "--ide" || name == "--port" || name == "--mode" || name == "--log" || name == "--launch-timeout";
+    const GlobalOptionName* g = find_global(name);
+    return g && g->takes_value;
 }
 
 bool is_global_flag(const std::string& name) {
-    for (const char* flag : {"--trace", "--raw", "--json", "-q", "--quiet", "-v", "--verbose"})
-        if (name == flag) return true;
-    return false;
+    const GlobalOptionName* g = find_global(name);
+    return g && !g->takes_value;
 }
 
 // A negative number ("-1") is an operand: no option starts with a digit.
@@ -215,6 +221,14 @@ void finish(Invocation& inv) {
 }
 
 }  // namespace
+
+const std::vector<GlobalOptionName>& global_option_names() {
+    static const std::vector<GlobalOptionName> names = {
+        {"--ide", true},   {"--port", true},  {"--mode", true},    {"--log", true},   {"--launch-timeout", true},
+        {"--trace", false}, {"--raw", false},  {"--json", false},   {"-q", false},     {"--quiet", false},
+        {"-v", false},      {"--verbose", false}};
+    return names;
+}
 
 std::optional<std::string> Invocation::text(const std::string& name) const {
     auto it = options.find(name);

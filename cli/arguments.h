@@ -30,6 +30,13 @@ struct CommandLine {
     bool version = false;
 };
 
+// The options of rako itself, which go before or after the command.
+struct GlobalOptionName {
+    const char* name;
+    bool takes_value;
+};
+const std::vector<GlobalOptionName>& global_option_names();
+
 // Throws UsageError.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 // One script line's words; global options are not allowed there.
