@@ -900,6 +900,8 @@ class Connection:
         """Writes a virtual register; `type` defaults to the register's own."""
         v = VSET()
         v.str = _sstr(name)
+        if isinstance(value, int) and not -(1 << 63) <= value < 1 << 64:
+            raise OverflowError("a register value must fit 64 bits, not %d" % value)  # before the type is asked
         _set_value(v.val, value, type if type is not None else self.read_register(name).type)
         self._with_record("RAKO_DBG_VTR_SET", v, 17 + v.str.nLen)
 
