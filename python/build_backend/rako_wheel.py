@@ -26,7 +26,8 @@ _DATA = re.compile(r"^(py\.typed|libRAKO\.so.*|RAKO\.dll|libRAKO.*\.dylib)$")
 
 def _project() -> Dict[str, str]:
     """name, version, description and requires-python from pyproject.toml's
-    [project] table (flat "key = value" lines, which is all it uses)."""
+    [project] table (flat "key = value" lines, which is all it uses); the
+    version from rako.__version__ where it is dynamic."""
     found: Dict[str, str] = {}
     section = ""
     with open(os.path.join(_HERE, "pyproject.toml"), encoding="utf-8") as f:
@@ -39,6 +40,12 @@ def _project() -> Dict[str, str]:
                 value = value.strip()
                 if value.startswith('"') and value.endswith('"'):
                     found[key.strip()] = value[1:-1]
+    if "version" not in found:
+        # dynamic: the package's own __version__, the one place it is kept.
+        with open(os.path.join(_HERE, _PACKAGE, "__init__.py"), encoding="utf-8") as f:
+            match = re.search(r'^__version__ = "([^"]+)"', f.read(), re.MULTILINE)
+        if match:
+            found["version"] = match.group(1)
     return found
 
 
