@@ -1,6 +1,9 @@
 #include "target_values.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,19 @@ std::string hex_address(uint64_t address) {
     return buf;
 }
 
+namespace {
+
+// The shortest text that reads back as the same value.
+template <typename Number>
+std::string shortest(Number value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return std::string(buf, end);
+}
+
+}  // namespace
+
 ShownValue show_value(const TVAL& v) {
     // Copied out first: TVAL is packed, and its members may not be bound
     // to references where they lie.
@@ -30,14 +46,15 @@ ShownValue show_value(const TVAL& v) {
     const double d = v.value.d;
     const int64_t i64 = v.value.i64;
     const uint64_t u64 = v.value.u64;
-    char buf[64];
     switch (type) {
-    case VTT_float:
-        std::snprintf(buf, sizeof buf, "%g", double(f));
-        return {buf, double(f)};
+    case VTT_float: {
+        // The float's own shortest digits ("1.65"), in JSON as the double
+        // they spell, not as the float widened (1.649999976158142).
+        const std::string digits = shortest(f);
+        return {digits, std::strtod(digits.c_str(), nullptr)};
+    }
     case VTT_double:
-        std::snprintf(buf, sizeof buf, "%g", d);
-        return {buf, d};
+        return {shortest(d), d};
     case VTT_int64:
         return {std::to_string(i64), i64};
     case VTT_uint64:

@@ -11,6 +11,7 @@ PACKAGES=(
   googletest
   libgtest-dev
   libgmock-dev
+  nlohmann-json3-dev
   qt6-base-dev
   fonts-dejavu-core
   dbus-daemon
@@ -18,10 +19,10 @@ PACKAGES=(
   python3
   python3-venv
   python3-pytest
+  python3-mypy
   python3-setuptools
   python3-wheel
   xvfb
-  nlohmann-json3-dev
 )
 PACKAGES+=("$@")
 # Node.js and npm run the DAP client tests of rako dap; a machine may have
