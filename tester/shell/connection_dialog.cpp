@@ -82,7 +82,8 @@ void CConnectionDlg::OnInitDialog() {
     port_ = settings::ReadInt(settings::kConnection, settings::kPort, settings::kDefaultPort);
     MembersToControls();
 
-    connect(ControlAs<QCheckBox>(kAutoStartBox), &QCheckBox::clicked, this, &CConnectionDlg::OnAutoStartClicked);
+    // Any change of state, an assistive tool's toggle too.
+    connect(ControlAs<QCheckBox>(kAutoStartBox), &QCheckBox::toggled, this, &CConnectionDlg::OnAutoStartClicked);
     connect(modes, &QComboBox::activated, this, &CConnectionDlg::OnModeChanged);
     connect(ControlAs<QPushButton>(kBrowseButton), &QPushButton::clicked, this, &CConnectionDlg::OnBrowseClicked);
     OnAutoStartClicked();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -110,7 +111,12 @@ const CRAKOTesterDlg::NotifyHandler CRAKOTesterDlg::kNotifyHandlers[] = {
     {NOTIFY_SUCCEEDED, &CRAKOTesterDlg::OnSucceeded},
 };
 
-CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) {}
+// A system menu and a minimise box, no sizing border and no maximise box.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+
+CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) { setWindowFlags(kWindowFlags); }
 
 CRAKOTesterDlg::~CRAKOTesterDlg() {
     OnDestroy();
@@ -135,8 +141,10 @@ void CRAKOTesterDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     progressBar_ = ControlAs<QProgressBar>(kProgressBar);
 
-    // No window system menu here: the About item is the window's context menu.
+    // The window manager owns the system menu here, so the About item is the
+    // window's own context menu (outside the log boxes) and F1.
     auto* about = new QAction(QString::fromLatin1(kAboutItem), this);
+    about->setShortcut(QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &CRAKOTesterDlg::ShowAboutBox);
     auto* separator = new QAction(this);
     separator->setSeparator(true);
@@ -162,8 +170,11 @@ void CRAKOTesterDlg::OnInitDialog() {
     functionTrace_ = settings::ReadInt(settings::kLogControl, settings::kTrace, 1);
     MembersToControls();
 
-    connect(ControlAs<QCheckBox>(kRawDataBox), &QCheckBox::clicked, this, &CRAKOTesterDlg::OnLogSwitchClicked);
-    connect(ControlAs<QCheckBox>(kTraceBox), &QCheckBox::clicked, this, &CRAKOTesterDlg::OnLogSwitchClicked);
+    // Any change of state counts as a click, an assistive tool's toggle too;
+    // moving the members into the boxes never changes them (they are
+    // committed on every change), so it triggers nothing.
+    connect(ControlAs<QCheckBox>(kRawDataBox), &QCheckBox::toggled, this, &CRAKOTesterDlg::OnLogSwitchClicked);
+    connect(ControlAs<QCheckBox>(kTraceBox), &QCheckBox::toggled, this, &CRAKOTesterDlg::OnLogSwitchClicked);
     connect(ControlAs<QPushButton>(kClearButton), &QPushButton::clicked, log_, &CRurudozSLOGBox::ClearLog);
 }
 
@@ -263,8 +274,11 @@ void CRAKOTesterDlg::OnBreakpointList(void* block) {
 void CRAKOTesterDlg::OnFailed(void*) { SetCompletion(kCompletionFailed); }
 void CRAKOTesterDlg::OnSucceeded(void*) { SetCompletion(kCompletionDone); }
 
+// A range of 0 (or less) is drawn as an empty bar, not as the busy bar Qt
+// makes of it, and positions are kept inside the range.
 void CRAKOTesterDlg::OnProgressInit(void* block) {
-    progressBar_->setRange(0, number_of(text_block(block)));
+    progressRange_ = std::max(number_of(text_block(block)), 0);
+    progressBar_->setRange(0, std::max(progressRange_, 1));
     progressBar_->setValue(0);
     progressText_.clear();
     MembersToControls();
@@ -276,7 +290,7 @@ void CRAKOTesterDlg::OnProgressText(void* block) {
     MembersToControls();
 }
 
-void CRAKOTesterDlg::OnProgressSet(void* block) { progressBar_->setValue(number_of(text_block(block))); }
+void CRAKOTesterDlg::OnProgressSet(void* block) { progressBar_->setValue(std::clamp(number_of(text_block(block)), 0, progressRange_)); }
 
 void CRAKOTesterDlg::OnProgressStop(void*) {
     progressBar_->setValue(0);

@@ -96,6 +96,7 @@ private:
     QString status_ = QStringLiteral("Not Connected");
     QString progressText_;
     QProgressBar* progressBar_ = nullptr;
+    int32_t progressRange_ = 0;
     int32_t rawData_ = 0;
     int32_t functionTrace_ = 0;
     int32_t connectionHandle_ = -1;

@@ -183,22 +183,15 @@ void CProjectDlg::OnLoadProject() {
 void CProjectDlg::ShowBuildOutput(const QString& text) {
     buildOutput_ = text.left(text.indexOf(QChar(u'\0')));
     buildOutput_.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    followingBuild_ = false;
     MembersToControls();
 }
 
-// Only the label and the new line change: moving all members into the
-// controls would set the whole output box again for every line.
+// Only the label changes: the box keeps the last completed output until the
+// build's whole output replaces it.
 void CProjectDlg::ShowBuildLine(const QString& line) {
     buildLine_ = line;
     DataExchange dx(*this, DataExchange::Direction::ToControls);
     dx.Text(kBuildLineLabel, buildLine_);
-    auto* output = ControlAs<QPlainTextEdit>(kBuildOutputBox);
-    if (!followingBuild_) {
-        output->clear();
-        followingBuild_ = true;
-    }
-    output->appendPlainText(line);
 }
 
 }  // namespace rako::tester

@@ -1,7 +1,7 @@
 // The Project page: build, clean, cancel and download; groups and files;
 // option items of a target, group or file; loading and closing a project;
-// the debug target. It shows the output of the last build: line by line
-// while a build runs, then the whole output.
+// the debug target. It shows the whole output of the last completed build
+// and, beside it, the latest line of a running one.
 #pragma once
 
 #include <QString>
@@ -70,8 +70,6 @@ private:
 
     QString buildOutput_;
     QString buildLine_;
-    // The box shows a running build's lines; the next build starts it afresh.
-    bool followingBuild_ = false;
 };
 
 }  // namespace rako::tester

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +67,6 @@ CProjectDlg& project_page(Tour& tour) { return static_cast<CProjectDlg&>(*tour.d
 CDebugDlg& debug_page(Tour& tour) { return static_cast<CDebugDlg&>(*tour.dialog.DebugPage()); }
 void click(CDialog& page, int id) { page.ControlAs<QPushButton>(id)->click(); }
 void type(CDialog& page, int id, const QString& text) { page.ControlAs<QLineEdit>(id)->setText(text); }
-QString build_box(Tour& tour) { return project_page(tour).ControlAs<QPlainTextEdit>(CProjectDlg::kBuildOutputBox)->toPlainText(); }
 
 // The Project page while a rebuild runs: the example project loaded through
 // "Load Project...", with a source that warns a few hundred times.
@@ -86,7 +84,7 @@ bool show_build_running(Tour& tour) {
     type(page, CProjectDlg::kFileNameBox, QStringLiteral("src/warnings.c"));
     click(page, CProjectDlg::kAddFileButton);
     click(page, CProjectDlg::kRebuildButton);
-    if (!tour.WaitFor([&] { return build_box(tour).count(QStringLiteral("warning:")) >= 12; })) return fail("the rebuild shows no lines");
+    if (!tour.WaitFor([&] { return page.BuildLineText().contains(QStringLiteral("warning:")); })) return fail("the rebuild shows no lines");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
@@ -29,6 +30,8 @@ constexpr ControlSpec kControls[] = {
     {2002, ControlKind::CheckBox, "Enabled", 4, 20, 60, 10, kStyleNone},
     {2003, ControlKind::DropDownList, "", 4, 34, 80, 60, kStyleNone},
     {2004, ControlKind::PushButton, "Hidden", 100, 2, 50, 14, kHidden},
+    {2005, ControlKind::PushButton, "Press", 100, 20, 50, 14, kStyleNone},
+    {1, ControlKind::DefaultButton, "OK", 100, 40, 50, 14, kStyleNone},
 };
 constexpr DialogTemplate kLayout{500, "Sample", 200, 100, kControls};
 
@@ -103,6 +106,36 @@ private slots:
         }
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dialog.Control(2002));
         QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Enabled"));
+    }
+
+    // As in the platform's dialogs: Enter and Space press the focused button;
+    // Enter elsewhere presses the default button.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 1 << 0;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 1 << 0;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 1 << 0;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(int, key);
+        SampleDlg dialog;
+        dialog.Create();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        int pressed = 0, accepted = 0;
+        connect(dialog.ControlAs<QPushButton>(2005), &QPushButton::clicked, this, [&] { ++pressed; });
+        connect(&dialog, &QDialog::accepted, this, [&] { ++accepted; });
+        dialog.Control(2005)->setFocus();
+        QTest::keyClick(dialog.Control(2005), Qt::Key(key));
+        QTEST(pressed, "pressed");
+        QTEST(accepted, "accepted");
+
+        dialog.Control(2001)->setFocus();
+        QTest::keyClick(dialog.Control(2001), Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        QCOMPARE(accepted, 1);
     }
 
     void dataExchangeMovesBothWays() {

@@ -2,6 +2,8 @@
 // stored values, the status text and progress bar driven by notifications,
 // the log levels' entry kinds, Clear Log, and the settings written at the end.
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +40,21 @@ QString label_text(const CRAKOTesterDlg& dialog, int id) { return dialog.Control
 QString simulated_ide_beside_program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/rako-sim"); }
 
 QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()); }
+
+// Counts the events of one type that reach a widget, and swallows them.
+class EventSwallower : public QObject {
+public:
+    EventSwallower(QObject* target, QEvent::Type type) : type_(type) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != type_) return false;
+        ++count;
+        return true;
+    }
+    int count = 0;
+
+private:
+    QEvent::Type type_;
+};
 }  // namespace
 
 class MainDialogTest : public QObject {
@@ -100,6 +117,7 @@ private slots:
         QCOMPARE(dialog.actions().size(), 2);
         QVERIFY(dialog.actions()[0]->isSeparator());
         QCOMPARE(dialog.actions()[1]->text(), QStringLiteral("&About RAKO Tester..."));
+        QCOMPARE(dialog.actions()[1]->shortcut(), QKeySequence(Qt::Key_F1));
         CAboutDlg about(&dialog);
         about.Create();
         QCOMPARE(about.windowTitle(), QStringLiteral("About RAKO Tester"));
@@ -232,8 +250,79 @@ private slots:
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->value(), 0);
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
-        send(NOTIFY_PBAR_INIT, "many");  // not a number: range 0
-        QCOMPARE(bar->maximum(), 0);
+    }
+
+    // A range of 0 is an empty bar, never Qt's busy bar; positions stay in
+    // the range as the platform's bar keeps them.
+    void theProgressBarKeepsItsPositionInsideTheRange_data() {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<double>("filled");
+        QTest::newRow("not a number") << "many" << "50" << 0.0;
+        QTest::newRow("zero") << "0" << "100" << 0.0;
+        QTest::newRow("negative") << "-5" << "3" << 0.0;
+        QTest::newRow("half") << "250" << "125" << 0.5;
+        QTest::newRow("beyond the end") << "250" << "300" << 1.0;
+        QTest::newRow("below the start") << "250" << "-7" << 0.0;
+    }
+    void theProgressBarKeepsItsPositionInsideTheRange() {
+        QFETCH(QString, range);
+        QFETCH(QString, position);
+        QFETCH(double, filled);
+        CRAKOTesterDlg& dialog = open_dialog();
+        auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
+        const auto send = [](NotifyKind kind, const QString& text) { SendText(kind, text.toLatin1().constData(), size_t(text.size())); };
+        send(NOTIFY_PBAR_INIT, range);
+        QVERIFY2(bar->maximum() > bar->minimum(), "not drawn as a busy bar");
+        send(NOTIFY_PBAR_SET, position);
+        QCOMPARE(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), filled);
+    }
+
+    void theWindowHasASystemMenuAndAMinimiseBoxButNoSizing() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    }
+
+    // The right button on a log box reaches no menu, not even the window's
+    // own; elsewhere on the window it offers "About".
+    void theRightButtonOnTheLogDoesNothing() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        EventSwallower menus(&dialog, QEvent::ContextMenu);  // swallowed: no menu opens
+        const int& menusAsked = menus.count;
+        QWidget* viewport = dialog.MainLog()->viewport();
+        QContextMenuEvent onLog(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &onLog);
+        QCOMPARE(menusAsked, 0);
+        QWidget* status = dialog.Control(CRAKOTesterDlg::kStatusText);
+        QContextMenuEvent onStatus(QContextMenuEvent::Mouse, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(status, &onStatus);
+        QCOMPARE(menusAsked, 1);
+    }
+
+    // An assistive tool's toggle action changes the state without a click;
+    // the dialog reacts to the change all the same.
+    void anAccessibleToggleCountsAsAClick() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        const auto toggle = [](QWidget* box) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        toggle(dialog.Control(CRAKOTesterDlg::kRawDataBox));
+        toggle(dialog.Control(CRAKOTesterDlg::kTraceBox));
+        CConnectionDlg& page = *dialog.ConnectionPage();
+        toggle(page.Control(CConnectionDlg::kAutoStartBox));
+        QVERIFY2(page.ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->isReadOnly(), "the auto-start handler ran");
+        QVERIFY2(page.ConnectTimerActive(), "the reconnect cycle runs");
+        dialog_.reset();
+        QCOMPARE(store().value("LogControl/Raw").toInt(), 1);
+        QCOMPARE(store().value("LogControl/Trace").toInt(), 0);
+        QCOMPARE(store().value("Connection/Auto").toInt(), 0);
     }
 
     void logLevelsBecomeEntryKinds() {

@@ -222,24 +222,25 @@ private slots:
         QTEST(page_->ControlAs<QLineEdit>(field)->maxLength(), "limit");
     }
 
-    void theBuildOutputFollowsABuildAndThenShowsItWhole() {
+    // The box keeps the last completed output while a build reports its
+    // lines to the label; the build's end replaces the box's text whole.
+    void theBuildOutputIsKeptUntilTheBuildEndsThenReplacedWhole() {
         auto* label = page_->ControlAs<QLabel>(P::kBuildLineLabel);
         auto* box = page_->ControlAs<QPlainTextEdit>(P::kBuildOutputBox);
         QCOMPARE(label->text(), QString());  // "None" is replaced at once
+        page_->ShowBuildOutput(QStringLiteral("first build\n") + QChar(u'\0'));
+
         page_->ShowBuildLine(QStringLiteral("Build target 'Blinky'"));
         page_->ShowBuildLine(QStringLiteral("compiling main.c..."));
         QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));
-        QCOMPARE(box->toPlainText(), QStringLiteral("Build target 'Blinky'\ncompiling main.c..."));
+        QCOMPARE(box->toPlainText(), QStringLiteral("first build\n"));
+        QCOMPARE(page_->BuildOutputText(), QStringLiteral("first build\r\n"));
 
         page_->ShowBuildOutput(QStringLiteral("Build target 'Blinky'\ncompiling main.c...\nlinking...\n") + QChar(u'\0'));
         QCOMPARE(page_->BuildOutputText(), QStringLiteral("Build target 'Blinky'\r\ncompiling main.c...\r\nlinking...\r\n"));
         QCOMPARE(box->document()->blockCount(), 4);
         QCOMPARE(box->document()->findBlockByNumber(2).text(), QStringLiteral("linking..."));
         QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));  // the last line stays
-
-        // The next build starts the box afresh with its first line.
-        page_->ShowBuildLine(QStringLiteral("Clean target 'Blinky'"));
-        QCOMPARE(box->toPlainText(), QStringLiteral("Clean target 'Blinky'"));
     }
 };
 

@@ -86,6 +86,10 @@ private slots:
         for (const QString& entry : test::EntryTexts(vantor, 1)) {
             QVERIFY2(entry.mid(12, 5) == QStringLiteral("[VNT]") && entry.contains(QStringLiteral("VNT_MESSAGE")), qPrintable(entry));
         }
+        // The agent's own words, after the summary the library cannot decode.
+        QVERIFY2(test::CountEntriesContaining(vantor, QStringLiteral("[???] ")) >= 1 &&
+                     test::CountEntriesContaining(vantor, QStringLiteral("agent: target running")) == 1,
+                 qPrintable(test::EntryTexts(vantor).join(QLatin1Char('\n'))));
         QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("[VNT]")), 0);
         QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("VNT_MESSAGE")), 0);
     }
