@@ -8,9 +8,7 @@
 #include <QPushButton>
 #include <iterator>
 
-#include "command_thread.h"
 #include "ide_command.h"
-#include "main_dialog.h"
 #include "platform/data_exchange.h"
 #include "platform/file_dialog.h"
 #include "platform/settings_store.h"
@@ -50,7 +48,8 @@ constexpr DialogTemplate kLayout{CConnectionDlg::kTemplateId, "", kPageWidth, kP
 constexpr const char* kModes[] = {"NORMAL", "LABVIEW"};
 }  // namespace
 
-CConnectionDlg::CConnectionDlg(QWidget* parent) : CTabPage(kLayout, parent) {
+CConnectionDlg::CConnectionDlg(QWidget* parent, TesterContext& context) : CTabPage(kLayout, parent, context) {
+    context.SetReconnectCycle([this] { StartReconnectCycle(); });
     connectTimer_.setObjectName(QStringLiteral("connectTimer"));
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(kConnectTimerMs);
@@ -115,16 +114,16 @@ void CConnectionDlg::OnModeChanged() {
 }
 
 void CConnectionDlg::StartReconnectCycle() {
-    PostRequest(CloseRequest(MainDialog() ? MainDialog()->CurrentConnectionHandle() : -1, false));
+    Context().PostRequest(CloseRequest(Context().CurrentHandle(), false));
     connectTimer_.start();
 }
 
 void CConnectionDlg::OnConnectTimer() {
     connectTimer_.stop();
     if (autoStart_) {
-        PostRequest(OpenRequest(0, mode_, commandPath_.toStdString()));
+        Context().PostRequest(OpenRequest(0, mode_, commandPath_.toStdString()));
     } else {
-        PostRequest(OpenRequest(port_, 0, {}));
+        Context().PostRequest(OpenRequest(port_, 0, {}));
     }
 }
 

@@ -15,5 +15,7 @@ inline constexpr int kRemoteStatusWidth = 26;
 const char* MessageName(uint32_t code);
 // "OK" for 0, the DR_STATUS_ name for 1 to 39, "DR_STATUS_???" above.
 const char* RemoteStatusName(uint32_t status);
+// The RAKO_STATUS_ name of a library status ("RAKO_STATUS_???" for others).
+const char* LibraryStatusName(int32_t status);
 
 }  // namespace rako::tester

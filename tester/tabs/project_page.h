@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 #include "project_requests.h"
@@ -46,7 +47,7 @@ public:
         kBuildOutputBox = 1241,
     };
 
-    explicit CProjectDlg(QWidget* parent);
+    CProjectDlg(QWidget* parent, TesterContext& context);
 
     void ShowBuildOutput(const QString& text) override;
     void ShowBuildLine(const QString& line) override;
@@ -68,8 +69,14 @@ private:
     void OnLoadProject();
     QString FieldText(int id) const;
 
+    void FillOutputSlice();
+
+    static constexpr int kOutputSliceLines = 500;
+    static constexpr int kOutputSliceMs = 4;
     QString buildOutput_;
     QString buildLine_;
+    qsizetype outputFilled_ = 0;  // characters of the output already in the box
+    QTimer outputFill_;
 };
 
 }  // namespace rako::tester

@@ -37,7 +37,7 @@ bool show_versions(Tour& tour) {
     auto* page = qobject_cast<CTabPage*>(tour.dialog.Tabs()->widget(CRAKOTesterTabs::kGeneral));
     page->ControlAs<QPushButton>(CGeneralDlg::kLocalVersionButton)->click();
     page->ControlAs<QPushButton>(CGeneralDlg::kRemoteVersionButton)->click();
-    PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
+    tour.dialog.Context().PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
     if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("Error occurred: DBG_STEP_INTO")); }))
         return fail("the General page's lines did not show");
     return true;
@@ -48,13 +48,13 @@ bool run_example_program(Tour& tour) {
     const int32_t handle = tour.dialog.CurrentConnectionHandle();
     for (const RequestRecord& request : {test::LoadProjectRequest(tour.exampleProject, handle), CommandRequest(PRJ_BUILD, handle),
                                          CommandRequest(DBG_ENTER, handle), CommandRequest(DBG_START_EXECUTION, handle)}) {
-        if (!tour.WaitFor([&] { return PostRequest(request); })) return fail("the command thread takes no requests");
+        if (!tour.WaitFor([&] { return tour.dialog.Context().PostRequest(request); })) return fail("the command thread takes no requests");
     }
     const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg&>(*tour.dialog.VantorPage()).Log();
     const int before = test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE"));
     if (!tour.WaitFor([&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
         return fail("no agent messages from the example program");
-    PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
+    tour.dialog.Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
     if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION")); }))
         return fail("the example program did not stop");
     return true;

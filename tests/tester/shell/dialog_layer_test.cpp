@@ -12,12 +12,14 @@
 #include <QThread>
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 #include "platform/message_pump.h"
-#include "platform/registered_message.h"
+#include "notification_hand_over.h"
 #include "platform/settings_store.h"
 #include "tester_fixture.h"
 
@@ -58,16 +60,17 @@ protected:
     }
 };
 
-class Receiver : public QObject, public MessageReceiver {
+// Keeps the numbers of the log lines it handles and the thread it ran on.
+class Receiver : public NotificationSink {
 public:
-    QObject* ReceiverObject() override { return this; }
-    intptr_t OnRegisteredMessage(int32_t kind, void* block) override {
-        thread = QThread::currentThread();
-        std::free(block);
-        return kind * 2;
+    void OnNotification(Notification& notification) override {
+        threadsSeen.insert(QThread::currentThread());
+        numbers.push_back(std::stoi(std::get<LogLine>(notification).text));
     }
-    QThread* thread = nullptr;
+    std::set<QThread*> threadsSeen;
+    std::vector<int> numbers;
 };
+Notification numbered(int n) { return LogLine{LEVEL_MESSAGE, std::to_string(n)}; }
 }  // namespace
 
 class DialogLayerTest : public QObject {
@@ -189,32 +192,36 @@ private slots:
         QCOMPARE(settings::ApplicationKey(), QStringLiteral("dialog_layer_test"));
     }
 
-    void theMessageRunsOnTheReceiversThread() {
+    // Notifications from another thread are handled on the hand-over's
+    // own thread, all of them, in the order sent; one sent from its own
+    // thread is handled at once, after those already waiting.
+    void theHandOverKeepsOrderAndLosesNothing() {
         Receiver receiver;
-        const RegisteredMessage message("UWM_NOTIFY_DIALOG_DR3");
-        QCOMPARE(message.Send(&receiver, 4, std::malloc(16)), intptr_t(8));  // same thread: a direct call
-        QCOMPARE(receiver.thread, QThread::currentThread());
-        std::atomic<intptr_t> result{0};
-        std::unique_ptr<QThread> sender(QThread::create([&] { result = message.Send(&receiver, 5, std::malloc(16)); }));
+        NotificationHandOver handOver(receiver);
+        constexpr int kSent = 3 * int(NotificationHandOver::kCapacity);
+        std::unique_ptr<QThread> sender(QThread::create([&] {
+            for (int i = 0; i < kSent; ++i) handOver.Send(numbered(i));
+        }));
         sender->start();
-        // The sender waits until this thread has handled the message.
-        QTRY_COMPARE(result.load(), intptr_t(10));
-        sender->wait();
-        QCOMPARE(receiver.thread, QThread::currentThread());
-        QCOMPARE(message.Send(nullptr, 1, std::malloc(16)), intptr_t(0));  // nobody: the block is freed
+        QTRY_VERIFY(sender->isFinished());  // it waits for room while this thread does not handle
+        handOver.Send(numbered(kSent));
+        QCOMPARE(receiver.numbers.size(), size_t(kSent + 1));
+        for (int i = 0; i <= kSent; ++i) QCOMPARE(receiver.numbers[size_t(i)], i);
+        QCOMPARE(receiver.threadsSeen, std::set<QThread*>{QThread::currentThread()});
     }
 
-    // Another thread holds a lock while it sends to this thread and waits;
-    // this thread needs the same lock. Waiting for it plainly would hang both.
+    // Another thread holds a lock while its sends wait for this thread
+    // (the hand-over is full); this thread needs the same lock. Waiting for
+    // it plainly would hang both.
     void aCallNeedingALockWhoseHolderSendsHereReturns() {
         Receiver receiver;
-        const RegisteredMessage message("UWM_NOTIFY_DIALOG_DR3");
+        NotificationHandOver handOver(receiver);
         std::mutex lock;
         std::atomic<bool> holding{false};
         std::unique_ptr<QThread> holder(QThread::create([&] {
             std::lock_guard<std::mutex> hold(lock);
             holding = true;
-            message.Send(&receiver, 1, std::malloc(16));
+            for (int i = 0; i <= int(NotificationHandOver::kCapacity); ++i) handOver.Send(numbered(i));
         }));
         holder->start();
         while (!holding) QThread::yieldCurrentThread();
@@ -224,8 +231,10 @@ private slots:
             locked = true;
         });
         QVERIFY(locked);
-        QCOMPARE(receiver.thread, QThread::currentThread());
         holder->wait();
+        handOver.HandlePending();
+        QCOMPARE(receiver.numbers.size(), NotificationHandOver::kCapacity + 1);
+        QCOMPARE(receiver.threadsSeen, std::set<QThread*>{QThread::currentThread()});
     }
 };
 

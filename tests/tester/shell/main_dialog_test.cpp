@@ -81,7 +81,6 @@ private slots:
     void firstStartShowsTheDefaults() {
         CRAKOTesterDlg& dialog = open_dialog();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("RAKO Tester V2.07"));
-        QCOMPARE(MainDialog(), &dialog);
         QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected"));
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
@@ -89,7 +88,7 @@ private slots:
         QVERIFY(!dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->isChecked());
         QVERIFY(dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->isChecked());
         QCOMPARE(dialog.CurrentConnectionHandle(), -1);
-        QVERIFY(CommandThreadRunning());
+        QVERIFY(dialog.Context().Commands().Running());
         QVERIFY2(store().allKeys().isEmpty(), "reading the settings creates nothing");
 
         const QStringList captions = {"Connection", "General", "Project", "Debug", "Vantor"};
@@ -139,7 +138,7 @@ private slots:
         dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->click();
         dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->click();
         dialog.done(0);
-        QVERIFY(!CommandThreadRunning());
+        QVERIFY(!dialog.Context().Commands().Running());
         QCOMPARE(store().value("LogControl/Raw").toInt(), 0);
         QCOMPARE(store().value("LogControl/Trace").toInt(), 1);
         QVERIFY2(!store().contains("Connection/Port"), "the connection values follow with the dialog object");
@@ -153,14 +152,14 @@ private slots:
     void connectionNotificationsDriveTheStatus() {
         settings_->connectManuallyTo(kNoIdePort);
         CRAKOTesterDlg& dialog = open_dialog();
-        SendConnection(NOTIFY_CONNECTED, 3, 4823);
+        SendNotification(Connected{3, 4823});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Connected (Handle: 3, Port: 4823)\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 3);
         QCOMPARE(test::EntryTexts(*dialog.MainLog(), 1), QStringList{QStringLiteral("Connected to Dralo (Handle: 3, Port: 4823)")});
         QVERIFY(dynamic_cast<const TraceMessage*>(dialog.MainLog()->GetItem(1)));
         QVERIFY(!dialog.ConnectionPage()->ConnectTimerActive());
 
-        SendConnection(NOTIFY_CONNECTION_LOST, 3, 0);
+        SendNotification(ConnectionLost{3});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(test::EntryTexts(*dialog.MainLog(), 2), QStringList{QStringLiteral("Lost connection to Dralo (Handle: 3)")});
         QVERIFY(dynamic_cast<const TraceError*>(dialog.MainLog()->GetItem(2)));
@@ -168,8 +167,8 @@ private slots:
         QVERIFY2(dialog.ConnectionPage()->ConnectTimerActive(), "the reconnect cycle runs");
         dialog.ConnectionPage()->StopConnectTimer();
 
-        SendConnection(NOTIFY_CONNECTED, 4, 5101);
-        SendNotification(NOTIFY_NOT_CONNECTED);
+        SendNotification(Connected{4, 5101});
+        SendNotification(NotConnected{});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 4);
         QVERIFY(dialog.ConnectionPage()->ConnectTimerActive());
@@ -235,18 +234,17 @@ private slots:
     void progressNotificationsDriveTheBar() {
         CRAKOTesterDlg& dialog = open_dialog();
         auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        const auto send = [](NotifyKind kind, const char* text) { SendText(kind, text, std::strlen(text)); };
-        send(NOTIFY_PBAR_INIT, " 250");
+        SendNotification(ProgressInit{{" 250"}});
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->maximum(), 250);
         QCOMPARE(bar->value(), 0);
-        send(NOTIFY_PBAR_TEXT, "Erasing flash");
+        SendNotification(ProgressText{{"Erasing flash"}});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QStringLiteral("Erasing flash"));
         for (int i = 0; i <= 250; i += 50) {
-            send(NOTIFY_PBAR_SET, std::to_string(i).c_str());
+            SendNotification(ProgressSet{{std::to_string(i)}});
             QCOMPARE(bar->value(), i);
         }
-        send(NOTIFY_PBAR_STOP, "");
+        SendNotification(ProgressStop{});
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->value(), 0);
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
@@ -271,10 +269,9 @@ private slots:
         QFETCH(double, filled);
         CRAKOTesterDlg& dialog = open_dialog();
         auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        const auto send = [](NotifyKind kind, const QString& text) { SendText(kind, text.toLatin1().constData(), size_t(text.size())); };
-        send(NOTIFY_PBAR_INIT, range);
+        SendNotification(ProgressInit{{range.toStdString()}});
         QVERIFY2(bar->maximum() > bar->minimum(), "not drawn as a busy bar");
-        send(NOTIFY_PBAR_SET, position);
+        SendNotification(ProgressSet{{position.toStdString()}});
         QCOMPARE(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), filled);
     }
 
@@ -327,7 +324,7 @@ private slots:
 
     void logLevelsBecomeEntryKinds() {
         CRAKOTesterDlg& dialog = open_dialog();
-        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(NOTIFY_LOG_LINE, level, "line %d %s\n");
+        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(level, "line %d %s\n");
         const CRurudozSLOGBox& log = *dialog.MainLog();
         QCOMPARE(log.GetCount(), 9);
         QVERIFY(dynamic_cast<const TraceMessage*>(log.GetItem(1)) && !dynamic_cast<const TraceComment*>(log.GetItem(1)) &&
@@ -357,22 +354,24 @@ private slots:
         QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
     }
 
-    void resultNotificationsSetTheCompletionFlag() {
-        open_dialog();
-        ResetCompletion();
-        SendNotification(NOTIFY_FAILED);
-        QCOMPARE(Completion(), int32_t(kCompletionFailed));
-        SendNotification(NOTIFY_SUCCEEDED);
-        QCOMPARE(Completion(), int32_t(kCompletionDone));
-        ResetCompletion();
-        auto* value = static_cast<ExpressionValueBlock*>(std::malloc(sizeof(ExpressionValueBlock)));
-        *value = {{VTT_int, 42, 0}};
-        SendNotification(NOTIFY_EXPRESSION_VALUE, value);
-        QCOMPARE(Completion(), int32_t(kCompletionDone));
-        QCOMPARE(LastExpressionValue().words[1], 42u);
-        ResetCompletion();
-        SendNotification(static_cast<NotifyKind>(99), std::malloc(64));  // unknown: freed, nothing else
-        QCOMPARE(Completion(), int32_t(kCompletionWaiting));
+    // Each answer completes the request whose ticket it carries, and only
+    // a request that is waited for.
+    void resultNotificationsCompleteTheirOwnRequest() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        Completions& results = dialog.Context().Results();
+        results.Expect(7);
+        results.Expect(8);
+        results.Expect(9);
+        SendNotification(Failed{7});
+        QCOMPARE(results.StateOf(7), int32_t(kCompletionFailed));
+        QCOMPARE(results.StateOf(8), int32_t(kCompletionWaiting));
+        SendNotification(Succeeded{8});
+        QCOMPARE(results.StateOf(8), int32_t(kCompletionDone));
+        SendNotification(ExpressionValue{9, {{VTT_int, 42, 0}}});
+        QCOMPARE(results.StateOf(9), int32_t(kCompletionDone));
+        QCOMPARE(results.Wait(9).value.words[1], 42u);
+        SendNotification(Succeeded{10});  // nobody waits for it: nothing kept
+        QCOMPARE(results.StateOf(10), int32_t(kCompletionWaiting));
     }
 };
 

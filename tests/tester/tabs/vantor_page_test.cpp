@@ -82,7 +82,7 @@ private slots:
     }
 
     void textsAreCutAt1023Characters() {
-        SendLogLine(NOTIFY_VNT_LINE, 0, std::string(5000, 'v'));
+        SendVantorLine(0, std::string(5000, 'v'));
         QCOMPARE(vantor().GetItemText(1), QString(1023, QLatin1Char('v')));
         page().AddVantorLine(0, QString(1023, QLatin1Char('w')) + QStringLiteral("cut"));
         QCOMPARE(vantor().GetItemText(2), QString(1023, QLatin1Char('w')));
