@@ -21,6 +21,7 @@ PACKAGES=(
   python3-setuptools
   python3-wheel
   xvfb
+  libxcb1-dev
 )
 PACKAGES+=("$@")
 
