@@ -1,7 +1,7 @@
 // The whole tester against the simulated IDE: it connects on its own about a
 // second after start, notices when the IDE goes and connects again when it
 // is back; requests posted by pages come back as results, error lines and
-// the completion flag.
+// the answers that each waiting request gets.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
