@@ -19,9 +19,6 @@ constexpr uint32_t kMemChunk = DRWIRE_MAX_DATA - DRWIRE_PREFIX_SIZE - 24;
 constexpr unsigned long long kMaxDump = 16ull << 20;
 constexpr int kRowBytes = 16;
 constexpr int32_t kStackSlots = 256;
-constexpr int32_t kRegisterUnits = 512;
-constexpr const char* kCoreRegisters[] = {"R0", "R1", "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
-                                          "R9", "R10", "R11", "R12", "SP", "LR", "PC", "xPSR"};
 
 bool parse_unsigned(const std::string& s, unsigned long long& out) {
     if (s.empty() || s[0] == '-') return false;
@@ -106,39 +103,22 @@ void run_regs(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
     // Core registers as the debugger's expressions name them; a core that
     // has other names shows only its virtual registers.
-    for (const char* name : kCoreRegisters) {
+    for (const std::string& name : core_register_names()) {
         VSET v;
         std::memset(&v, 0, sizeof v);
-        v.str.nLen = int32_t(std::strlen(name));
-        std::memcpy(v.str.szStr, name, std::strlen(name) + 1);
+        v.str.nLen = int32_t(name.size());
+        std::memcpy(v.str.szStr, name.c_str(), name.size() + 1);
         int32_t r = RAKO_DBG_CALC_EXPRESSION(s.handle(), &v, uint32_t(sizeof v));
         if (r == RAKO_STATUS_COMMAND_ERROR) {
             uint32_t status = s.last_error().status;
             if (status == DR_STATUS_NOT_FOUND || status == DR_STATUS_PARSE_ERROR) continue;
         }
-        s.check(r, std::string("reading register ") + name);
+        s.check(r, "reading register " + name);
         show_register(s, name, v.val, true);
     }
-    iVTRENUM req;
-    std::memset(&req, 0, sizeof req);
-    req.nFlags = 1;  // with values
-    std::vector<unsigned char> units(size_t(kRegisterUnits) * RAKO_AVTR_UNIT, 0);
-    std::vector<int32_t> index(kRegisterUnits, 0);
-    int32_t count = kRegisterUnits;
-    s.check(RAKO_DBG_ENUM_VTR(s.handle(), &req, reinterpret_cast<AVTR*>(units.data()), index.data(), &count),
-            "listing the virtual registers");
-    for (int32_t i = 0; i < count && i < kRegisterUnits; ++i) {
-        if (index[i] < 0 || index[i] >= kRegisterUnits) continue;
-        // An item runs to the next one's unit, or to the end of the buffer.
-        const size_t start = size_t(index[i]) * RAKO_AVTR_UNIT;
-        const size_t end = (i + 1 < count && index[i + 1] > index[i]) ? size_t(index[i + 1]) * RAKO_AVTR_UNIT : units.size();
-        const size_t name_at = start + offsetof(AVTR, szName);
-        if (name_at >= end) continue;
-        TVAL value;
-        std::memcpy(&value, units.data() + start + offsetof(AVTR, value), sizeof value);
-        const char* name = reinterpret_cast<const char*>(units.data() + name_at);
-        show_register(s, std::string(name, strnlen(name, end - name_at)), value, false);
-    }
+    std::vector<VirtualRegister> registers;
+    s.check(read_virtual_registers(s.handle(), registers), "listing the virtual registers");
+    for (const VirtualRegister& r : registers) show_register(s, r.name, r.value, false);
 }
 
 void run_stack(Session& s, const Invocation& inv) {

@@ -1,7 +1,5 @@
 #include "runner.h"
 
-#include <cstdlib>
-
 #include "ide_location.h"
 #include "session.h"
 #include "signals.h"
@@ -20,8 +18,7 @@ ConnectOptions connect_options(const GlobalOptions& g) {
     if (g.ide) {
         o.ide = *g.ide;
     } else if (!g.port) {
-        const char* env = std::getenv("RAKO_IDE");
-        o.ide = env && *env ? env : simulated_ide_beside_rako();
+        o.ide = default_ide_program();
         if (o.ide.empty())
             throw Failure(Exit::NoIde,
                           "no IDE to launch: give --ide PATH or set RAKO_IDE (there is no rako-sim beside rako), "

@@ -74,7 +74,9 @@ TVAL evaluate(Session& s, const std::string& expression) {
     return v.val;
 }
 
-SourcePlace place_of(Session& s, uint64_t address) {
+SourcePlace place_of(Session& s, uint64_t address) { return place_at(s.handle(), address); }
+
+SourcePlace place_at(int32_t handle, uint64_t address) {
     SourcePlace place;
     place.address = address;
     ADRMTFL req;
@@ -84,7 +86,7 @@ SourcePlace place_of(Session& s, uint64_t address) {
     std::vector<unsigned char> answer(sizeof(AFLMAP) + 2048, 0);
     uint32_t len = uint32_t(answer.size());
     AFLMAP* map = reinterpret_cast<AFLMAP*>(answer.data());
-    if (RAKO_DBG_ADR_TOFILELINE(s.handle(), &req, map, &len) != RAKO_STATUS_SUCCESS) return place;
+    if (RAKO_DBG_ADR_TOFILELINE(handle, &req, map, &len) != RAKO_STATUS_SUCCESS) return place;
     const size_t text_offset = offsetof(AFLMAP, szText);
     const size_t have = std::min<size_t>(len, answer.size());
     auto text = [&](uint32_t offset) -> std::string {
@@ -97,6 +99,41 @@ SourcePlace place_of(Session& s, uint64_t address) {
     place.file = text(map->iFile);
     place.function = text(map->iFunc);
     return place;
+}
+
+const std::vector<std::string>& core_register_names() {
+    static const std::vector<std::string> names = {"R0", "R1", "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
+                                                   "R9", "R10", "R11", "R12", "SP", "LR", "PC", "xPSR"};
+    return names;
+}
+
+int32_t read_virtual_registers(int32_t handle, std::vector<VirtualRegister>& out) {
+    constexpr int32_t kUnits = 512;
+    iVTRENUM req;
+    std::memset(&req, 0, sizeof req);
+    req.nFlags = 1;  // with values
+    std::vector<unsigned char> units(size_t(kUnits) * RAKO_AVTR_UNIT, 0);
+    std::vector<int32_t> index(kUnits, 0);
+    int32_t count = kUnits;
+    const int32_t r = RAKO_DBG_ENUM_VTR(handle, &req, reinterpret_cast<AVTR*>(units.data()), index.data(), &count);
+    if (r != RAKO_STATUS_SUCCESS) return r;
+    out.clear();
+    for (int32_t i = 0; i < count && i < kUnits; ++i) {
+        if (index[i] < 0 || index[i] >= kUnits) continue;
+        // An item runs to the next one's unit, or to the end of the buffer.
+        const size_t start = size_t(index[i]) * RAKO_AVTR_UNIT;
+        const size_t end = (i + 1 < count && index[i + 1] > index[i] && index[i + 1] < kUnits)
+                               ? size_t(index[i + 1]) * RAKO_AVTR_UNIT
+                               : units.size();
+        const size_t name_at = start + offsetof(AVTR, szName);
+        if (name_at >= end) continue;
+        VirtualRegister reg;
+        std::memcpy(&reg.value, units.data() + start + offsetof(AVTR, value), sizeof reg.value);
+        const char* name = reinterpret_cast<const char*>(units.data() + name_at);
+        reg.name.assign(name, strnlen(name, end - name_at));
+        out.push_back(std::move(reg));
+    }
+    return r;
 }
 
 std::string describe(const SourcePlace& p) {

@@ -22,8 +22,13 @@ PACKAGES=(
   python3-wheel
   xvfb
   libxcb1-dev
+  nlohmann-json3-dev
 )
 PACKAGES+=("$@")
+# Node.js and npm run the DAP client tests of rako dap; a machine may have
+# them from elsewhere than Debian, so the commands are what counts.
+command -v node >/dev/null || PACKAGES+=(nodejs)
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 missing=()
 for package in "${PACKAGES[@]}"; do
