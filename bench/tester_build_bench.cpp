@@ -1,6 +1,7 @@
 // rako_tester_build_bench: the whole tester following a build of many output
 // lines from the simulated IDE (no pacing between lines), once with 20,000
-// and once with 100,000 warning lines. Prints `name: value` lines for each
+// and once with 100,000 warning lines (a hundred a source, as many as the
+// simulated IDE shows of one). Prints `name: value` lines for each
 // run, N being its number of warnings:
 //
 //   lines_N_build_lines       build lines the Project page was shown
@@ -61,19 +62,29 @@ public:
     qint64 firstLine = -1, lastLine = -1;
 };
 
-// The example project with one more source that warns `warnings` times.
+// The simulated IDE shows at most this many warnings of one source.
+constexpr int kWarningsPerSource = 100;
+
+// The example project with more sources that warn `warnings` times in all.
 bool make_project(const QTemporaryDir& dir, int warnings) {
     if (!test::CopyExampleProject(dir.path())) return false;
     QFile project(QDir(dir.path()).filePath(QStringLiteral("blinky.dr2")));
     if (!project.open(QIODevice::ReadWrite)) return false;
     QByteArray text = project.readAll();
-    text.replace("file = src/led.c\n", "file = src/led.c\nfile = src/many.c\n");
+    QByteArray sources;
+    for (int first = 1, n = 0; first <= warnings; first += kWarningsPerSource, ++n) {
+        const QByteArray name = "src/many" + QByteArray::number(n) + ".c";
+        sources += "file = " + name + '\n';
+        QFile many(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        if (!many.open(QIODevice::WriteOnly)) return false;
+        for (int i = first; i < first + kWarningsPerSource && i <= warnings; ++i) {
+            many.write(QByteArray("#warning line ") + QByteArray::number(i) + '\n');
+        }
+        many.write("int many" + QByteArray::number(n) + ";\n");
+    }
+    text.replace("file = src/led.c\n", "file = src/led.c\n" + sources);
     project.seek(0);
     project.write(text);
-    QFile many(QDir(dir.path()).filePath(QStringLiteral("src/many.c")));
-    if (!many.open(QIODevice::WriteOnly)) return false;
-    for (int i = 1; i <= warnings; ++i) many.write(QByteArray("#warning line ") + QByteArray::number(i) + '\n');
-    many.write("int many;\n");
     return true;
 }
 
