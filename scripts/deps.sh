@@ -23,6 +23,7 @@ PACKAGES=(
   python3-setuptools
   python3-wheel
   xvfb
+  libxcb1-dev
 )
 PACKAGES+=("$@")
 # Node.js and npm run the DAP client tests of rako dap; a machine may have
