@@ -10,9 +10,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 #endif
 
 namespace rako::cli {
@@ -59,35 +58,28 @@ ChildrenIgnoreInterrupts::~ChildrenIgnoreInterrupts() { SetConsoleCtrlHandler(nu
 
 namespace {
 
-int g_pipe[2] = {-1, -1};
+// The signals are taken by the watcher with sigwait, never by a handler on
+// whatever thread the system picks: such a thread may sit in a call (an
+// accept, say) that a sanitizer's runtime does not interrupt, and would hold
+// the signal back for as long as it waits.
+sigset_t g_ours;
+sigset_t g_mask_before;
 std::thread g_watcher;
-constexpr char kFirst = 'i';
-constexpr char kAgain = 'x';
-constexpr char kQuit = 'q';
+pthread_t g_watcher_id;
+std::atomic<bool> g_quitting{false};
 
-void post(char c) {
-    ssize_t n = ::write(g_pipe[1], &c, 1);
-    (void)n;
-}
-
-// Only async-signal-safe calls: the work is done by the watcher thread.
-extern "C" void on_signal(int signal) {
-    if (g_signals.fetch_add(1) > 0) {
-        post(kAgain);
-        return;
-    }
-    g_first_exit.store(128 + signal);
-    post(kFirst);
-}
+// Runs only on a thread that was started before the signals were blocked:
+// it hands the signal to the watcher (pthread_kill is async-signal-safe).
+extern "C" void on_signal(int signal) { pthread_kill(g_watcher_id, signal); }
 
 void watch() {
     for (;;) {
-        char c = 0;
-        ssize_t n = ::read(g_pipe[0], &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || c == kQuit) return;
-        if (c == kAgain) exit_at_once();
-        if (g_on_interrupt) g_on_interrupt(Exit(g_first_exit.load()));
+        int signal = 0;
+        if (sigwait(&g_ours, &signal) != 0) continue;
+        if (g_quitting.load()) return;
+        if (g_signals.fetch_add(1) > 0) exit_at_once();
+        g_first_exit.store(128 + signal);
+        if (g_on_interrupt) g_on_interrupt(Exit(128 + signal));
     }
 }
 
@@ -106,21 +98,24 @@ InterruptHandler::InterruptHandler(std::function<void(Exit)> on_interrupt) {
     g_on_interrupt = std::move(on_interrupt);
     // A closed standard output shows as a failed write (EPIPE).
     ::signal(SIGPIPE, SIG_IGN);
-    if (::pipe(g_pipe) != 0) return;
-    ::fcntl(g_pipe[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(g_pipe[1], F_SETFD, FD_CLOEXEC);
+    sigemptyset(&g_ours);
+    sigaddset(&g_ours, SIGINT);
+    sigaddset(&g_ours, SIGTERM);
+    // Blocked here before the watcher starts, so that it and every thread
+    // started from here on leave the signals pending for sigwait.
+    pthread_sigmask(SIG_BLOCK, &g_ours, &g_mask_before);
+    g_quitting = false;
     g_watcher = std::thread(watch);
+    g_watcher_id = g_watcher.native_handle();
     set_handler(on_signal);
 }
 
 InterruptHandler::~InterruptHandler() {
-    if (g_pipe[1] < 0) return;
     set_handler(SIG_DFL);
-    post(kQuit);
+    g_quitting = true;
+    pthread_kill(g_watcher_id, SIGTERM);
     if (g_watcher.joinable()) g_watcher.join();
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    pthread_sigmask(SIG_SETMASK, &g_mask_before, nullptr);
 }
 
 #endif
