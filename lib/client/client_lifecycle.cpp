@@ -170,6 +170,12 @@ int32_t CDr3Client::Connect() {
         ++generation_;
     }
     FlushAllQueues();
+    {
+        // Nothing asked on an earlier stream is answered on this one.
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        owed_.Clear();
+    }
+    owed_changed_.notify_all();
     stream_ended_.try_acquire();  // an earlier stream's end
     // A new connection's loss must be reported even when an earlier
     // disconnect marked the old one as closing.
@@ -193,7 +199,12 @@ int32_t CDr3Client::Disconnect(bool terminate) {
         closing_ = true;
         // The IDE is given time to go on its own: the waits end as soon as
         // it has closed the stream and its process has ended.
-        if ((auto_launch_ || terminate) && GenExit() == RAKO_STATUS_SUCCESS) stream_ended_.acquire(kExitGraceMs);
+        if (auto_launch_ || terminate) {
+            disconnecting_ = true;
+            const bool asked = GenExit() == RAKO_STATUS_SUCCESS;
+            disconnecting_ = false;
+            if (asked) stream_ended_.acquire(kExitGraceMs);
+        }
         if (process_.running()) {
             platform::wait_process_end(process_, kProcessGraceMs);
             platform::end_process(process_);

@@ -39,7 +39,7 @@ extern "C" {
 
 RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG* msg) {
     return export_call([&] {
-        GuardedConnection c = guard_connection(h, ThreadCheck::Apply);
+        GuardedConnection c = guard_connection(h, ThreadCheck::Command);
         if (!c) return c.status;
         if (!msg) return int32_t(RAKO_STATUS_INVALID_PARAM);
         return c.client->SendAndWait(msg);

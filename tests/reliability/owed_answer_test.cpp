@@ -1,0 +1,109 @@
+// Answers that come when their command no longer waits (it timed out, or
+// nobody waits for a build cancel's answer) are dropped when they come:
+// no command ever completes with an answer that belongs to another request.
+#include <chrono>
+#include <cstring>
+
+#include "client/owed_answers.h"
+#include "commands_fixture.h"
+
+namespace rako::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class OwedAnswerTest : public CommandsTest {
+protected:
+    // A read of 4 bytes at address; the test IDE echoes the request, so the
+    // answer names the address it belongs to.
+    int32_t read_at(uint64_t address, uint64_t& answered) {
+        unsigned char buffer[sizeof(AMEM) + 4] = {};
+        auto* m = reinterpret_cast<AMEM*>(buffer);
+        m->nAddr = address;
+        m->nBytes = 4;
+        int32_t r = RAKO_DBG_MEM_READ(handle, m, sizeof buffer);
+        answered = m->nAddr;
+        return r;
+    }
+};
+
+TEST_F(OwedAnswerTest, AReadAnsweredAfterItsTimeOutNeverBecomesTheNextReadsAnswer) {
+    Script echo;
+    echo.echo = true;
+    echo.delay_ms = 5500;     // half a second past the time-out
+    echo.delay_every = 1000;  // the first read only
+    ide.on(DBG_MEM_READ, echo);
+
+    uint64_t answered = 0;
+    EXPECT_EQ(read_at(0x1000, answered), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(last_error(), (LastError{DBG_MEM_READ, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
+    for (uint64_t address = 0x2000; address < 0x2000 + 7 * 0x100; address += 0x100) {
+        answered = 0;
+        EXPECT_EQ(read_at(address, answered), RAKO_STATUS_SUCCESS) << std::hex << address;
+        EXPECT_EQ(answered, address) << "the read took another read's answer";
+        EXPECT_EQ(last_error(), LastError{});
+    }
+}
+
+TEST_F(OwedAnswerTest, AnAnswerThatNeverComesIsForgottenWhenAnotherCodesAnswerComes) {
+    Script silent;
+    silent.fault = Fault::NoAnswer;
+    ide.on(DBG_MEM_READ, silent);
+    uint64_t answered = 0;
+    EXPECT_EQ(read_at(0x1000, answered), RAKO_STATUS_TIMEOUT);
+
+    // The IDE answers in order: this answer shows it went past the lost one.
+    uint32_t major = 0, minor = 0;
+    auto start = Clock::now();
+    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(major * 100 + minor, 207u);
+    Script echo;
+    echo.echo = true;
+    ide.on(DBG_MEM_READ, echo);
+    EXPECT_EQ(read_at(0x3000, answered), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(answered, 0x3000u);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000)) << "the lost answer slowed later commands";
+}
+
+TEST_F(OwedAnswerTest, AnAnswerThatNeverComesDelaysOnlyTheNextCommandOfItsCode) {
+    Script silent;
+    silent.fault = Fault::NoAnswer;
+    ide.on(DBG_MEM_READ, silent);
+    uint64_t answered = 0;
+    const auto first_sent = Clock::now();
+    EXPECT_EQ(read_at(0x1000, answered), RAKO_STATUS_TIMEOUT);
+
+    // Its answer could not be told from the lost one: it goes out once that
+    // is forgotten, and gets its own.
+    Script echo;
+    echo.echo = true;
+    ide.on(DBG_MEM_READ, echo);
+    EXPECT_EQ(read_at(0x3000, answered), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(answered, 0x3000u);
+    const auto spent = Clock::now() - first_sent;
+    EXPECT_GE(spent, milliseconds(kAnswerKeptMs - 100));
+    EXPECT_LT(spent, milliseconds(kAnswerKeptMs + 2000));
+    const auto start = Clock::now();
+    EXPECT_EQ(read_at(0x4000, answered), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(answered, 0x4000u);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000)) << "one lost answer slowed every later command";
+}
+
+TEST_F(OwedAnswerTest, CancelsThatFindNoBuildLeaveTheNextCommandItsOwnAnswer) {
+    // The cancel's answer comes while the next command already waits.
+    Script cancel;
+    cancel.delay_ms = 100;
+    ide.on(PRJ_BUILD_CANCEL, cancel);
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(RAKO_PRJ_BUILD_CANCEL(handle), RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(RAKO_PRJ_BUILD_CANCEL(handle), RAKO_STATUS_SUCCESS);
+        uint32_t major = 0, minor = 0;
+        EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_SUCCESS) << "round " << round;
+        EXPECT_EQ(last_error(), LastError{}) << "round " << round;
+        EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace rako::test
