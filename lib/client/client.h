@@ -15,6 +15,7 @@
 
 #include "RAKO.h"
 #include "client/error_records.h"
+#include "client/launched_process.h"
 #include "client/msg_queue.h"
 #include "client/owed_answers.h"
 #include "client/read_token.h"
@@ -308,7 +309,7 @@ private:
     platform::Gate stream_ended_{false};
     RAKO_NOTIFY_CB notify_ = nullptr;
     uint32_t user_value_ = 0;
-    platform::Process process_;
+    LaunchedProcess process_;
     int32_t port_ = 0;
     std::string command_line_;
     std::string ide_path_;

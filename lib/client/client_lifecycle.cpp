@@ -82,7 +82,7 @@ void CDr3Client::Shutdown() {
     CloseRetiredSockets();
     // A launched IDE is never left behind, whatever state the connection
     // ended in.
-    platform::end_process(process_);
+    process_.End();
     // Waits for a log callback running on another thread.
     log_.Close();
 }
@@ -143,9 +143,14 @@ int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_
     if (Connect() == RAKO_STATUS_SUCCESS) {
         Disconnect(true);
         const uint32_t start = platform::tick_ms();
-        while (port_accepts(port_) && platform::tick_ms() - start < uint32_t(kExitGraceMs) && !ending_) {
+        bool held = true;
+        while ((held = port_accepts(port_)) && platform::tick_ms() - start < uint32_t(kExitGraceMs) && !ending_) {
             platform::sleep_ms(kPortCheckMs);
         }
+        // A program that ignores GEN_EXIT still holds the port: an IDE
+        // launched now could not listen, and commands would go to that
+        // program.
+        if (held) return RAKO_STATUS_FAILED;
     }
     int32_t r = Launch();
     if (r != RAKO_STATUS_SUCCESS) return r;
@@ -187,9 +192,7 @@ int32_t CDr3Client::Connect() {
 
 int32_t CDr3Client::Launch() {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    platform::end_process(process_);
-    if (!platform::start_ide(ide_path_, mode_, port_, process_)) return RAKO_STATUS_FAILED;
-    if (!platform::wait_ide_ready(process_, port_, kIdeReadyTimeoutMs, ending_)) return RAKO_STATUS_FAILED;
+    if (!process_.Start(ide_path_, mode_, port_, kIdeReadyTimeoutMs, ending_)) return RAKO_STATUS_FAILED;
     return Connect();
 }
 
@@ -205,14 +208,11 @@ int32_t CDr3Client::Disconnect(bool terminate) {
             disconnecting_ = false;
             if (asked) stream_ended_.acquire(kExitGraceMs);
         }
-        if (process_.running()) {
-            platform::wait_process_end(process_, kProcessGraceMs);
-            platform::end_process(process_);
-        }
+        process_.End(kProcessGraceMs);
         connected_ = false;
     } else {
         // Lost and not restarted: nobody can ask this process to exit any more.
-        platform::end_process(process_);
+        process_.End();
     }
     RetireSocket();
     return port_;
