@@ -375,11 +375,12 @@ private:
     std::atomic<uint32_t> awaited_[kMaxAwaitedCodes] = {};
 
     // The current stream was made by a restart and has not brought a byte
-    // yet. Its loss means the restart failed: that loss was reported
-    // already and is not followed by another restart, so an IDE that dies
-    // at once is not launched in a loop. Set by the worker's restart,
-    // cleared by whoever reads the stream.
+    // yet. Its loss within a short grace of the restart means the restart
+    // failed: that loss was reported already and is not followed by another
+    // restart, so an IDE that dies at once is not launched in a loop. Set
+    // by the worker's restart, cleared by whoever reads the stream.
     std::atomic<bool> unproven_restart_{false};
+    platform::SteadyClock::time_point restarted_at_;  // worker only
 
     // Commands this connection's worker is running from its notification
     // callback on other connections (CalloutMark).

@@ -1,5 +1,6 @@
 // Creation, connecting, launching the IDE, disconnecting and destruction of
 // a connection.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +16,9 @@ constexpr uint32_t kSmallQueueSlots = 100;
 constexpr int32_t kExitGraceMs = 1000;
 constexpr int32_t kProcessGraceMs = 4000;
 constexpr uint32_t kPortCheckMs = 10;
+// A restarted connection lost sooner than this without having brought a
+// byte never really worked.
+constexpr int32_t kRestartGraceMs = 1000;
 
 bool port_accepts(int32_t port) {
     platform::Socket probe = platform::connect_loopback(port);
@@ -225,8 +229,11 @@ void CDr3Client::OnConnectionLost() {
     RetireSocket();
     AbortWaits();
     // The host is closing the connection anyway; a failed restart's loss
-    // was reported already.
-    if (ending_ || unproven_restart_) return;
+    // was reported already. A restarted IDE that stayed up beyond the grace
+    // worked, quiet or not: its loss is a loss like the first.
+    const bool failed_restart =
+        unproven_restart_ && platform::SteadyClock::now() - restarted_at_ < std::chrono::milliseconds(kRestartGraceMs);
+    if (ending_ || failed_restart) return;
     Notify(RAKO_CB_DISCONNECTED, &handle_);
     if (!auto_launch_) return;
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -238,6 +245,7 @@ void CDr3Client::OnConnectionLost() {
     Launch();
     if (!ending_) Connect();
     unproven_restart_ = connected_.load();
+    restarted_at_ = platform::SteadyClock::now();
 }
 
 }  // namespace rako
