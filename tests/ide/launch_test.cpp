@@ -214,6 +214,30 @@ TEST_F(LaunchTest, QuietRestartedIdeThatDiesIsReportedAndStartedAgain) {
     EXPECT_TRUE(eventually([&] { return RAKO_GEN_UI_LOCK(handle) == RAKO_STATUS_SUCCESS; }));
 }
 
+TEST_F(LaunchTest, ShutDownsFromSeveralThreadsWhileCommandsRunEndTheIdeOnce) {
+    ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return record.pids().size() == 1; }));
+    const uint32_t ide_pid = last_pid();
+    const int32_t h = handle;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> commanders;
+    for (int i = 0; i < 3; ++i) {
+        commanders.emplace_back([&, h] {
+            while (!stop && RAKO_GEN_UI_LOCK(h) == RAKO_STATUS_SUCCESS) {
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::future<int32_t>> closers;
+    for (int i = 0; i < 3; ++i) closers.push_back(std::async(std::launch::async, [] { return RAKO_UnInit(); }));
+    for (auto& c : closers) EXPECT_EQ(c.get(), RAKO_STATUS_SUCCESS);
+    stop = true;
+    for (auto& t : commanders) t.join();
+    handle = -1;
+    EXPECT_FALSE(process_exists(ide_pid)) << "the launched IDE is ended and reaped";
+    EXPECT_EQ(count("args"), 1u);
+}
+
 TEST_F(LaunchTest, PortHeldByAProgramIgnoringGenExitFailsTheOpen) {
     TestIde squatter(port);  // answers GEN_EXIT and stays
     ASSERT_EQ(squatter.port(), port);
