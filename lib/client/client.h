@@ -252,8 +252,10 @@ private:
     Delivery DeliverResponse(const DRWIRE_MSG& msg);
     // Before a request goes out: waits while an answer to an earlier
     // request of the same code is owed, which its answer could not be told
-    // from. False when a close began meanwhile.
-    bool AwaitOwedAnswer(uint32_t code);
+    // from. FAILED when a close began meanwhile; TIMEOUT, and nothing may be
+    // sent, when it is still owed at the limit: the exchange keeps at least
+    // half its time-out for its own answer, lest that be owed in turn.
+    int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit);
     void OnConnectionLost();
     // Sends a whole message on s, at most for the response time-out. A peer that
     // takes nothing for that long is as good as lost: the socket is shut

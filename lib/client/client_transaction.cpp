@@ -1,5 +1,6 @@
 // One command exchange: send, wait for the one response, check it, copy the
 // answer. Plus the pieces complex commands are built from.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -25,7 +26,12 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     if (msg->nTotalLen < wire::kHeaderSize || msg->nTotalLen > wire::kMaxMessage) return RAKO_STATUS_INVALID_PARAM;
     std::lock_guard<std::recursive_mutex> g(lock_);
     const uint32_t code = msg->nCode;
-    if (!AwaitOwedAnswer(code)) return RAKO_STATUS_FAILED;
+    // One time-out for the whole exchange, the wait for an owed answer
+    // included.
+    const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
+    if (const int32_t r = AwaitOwedAnswer(code, deadline - std::chrono::milliseconds(kResponseTimeoutMs / 2));
+        r != RAKO_STATUS_SUCCESS)
+        return r;
     LogMessage(LogDirection::Sent, *msg);
     std::unique_lock<std::mutex> sending(send_lock_);
     {
@@ -43,7 +49,6 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     const bool own = ClaimOwnRead(s);
     bool sent = Send(s, msg, msg->nTotalLen);
     sending.unlock();
-    const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
     int32_t value = 0;
     bool signalled = false;
     bool logged = false;
@@ -94,14 +99,15 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     return RAKO_STATUS_SUCCESS;
 }
 
-bool CDr3Client::AwaitOwedAnswer(uint32_t code) {
+int32_t CDr3Client::AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) {
     std::unique_lock<std::mutex> pg(pending_lock_);
     for (;;) {
-        if (ending_ && !disconnecting_) return false;
+        if (ending_ && !disconnecting_) return RAKO_STATUS_FAILED;
         const auto now = platform::SteadyClock::now();
         const auto until = owed_.OwedUntil(code, now);
-        if (until <= now) return true;
-        owed_changed_.wait_until(pg, until);
+        if (until <= now) return RAKO_STATUS_SUCCESS;
+        if (now >= limit) return RAKO_STATUS_TIMEOUT;
+        owed_changed_.wait_until(pg, std::min(until, limit));
     }
 }
 

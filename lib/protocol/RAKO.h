@@ -41,10 +41,14 @@
  * as an owed answer, which is dropped when it comes (the log shows it) and
  * never taken for another command's. An owed answer is forgotten earlier
  * once the answer to a later request has come (the IDE went past it). A
- * command whose code is that of an owed answer first waits until that
- * answer has come or is forgotten (the two could not be told apart), and
- * only then sends. So a command completes with its own answer or fails, and
- * an answer that never comes delays at most the next command of its code.
+ * command whose code is that of an owed answer (the two answers could not
+ * be told apart) first waits up to 2500 ms of its 5000 ms until that answer
+ * has come or is forgotten, and only then sends, keeping the rest for its
+ * own answer; if it is still owed then, the command returns
+ * RAKO_STATUS_TIMEOUT with nothing sent. So a command completes with its own
+ * answer or fails, never takes longer than 5000 ms for its exchange, and an
+ * answer that never comes fails at most the next two commands of its code
+ * (those started within its 10000 ms).
  *   Simple commands end there.
  *   Complex commands then wait for their completion message: up to 10 s or
  *   180 s per message, as stated at each; every message that arrives in the

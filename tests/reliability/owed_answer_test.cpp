@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "client/client.h"
 #include "client/owed_answers.h"
 #include "commands_fixture.h"
 
@@ -66,27 +67,40 @@ TEST_F(OwedAnswerTest, AnAnswerThatNeverComesIsForgottenWhenAnotherCodesAnswerCo
     EXPECT_LT(Clock::now() - start, milliseconds(1000)) << "the lost answer slowed later commands";
 }
 
-TEST_F(OwedAnswerTest, AnAnswerThatNeverComesDelaysOnlyTheNextCommandOfItsCode) {
+TEST_F(OwedAnswerTest, AnAnswerThatNeverComesFailsOnlyCommandsOfItsCodeWhileItIsOwed) {
     Script silent;
     silent.fault = Fault::NoAnswer;
     ide.on(DBG_MEM_READ, silent);
     uint64_t answered = 0;
     const auto first_sent = Clock::now();
     EXPECT_EQ(read_at(0x1000, answered), RAKO_STATUS_TIMEOUT);
-
-    // Its answer could not be told from the lost one: it goes out once that
-    // is forgotten, and gets its own.
     Script echo;
     echo.echo = true;
     ide.on(DBG_MEM_READ, echo);
-    EXPECT_EQ(read_at(0x3000, answered), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(answered, 0x3000u);
-    const auto spent = Clock::now() - first_sent;
-    EXPECT_GE(spent, milliseconds(kAnswerKeptMs - 100));
-    EXPECT_LT(spent, milliseconds(kAnswerKeptMs + 2000));
+
+    // A read's answer could not be told from the lost one: while that is
+    // owed, a read waits for it up to half its time-out, then times out
+    // with nothing sent. Once it is forgotten, reads are answered at once.
+    int unsent = 0;
+    for (uint64_t address = 0x3000;; address += 0x100) {
+        auto start = Clock::now();
+        const int32_t r = read_at(address, answered);
+        EXPECT_LT(Clock::now() - start, milliseconds(kResponseTimeoutMs + 500)) << "beyond its time-out";
+        if (r == RAKO_STATUS_SUCCESS) {
+            EXPECT_EQ(answered, address);
+            break;
+        }
+        EXPECT_EQ(r, RAKO_STATUS_TIMEOUT);
+        EXPECT_EQ(last_error(), (LastError{DBG_MEM_READ, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
+        ASSERT_LE(++unsent, 2);
+    }
+    EXPECT_LT(Clock::now() - first_sent, milliseconds(kAnswerKeptMs + 1000));
+    size_t reads = 0;
+    for (uint32_t code : ide.received_codes()) reads += code == DBG_MEM_READ;
+    EXPECT_EQ(reads, 2u) << "a read that timed out waiting for the owed answer went out";
     const auto start = Clock::now();
-    EXPECT_EQ(read_at(0x4000, answered), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(answered, 0x4000u);
+    EXPECT_EQ(read_at(0x9000, answered), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(answered, 0x9000u);
     EXPECT_LT(Clock::now() - start, milliseconds(1000)) << "one lost answer slowed every later command";
 }
 
