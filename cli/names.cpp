@@ -2,26 +2,13 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 #include "RAKO.h"
 
 namespace rako::cli {
 
 namespace {
-
-struct Named {
-    uint32_t value;
-    const char* name;
-};
-
-// The names come from the header's own lists.
-#define RAKO_CLI_MESSAGE_NAME_(name, value, notification) {value, #name},
-constexpr Named kMessageCodes[] = {RAKO_MESSAGE_MAP(RAKO_CLI_MESSAGE_NAME_)};
-#undef RAKO_CLI_MESSAGE_NAME_
-
-#define RAKO_CLI_REMOTE_NAME_(name, value) {value, "DR_STATUS_" #name},
-constexpr Named kRemoteStatuses[] = {RAKO_REMOTE_STATUS_MAP(RAKO_CLI_REMOTE_NAME_)};
-#undef RAKO_CLI_REMOTE_NAME_
 
 // Bit i of a stop reason is named by entry i.
 constexpr const char* kStopReasonBits[] = {"EXEC",      "READ",      "HIT_WRITE", "HIT_COND", "HIT_ESC", "HIT_VIOLA",
@@ -31,11 +18,9 @@ constexpr const char* kValueTypes[] = {"void",   "bit",    "char",   "uchar", "i
                                        "ushort", "long",   "ulong",  "float", "double", "ptr",    "union",
                                        "struct", "func",   "string", "enum",  "field", "int64",  "uint64"};
 
-const char* find(const Named* begin, const Named* end, uint32_t value) {
-    for (const Named* n = begin; n != end; ++n)
-        if (n->value == value) return n->name;
-    return nullptr;
-}
+// The library names a value it does not know with a name ending in "???";
+// a person reading the message is better served by the number.
+bool named(std::string_view name) { return !name.ends_with("???"); }
 
 std::string hex(uint32_t v) {
     char buf[16];
@@ -57,13 +42,13 @@ std::string library_status_name(int32_t status) {
 }
 
 std::string message_code_name(uint32_t code) {
-    const char* n = find(std::begin(kMessageCodes), std::end(kMessageCodes), code);
-    return n ? n : hex(code);
+    const char* n = RAKO_MessageName(code);
+    return named(n) ? n : hex(code);
 }
 
 std::string remote_status_name(uint32_t status) {
-    const char* n = find(std::begin(kRemoteStatuses), std::end(kRemoteStatuses), status);
-    return n ? n : "DR_STATUS_? (" + std::to_string(status) + ")";
+    const char* n = RAKO_RemoteStatusName(status);
+    return named(n) ? n : "DR_STATUS_? (" + std::to_string(status) + ")";
 }
 
 std::string stop_reason_name(uint32_t reason) {

@@ -4,10 +4,10 @@
 # any test fails.
 #
 # Stages (RAKO_TEST_STAGES selects, default all, in this order):
-#   default  the whole suite, RelWithDebInfo
-#   asan     the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
+#   default  the whole suite but the soak, RelWithDebInfo
+#   asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #            (LeakSanitizer included: the end-to-end sessions are leak-checked)
-#   tsan     the whole suite under ThreadSanitizer
+#   tsan     the same under ThreadSanitizer
 #   mingw    RAKO.dll and the tests cross-built for Windows, run under Wine
 #   fuzz     each fuzz target for RAKO_FUZZ_SECONDS (default 60)
 #   soak     the soak test for RAKO_SOAK_SECONDS (default 60)
@@ -23,7 +23,8 @@ suite() {
   local preset="$1"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j8 -LE soak --output-on-failure
+  # The preset leaves the soak out; it has a stage of its own.
+  ctest --preset "$preset"
 }
 
 ./scripts/deps.sh
@@ -37,8 +38,7 @@ for s in $stages; do
     soak)
       cmake --preset default
       cmake --build --preset default -j "$jobs"
-      # Verbose: the soak prints its figures.
-      ctest --preset default -L soak -V
+      ctest --preset soak
       ;;
     *) echo "unknown stage: $s" >&2; exit 2 ;;
   esac

@@ -20,6 +20,7 @@
 #include "client/owed_answers.h"
 #include "client/read_token.h"
 #include "client/signal.h"
+#include "client/timeouts.h"
 #include "client/traffic_log.h"
 #include "platform/deadline.h"
 #include "platform/platform.h"
@@ -27,11 +28,11 @@
 
 namespace rako {
 
-inline constexpr int32_t kResponseTimeoutMs = 5000;
+inline constexpr Timeout kResponseTimeoutMs{5000};
 inline constexpr int kMaxAwaitedCodes = 15;
 inline constexpr size_t kMaxNameChars = 1023;
 inline constexpr size_t kMaxCommandLine = 2048;
-inline constexpr int32_t kIdeReadyTimeoutMs = 10000;
+inline constexpr Timeout kIdeReadyTimeoutMs{10000};
 // Socket reads land in a stage of this size and are framed from there.
 inline constexpr size_t kReceiveStageSize = 64 * 1024;
 // While the completion queue is full, the worker looks this often whether

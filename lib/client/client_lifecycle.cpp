@@ -13,12 +13,12 @@ namespace rako {
 namespace {
 constexpr uint32_t kBigQueueSlots = 200;
 constexpr uint32_t kSmallQueueSlots = 100;
-constexpr int32_t kExitGraceMs = 1000;
-constexpr int32_t kProcessGraceMs = 4000;
+constexpr Timeout kExitGraceMs{1000};
+constexpr Timeout kProcessGraceMs{4000};
 constexpr uint32_t kPortCheckMs = 10;
 // A restarted connection lost sooner than this without having brought a
 // byte never really worked.
-constexpr int32_t kRestartGraceMs = 1000;
+constexpr Timeout kRestartGraceMs{1000};
 
 bool port_accepts(int32_t port) {
     platform::Socket probe = platform::connect_loopback(port);

@@ -74,6 +74,8 @@ RAKO_API void RAKO_CALL RAKO_Version(uint32_t* libVersion, uint32_t* protocolVer
 }
 
 RAKO_API const char* RAKO_CALL RAKO_StatusText(int32_t status) { return rako::names::library_status_text(status); }
+RAKO_API const char* RAKO_CALL RAKO_MessageName(uint32_t code) { return rako::names::message_name(code); }
+RAKO_API const char* RAKO_CALL RAKO_RemoteStatusName(uint32_t status) { return rako::names::remote_status_name(status); }
 
 RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t* handle) {
     return export_call([&]() -> int32_t {

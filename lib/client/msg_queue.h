@@ -87,6 +87,8 @@ public:
     uint32_t count() const;
 
 private:
+    friend struct MsgQueueProbe;  // tests: which threads sleep on the queue
+
     bool full() const { return count() >= capacity_; }
     bool empty() const { return count() == 0; }
     // Copies a message into the slot of a position; where the message of

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "client/timeouts.h"
 #include "platform/deadline.h"
 
 namespace rako {
@@ -16,7 +17,7 @@ namespace rako {
 // How long an answer is waited for in all, from when its request went out:
 // its command waits kResponseTimeoutMs (5000 ms) of this; after that the
 // answer is owed, and dropped when it comes, for the rest.
-inline constexpr int32_t kAnswerKeptMs = 10000;
+inline constexpr Timeout kAnswerKeptMs{10000};
 
 class OwedAnswers {
 public:

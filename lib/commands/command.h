@@ -12,8 +12,8 @@
 
 namespace rako::commands {
 
-inline constexpr int32_t kShortWaitMs = 10000;
-inline constexpr int32_t kLongWaitMs = 180000;
+inline constexpr Timeout kShortWaitMs{10000};
+inline constexpr Timeout kLongWaitMs{180000};
 
 // What the host passed: the request bytes, where an answer goes, and the
 // result arrays of an enumeration.
@@ -94,7 +94,7 @@ struct CommandRow {
     const CommandRow* quiet_first = nullptr;
     // Complex commands: the awaited messages after DR_MSGBOX_MSG, in order.
     std::span<const Watch> watches = {};
-    int32_t timeout_ms = 0;  // per awaited message
+    Timeout timeout_ms{0};  // per awaited message
     bool sends_complete = false;  // GEN_CPLX_COMPLETE ends the command
     Flush flush = Flush::Nothing;
     std::span<const uint32_t> accepted = kStatusOk;  // completion statuses that succeed

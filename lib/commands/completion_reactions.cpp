@@ -10,7 +10,7 @@ namespace rako::commands {
 
 namespace {
 
-constexpr uint32_t kExitSettleMs = 1000;
+constexpr Timeout kExitSettleMs{1000};
 
 }  // namespace
 

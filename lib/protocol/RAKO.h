@@ -690,6 +690,18 @@ RAKO_API void RAKO_CALL RAKO_Version(uint32_t *libVersion, uint32_t *protocolVer
  * statuses (DR_STATUS_*, from RAKO_GetLastError) are not library statuses.
  * Any thread, any time, no initialisation; does not block. */
 RAKO_API const char *RAKO_CALL RAKO_StatusText(int32_t status);
+/* The name of a message code as this header spells it ("PRJ_LOAD"), the
+ * name the traffic log prints; "UNKNOWN_COMMAND ???" for a code the header
+ * does not list. Static, never null, never to be freed; any thread, any
+ * time, no initialisation; does not block. */
+RAKO_API const char *RAKO_CALL RAKO_MessageName(uint32_t code);
+/* The name of a remote status (DR_STATUS_*, from RAKO_GetLastError) as the
+ * traffic log prints it: "OK" for 0, "DR_STATUS_" and the header's name for
+ * the others it lists ("DR_STATUS_NOT_FOUND"), "DR_STATUS_???" for any other
+ * value. A name that ends in "???" (here and in RAKO_MessageName) marks a
+ * value without a name. Static, never null, never to be freed; any thread,
+ * any time, no initialisation; does not block. */
+RAKO_API const char *RAKO_CALL RAKO_RemoteStatusName(uint32_t status);
 /* Finds a connection by name, or validates a handle.
  * name not null: *handle (out) receives the first handle, in slot order,
  * whose connection name is a prefix of name (the name given at open, at most

@@ -247,8 +247,8 @@ void LogErrorLine(int32_t handle) {
     char detail[RAKO_ERROR_TEXT_MAX] = {};
     if (RAKO_GetLastError(handle, &command, &status, detail, sizeof detail) != RAKO_STATUS_SUCCESS) return;
     detail[sizeof detail - 1] = 0;
-    SendLogLineF(LEVEL_ERROR, "Error occurred: %-*s ==> %-*s\nError detail  : %s", kMessageNameWidth, MessageName(command),
-                 kRemoteStatusWidth, RemoteStatusName(status), detail);
+    SendLogLineF(LEVEL_ERROR, "Error occurred: %-*s ==> %-*s\nError detail  : %s", kMessageNameWidth,
+                 RAKO_MessageName(command), kRemoteStatusWidth, RAKO_RemoteStatusName(status), detail);
 }
 
 void DispatchCommand(RequestRecord& record) {

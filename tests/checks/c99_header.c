@@ -34,6 +34,8 @@ int32_t (RAKO_CALL *rako_c99_open)(const char *, int32_t *, int32_t *, const cha
                                    uint32_t, const char *, unsigned char, RAKO_LOG_CB) = RAKO_OpenConnection;
 DRWIRE_MSG *(RAKO_CALL *rako_c99_create)(DRWIRE_MSG *, uint32_t, uint32_t, const void *) = RAKO_CreateMsg;
 const char *(RAKO_CALL *rako_c99_status_text)(int32_t) = RAKO_StatusText;
+const char *(RAKO_CALL *rako_c99_message_name)(uint32_t) = RAKO_MessageName;
+const char *(RAKO_CALL *rako_c99_remote_status_name)(uint32_t) = RAKO_RemoteStatusName;
 
 /* The code and status lists expand in a C host as they do in the library. */
 #define RAKO_C99_CODE(name, value, notification) {value, notification, #name},

@@ -36,7 +36,8 @@ if(foreign)
   message(FATAL_ERROR "exported symbols outside RAKO_*:\n  ${text}")
 endif()
 
-foreach(expected RAKO_Init RAKO_UnInit RAKO_Version RAKO_StatusText RAKO_ConnHandleFromConnName RAKO_GetLastError
+foreach(expected RAKO_Init RAKO_UnInit RAKO_Version RAKO_StatusText RAKO_MessageName RAKO_RemoteStatusName
+                 RAKO_ConnHandleFromConnName RAKO_GetLastError
                  RAKO_OpenConnection RAKO_CloseConnection RAKO_CreateMsg RAKO_GEN_EXT_VERSION)
   if(NOT expected IN_LIST names)
     message(FATAL_ERROR "${expected} is not exported")

@@ -2,6 +2,7 @@
 // command sends and traces, the argument checks, and the complex command's
 // rejection, message boxes and time-out.
 #include "commands_fixture.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -270,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandPatternTest, ComplexCommandWithoutCompletionTimesOutAndStillCompletes) {
     // Accepted, but the completion never comes: the 10-second wait runs out.
+    ShortTimeouts short_timeouts;
     EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_TIMEOUT);
     EXPECT_EQ(last_error(), (LastError{DBG_START_EXECUTION, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
     EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{DBG_START_EXECUTION, GEN_CPLX_COMPLETE}));
@@ -287,6 +289,7 @@ TEST_F(CommandPatternTest, UnansweredCompleteLeavesTheCommandsRecordAlone) {
     Script silent;
     silent.fault = Fault::NoAnswer;
     ide.on(GEN_CPLX_COMPLETE, silent);
+    ShortTimeouts short_timeouts;
     EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_COMMAND_ERROR);
     EXPECT_EQ(last_error(), (LastError{DBG_START_EXECUTION, 11, "running\n"}));
 }

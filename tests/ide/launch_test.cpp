@@ -10,6 +10,7 @@
 #include "ide_fixture.h"
 #include "platform/platform.h"
 #include "process_tools.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -117,9 +118,10 @@ TEST_F(LaunchTest, IdeThatAnswersGenExitButStaysIsEndedAfterTheFullWaits) {
     ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
     ASSERT_TRUE(eventually([&] { return count("client") == 2 + kReadinessConnects; }));
     uint32_t pid = last_pid();
+    ShortTimeouts short_timeouts;
     auto start = Clock::now();
     ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(4900)) << "1000 ms for the stream, 4000 for the process";
+    EXPECT_GE(Clock::now() - start, short_timeouts.scaled(4900)) << "1000 ms for the stream, 4000 for the process";
     EXPECT_EQ(count("code 0x0009"), 1u);
     EXPECT_FALSE(process_exists(pid)) << "ended by force";
 }

@@ -18,6 +18,7 @@
 #include "client/client.h"
 #include "ide_fixture.h"
 #include "protocol/wire.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -211,6 +212,8 @@ enum class Closer { CloseConnection, UnInit };
 class CloseWhileReading : public IdeTest, public ::testing::WithParamInterface<Closer> {};
 
 TEST_P(CloseWhileReading, EndsTheCommandAndReturns) {
+    // The close waits for the command, which waits out its time-out.
+    ShortTimeouts short_timeouts;
     ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
     Script s;
     s.fault = Fault::NoAnswer;

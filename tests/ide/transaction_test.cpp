@@ -6,6 +6,7 @@
 #include "client/client.h"
 #include "ide_fixture.h"
 #include "protocol/wire.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -84,6 +85,7 @@ class TransactionFailures : public TransactionTest, public ::testing::WithParamI
 
 TEST_P(TransactionFailures, RecordsTheFailure) {
     const FailureCase& c = GetParam();
+    ShortTimeouts short_timeouts;  // the time-out case waits one out
     ide.on(DBG_STATUS, c.script);
     uint32_t answer = 0, len = sizeof answer;
     EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), c.result);
@@ -179,6 +181,7 @@ TEST_F(TransactionTest, DetailLengthBeyondTheMessageIsBounded) {
 }
 
 TEST_F(TransactionTest, LateResponseIsNotTakenByTheNextCommand) {
+    ShortTimeouts short_timeouts;
     ide.on(DBG_STATUS, with_fault(Fault::NoAnswer));
     uint32_t answer = 0, len = 4;
     EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_TIMEOUT);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ide_fixture.h"
+#include "short_timeouts.h"
 #include "platform/platform.h"
 #include "server/wire_server.h"
 
@@ -103,12 +104,13 @@ protected:
 };
 
 TEST_F(FrozenIdeTest, StuckSendFailsAfterTheResponseTimeOutAsALoss) {
+    ShortTimeouts short_timeouts;
     start_sending();
     ASSERT_TRUE(eventually([&] { return done.load(); }, 60000)) << "the send never gave up";
     sender.join();
     EXPECT_EQ(result, RAKO_STATUS_FAILED);
-    EXPECT_GE(last_spent, std::chrono::milliseconds(4900));
-    EXPECT_LT(last_spent, std::chrono::milliseconds(9000));
+    EXPECT_GE(last_spent, short_timeouts.scaled(4900));
+    EXPECT_LT(last_spent, short_timeouts.scaled(9000));
     ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; })) << "reported as a loss";
     // The connection is lost: the next command fails at once.
     auto start = Clock::now();

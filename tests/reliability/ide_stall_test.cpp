@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "commands_fixture.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -52,9 +53,10 @@ TEST_F(IdeStallTest, TimesOutWithTheRecordAndALateAnswerIsDropped) {
 }
 
 TEST_F(IdeStallTest, LateAnswerArrivingUnderTheNextCommandIsDroppedNotTaken) {
-    // The IDE answers a second after the time-out, and only then reads the
-    // next request.
-    ide.on(DBG_STATUS, stalls({{response(DBG_STATUS, 0, u32le(1)), 6000}}));
+    // The IDE answers a second (of the library's time) after the time-out,
+    // and only then reads the next request.
+    ShortTimeouts short_timeouts;
+    ide.on(DBG_STATUS, stalls({{response(DBG_STATUS, 0, u32le(1)), int(short_timeouts.scaled(6000).count())}}));
     int32_t value = -1;
     EXPECT_EQ(status(value), RAKO_STATUS_TIMEOUT);
 

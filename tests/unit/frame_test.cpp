@@ -154,6 +154,39 @@ TEST(StatusText, EveryLibraryStatusHasItsOwnTextAndOthersAreUnknown) {
         EXPECT_STREQ(RAKO_StatusText(other), "unknown status") << other;
 }
 
+// ---- names of message codes and remote statuses --------------------------------
+
+TEST(MessageName, EveryListedCodeHasTheHeadersNameAndOthersAreUnknown) {
+    struct Listed {
+        uint32_t code;
+        const char* name;
+    };
+#define RAKO_TEST_LISTED_(name, value, notification) {value, #name},
+    const Listed listed[] = {RAKO_MESSAGE_MAP(RAKO_TEST_LISTED_)};
+#undef RAKO_TEST_LISTED_
+    for (const Listed& l : listed) EXPECT_STREQ(RAKO_MessageName(l.code), l.name) << l.code;
+    EXPECT_EQ(RAKO_MessageName(PRJ_LOAD), RAKO_MessageName(PRJ_LOAD)) << "a static text, the same on every call";
+    for (uint32_t other : {0x000Bu, 0x0FFFu, 0xFFFFu, UINT32_MAX})
+        EXPECT_STREQ(RAKO_MessageName(other), "UNKNOWN_COMMAND ???") << other;
+}
+
+TEST(RemoteStatusName, IsTheLogsNameOfTheStatus) {
+    const struct {
+        uint32_t status;
+        const char* name;
+    } cases[] = {
+        {DR_STATUS_SUCCESS, "OK"},
+        {DR_STATUS_FAILED, "DR_STATUS_FAILED"},
+        {DR_STATUS_NOT_FOUND, "DR_STATUS_NOT_FOUND"},
+        {DR_STATUS_TIMEOUT, "DR_STATUS_TIMEOUT"},
+        {DR_STATUS_BUFFER_TOO_SMALL, "DR_STATUS_BUFFER_TOO_SMALL"},
+        {DR_STATUS_BUFFER_TOO_SMALL + 1, "DR_STATUS_???"},
+        {0x80000000u, "DR_STATUS_???"},
+        {UINT32_MAX, "DR_STATUS_???"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(RAKO_RemoteStatusName(c.status), c.name) << c.status;
+}
+
 // ---- lookup by name and by handle --------------------------------------------
 
 class NamedConnections : public FrameTest {

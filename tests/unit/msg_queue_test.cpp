@@ -15,9 +15,32 @@
 #include "client/msg_queue.h"
 #include "protocol/wire.h"
 
+namespace rako {
+
+// Which threads sleep on a queue: a test waits for the thread it means to
+// wake to be asleep before it acts.
+struct MsgQueueProbe {
+    static bool asleep(const CDr3MsgQueue& q, uint64_t readers, uint64_t writers) {
+        const uint64_t sleepers = q.sleepers_.load();
+        return sleepers % CDr3MsgQueue::kWriterSleeps == readers && sleepers / CDr3MsgQueue::kWriterSleeps == writers;
+    }
+};
+
+}  // namespace rako
+
 namespace {
 
 using rako::CDr3MsgQueue;
+
+// True once exactly that many readers and writers sleep on q.
+bool comes_to_sleep(const CDr3MsgQueue& q, uint64_t readers, uint64_t writers) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!rako::MsgQueueProbe::asleep(q, readers, writers)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 constexpr uint32_t kCode = 0x4000;
 constexpr uint32_t kStopCode = 0x4001;
@@ -219,7 +242,7 @@ TEST(MsgQueue, PutBatchWakesAWaitingReader) {
     CDr3MsgQueue q(200);
     auto out = std::make_unique<DRWIRE_MSG>();
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(comes_to_sleep(q, 1, 0));
         rako::MessageBatch batch;
         batch.Add(*numbered(1));
         batch.Add(*numbered(2));
@@ -246,7 +269,8 @@ TEST(MsgQueue, CloseEndsEveryWaitAndRefusesWhatComesAfter) {
         read_result = empty.Get(-1, *m);
     });
     std::thread writer([&] { put_result = q.Put(*numbered(3), 60000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(comes_to_sleep(empty, 1, 0));
+    EXPECT_TRUE(comes_to_sleep(q, 0, 1));
     empty.Close();
     q.Close();
     reader.join();
@@ -273,7 +297,7 @@ TEST(MsgQueue, FlushEmptiesEvenAFullQueueAndItFillsAgain) {
 TEST(MsgQueue, GetWaitsForAMessagePutByAnotherThread) {
     CDr3MsgQueue q(4);
     std::thread producer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(comes_to_sleep(q, 1, 0));
         q.Put(*numbered(5));
     });
     auto out = std::make_unique<DRWIRE_MSG>();
@@ -322,7 +346,7 @@ TEST(MsgQueue, WaitingPutGetsInOnceReadersMakeRoom) {
     for (uint32_t i = 0; i < 4; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
     auto out = std::make_unique<DRWIRE_MSG>();
     std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(comes_to_sleep(q, 0, 1));
         for (uint32_t i = 0; i < 2; ++i) ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
     });
     EXPECT_EQ(q.Put(*numbered(4), 10000), RAKO_STATUS_SUCCESS);
@@ -336,7 +360,7 @@ TEST(MsgQueue, WaitingPutTakesASingleFreedSlotByItsDeadlineOrDrops) {
     EXPECT_EQ(q.Put(*numbered(99), 30), RAKO_STATUS_TIMEOUT);
     auto out = std::make_unique<DRWIRE_MSG>();
     std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(comes_to_sleep(q, 0, 1));
         ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);
     });
     EXPECT_EQ(q.Put(*numbered(4), 1000), RAKO_STATUS_SUCCESS);
@@ -354,7 +378,7 @@ TEST(MsgQueue, FlushLetsEveryWaitingWriterIn) {
         writers.emplace_back([&, w] {
             if (q.Put(*numbered(10 + w), 10000) == RAKO_STATUS_SUCCESS) ++in;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(comes_to_sleep(q, 0, 2));
     EXPECT_EQ(q.Flush(), RAKO_STATUS_SUCCESS);
     for (auto& t : writers) t.join();
     EXPECT_EQ(in.load(), 2);
@@ -418,7 +442,7 @@ TEST(MsgQueue, PublishWakesAReaderForABatchedMessage) {
     CDr3MsgQueue q(200);
     auto out = std::make_unique<DRWIRE_MSG>();
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(comes_to_sleep(q, 1, 0));
         q.Put(*numbered(3), 0, CDr3MsgQueue::Wake::Batched);
         q.Publish();
     });
@@ -440,7 +464,7 @@ TEST(MsgQueue, NonWaitingCallsAreNotHeldUpByAWaitingThreadOfTheirSide) {
     };
 
     std::thread blocked_reader([&] { EXPECT_EQ(q.Get(-1, *out), RAKO_STATUS_SUCCESS); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(comes_to_sleep(q, 1, 0));
     auto other_out = std::make_unique<DRWIRE_MSG>();
     auto [polled, poll] = returns_at_once([&] { return q.Get(0, *other_out); });
     EXPECT_TRUE(polled);
@@ -450,7 +474,7 @@ TEST(MsgQueue, NonWaitingCallsAreNotHeldUpByAWaitingThreadOfTheirSide) {
 
     ASSERT_EQ(q.Put(*numbered(2)), RAKO_STATUS_SUCCESS);  // now full
     std::thread blocked_writer([&] { EXPECT_EQ(q.Put(*numbered(3), 100000), RAKO_STATUS_SUCCESS); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(comes_to_sleep(q, 0, 1));
     auto [tried, attempt] = returns_at_once([&] { return q.Put(*numbered(4)); });
     EXPECT_TRUE(tried);
     ASSERT_EQ(q.Get(0, *out), RAKO_STATUS_SUCCESS);  // makes room for the blocked writer
