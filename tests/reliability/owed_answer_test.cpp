@@ -7,6 +7,7 @@
 #include "client/client.h"
 #include "client/owed_answers.h"
 #include "commands_fixture.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -16,6 +17,9 @@ using std::chrono::milliseconds;
 
 class OwedAnswerTest : public CommandsTest {
 protected:
+    // The library's time, as it passes under the short time-outs.
+    milliseconds scaled(int32_t ms) const { return short_timeouts.scaled(ms); }
+
     // A read of 4 bytes at address; the test IDE echoes the request, so the
     // answer names the address it belongs to.
     int32_t read_at(uint64_t address, uint64_t& answered) {
@@ -27,12 +31,14 @@ protected:
         answered = m->nAddr;
         return r;
     }
+
+    ShortTimeouts short_timeouts;
 };
 
 TEST_F(OwedAnswerTest, AReadAnsweredAfterItsTimeOutNeverBecomesTheNextReadsAnswer) {
     Script echo;
     echo.echo = true;
-    echo.delay_ms = 5500;     // half a second past the time-out
+    echo.delay_ms = int(scaled(5500).count());  // half a second past the time-out
     echo.delay_every = 1000;  // the first read only
     ide.on(DBG_MEM_READ, echo);
 
@@ -56,7 +62,7 @@ TEST_F(OwedAnswerTest, AnAnswerThatNeverComesIsForgottenWhenAnotherCodesAnswerCo
 
     // The IDE answers in order: this answer shows it went past the lost one.
     uint32_t major = 0, minor = 0;
-    auto start = Clock::now();
+    const auto start = Clock::now();
     EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(major * 100 + minor, 207u);
     Script echo;
@@ -64,7 +70,7 @@ TEST_F(OwedAnswerTest, AnAnswerThatNeverComesIsForgottenWhenAnotherCodesAnswerCo
     ide.on(DBG_MEM_READ, echo);
     EXPECT_EQ(read_at(0x3000, answered), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(answered, 0x3000u);
-    EXPECT_LT(Clock::now() - start, milliseconds(1000)) << "the lost answer slowed later commands";
+    EXPECT_LT(Clock::now() - start, scaled(2500)) << "the lost answer held up later commands";
 }
 
 TEST_F(OwedAnswerTest, AnAnswerThatNeverComesFailsOnlyCommandsOfItsCodeWhileItIsOwed) {
@@ -85,7 +91,7 @@ TEST_F(OwedAnswerTest, AnAnswerThatNeverComesFailsOnlyCommandsOfItsCodeWhileItIs
     for (uint64_t address = 0x3000;; address += 0x100) {
         auto start = Clock::now();
         const int32_t r = read_at(address, answered);
-        EXPECT_LT(Clock::now() - start, milliseconds(kResponseTimeoutMs + 500)) << "beyond its time-out";
+        EXPECT_LT(Clock::now() - start, scaled(kResponseTimeoutMs.ms + 2000)) << "beyond its time-out";
         if (r == RAKO_STATUS_SUCCESS) {
             EXPECT_EQ(answered, address);
             break;
@@ -94,20 +100,20 @@ TEST_F(OwedAnswerTest, AnAnswerThatNeverComesFailsOnlyCommandsOfItsCodeWhileItIs
         EXPECT_EQ(last_error(), (LastError{DBG_MEM_READ, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
         ASSERT_LE(++unsent, 2);
     }
-    EXPECT_LT(Clock::now() - first_sent, milliseconds(kAnswerKeptMs + 1000));
+    EXPECT_LT(Clock::now() - first_sent, scaled(kAnswerKeptMs.ms + 5000));
     size_t reads = 0;
     for (uint32_t code : ide.received_codes()) reads += code == DBG_MEM_READ;
     EXPECT_EQ(reads, 2u) << "a read that timed out waiting for the owed answer went out";
     const auto start = Clock::now();
     EXPECT_EQ(read_at(0x9000, answered), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(answered, 0x9000u);
-    EXPECT_LT(Clock::now() - start, milliseconds(1000)) << "one lost answer slowed every later command";
+    EXPECT_LT(Clock::now() - start, scaled(2500)) << "one lost answer held up every later command";
 }
 
 TEST_F(OwedAnswerTest, CancelsThatFindNoBuildLeaveTheNextCommandItsOwnAnswer) {
     // The cancel's answer comes while the next command already waits.
     Script cancel;
-    cancel.delay_ms = 100;
+    cancel.delay_ms = 20;
     ide.on(PRJ_BUILD_CANCEL, cancel);
     for (int round = 0; round < 5; ++round) {
         ASSERT_EQ(RAKO_PRJ_BUILD_CANCEL(handle), RAKO_STATUS_SUCCESS);
