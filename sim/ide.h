@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "build/builder.h"
+#include "chaos.h"
 #include "options.h"
 #include "project/project.h"
 #include "scenario.h"
@@ -37,9 +38,12 @@ struct Ide {
     Debugger debugger;
     bool exit_requested = false;
     Scenario scenario;
+    Chaos chaos;
     // Set while a command runs whose download the scenario makes fail.
     std::optional<std::string> verify_failure;
 
+    // The time between two steps of a paced job about to start.
+    int pace_ms() { return chaos.pace_ms(options.pace_ms); }
     // Replaces the project; builds, flash and the debug session start over.
     void set_project(std::optional<Project> p);
     // Milliseconds until the job or the target next needs time, -1: never.

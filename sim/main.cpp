@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     server::exit_with_parent();
     platform::sockets_start();
     sim::Ide ide(*options);
+    if (auto seed = options->chaos ? options->chaos : sim::chaos_seed_from_environment()) {
+        ide.chaos = sim::Chaos(*seed);
+        sim::log_line(sim::LogLevel::Info, "chaos from seed " + std::to_string(*seed));
+    }
     if (!options->scenario.empty()) {
         auto scenario = sim::load_scenario(options->scenario, error);
         if (!scenario) {
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
         }
         ide.set_project(std::move(loaded.project));
     }
+    // A slow start, as the IDE's, within the time a host gives it.
+    if (int ms = ide.chaos.startup_delay_ms()) platform::sleep_ms(uint32_t(ms));
     server::Listener listener(options->port);
     if (!listener.ok()) {
         std::fprintf(stderr, "rako-sim: cannot listen on 127.0.0.1:%d\n", options->port);

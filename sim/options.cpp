@@ -22,7 +22,7 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 const char* const kUsage =
     "usage: rako-sim -j<mode> -s<port> [--project=FILE.dr2] [--pace-ms=N] [--run-ms=N] [--scenario FILE]\n"
-    "                [--send-timeout-ms=N] [--log=0|1|2] [-v] [-vv]\n";
+    "                [--send-timeout-ms=N] [--chaos SEED] [--log=0|1|2] [-v] [-vv]\n";
 const char* const kHelp =
     "\n"
     "A simulated IDE: serves DRWIRE on 127.0.0.1:<port>, one client at a time,\n"
@@ -39,8 +39,12 @@ const char* const kHelp =
     "                    steps, 1 to 60000; default 2\n"
     "  --scenario FILE   fail commands on purpose as the file says (see the\n"
     "                    simulator's README)\n"
-    "  --send-timeout-ms=N  a client that takes nothing for this long is\n"
-    "                    dropped, 1 to 600000; default 10000\n"
+    "  --send-timeout-ms=N  a client that has not taken a whole message this\n"
+    "                    long after it was sent is dropped, 1 to 600000;\n"
+    "                    default 10000\n"
+    "  --chaos SEED      vary what the protocol leaves free (timing, order of\n"
+    "                    notifications, detail texts), drawn from the seed;\n"
+    "                    RAKO_SIM_CHAOS=SEED in the environment does the same\n"
     "  --log=N, -v, -vv  log on standard error: 0 errors, 1 clients and\n"
     "                    commands, 2 every message sent; default 0\n"
     "  -h, --help        print this text and exit\n";
@@ -76,6 +80,12 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
                 o.scenario = std::string(a.substr(11));
             }
             ok = ok && !o.scenario.empty();
+        } else if (a == "--chaos" || starts_with(a, "--chaos=")) {
+            std::string_view seed = a == "--chaos" ? (i + 1 < argc ? std::string_view(argv[++i]) : std::string_view()) : a.substr(8);
+            uint64_t v = 0;
+            auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), v);
+            ok = !seed.empty() && ec == std::errc() && end == seed.data() + seed.size();
+            if (ok) o.chaos = v;
         } else if (starts_with(a, "--send-timeout-ms=")) {
             ok = parse_int(a.substr(18), 1, 600000, o.send_timeout_ms);
         } else if (starts_with(a, "--log=")) {

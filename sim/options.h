@@ -2,6 +2,7 @@
 // starts it, then options of its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ struct Options {
     int log_level = 0;            // -v / --log=N: 0 errors, 1 clients and commands, 2 every message
     std::string scenario;         // --scenario FILE: failures on purpose, per command
     int send_timeout_ms = 10000;  // --send-timeout-ms=N: a client that takes nothing this long is dropped
+    std::optional<uint64_t> chaos;  // --chaos SEED: protocol-legal variation drawn from the seed
     bool help = false;            // -h / --help: print the usage and exit
 };
 

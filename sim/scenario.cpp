@@ -26,6 +26,7 @@ constexpr ActionName kActions[] = {
 // notifications the IDE sends of its own.
 constexpr std::pair<uint32_t, uint32_t> kCommandRanges[] = {{0x0000, 0x000C}, {0x1000, 0x1013}, {0x2000, 0x201F}};
 constexpr std::pair<uint32_t, uint32_t> kNotificationRanges[] = {{0x5000, 0x5019}, {0x6000, 0x6001}};
+constexpr uint32_t kUnlisted = 0x5003;  // a code no message has
 
 
 bool parse_number(std::string_view s, uint32_t& out) {
@@ -39,24 +40,36 @@ bool parse_number(std::string_view s, uint32_t& out) {
 }
 
 std::optional<uint32_t> code_named(std::string_view word, std::span<const std::pair<uint32_t, uint32_t>> ranges) {
-    uint32_t n = 0;
-    if (parse_number(word, n)) return n;
     for (auto [first, last] : ranges) {
         for (uint32_t code = first; code <= last; ++code) {
-            if (word == names::message_name(code)) return code;
+            // Gaps in a range (0x5003) have the name of an unknown code.
+            if (word == names::message_name(code) && word != names::message_name(kUnlisted)) return code;
         }
     }
     return std::nullopt;
 }
 
-std::optional<uint32_t> command_code(std::string_view word) { return code_named(word, kCommandRanges); }
+// Any code may be a command the IDE is asked (unknown ones included).
+std::optional<uint32_t> command_code(std::string_view word) {
+    uint32_t n = 0;
+    if (parse_number(word, n)) return n;
+    return code_named(word, kCommandRanges);
+}
+
+// Only a notification the protocol has: by name, or by a code that names one.
+std::optional<uint32_t> notification_code(std::string_view word) {
+    uint32_t n = 0;
+    if (parse_number(word, n)) return code_named(names::message_name(n), kNotificationRanges);
+    return code_named(word, kNotificationRanges);
+}
 
 // A DR_STATUS_ name (with or without its prefix) or a number.
 std::optional<uint32_t> status_code(std::string_view word) {
     uint32_t n = 0;
     if (parse_number(word, n)) return n;
-    for (uint32_t code = 1; code <= DR_STATUS_BUFFER_TOO_SMALL; ++code) {
-        std::string_view name = names::remote_status_name(code);
+    for (uint32_t code = 0; code <= DR_STATUS_BUFFER_TOO_SMALL; ++code) {
+        // The log names status 0 "OK"; its own name is this.
+        std::string_view name = code == DR_STATUS_SUCCESS ? "DR_STATUS_SUCCESS" : names::remote_status_name(code);
         if (word == name || "DR_STATUS_" + std::string(word) == name) return code;
     }
     return std::nullopt;
@@ -116,7 +129,7 @@ std::optional<ScenarioRule> parse_rule(std::string_view rest, uint32_t command, 
         return r;
     case Action::Notify: {
         std::string_view s = next_word(rest);
-        auto code = code_named(s, kNotificationRanges);
+        auto code = notification_code(s);
         if (!code) {
             why = "expected a notification, not '" + std::string(s) + "'";
             return std::nullopt;

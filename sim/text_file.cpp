@@ -7,10 +7,20 @@
 
 namespace rako::sim {
 
+bool no_such_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    return st.type() == std::filesystem::file_type::not_found;
+}
+
 std::optional<std::string> read_text_file(const std::filesystem::path& path, std::string& error) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = std::filesystem::exists(path, ec) ? "not a regular file" : "no such file";
+    auto st = std::filesystem::status(path, ec);
+    if (st.type() != std::filesystem::file_type::regular) {
+        // A path that cannot be followed (a symlink loop) has a reason of its own.
+        error = st.type() == std::filesystem::file_type::not_found ? "no such file"
+                : ec                                               ? ec.message()
+                                                                   : "not a regular file";
         return std::nullopt;
     }
     auto size = std::filesystem::file_size(path, ec);

@@ -12,6 +12,8 @@ namespace rako::sim {
 
 inline constexpr size_t kMaxTextFile = 4 * 1024 * 1024;
 
+// True only when nothing is at the path (not for one that cannot be read).
+bool no_such_file(const std::filesystem::path& path);
 // The file's text, or nullopt with the reason in error.
 std::optional<std::string> read_text_file(const std::filesystem::path& path, std::string& error);
 // The text split into lines without their line ends.

@@ -1,8 +1,9 @@
 #include "build/preprocessor.h"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
-#include <set>
 
 #include "build/comment_stripper.h"
 #include "target/expression.h"
@@ -22,7 +23,6 @@ constexpr size_t kMaxIncludedBytes = 16u << 20;      // their text in all
 constexpr size_t kMaxLineExpansion = 64u << 10;      // one line after macro expansion
 constexpr size_t kMaxExpansionWork = 16u << 20;      // characters expansion produces per source
 constexpr long kMaxConditionWork = 1L << 16;         // macro text read for one #if
-constexpr int kMaxErrors = 50;                       // the build of a source stops after these
 
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -95,14 +95,15 @@ struct Condition {
 
 class Run {
 public:
-    Run(Defines defines, const std::vector<std::filesystem::path>& dirs) : defines_(std::move(defines)), dirs_(dirs) {}
+    Run(Defines defines, const std::vector<std::filesystem::path>& dirs, BuildBudget& budget)
+        : defines_(std::move(defines)), dirs_(dirs), budget_(budget) {}
 
     void file(const SourceInput& src, int depth, bool keep_lines) {
         CommentStripper stripper(src.language);
         std::vector<Condition> conditions;
         uint32_t number = 0;
         for (std::string_view raw : split_lines(src.text)) {
-            if (gave_up_) return;
+            if (gave_up_ || budget_.stopped.load(std::memory_order_relaxed)) return;
             ++number;
             std::string line = stripper.strip(raw);
             std::string_view t = trim(line);
@@ -118,12 +119,20 @@ public:
         if (!conditions.empty()) diagnose(true, src.display, number, "unterminated conditional directive");
     }
 
-    Preprocessed take() { return std::move(out_); }
+    Preprocessed take() {
+        out_.function_macros = std::move(function_like_);
+        return std::move(out_);
+    }
 
 private:
     void diagnose(bool error, const std::string& file, uint32_t line, std::string text) {
         if (gave_up_) return;
+        if (!error && warnings_shown_ >= kMaxShownWarnings) {
+            ++out_.hidden_warnings;
+            return;
+        }
         out_.diagnostics.push_back({error, file, line, std::move(text)});
+        if (!error) ++warnings_shown_;
         if (error && ++errors_ >= kMaxErrors) {
             out_.diagnostics.push_back({true, file, line, "too many errors; compilation stopped"});
             gave_up_ = true;
@@ -138,8 +147,18 @@ private:
     }
 
     bool condition_value(const SourceInput& src, uint32_t number, std::string_view expr) {
-        long work = kMaxConditionWork;
+        if (budget_.condition_work <= 0) return false;  // reported where it ran out
+        long allowed = std::min(kMaxConditionWork, budget_.condition_work);
+        long work = allowed;
         Evaluation e = evaluate(resolve_defined(expr, defines_), MacroSymbols(defines_, 0, work));
+        budget_.condition_work -= allowed - std::max(work, 0L);
+        if (work <= 0 && allowed < kMaxConditionWork) {
+            budget_.condition_work = 0;
+            diagnose(true, src.display, number, "preprocessing limit reached: the build's #if expressions read more than " +
+                                                    std::to_string(kMaxBuildConditionWork >> 20) +
+                                                    " MiB of macro text");
+            return false;
+        }
         if (work <= 0) {
             diagnose(true, src.display, number, "#if expression too complex to evaluate (its macros expand beyond " +
                                                     std::to_string(kMaxConditionWork) + " characters)");
@@ -219,6 +238,7 @@ private:
             std::string why;
             std::filesystem::path p = dir / name;
             if (auto text = read_text_file(p, why)) {
+                out_.headers_hash = std::hash<std::string>{}(p.string() + '\n' + *text) ^ (out_.headers_hash * 31);
                 ++includes_;
                 included_bytes_ += text->size();
                 SourceInput header{name, p, std::move(*text), src.language};
@@ -233,16 +253,18 @@ private:
     // and function-like macros are left alone. A line that would grow past
     // its limit, or a source whose expansions together would, is an error
     // and keeps its unexpanded text.
+    // Only macro text counts: a long line without macros is no expansion.
     std::string expand(const SourceInput& src, uint32_t number, std::string_view line) {
         std::string text(line);
         if (expansion_spent_) return text;
+        size_t macro_text = 0;
         for (int depth = 0; depth < kMaxMacroDepth; ++depth) {
             std::string out;
             bool changed = false;
             char quote = 0;
             for (size_t i = 0; i < text.size();) {
-                if (out.size() > kMaxLineExpansion || expansion_work_ + out.size() > kMaxExpansionWork) {
-                    bool whole = expansion_work_ + out.size() > kMaxExpansionWork;
+                if (macro_text > kMaxLineExpansion || expansion_work_ + macro_text > kMaxExpansionWork) {
+                    bool whole = expansion_work_ + macro_text > kMaxExpansionWork;
                     diagnose(true, src.display, number,
                              whole ? "macro expansion limit reached: the source expands beyond " +
                                          std::to_string(kMaxExpansionWork >> 20) + " MiB"
@@ -267,24 +289,27 @@ private:
                 auto it = defines_.find(word);
                 if (it != defines_.end() && !function_like_.count(it->first) && !std::isdigit(static_cast<unsigned char>(c))) {
                     out += it->second;
+                    macro_text += it->second.size();
                     changed = true;
                 } else {
                     out += word;
                 }
                 i += word.size();
             }
-            expansion_work_ += out.size();
             text = std::move(out);
             if (!changed) break;
         }
+        expansion_work_ += macro_text;
         return text;
     }
 
     Defines defines_;
     std::set<std::string, std::less<>> function_like_;
     const std::vector<std::filesystem::path>& dirs_;
+    BuildBudget& budget_;
     Preprocessed out_;
     int errors_ = 0;
+    int warnings_shown_ = 0;
     bool gave_up_ = false;
     int includes_ = 0;
     size_t included_bytes_ = 0;
@@ -299,10 +324,16 @@ std::string Diagnostic::format() const {
     return file + "(" + std::to_string(line) + "): " + (error ? "error: " : "warning: ") + text;
 }
 
-Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs) {
-    Run run(std::move(defines), include_dirs);
+Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs,
+                        BuildBudget& budget) {
+    Run run(std::move(defines), include_dirs, budget);
     run.file(source, 0, true);
     return run.take();
+}
+
+Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs) {
+    BuildBudget budget;
+    return preprocess(source, std::move(defines), include_dirs, budget);
 }
 
 namespace {

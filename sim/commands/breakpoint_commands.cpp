@@ -1,5 +1,6 @@
 // Creating, changing and listing breakpoints. Create and change answer at
 // once and complete with a DBG_CHANGE_BP notification.
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -93,6 +94,13 @@ Answer create(Ide& ide, const Request& r) {
             return Answer::ok();
         }
         b.address = *address;
+        const auto& all = d.breakpoints().all();
+        bool known = std::any_of(all.begin(), all.end(), [&](const Breakpoint& o) { return o.type == b.type && o.address == b.address; });
+        auto comparators = ide.chaos.breakpoint_comparators();
+        if (!known && comparators && all.size() >= *comparators) {
+            refuse(ide, DR_STATUS_BP_FAILED, "No breakpoint comparator left: the target has " + std::to_string(*comparators));
+            return Answer::ok();
+        }
         bool redefined = false;
         const Breakpoint& made = d.breakpoints().define(b, redefined);
         complete(ide, redefined ? DR_STATUS_BP_REDEFINED : DR_STATUS_BP_CREATED, made);
@@ -120,7 +128,10 @@ Answer change(Ide& ide, const Request& r) {
 
 Answer enumerate(Ide& ide, const Request&) {
     ide.out.send(item_msg(DBG_BP_ENUM_START, DR_STATUS_SUCCESS, {}));
-    for (const auto& b : ide.debugger.breakpoints().all()) ide.out.send(item_msg(DBG_BP_ENUMERATED, DR_STATUS_SUCCESS, bkrsp_of(b)));
+    for (const auto& b : ide.debugger.breakpoints().all()) {
+        ide.chaos.maybe_notify(ide.out, false);
+        ide.out.send(item_msg(DBG_BP_ENUMERATED, DR_STATUS_SUCCESS, bkrsp_of(b)));
+    }
     ide.out.send(item_msg(DBG_BP_ENUM_END, DR_STATUS_SUCCESS, {}));
     return Answer::ok();
 }

@@ -1,8 +1,10 @@
 // Build, rebuild, clean, cancel and flash download. Output and progress
 // are paced; the completion follows the last step.
 #include <array>
+#include <memory>
 
 #include "RAKO.h"
+#include "build/build_worker.h"
 #include "build/builder.h"
 #include "commands/download_steps.h"
 #include "ide.h"
@@ -16,19 +18,25 @@ BuildKind kind_of(uint32_t code) {
     return code == PRJ_REBUILD ? BuildKind::Rebuild : code == PRJ_CLEAN ? BuildKind::Clean : BuildKind::Build;
 }
 
+// Answered at once; the build's work is done on a thread of its own while
+// its output is sent.
 Answer build(Ide& ide, const Request& r) {
-    BuildPlan plan = plan_build(*ide.project, ide.build, kind_of(r.code));
-    uint32_t code = plan.code;
-    auto finish = [&ide, code, after = std::move(plan.after)](Outbox& out) {
-        ide.build = after;
-        out.send(build_complete_msg(code));
+    auto worker = std::make_shared<BuildWorker>(std::make_unique<Build>(*ide.project, ide.build, kind_of(r.code)));
+    auto finish = [&ide, worker](Outbox& out) {
+        ide.build = worker->build().after();
+        out.send(build_complete_msg(worker->build().code()));
     };
     auto cancel = [](Outbox& out) {
         out.send(build_output_msg("Build cancelled."));
         out.send(build_complete_msg(BUILD_COMPLETE_CANCELLED));
     };
-    ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish, cancel);
-    for (const auto& line : plan.lines) ide.job->add(build_output_msg(line));
+    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish, cancel);
+    ide.job->set_source([worker](PacedJob& job) {
+        std::vector<std::string> lines;
+        BuildWorker::Take taken = worker->take(lines);
+        for (const auto& line : lines) job.add(build_output_msg(line));
+        return taken != BuildWorker::Take::Ended;
+    });
     return Answer::ok();
 }
 
@@ -60,9 +68,9 @@ Answer flash_download(Ide& ide, const Request& r) {
         ide.flashed_image = image;
         out.send(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
     };
-    ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish);
+    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish);
     ide.job->add(progress_msg(PRJ_PBAR_INIT, 0, "Flash download"));
-    add_download_steps(*ide.job);
+    add_download_steps(*ide.job, ide.chaos.download_step());
     ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
     ide.job->add(progress_msg(PRJ_PBAR_STOP, 0, ""));
     return Answer::ok();

@@ -18,7 +18,10 @@ struct ListCodes {
 
 void send_list(Ide& ide, ListCodes codes, const std::vector<Bytes>& items) {
     ide.out.send(item_msg(codes.start, DR_STATUS_SUCCESS, {}));
-    for (const auto& i : items) ide.out.send(item_msg(codes.item, DR_STATUS_SUCCESS, i));
+    for (const auto& i : items) {
+        ide.chaos.maybe_notify(ide.out, false);
+        ide.out.send(item_msg(codes.item, DR_STATUS_SUCCESS, i));
+    }
     ide.out.send(item_msg(codes.end, DR_STATUS_SUCCESS, {}));
 }
 

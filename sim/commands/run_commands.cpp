@@ -55,11 +55,11 @@ Answer enter(Ide& ide, const Request& r) {
         out.send(report_msg(DBG_ENTER, DR_STATUS_SUCCESS));
     };
     bool download = ide.flashed_image != image_id || ide.verify_failure;
-    ide.job = std::make_unique<PacedJob>(r.code, ide.options.pace_ms, finish);
+    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish);
     ide.job->add(progress_msg(PRJ_PBAR_INIT, 0, "Load"));
     ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Loading '" + p.output + ".elf'..."));
     if (download) {
-        add_download_steps(*ide.job);
+        add_download_steps(*ide.job, ide.chaos.download_step());
         ide.job->add(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
     }
     ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));

@@ -208,8 +208,7 @@ Dr2Load load_dr2(const std::filesystem::path& path) {
     std::string why;
     auto text = read_text_file(path, why);
     if (!text) {
-        std::error_code ec;
-        r.status = std::filesystem::exists(path, ec) ? DR_STATUS_FAILED : DR_STATUS_NOT_FOUND;
+        r.status = no_such_file(path) ? DR_STATUS_NOT_FOUND : DR_STATUS_FAILED;
     } else {
         r.project = parse_dr2(*text, path, why);
         if (!r.project) r.status = DR_STATUS_PARSE_ERROR;

@@ -57,20 +57,20 @@ bool Stream::send(const DRWIRE_MSG& msg) { return send_bytes(&msg, wire::total_s
 bool Stream::send_bytes(const void* data, size_t len) {
     if (!open()) return false;
     // A socket may be non-blocking (on Windows its readiness wait makes it
-    // so) or give up after the send limit: a full window is waited out in
-    // short pauses until the client has taken nothing for the limit.
+    // so) or give up after a short part of the send limit: a full window is
+    // waited out in short pauses until the limit for the whole message has
+    // passed, however little by little the client takes it.
     constexpr uint32_t kPauseMs = 10;
     const auto* p = static_cast<const unsigned char*>(data);
-    uint32_t progress = platform::tick_ms();
+    const uint32_t start = platform::tick_ms();
     while (len > 0) {
-        long n = platform::send_some(socket_, p, len);
+        bool patience = send_limit_ms_ < 0 || platform::tick_ms() - start < uint32_t(send_limit_ms_);
+        long n = patience ? platform::send_some(socket_, p, len) : 0;
         if (n > 0) {
             p += n;
             len -= size_t(n);
-            progress = platform::tick_ms();
             continue;
         }
-        bool patience = send_limit_ms_ < 0 || platform::tick_ms() - progress < uint32_t(send_limit_ms_);
         // Nothing sent (0 where the platform reports a full window so).
         bool blocked = n == 0 || send_was_blocked();
         if (blocked && patience && open()) {
@@ -84,8 +84,11 @@ bool Stream::send_bytes(const void* data, size_t len) {
 }
 
 void Stream::limit_send(int timeout_ms) {
+    // One blocked send gives up soon, so that the limit of the whole
+    // message is kept to within this.
+    constexpr int kLongestBlockMs = 100;
     send_limit_ms_ = timeout_ms;
-    limit_send_time(socket_, timeout_ms);
+    limit_send_time(socket_, timeout_ms < kLongestBlockMs ? timeout_ms : kLongestBlockMs);
 }
 
 Listener::Listener(int port) : socket_(platform::listen_loopback(port)) {

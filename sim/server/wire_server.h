@@ -30,7 +30,7 @@ public:
     // False when the stream is closed or the client did not take the bytes
     // in time (see limit_send); the stream is closed then.
     bool send_bytes(const void* data, size_t len);
-    // A send that makes no progress for timeout_ms ends the stream; without
+    // A message the client has not taken whole within timeout_ms ends the stream; without
     // a limit a send waits as long as the client takes.
     void limit_send(int timeout_ms);
     // Ends the stream; a thread blocked in read() returns Closed. The

@@ -17,8 +17,14 @@ class PacedJob {
 public:
     using Clock = std::chrono::steady_clock;
     using Finish = std::function<void(Outbox&)>;
+    // Adds the next steps; false once there are no more. Called with no
+    // step left, at most once per advance; one that adds nothing yet is
+    // asked again shortly (its steps are still being made).
+    using Source = std::function<bool(PacedJob&)>;
 
     PacedJob(uint32_t command, int pace_ms, Finish finish, Finish cancel = {});
+
+    void set_source(Source source) { source_ = std::move(source); }
 
     uint32_t command() const { return command_; }
     void add(Message m) { steps_.push_back(std::move(m)); }
@@ -35,6 +41,7 @@ private:
     std::chrono::milliseconds pace_;
     Clock::time_point next_;
     std::deque<Message> steps_;
+    Source source_;
     Finish finish_;
     Finish cancel_;
     bool done_ = false;

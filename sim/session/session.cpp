@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
 
 #include "RAKO.h"
@@ -81,13 +82,15 @@ void dispatch(Ide& ide, const DRWIRE_MSG& command) {
         }
         }
     }
+    if (int ms = ide.chaos.answer_delay_ms()) platform::sleep_ms(uint32_t(ms));
+    ide.chaos.maybe_notify(ide.out, true);
     Answer a = forced ? *forced : answer(ide, r);
     ide.verify_failure.reset();
     if (a.status != DR_STATUS_SUCCESS && log_enabled(LogLevel::Info))
         log_line(LogLevel::Info, "  status " + std::to_string(a.status) + ": " + a.detail);
-    ide.out.release_after(a.status != DR_STATUS_SUCCESS && !a.detail.empty()
-                              ? detail_msg(CMD_RESPONSE, r.code, a.status, a.detail)
-                              : response_msg(r.code, a.status, a.payload));
+    bool with_detail = a.status != DR_STATUS_SUCCESS && !a.detail.empty() && (forced || !ide.chaos.omit_detail());
+    ide.out.release_after(with_detail ? detail_msg(CMD_RESPONSE, r.code, a.status, a.detail)
+                                      : response_msg(r.code, a.status, a.payload));
 }
 
 namespace {
@@ -127,13 +130,24 @@ int shorter(int a, int b) { return a < 0 ? b : (b < 0 || a < b ? a : b); }
 
 }  // namespace
 
+struct Newcomer {
+    std::unique_ptr<server::Stream> stream;
+    Clock::time_point since;
+};
+
 void serve_clients(Ide& ide, server::Listener& listener) {
     auto msg = std::make_unique<DRWIRE_MSG>();
-    std::unique_ptr<server::Stream> client, newcomer;
-    Clock::time_point newcomer_since;
+    std::unique_ptr<server::Stream> client;
+    // Each newcomer has its own grace, so that many are refused together.
+    std::deque<Newcomer> newcomers;
     for (;;) {
         if (!client) {
-            client = newcomer ? std::move(newcomer) : listener.accept(ide.due_in());
+            if (!newcomers.empty()) {
+                client = std::move(newcomers.front().stream);
+                newcomers.pop_front();
+            } else {
+                client = listener.accept(ide.due_in());
+            }
             if (!client) {
                 ide.advance();
                 continue;
@@ -153,13 +167,11 @@ void serve_clients(Ide& ide, server::Listener& listener) {
             if (end == SessionEnd::Exit) return;
             continue;
         }
-        if (!newcomer) {
-            newcomer = listener.accept(0);
-            newcomer_since = Clock::now();
-        } else if (Clock::now() - newcomer_since > kNewcomerGrace) {
+        while (auto stream = listener.accept(0)) newcomers.push_back({std::move(stream), Clock::now()});
+        while (!newcomers.empty() && Clock::now() - newcomers.front().since > kNewcomerGrace) {
             log_line(LogLevel::Info, "a second client was refused: another client is connected");
-            newcomer->close();
-            newcomer.reset();
+            newcomers.front().stream->close();
+            newcomers.pop_front();
         }
     }
 }

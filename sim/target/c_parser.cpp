@@ -2,6 +2,7 @@
 // become lines. Loops whose condition is constant true ("while (1)",
 // "for (;;)") repeat; every other statement runs once, in order.
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 #include "target/source_unit.h"
@@ -83,17 +84,53 @@ struct Loop {
     bool forever;
 };
 
+// A character C has no use for outside literals and comments, or 0.
+char stray_character(std::string_view s) {
+    char quote = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '@' || c == '`' || (c == '\\' && i + 1 < s.size()) || static_cast<unsigned char>(c) >= 0x80 ||
+                   (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+            return c;
+        }
+    }
+    return 0;
+}
+
+std::string shown_character(char c) {
+    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f) return std::string("'") + c + "'";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\%03o", static_cast<unsigned char>(c));
+    return hex;
+}
+
 class CParser {
 public:
+    explicit CParser(const std::set<std::string, std::less<>>& function_macros) : function_macros_(function_macros) {}
+
     SourceUnit run(const std::vector<ActiveLine>& lines) {
         for (const auto& l : lines) line(l);
+        if (!function_ && depth_ == 0 && !trim(pending_).empty())
+            error(pending_line_, "expected ';' after top-level declaration");
+        else if (function_ || depth_ > 0)
+            error(last_number_, "expected '}' at end of input");
         return std::move(unit_);
     }
 
 private:
+    void error(uint32_t number, std::string text) {
+        if (unit_.errors.size() < size_t(kMaxErrors)) unit_.errors.push_back({number, std::move(text)});
+    }
+
     void line(const ActiveLine& l) {
         std::string_view t = trim(l.text);
         last_number_ = l.number;
+        if (char c = stray_character(t)) error(l.number, "stray " + shown_character(c) + " in program");
         int opens = 0;
         int balance = brace_balance(t, opens);
         if (!function_) {
@@ -108,6 +145,13 @@ private:
             depth_ += balance;
             if (depth_ == 0) pending_.clear();
             return;
+        }
+        if (trim(pending_).empty()) {
+            pending_line_ = last_number_;
+            // A declaration starts with a name (a type, a qualifier, an
+            // attribute); an empty one is a lone ';'.
+            if (!t.empty() && !std::isalpha(static_cast<unsigned char>(t[0])) && t[0] != '_' && t[0] != ';' && t[0] != '[')
+                error(last_number_, "expected declaration before " + shown_character(t[0]));
         }
         pending_ += " ";
         pending_ += std::string(t);
@@ -156,6 +200,7 @@ private:
                 }
             } else {
                 analyse_statement(d);
+                if (function_macros_.count(d.call)) d.call.clear();
                 if (t.substr(0, 6) == "return" && (t.size() == 6 || !ident_char(t[6]))) d.next = -1;
             }
             lines.push_back(std::move(d));
@@ -185,8 +230,10 @@ private:
         depth_ = 0;
     }
 
+    const std::set<std::string, std::less<>>& function_macros_;
     SourceUnit unit_;
     DraftFunction* function_ = nullptr;
+    uint32_t pending_line_ = 0;
     std::string pending_;
     int depth_ = 0;
     uint32_t last_number_ = 0;
@@ -197,6 +244,8 @@ private:
 
 }  // namespace
 
-SourceUnit parse_c(const std::vector<ActiveLine>& lines) { return CParser().run(lines); }
+SourceUnit parse_c(const std::vector<ActiveLine>& lines, const std::set<std::string, std::less<>>& function_macros) {
+    return CParser(function_macros).run(lines);
+}
 
 }  // namespace rako::sim

@@ -1,6 +1,7 @@
 #include "target/linker.h"
 
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -43,8 +44,10 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
                 l.address = address;
                 l.size = d.size;
                 l.function = fn_index;
-                if (d.next == -2) l.next = k + 1 < df.lines.size() ? f.first_line + int(k) + 1 : -1;
-                else l.next = d.next < 0 ? -1 : f.first_line + d.next;
+                // A target past the function's last line (a label at its end)
+                // is its end: the machine never runs outside the function.
+                size_t target = d.next == -2 ? k + 1 : size_t(d.next);
+                l.next = d.next != -1 && target < df.lines.size() ? f.first_line + int(target) : -1;
                 l.call = std::move(d.call);
                 l.assignment = std::move(d.assignment);
                 l.outputs = std::move(d.outputs);
@@ -68,17 +71,24 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
     // the link reports it as defined twice.
     std::unordered_map<std::string_view, int> function_index;
     for (size_t i = 0; i < p.functions.size(); ++i) function_index[p.functions[i].name] = int(i);
-    for (auto& l : p.lines) {
-        if (l.call.empty()) continue;
-        if (auto it = function_index.find(l.call); it != function_index.end()) l.callee = it->second;
-    }
     for (size_t i = 0; i < p.functions.size(); ++i) {
         if (p.functions[i].name == "main") p.main = int(i);
         if (p.functions[i].name == "Reset_Handler") p.entry = int(i);
     }
     if (p.entry < 0) p.entry = p.main;
-    if (p.main < 0) result.errors.push_back("error: undefined symbol main (referred from the entry point)");
-    p.code_size = uint32_t(align(address - rom.base - kCodeOffset, 4));
+    // Each missing symbol is reported once, main by the entry point.
+    std::set<std::string_view> unresolved;
+    if (p.main < 0) {
+        result.errors.push_back("error: undefined symbol main (referred from the entry point)");
+        unresolved.insert("main");
+    }
+    for (auto& l : p.lines) {
+        if (l.call.empty()) continue;
+        if (auto it = function_index.find(l.call); it != function_index.end()) l.callee = it->second;
+        else if (unresolved.insert(l.call).second)
+            result.errors.push_back("error: undefined symbol " + l.call + " (referred from " + p.files[l.file] + ")");
+    }
+    p.code_size = align(address - rom.base - kCodeOffset, 4);
 
     uint64_t ro = align(address, 4);
     for (auto& v : p.variables) {
@@ -89,7 +99,7 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
     }
     p.literal_base = ro;
     for (const auto& s : p.literals) ro += s.size() + 1;
-    p.ro_size = uint32_t(align(ro - address, 4));
+    p.ro_size = align(ro - address, 4);
     if (ro - rom.base > rom.size)
         result.errors.push_back("error: ROM overflow: program needs " + std::to_string(ro - rom.base) + " bytes, " +
                                 rom.name + " has " + std::to_string(rom.size));
@@ -104,9 +114,9 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
             rw += v.size();
         }
         if (pass == 0) {
-            p.rw_size = uint32_t(rw - ram.base);
+            p.rw_size = rw - ram.base;
         } else {
-            p.zi_size = uint32_t(rw - ram.base - p.rw_size) + kStackSize;
+            p.zi_size = rw - ram.base - p.rw_size + kStackSize;
         }
     }
     p.stack_top = ram.base + ram.size;

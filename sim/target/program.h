@@ -72,7 +72,7 @@ struct Program {
     int main = -1;                   // the function the debugger runs to
     uint64_t vector_table = 0;
     uint64_t stack_top = 0;
-    uint32_t code_size = 0, ro_size = 0, rw_size = 0, zi_size = 0;
+    uint64_t code_size = 0, ro_size = 0, rw_size = 0, zi_size = 0;
     std::vector<std::string> literals;  // string literals (RO data)
     uint64_t literal_base = 0;
 

@@ -3,6 +3,7 @@
 // own lines) and global variables.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,20 @@ struct DraftFunction {
     std::vector<DraftLine> lines;
 };
 
+struct SourceError {
+    uint32_t line = 0;
+    std::string text;
+};
+
 struct SourceUnit {
     std::vector<DraftFunction> functions;
     std::vector<Variable> variables;
+    // What a compiler refuses as not C (at most kMaxErrors).
+    std::vector<SourceError> errors;
 };
 
-SourceUnit parse_c(const std::vector<ActiveLine>& lines);
+// Uses of the function-like macros are no calls.
+SourceUnit parse_c(const std::vector<ActiveLine>& lines, const std::set<std::string, std::less<>>& function_macros = {});
 SourceUnit parse_assembler(const std::vector<ActiveLine>& lines);
 
 // Fills call, assignment, outputs and mentions of a C statement line.

@@ -133,10 +133,10 @@ std::optional<Msg> SimClient::until(uint32_t code, int timeout_ms, std::vector<M
     }
 }
 
-BuildRun run_build(SimClient& c, uint32_t command) {
+BuildRun run_build(SimClient& c, uint32_t command, int line_timeout_ms) {
     BuildRun run;
     run.response = c.command(command);
-    while (auto m = c.next(3000)) {
+    while (auto m = c.next(line_timeout_ms)) {
         if (m->code == PRJ_BUILD_OUTPUT) run.lines.push_back(m->output());
         if (m->code == PRJ_BUILD_COMPLETE) {
             run.code = m->u32(4);

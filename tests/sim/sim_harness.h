@@ -98,7 +98,8 @@ struct BuildRun {
     std::optional<uint32_t> code;
     bool has_line(const std::string& text) const;
 };
-BuildRun run_build(SimClient& c, uint32_t command);
+// line_timeout_ms bounds the wait for each message.
+BuildRun run_build(SimClient& c, uint32_t command, int line_timeout_ms = 3000);
 // Loads a project and waits for its successful completion.
 // Loads a project; timeout_ms bounds its answer and its completion each.
 void load(SimClient& c, const std::string& path, int timeout_ms = 3000);

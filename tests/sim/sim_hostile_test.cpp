@@ -4,6 +4,7 @@
 // stop half-way through a message or stop reading.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -323,6 +324,74 @@ TEST(SimHostile, HugeFloatsSaturateInsteadOfOverflowing) {
     Msg r = c.command(DBG_CALC_EXPRESSION, vset("x"));
     ASSERT_EQ(r.status(), 0u);
     EXPECT_EQ(r.u32(8 + 4), 0xFFFFFFFFu) << "1e300 saturates to the 64-bit maximum, cut to int";
+}
+
+}  // namespace
+}  // namespace rako::simtest
+
+namespace rako::simtest {
+namespace {
+
+// Newcomers are refused side by side, each after its own short grace, not
+// one after another.
+TEST(SimHostile, TenNewcomersAreRefusedTogether) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ready());
+    SimClient first(sim.port());
+    ASSERT_EQ(first.command(GEN_UI_LOCK).status(), 0u);
+    auto start = Clock::now();
+    std::vector<std::unique_ptr<SimClient>> newcomers;
+    for (int i = 0; i < 10; ++i) newcomers.push_back(std::make_unique<SimClient>(sim.port()));
+    for (auto& n : newcomers) EXPECT_TRUE(n->closed_by_server(3000));
+    long took = ms_since(start);
+    std::printf("ten newcomers refused within %ld ms\n", took);
+    EXPECT_LT(took, 1500);
+    EXPECT_EQ(first.command(GEN_GET_VERSION).u32(8), 207u);
+}
+
+// The send time-out is for a whole message: a client that takes a little
+// now and then is dropped all the same, and the next one is served.
+TEST(SimHostile, SlowReaderIsDropped) {
+    TempProject p({});
+    std::string path = p.path("wide.dr2").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[project]\n";
+        for (int i = 0; i < 100; ++i) out << "[group " << i << std::string(30000, 'n') << "]\n";
+    }
+    SimProcess sim({"--pace-ms=0", "--send-timeout-ms=1000"});
+    ASSERT_TRUE(sim.ready());
+    std::atomic<bool> done{false};
+    std::thread slow;
+    {
+        SimClient loader(sim.port());
+        load(loader, path);
+    }
+    platform::Socket s = platform::connect_loopback(sim.port());
+    ASSERT_NE(s, platform::kNoSocket);
+    Bytes enumerate = cat({u32le(32), u32le(PRJ_ENUM_GROUPS), u32le(0), Bytes(20, 0)});
+    for (int i = 0; i < 5; ++i) platform::send_some(s, enumerate.data(), enumerate.size());
+    slow = std::thread([&] {
+        std::vector<unsigned char> buf(8192);
+        while (!done) {
+            if (platform::receive_some(s, buf.data(), buf.size()) <= 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    auto start = Clock::now();
+    std::optional<Msg> answer;
+    while (!answer && ms_since(start) < 20000) {
+        SimClient next(sim.port());
+        next.send(GEN_GET_VERSION);
+        answer = next.until(CMD_RESPONSE, 1000);
+    }
+    done = true;
+    platform::shutdown_socket(s);
+    slow.join();
+    platform::close_socket(s);
+    ASSERT_TRUE(answer) << "the slow reader kept the IDE";
+    std::printf("slow reader dropped; next client served after %ld ms\n", ms_since(start));
+    EXPECT_EQ(answer->u32(8), 207u);
 }
 
 }  // namespace

@@ -132,6 +132,46 @@ TEST(SimProgram, LinkRefusesDuplicatesAndOverflow) {
     auto big = errors("char buf[8192];\n", "int main(void) { return 0; }\n", 0x1000);
     ASSERT_EQ(big.size(), 1u);
     EXPECT_NE(big[0].find("RAM overflow"), std::string::npos);
+    // 8,192 arrays of 512 KiB: 4 GiB and more, summed without wrapping.
+    std::string arrays;
+    for (int i = 0; i < 8192; ++i) arrays += "double big" + std::to_string(i) + "[65536];\n";
+    auto huge = errors(arrays, "int main(void) { return 0; }\n", 0x8000);
+    ASSERT_EQ(huge.size(), 1u);
+    EXPECT_EQ(huge[0], "error: RAM overflow: program needs " + std::to_string((8192ull << 19) + 0x400) +
+                           " bytes, RAM has 32768");
+}
+
+// A label after a function's last instruction is its end: a branch there
+// returns, also from the last file linked, where nothing follows.
+TEST(SimProgram, LabelAtTheEndOfAFunctionEndsIt) {
+    std::vector<LinkInput> inputs;
+    auto c = preprocess({"m.c", "m.c", "int main(void)\n{\n    finish();\n    return 0;\n}\n", Language::C}, {}, {});
+    inputs.push_back({"m.c", parse_c(c.lines)});
+    auto s = preprocess({"s.s", "s.s", "    .global finish\nfinish:\n    movs r0, #1\n    b done\ndone:\n", Language::Assembler},
+                        {}, {});
+    inputs.push_back({"s.s", parse_assembler(s.lines)});
+    LinkResult r = link_program(std::move(inputs), {"ROM", 0, 0x1000, false}, {"RAM", 0x20000000, 0x1000, true});
+    ASSERT_TRUE(r.program) << r.errors.front();
+    const Program& p = *r.program;
+    for (const auto& l : p.lines) {
+        EXPECT_GE(l.next, l.next < 0 ? -1 : p.functions[l.function].first_line) << l.text;
+        EXPECT_LE(l.next, p.functions[l.function].last_line) << l.text;
+    }
+    Memory mem;
+    mem.set_regions({{"ROM", 0, 0x1000, false}, {"RAM", 0x20000000, 0x1000, true}});
+    SerialChannels serial;
+    VirtualRegisters vtrs;
+    Machine m(p, mem, serial, vtrs);
+    m.load_image();
+    std::vector<Access> acc;
+    std::vector<uint32_t> lines;
+    for (int i = 0; i < 10 && !m.halted(); ++i) {
+        lines.push_back(p.lines[m.current_line()].number);
+        m.execute_line(acc);
+    }
+    // finish(), movs, b done (back in main), return 0, then the program ends.
+    EXPECT_EQ(lines, (std::vector<uint32_t>{3, 3, 4, 4}));
+    EXPECT_TRUE(m.halted());
 }
 
 }  // namespace

@@ -73,6 +73,26 @@ TEST(SimScenario, EachActionFailsItsCommandAsWritten) {
     EXPECT_EQ(next.command(GEN_GET_VERSION).u32(8), 207u) << "the IDE goes on";
 }
 
+// A status by its name, with or without the prefix, or by its number;
+// a notification by its name or its code.
+TEST(SimScenario, StatusesAndNotificationsByNameOrNumber) {
+    const std::pair<const char*, uint32_t> statuses[] = {
+        {"DR_STATUS_SUCCESS", 0}, {"SUCCESS", 0}, {"0", 0}, {"DR_STATUS_FAILED", 1}, {"BUFFER_TOO_SMALL", 39}, {"0x1d", 29},
+    };
+    for (const auto& [name, code] : statuses) {
+        std::string error;
+        auto s = sim::Scenario::parse(std::string("GEN_UI_LOCK status ") + name + "\n", error);
+        ASSERT_TRUE(s) << name << ": " << error;
+        EXPECT_EQ(s->rules_for(GEN_UI_LOCK)[0].status, code) << name;
+    }
+    for (const char* notification : {"DBG_CALLBACK", "0x5002", "20482"}) {
+        std::string error;
+        auto s = sim::Scenario::parse(std::string("GEN_UI_LOCK notify ") + notification + " text\n", error);
+        ASSERT_TRUE(s) << notification << ": " << error;
+        EXPECT_EQ(s->rules_for(GEN_UI_LOCK)[0].status, uint32_t(DBG_CALLBACK)) << notification;
+    }
+}
+
 TEST(SimScenario, MistakesNameTheLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"NO_SUCH_CMD drop\n", "line 1: unknown command 'NO_SUCH_CMD'"},
@@ -82,6 +102,8 @@ TEST(SimScenario, MistakesNameTheLine) {
         {"PRJ_BUILD verify-fail\n", "line 1: verify-fail belongs to DBG_ENTER or PRJ_FLASH_DOWNLOAD"},
         {"DBG_EXIT drop now\n", "line 1: drop takes no arguments"},
         {"DBG_EXIT notify PRJ_BUILD\n", "line 1: expected a notification, not 'PRJ_BUILD'"},
+        {"DBG_EXIT notify 0x3000 a second response\n", "line 1: expected a notification, not '0x3000'"},
+        {"DBG_EXIT notify 0x5003\n", "line 1: expected a notification, not '0x5003'"},
     };
     for (const auto& [text, want] : cases) {
         std::string error;
