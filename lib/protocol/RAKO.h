@@ -34,6 +34,16 @@
  * for the IDE's response. The send is bounded by the same 5000 ms: an IDE
  * that takes nothing for that long (it stopped reading) counts as lost
  * (RAKO_STATUS_FAILED, one RAKO_CB_DISCONNECTED).
+ *   Simple commands end there.
+ *   Complex commands then wait for their completion message: up to 10 s or
+ *   180 s per message, as stated at each; every message that arrives in the
+ *   meantime restarts the wait, so there is no overall limit. Message boxes
+ *   the IDE raises meanwhile (DR_MSGBOX_MSG) add their text to the error
+ *   record. Where stated, GEN_CPLX_COMPLETE is sent afterwards; its outcome
+ *   changes neither the result nor the error record.
+ *   "Leaves debug mode": before its request the command stops the target and
+ *   ends a debug session quietly, ignoring the outcome (an IDE that is not
+ *   debugging simply refuses).
  * Owed answers. A response is matched to the request it answers: the IDE
  * answers in order, and each response names its command. An answer is
  * waited for at most 10000 ms from when its request went out: 5000 ms by
@@ -48,17 +58,8 @@
  * RAKO_STATUS_TIMEOUT with nothing sent. So a command completes with its own
  * answer or fails, never takes longer than 5000 ms for its exchange, and an
  * answer that never comes fails at most the next two commands of its code
- * (those started within its 10000 ms).
- *   Simple commands end there.
- *   Complex commands then wait for their completion message: up to 10 s or
- *   180 s per message, as stated at each; every message that arrives in the
- *   meantime restarts the wait, so there is no overall limit. Message boxes
- *   the IDE raises meanwhile (DR_MSGBOX_MSG) add their text to the error
- *   record. Where stated, GEN_CPLX_COMPLETE is sent afterwards; its outcome
- *   changes neither the result nor the error record.
- *   "Leaves debug mode": before its request the command stops the target and
- *   ends a debug session quietly, ignoring the outcome (an IDE that is not
- *   debugging simply refuses).
+ * (those started while it is owed). RAKO_TxRxRaw and RAKO_PRJ_BUILD_CANCEL
+ * take part in this as commands do.
  * Results common to every command:
  *   RAKO_STATUS_SUCCESS          the IDE answered with status 0 (and, for a
  *                                complex command, its completion succeeded)
@@ -806,8 +807,9 @@ RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char termina
 RAKO_API DRWIRE_MSG *RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG *msg, uint32_t code, uint32_t dataLength,
                                               const void *data);
 /* Sends the message in msg (in/out, a whole DRWIRE_MSG of 32800 bytes) as
- * its header describes it and overwrites it with the IDE's next response.
- * Its command word and status are not examined; no error record is touched;
+ * its header describes it and overwrites it with the IDE's response to it
+ * (matched as "Owed answers" at the top says, by order and by the message
+ * code). Its status is not examined; no error record is touched;
  * the log shows both messages.
  * SUCCESS when a response arrived; TIMEOUT when none came within 5000 ms;
  * FAILED when the exchange failed, also when the IDE takes nothing of the
