@@ -1,14 +1,20 @@
-// rako_tester_build_bench: the whole tester following a build of 20,000
-// output lines from the simulated IDE (no pacing between lines). Prints
-// `name: value` lines:
+// rako_tester_build_bench: the whole tester following a build of many output
+// lines from the simulated IDE (no pacing between lines), once with 20,000
+// and once with 100,000 warning lines (a hundred a source, as many as the
+// simulated IDE shows of one). Prints `name: value` lines for each
+// run, N being its number of warnings:
 //
-//   lines_shown          lines in the build output box at the end
-//   first_line_ms        click on "Rebuild" to the first line in the box
-//   last_line_ms         click to the build's last line in the box
-//   whole_output_ms      click to the whole output shown (NOTIFY_BUILD_OUTPUT)
-//   longest_stall_ms     the longest time the window handled no timer event
-//                        (a 10 ms heartbeat) while the build ran
-//   heartbeats           heartbeat events handled while the build ran
+//   lines_N_build_lines       build lines the Project page was shown
+//   lines_N_output_lines      lines in the build output box at the end
+//   lines_N_first_line_ms     click on "Rebuild" to the first build line shown
+//   lines_N_last_line_ms      click to the build's last line shown
+//   lines_N_whole_output_ms   click to the whole output shown (NOTIFY_BUILD_OUTPUT)
+//   lines_N_longest_stall_ms  the longest time the window handled no timer
+//                             event (a 10 ms heartbeat) while the build ran
+//   lines_N_heartbeats        heartbeat events handled while the build ran
+//
+// and, for the 100,000-line run, the goal: followed in at most 3000 ms, the
+// window never more than 50 ms without handling its timer.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "main_dialog.h"
@@ -33,22 +40,51 @@
 using namespace rako::tester;
 
 namespace {
-constexpr int kWarnings = 20000;
 constexpr int kWaitMs = 600000;
+constexpr int kRuns[] = {20000, 100000};
+constexpr int kGoalLines = 100000;
+constexpr qint64 kGoalFollowMs = 3000;
+constexpr qint64 kGoalStallMs = 50;
 
-// The example project with one more source that warns kWarnings times.
-bool make_project(const QTemporaryDir& dir) {
+// The Project page with the time of each build line it is shown.
+class TimedProjectPage : public CProjectDlg {
+public:
+    using CProjectDlg::CProjectDlg;
+    void ShowBuildLine(const QString& line) override {
+        CProjectDlg::ShowBuildLine(line);
+        if (!clock) return;
+        ++lines;
+        if (firstLine < 0) firstLine = clock->elapsed();
+        if (line.startsWith(QStringLiteral("\"blinky.elf\""))) lastLine = clock->elapsed();
+    }
+    const QElapsedTimer* clock = nullptr;
+    int lines = 0;
+    qint64 firstLine = -1, lastLine = -1;
+};
+
+// The simulated IDE shows at most this many warnings of one source.
+constexpr int kWarningsPerSource = 100;
+
+// The example project with more sources that warn `warnings` times in all.
+bool make_project(const QTemporaryDir& dir, int warnings) {
     if (!test::CopyExampleProject(dir.path())) return false;
     QFile project(QDir(dir.path()).filePath(QStringLiteral("blinky.dr2")));
     if (!project.open(QIODevice::ReadWrite)) return false;
     QByteArray text = project.readAll();
-    text.replace("file = src/led.c\n", "file = src/led.c\nfile = src/many.c\n");
+    QByteArray sources;
+    for (int first = 1, n = 0; first <= warnings; first += kWarningsPerSource, ++n) {
+        const QByteArray name = "src/many" + QByteArray::number(n) + ".c";
+        sources += "file = " + name + '\n';
+        QFile many(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        if (!many.open(QIODevice::WriteOnly)) return false;
+        for (int i = first; i < first + kWarningsPerSource && i <= warnings; ++i) {
+            many.write(QByteArray("#warning line ") + QByteArray::number(i) + '\n');
+        }
+        many.write("int many" + QByteArray::number(n) + ";\n");
+    }
+    text.replace("file = src/led.c\n", "file = src/led.c\n" + sources);
     project.seek(0);
     project.write(text);
-    QFile many(QDir(dir.path()).filePath(QStringLiteral("src/many.c")));
-    if (!many.open(QIODevice::WriteOnly)) return false;
-    for (int i = 1; i <= kWarnings; ++i) many.write(QByteArray("#warning line ") + QByteArray::number(i) + '\n');
-    many.write("int many;\n");
     return true;
 }
 
@@ -66,34 +102,34 @@ bool wait_for(const std::function<bool()>& done) {
     std::fprintf(stderr, "rako_tester_build_bench: %s\n", what);
     std::exit(1);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+struct Figures {
+    qint64 whole = 0;
+    qint64 longestStall = 0;
+};
+
+Figures run(int warnings) {
     QTemporaryDir projectDir;
-    if (!make_project(projectDir)) fail("cannot write the project");
+    if (!make_project(projectDir, warnings)) fail("cannot write the project");
     test::TemporarySettings settings;
     test::SimulatedIde ide;
     ide.setOptions({QStringLiteral("--pace-ms=0")});
     if (!ide.start()) fail("cannot start the simulated IDE");
     settings.connectManuallyTo(ide.port());
-    SetMessageBoxHandler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
 
-    RegisterTabPages();
     auto dialog = std::make_unique<CRAKOTesterDlg>();
     dialog->Create();
     dialog->show();
     if (!wait_for([&] { return dialog->CurrentConnectionHandle() >= 0; })) fail("no connection");
     dialog->Tabs()->setCurrentIndex(CRAKOTesterTabs::kProject);
-    auto* page = static_cast<CProjectDlg*>(dialog->ProjectPage());
+    auto* page = static_cast<TimedProjectPage*>(dialog->ProjectPage());
     auto* box = page->ControlAs<QPlainTextEdit>(CProjectDlg::kBuildOutputBox);
     const QString path = QDir(projectDir.path()).filePath(QStringLiteral("blinky.dr2"));
     SetFileDialogHandler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
     page->ControlAs<QPushButton>(CProjectDlg::kLoadProjectButton)->click();
 
     QElapsedTimer clock;
-    qint64 lastBeat = 0, longestStall = 0, firstLine = -1, lastLine = -1;
+    qint64 lastBeat = 0, longestStall = 0;
     int beats = 0;
     QTimer heartbeat;
     heartbeat.setInterval(10);
@@ -103,24 +139,49 @@ int main(int argc, char** argv) {
         lastBeat = now;
         ++beats;
     });
-    QObject::connect(box, &QPlainTextEdit::blockCountChanged, [&](int) {
-        if (firstLine < 0) firstLine = clock.elapsed();
-        if (lastLine < 0 && page->BuildLineText().startsWith(QStringLiteral("\"blinky.elf\""))) lastLine = clock.elapsed();
-    });
 
     clock.start();
+    page->clock = &clock;
     heartbeat.start();
     page->ControlAs<QPushButton>(CProjectDlg::kRebuildButton)->click();
-    if (!wait_for([&] { return page->BuildOutputText().contains(QStringLiteral("\"blinky.elf\" - 0 Error(s)")); })) fail("the build did not end");
+    const auto wholeOutputShown = [&] {
+        const QString& output = page->BuildOutputText();
+        return output.contains(QStringLiteral("\"blinky.elf\" - 0 Error(s)")) &&
+               box->document()->blockCount() == output.count(QLatin1Char('\n')) + 1;
+    };
+    if (!wait_for(wholeOutputShown)) fail("the build did not end");
     const qint64 whole = clock.elapsed();
+    QTest::qWait(100);  // the beat after the whole output was set counts too
     heartbeat.stop();
+    page->clock = nullptr;
 
-    std::printf("lines_shown: %d\n", box->document()->blockCount());
-    std::printf("first_line_ms: %lld\n", static_cast<long long>(firstLine));
-    std::printf("last_line_ms: %lld\n", static_cast<long long>(lastLine));
-    std::printf("whole_output_ms: %lld\n", static_cast<long long>(whole));
-    std::printf("longest_stall_ms: %lld\n", static_cast<long long>(longestStall));
-    std::printf("heartbeats: %d\n", beats);
+    const auto print = [warnings](const char* name, long long value) { std::printf("lines_%d_%s: %lld\n", warnings, name, value); };
+    print("build_lines", page->lines);
+    print("output_lines", box->document()->blockCount());
+    print("first_line_ms", page->firstLine);
+    print("last_line_ms", page->lastLine);
+    print("whole_output_ms", whole);
+    print("longest_stall_ms", longestStall);
+    print("heartbeats", beats);
+    std::fflush(stdout);
     dialog.reset();
+    return {whole, longestStall};
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetMessageBoxHandler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    RegisterTabPages();
+    RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) { return new TimedProjectPage(parent, context); };
+    for (int warnings : kRuns) {
+        const Figures figures = run(warnings);
+        if (warnings != kGoalLines) continue;
+        const bool met = figures.whole <= kGoalFollowMs && figures.longestStall <= kGoalStallMs;
+        std::printf("goal_%d_lines: followed in %lld ms (goal <= %lld), longest stall %lld ms (goal <= %lld): %s\n", warnings,
+                    static_cast<long long>(figures.whole), static_cast<long long>(kGoalFollowMs),
+                    static_cast<long long>(figures.longestStall), static_cast<long long>(kGoalStallMs), met ? "met" : "missed");
+    }
     return 0;
 }

@@ -49,9 +49,16 @@ bool ends_with_dr2(const std::string& s) {
     return tail == ".dr2";
 }
 
+// A first operand is taken for a PROJECT when it is one, or when it reads
+// as a path to one (a .dr2 name, or a path below a folder that exists), so
+// that a mistyped project fails here and not, after the IDE has started,
+// as an expression. A C expression such as blinks/2 names no folder.
 bool looks_like_project(const std::string& s) {
     std::error_code ec;
-    return ends_with_dr2(s) || fs::is_directory(s, ec);
+    if (ends_with_dr2(s) || fs::is_directory(s, ec)) return true;
+    if (fs::path(s).is_absolute()) return true;
+    const size_t slash = s.find_first_of("/\\");
+    return slash != std::string::npos && slash > 0 && fs::is_directory(s.substr(0, slash), ec);
 }
 
 // The .dr2 a PROJECT operand names: the file itself, or the one project
@@ -70,6 +77,7 @@ std::string resolve_project(const std::string& operand) {
         return found.front().string();
     }
     if (!fs::is_regular_file(p, ec)) throw UsageError("there is no project file '" + operand + "'");
+    if (!ends_with_dr2(p.string())) throw UsageError("'" + operand + "' is not a PROJECT (a .dr2 file or a folder holding one)");
     return p.string();
 }
 
@@ -103,17 +111,43 @@ bool take_global(const std::string& name, const std::optional<std::string>& valu
         g.raw = true;
     } else if (name == "--json") {
         g.json = true;
+    } else if (name == "-q" || name == "--quiet") {
+        g.quiet = true;
+    } else if (name == "-v" || name == "--verbose") {
+        g.verbose = true;
+    } else if (name == "--launch-timeout") {
+        char* end = nullptr;
+        const std::string& t = need();
+        const double v = std::strtod(t.c_str(), &end);
+        if (t.empty() || *end != 0 || !std::isfinite(v) || v <= 0 || v > 86400)
+            throw UsageError("--launch-timeout takes seconds (above 0, at most 86400), not '" + t + "'");
+        g.launch_timeout = v;
     } else {
         return false;
     }
     return true;
 }
 
-bool global_takes_value(const std::string& name) {
-    return name == "--ide" || name == "--port" || name == "--mode" || name == "--log";
+const GlobalOptionName* find_global(const std::string& name) {
+    for (const GlobalOptionName& g : global_option_names())
+        if (name == g.name) return &g;
+    return nullptr;
 }
 
-bool is_option(const std::string& w) { return w.size() > 1 && w[0] == '-'; }
+bool global_takes_value(const std::string& name) {
+    const GlobalOptionName* g = find_global(name);
+    return g && g->takes_value;
+}
+
+bool is_global_flag(const std::string& name) {
+    const GlobalOptionName* g = find_global(name);
+    return g && !g->takes_value;
+}
+
+// A negative number ("-1") is an operand: no option starts with a digit.
+bool is_option(const std::string& w) {
+    return w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1]));
+}
 
 // The words after the command's name.
 void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i, GlobalOptions* global,
@@ -158,7 +192,7 @@ void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i
         if (global) {
             if (!value && global_takes_value(name) && i + 1 < words.size()) value = words[++i];
             if (take_global(name, value, *global)) continue;
-        } else if (global_takes_value(name) || name == "--trace" || name == "--raw" || name == "--json") {
+        } else if (global_takes_value(name) || is_global_flag(name)) {
             throw UsageError(name + " goes on rako's command line, not in a script");
         }
         throw UsageError(cmd + ": unknown option " + name);
@@ -172,6 +206,11 @@ void finish(Invocation& inv) {
         inv.project = resolve_project(inv.operands.front());
         inv.operands.erase(inv.operands.begin());
     }
+    // Where nothing but a PROJECT may stand, whatever stands there is meant
+    // as one: resolving it says what is wrong with it.
+    const bool only_a_project_fits = command.project == ProjectOperand::Required ||
+                                     (command.project == ProjectOperand::Optional && command.max_operands == 0);
+    if (inv.project.empty() && only_a_project_fits && !inv.operands.empty()) resolve_project(inv.operands.front());
     if (command.project == ProjectOperand::Required && inv.project.empty())
         throw UsageError(cmd + ": needs a PROJECT (a .dr2 file or a folder holding one)");
     const int n = int(inv.operands.size());
@@ -182,6 +221,14 @@ void finish(Invocation& inv) {
 }
 
 }  // namespace
+
+const std::vector<GlobalOptionName>& global_option_names() {
+    static const std::vector<GlobalOptionName> names = {
+        {"--ide", true},   {"--port", true},  {"--mode", true},    {"--log", true},   {"--launch-timeout", true},
+        {"--trace", false}, {"--raw", false},  {"--json", false},   {"-q", false},     {"--quiet", false},
+        {"-v", false},      {"--verbose", false}};
+    return names;
+}
 
 std::optional<std::string> Invocation::text(const std::string& name) const {
     auto it = options.find(name);

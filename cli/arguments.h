@@ -18,6 +18,9 @@ struct GlobalOptions {
     bool trace = false;
     bool raw = false;
     bool json = false;
+    bool quiet = false;    // failures only (people's output; JSON is unchanged)
+    bool verbose = false;  // also what rako does, without the traffic
+    std::optional<double> launch_timeout;  // seconds for a launched IDE to come up
 };
 
 struct CommandLine {
@@ -26,6 +29,13 @@ struct CommandLine {
     bool help = false;                     // for the invocation's command, or general
     bool version = false;
 };
+
+// The options of rako itself, which go before or after the command.
+struct GlobalOptionName {
+    const char* name;
+    bool takes_value;
+};
+const std::vector<GlobalOptionName>& global_option_names();
 
 // Throws UsageError.
 CommandLine parse_command_line(const std::vector<std::string>& args);

@@ -5,7 +5,7 @@ namespace rako::cli {
 const std::vector<const CommandSpec*>& all_commands() {
     static const std::vector<const CommandSpec*> all = [] {
         std::vector<const CommandSpec*> v;
-        for (const auto* family : {&project_commands(), &run_control_commands(), &data_commands(), &general_commands()})
+        for (const auto* family : {&project_commands(), &run_control_commands(), &data_commands(), &general_commands(), &dap_commands()})
             for (const CommandSpec& c : *family) v.push_back(&c);
         return v;
     }();

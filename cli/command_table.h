@@ -60,6 +60,7 @@ const std::vector<CommandSpec>& project_commands();
 const std::vector<CommandSpec>& run_control_commands();
 const std::vector<CommandSpec>& data_commands();
 const std::vector<CommandSpec>& general_commands();
+const std::vector<CommandSpec>& dap_commands();
 
 // Every subcommand, in the order help lists them; null when unknown.
 const std::vector<const CommandSpec*>& all_commands();

@@ -1,5 +1,6 @@
 // Data access: read, mem, regs, stack.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,9 +20,6 @@ constexpr uint32_t kMemChunk = DRWIRE_MAX_DATA - DRWIRE_PREFIX_SIZE - 24;
 constexpr unsigned long long kMaxDump = 16ull << 20;
 constexpr int kRowBytes = 16;
 constexpr int32_t kStackSlots = 256;
-constexpr int32_t kRegisterUnits = 512;
-constexpr const char* kCoreRegisters[] = {"R0", "R1", "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
-                                          "R9", "R10", "R11", "R12", "SP", "LR", "PC", "xPSR"};
 
 bool parse_unsigned(const std::string& s, unsigned long long& out) {
     if (s.empty() || s[0] == '-') return false;
@@ -41,11 +39,60 @@ void run_read(Session& s, const Invocation& inv) {
     }
 }
 
+// "mem write ADDR BYTE..." writes; "mem ADDR LEN" dumps.
+bool writes_memory(const Invocation& inv) { return inv.operands.front() == "write"; }
+
 void check_mem(const Invocation& inv) {
     unsigned long long n = 0;
+    if (writes_memory(inv)) {
+        if (inv.operands.size() < 3) throw UsageError("mem write: expected ADDR BYTE...");
+        if (inv.operands.size() - 2 > kMaxDump) throw UsageError("mem write: at most " + std::to_string(kMaxDump) + " bytes");
+        for (size_t i = 2; i < inv.operands.size(); ++i)
+            if (!parse_unsigned(inv.operands[i], n) || n > 0xFF)
+                throw UsageError("mem write: a BYTE is a number from 0 to 255 (0xFF), not '" + inv.operands[i] + "'");
+        return;
+    }
+    if (inv.operands.size() != 2) throw UsageError("mem: expected ADDR LEN, or write ADDR BYTE...");
     if (!parse_unsigned(inv.operands[1], n) || n == 0 || n > kMaxDump)
         throw UsageError("mem: LEN is a byte count from 1 to " + std::to_string(kMaxDump) + ", not '" +
                          inv.operands[1] + "'");
+}
+
+// A number, or an expression the debugger evaluates (&blinks).
+uint64_t address_operand(Session& s, const std::string& operand) {
+    unsigned long long address = 0;
+    return parse_unsigned(operand, address) ? address : as_integer(evaluate(s, operand));
+}
+
+void fail_on_access_error(Session& s, const AMEM& m, const char* verb) {
+    if (m.nErr == 0) return;
+    s.fail("target memory at " + hex_address(m.nErrAddr) + " cannot be " + verb +
+           ": the IDE answers with memory access error " + std::to_string(m.nErr) + " there (no " +
+           (std::string(verb) == "read" ? "readable" : "writable") + " memory at that address)");
+}
+
+void write_memory(Session& s, const Invocation& inv) {
+    const uint64_t address = address_operand(s, inv.operands[1]);
+    std::vector<unsigned char> bytes;
+    for (size_t i = 2; i < inv.operands.size(); ++i) {
+        unsigned long long b = 0;
+        parse_unsigned(inv.operands[i], b);
+        bytes.push_back(static_cast<unsigned char>(b));
+    }
+    std::vector<unsigned char> buf(24 + kMemChunk);
+    for (size_t done = 0; done < bytes.size();) {
+        const uint32_t n = uint32_t(std::min<size_t>(kMemChunk, bytes.size() - done));
+        std::memset(buf.data(), 0, 24);
+        AMEM* m = reinterpret_cast<AMEM*>(buf.data());
+        m->nAddr = address + done;
+        m->nBytes = n;
+        std::memcpy(buf.data() + 24, bytes.data() + done, n);
+        s.check(RAKO_DBG_MEM_WRITE(s.handle(), m, uint32_t(24 + n)), "writing memory at " + hex_address(address + done));
+        fail_on_access_error(s, *m, "written");
+        done += n;
+    }
+    s.out().result("memory-write", "wrote " + std::to_string(bytes.size()) + " bytes at " + hex_address(address),
+                   {{"address", hex_address(address)}, {"bytes", int64_t(bytes.size())}});
 }
 
 void print_rows(Session& s, uint64_t address, const unsigned char* bytes, size_t n) {
@@ -73,8 +120,9 @@ void print_rows(Session& s, uint64_t address, const unsigned char* bytes, size_t
 
 void run_mem(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
-    unsigned long long address = 0, length = 0;
-    if (!parse_unsigned(inv.operands[0], address)) address = as_integer(evaluate(s, inv.operands[0]));
+    if (writes_memory(inv)) return write_memory(s, inv);
+    const uint64_t address = address_operand(s, inv.operands[0]);
+    unsigned long long length = 0;
     parse_unsigned(inv.operands[1], length);
     std::vector<unsigned char> buf(24 + kMemChunk);
     for (unsigned long long done = 0; done < length;) {
@@ -84,10 +132,7 @@ void run_mem(Session& s, const Invocation& inv) {
         m->nAddr = address + done;
         m->nBytes = n;
         s.check(RAKO_DBG_MEM_READ(s.handle(), m, uint32_t(24 + n)), "reading memory at " + hex_address(address + done));
-        if (m->nErr != 0) {
-            s.fail("memory at " + hex_address(m->nErrAddr) + " cannot be read (error " + std::to_string(m->nErr) +
-                   ")");
-        }
+        fail_on_access_error(s, *m, "read");
         print_rows(s, address + done, buf.data() + 24, n);
         done += n;
     }
@@ -95,8 +140,12 @@ void run_mem(Session& s, const Invocation& inv) {
 
 void show_register(Session& s, const std::string& name, const TVAL& v, bool core) {
     ShownValue shown = show_value(v);
-    // Core registers read best in hex, as debuggers show them.
-    if (core) shown.text = hex_address(as_integer(v));
+    // Core registers read best in hex, as debuggers show them, and in JSON
+    // are written as addresses are.
+    if (core) {
+        shown.text = hex_address(as_integer(v));
+        shown.json = shown.text;
+    }
     s.out().result("register", name + " = " + shown.text,
                    {{"name", name}, {"value", shown.json}, {"value_type", value_type_name(v.vType)},
                     {"kind", std::string(core ? "core" : "virtual")}});
@@ -106,39 +155,83 @@ void run_regs(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
     // Core registers as the debugger's expressions name them; a core that
     // has other names shows only its virtual registers.
-    for (const char* name : kCoreRegisters) {
+    for (const std::string& name : core_register_names()) {
         VSET v;
         std::memset(&v, 0, sizeof v);
-        v.str.nLen = int32_t(std::strlen(name));
-        std::memcpy(v.str.szStr, name, std::strlen(name) + 1);
+        v.str.nLen = int32_t(name.size());
+        std::memcpy(v.str.szStr, name.c_str(), name.size() + 1);
         int32_t r = RAKO_DBG_CALC_EXPRESSION(s.handle(), &v, uint32_t(sizeof v));
         if (r == RAKO_STATUS_COMMAND_ERROR) {
             uint32_t status = s.last_error().status;
             if (status == DR_STATUS_NOT_FOUND || status == DR_STATUS_PARSE_ERROR) continue;
         }
-        s.check(r, std::string("reading register ") + name);
+        s.check(r, "reading register " + name);
         show_register(s, name, v.val, true);
     }
-    iVTRENUM req;
-    std::memset(&req, 0, sizeof req);
-    req.nFlags = 1;  // with values
-    std::vector<unsigned char> units(size_t(kRegisterUnits) * RAKO_AVTR_UNIT, 0);
-    std::vector<int32_t> index(kRegisterUnits, 0);
-    int32_t count = kRegisterUnits;
-    s.check(RAKO_DBG_ENUM_VTR(s.handle(), &req, reinterpret_cast<AVTR*>(units.data()), index.data(), &count),
-            "listing the virtual registers");
-    for (int32_t i = 0; i < count && i < kRegisterUnits; ++i) {
-        if (index[i] < 0 || index[i] >= kRegisterUnits) continue;
-        // An item runs to the next one's unit, or to the end of the buffer.
-        const size_t start = size_t(index[i]) * RAKO_AVTR_UNIT;
-        const size_t end = (i + 1 < count && index[i + 1] > index[i]) ? size_t(index[i + 1]) * RAKO_AVTR_UNIT : units.size();
-        const size_t name_at = start + offsetof(AVTR, szName);
-        if (name_at >= end) continue;
-        TVAL value;
-        std::memcpy(&value, units.data() + start + offsetof(AVTR, value), sizeof value);
-        const char* name = reinterpret_cast<const char*>(units.data() + name_at);
-        show_register(s, std::string(name, strnlen(name, end - name_at)), value, false);
+    std::vector<VirtualRegister> registers;
+    s.check(read_virtual_registers(s.handle(), registers), "listing the virtual registers");
+    for (const VirtualRegister& r : registers) show_register(s, r.name, r.value, false);
+}
+
+void check_reg(const Invocation& inv) {
+    if (inv.operands[0] != "set") throw UsageError("reg: expected set NAME VALUE, not '" + inv.operands[0] + "'");
+    char* end = nullptr;
+    const std::string& value = inv.operands[2];
+    std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != 0) throw UsageError("reg set: VALUE is a number, not '" + value + "'");
+}
+
+// The register's value of its own type from VALUE; throws when it does not
+// fit that type (nothing is cut to fit).
+void set_typed(Session& s, TVAL& val, const std::string& name, const std::string& text) {
+    const uint32_t type = val.vType;
+    if (type == VTT_float || type == VTT_double) {
+        const double d = std::strtod(text.c_str(), nullptr);
+        if (type == VTT_float)
+            val.value.f = float(d);
+        else
+            val.value.d = d;
+        return;
     }
+    errno = 0;
+    char* end = nullptr;
+    const bool is_signed = type == VTT_char || type == VTT_short || type == VTT_int || type == VTT_long ||
+                           type == VTT_enum || type == VTT_int64;
+    const bool wide = type == VTT_int64 || type == VTT_uint64;
+    if (is_signed) {
+        const long long v = std::strtoll(text.c_str(), &end, 0);
+        if (errno || *end || (!wide && (v < INT32_MIN || v > INT32_MAX)))
+            s.fail("register " + name + " holds a " + value_type_name(type) + ": '" + text + "' does not fit it");
+        if (wide)
+            val.value.i64 = v;
+        else
+            val.value.i32 = int32_t(v);
+        return;
+    }
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (errno || *end || text[0] == '-' || (!wide && v > UINT32_MAX))
+        s.fail("register " + name + " holds a " + value_type_name(type) + ": '" + text + "' does not fit it");
+    if (wide)
+        val.value.u64 = v;
+    else
+        val.value.u32 = uint32_t(v);
+}
+
+void run_reg(Session& s, const Invocation& inv) {
+    prepare_debugging(s, inv);
+    const std::string& name = inv.operands[1];
+    VSET v;
+    std::memset(&v, 0, sizeof v);
+    if (name.size() >= sizeof v.str.szStr) s.fail("the register name is too long");
+    v.str.nLen = int32_t(name.size());
+    std::memcpy(v.str.szStr, name.c_str(), name.size() + 1);
+    const uint32_t len = uint32_t(17 + name.size());
+    // Its type first: the value is written as the register holds it.
+    s.check(RAKO_DBG_VTR_GET(s.handle(), &v, uint32_t(sizeof v)), "reading register " + name);
+    set_typed(s, v.val, name, inv.operands[2]);
+    s.check(RAKO_DBG_VTR_SET(s.handle(), &v, len), "writing register " + name);
+    s.check(RAKO_DBG_VTR_GET(s.handle(), &v, uint32_t(sizeof v)), "reading register " + name);
+    show_register(s, name, v.val, false);
 }
 
 void run_stack(Session& s, const Invocation& inv) {
@@ -163,8 +256,11 @@ const std::vector<CommandSpec>& data_commands() {
     static const std::vector<CommandSpec> table = {
         {"read", "[PROJECT] EXPR...", "print the value of each expression (variables, registers, C operators)",
          ProjectOperand::Optional, 1, -1, {}, true, nullptr, run_read},
-        {"mem", "[PROJECT] ADDR LEN", "hex dump of LEN bytes of target memory from ADDR (a number or an expression)",
-         ProjectOperand::Optional, 2, 2, {}, true, check_mem, run_mem},
+        {"mem", "[PROJECT] ADDR LEN | write ADDR BYTE...",
+         "hex dump of LEN bytes of target memory from ADDR (a number or an expression), or write the BYTEs there",
+         ProjectOperand::Optional, 2, -1, {}, true, check_mem, run_mem},
+        {"reg", "[PROJECT] set NAME VALUE", "write a virtual register, VALUE in its type (12000000, 0x10, 1.65)",
+         ProjectOperand::Optional, 3, 3, {}, true, check_reg, run_reg},
         {"regs", "[PROJECT]", "print the core and the virtual registers", ProjectOperand::Optional, 0, 0, {}, true,
          nullptr, run_regs},
         {"stack", "[PROJECT]", "print the call stack, innermost frame first", ProjectOperand::Optional, 0, 0, {}, true,

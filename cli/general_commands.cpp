@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "command_table.h"
+#include "completion.h"
 #include "help.h"
 #include "session.h"
 
@@ -38,6 +39,12 @@ void run_help(Session&, const Invocation& inv) {
     std::fputs((command ? command_help(*command) : general_help()).c_str(), stdout);
 }
 
+void check_completion(const Invocation& inv) {
+    if (inv.operands.front() != "bash") throw UsageError("completion: only bash is known, not '" + inv.operands.front() + "'");
+}
+
+void run_completion(Session&, const Invocation&) { std::fputs(bash_completion().c_str(), stdout); }
+
 void check_help(const Invocation& inv) {
     if (!inv.operands.empty() && !find_command(inv.operands.front()))
         throw UsageError("help: unknown command '" + inv.operands.front() + "'");
@@ -52,6 +59,8 @@ const std::vector<CommandSpec>& general_commands() {
          run_version, version_connects},
         {"help", "[COMMAND]", "print the help of rako or of one command", ProjectOperand::None, 0, 1, {}, false,
          check_help, run_help},
+        {"completion", "bash", "print rako's bash completion (installed into share/bash-completion/completions)",
+         ProjectOperand::None, 1, 1, {}, false, check_completion, run_completion},
         // Run by main, which reads the steps: its run is never called.
         {"script", "[FILE|-]",
          "run the steps of FILE (or standard input), one command per line, in one session; stops at the first "

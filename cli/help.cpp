@@ -25,6 +25,10 @@ constexpr const char* kGlobalOptions =
     "  --raw                      add raw message dumps to the traffic log (implies --trace\n"
     "                             without --log)\n"
     "  --json                     print each result as one JSON object per line\n"
+    "  -q, --quiet                print failures only (JSON output is unchanged)\n"
+    "  -v, --verbose              also say what rako does (launching, connecting, closing)\n"
+    "  --launch-timeout S         end a launched IDE that does not accept connections\n"
+    "                             within S seconds (exit 3)\n"
     "  -h, --help                 this help; rako COMMAND --help for one command\n"
     "  --version                  the versions of rako and the library\n";
 
@@ -36,7 +40,9 @@ constexpr const char* kExitCodes =
     "  3    cannot launch or connect to the IDE\n"
     "  4    the connection to the IDE was lost\n"
     "  130  interrupted by Ctrl+C (a build in progress is cancelled first; press it\n"
-    "       again to exit at once)\n";
+    "       again to exit at once)\n"
+    "  141  standard output was closed by its reader (as by | head)\n"
+    "  143  ended by SIGTERM (as Ctrl+C)\n";
 
 }  // namespace
 
@@ -52,7 +58,8 @@ std::string general_help() {
         "\n"
         "PROJECT is a .dr2 file or a folder holding one. Without it a command works on the\n"
         "project an earlier step of the script loaded, else on the IDE's own as it is (with\n"
-        "--port). Debug commands enter the debugger when the IDE does not debug already.\n"
+        "--port). Debug commands enter the debugger when the IDE does not debug already;\n"
+        "with --port the IDE stays as the command left it, its debugger included.\n"
         "\n"
         "Commands:\n";
     for (const CommandSpec* c : all_commands()) h += "  " + padded(c->name, 8) + c->summary + "\n";

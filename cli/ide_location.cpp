@@ -1,5 +1,6 @@
 #include "ide_location.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -59,6 +60,11 @@ std::string simulated_ide_beside_rako() {
 #endif
     std::error_code ec;
     return std::filesystem::is_regular_file(sim, ec) ? sim.string() : std::string();
+}
+
+std::string default_ide_program() {
+    const char* env = std::getenv("RAKO_IDE");
+    return env && *env ? env : simulated_ide_beside_rako();
 }
 
 int free_loopback_port() {

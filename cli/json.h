@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -13,8 +12,8 @@ namespace rako::cli {
 using JsonValue = std::variant<std::nullptr_t, bool, int64_t, uint64_t, double, std::string>;
 using Fields = std::vector<std::pair<std::string, JsonValue>>;
 
-// {"k":v,...} on one line; strings escaped so that any byte from the IDE
-// stays inside its string.
+// {"k":v,...} on one line, keys in the order given; always valid JSON in
+// UTF-8, whatever bytes the IDE's texts hold.
 std::string to_json(const Fields& fields);
 
 }  // namespace rako::cli

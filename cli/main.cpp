@@ -1,5 +1,8 @@
 // rako: the command-line host for CI jobs and scripts.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -11,6 +14,15 @@
 using namespace rako::cli;
 
 namespace {
+
+// The library writes its traffic log where it is told, and says nothing when
+// it cannot: a path that cannot be written is a bad command line.
+void check_log_file(const std::string& path) {
+    if (path.empty()) return;
+    errno = 0;
+    std::ofstream log(path, std::ios::app);
+    if (!log) throw UsageError("--log: cannot write to '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+}
 
 // The steps a command line asks for: one command, or a script's lines.
 std::vector<Step> steps_of(const Invocation& inv, bool& keep_going) {
@@ -27,8 +39,12 @@ std::vector<Step> steps_of(const Invocation& inv, bool& keep_going) {
 
 int main(int argc, char** argv) {
     Output out;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // A program that reads --json output gets a bad command line as JSON too.
+    const auto end_of_options = std::find(args.begin(), args.end(), "--");
+    out.set_json(std::find(args.begin(), end_of_options, "--json") != end_of_options);
     try {
-        CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+        CommandLine cl = parse_command_line(args);
         if (cl.help) {
             std::fputs((cl.invocation ? command_help(*cl.invocation->command) : general_help()).c_str(), stdout);
             return int(Exit::Ok);
@@ -38,7 +54,9 @@ int main(int argc, char** argv) {
             cl.invocation->command = find_command("version");
         }
         out.set_json(cl.global.json);
-        out.set_trace(cl.global.trace);
+        out.set_trace(cl.global.trace || cl.global.verbose);
+        out.set_quiet(cl.global.quiet);
+        check_log_file(cl.global.log_file);
         bool keep_going = false;
         std::vector<Step> steps = steps_of(*cl.invocation, keep_going);
         return int(run_steps(cl.global, out, steps, keep_going));

@@ -10,9 +10,17 @@ namespace rako::cli {
 
 namespace {
 
-// Bit i of a stop reason is named by entry i.
-constexpr const char* kStopReasonBits[] = {"EXEC",      "READ",      "HIT_WRITE", "HIT_COND", "HIT_ESC", "HIT_VIOLA",
-                                           "TIME_OVER", "UNDEFINS", "PABT",      "DABT",     "NONALIGN"};
+// Bit i of a stop reason is named by entry i: its name in the header, and
+// what it means to people.
+struct StopReasonBit {
+    const char* name;
+    const char* cause;
+};
+constexpr StopReasonBit kStopReasonBits[] = {
+    {"EXEC", "breakpoint"},          {"READ", "watchpoint"},         {"HIT_WRITE", "watchpoint"},
+    {"HIT_COND", "condition"},       {"HIT_ESC", "halted"},          {"HIT_VIOLA", "access violation"},
+    {"TIME_OVER", "time limit"},     {"UNDEFINS", "undefined instruction"}, {"PABT", "prefetch abort"},
+    {"DABT", "data abort"},          {"NONALIGN", "unaligned access"}};
 
 constexpr const char* kValueTypes[] = {"void",   "bit",    "char",   "uchar", "int",   "uint",   "short",
                                        "ushort", "long",   "ulong",  "float", "double", "ptr",    "union",
@@ -54,8 +62,15 @@ std::string remote_status_name(uint32_t status) {
 std::string stop_reason_name(uint32_t reason) {
     if (reason == 0) return "UNDEFINED";
     for (size_t bit = 0; bit < std::size(kStopReasonBits); ++bit)
-        if (reason & (1u << bit)) return kStopReasonBits[bit];
+        if (reason & (1u << bit)) return kStopReasonBits[bit].name;
     return hex(reason);
+}
+
+std::string stop_cause(uint32_t reason) {
+    if (reason == 0) return "stopped";
+    for (size_t bit = 0; bit < std::size(kStopReasonBits); ++bit)
+        if (reason & (1u << bit)) return kStopReasonBits[bit].cause;
+    return "stopped";
 }
 
 std::string value_type_name(uint32_t type) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "RAKO.h"
 #include "names.h"
@@ -21,54 +22,95 @@ namespace rako::cli {
 
 Output::Output() : terminal_(RAKO_ISATTY(RAKO_FILENO(stderr)) != 0) {}
 
-void Output::result(const char* type, const std::string& text, const Fields& fields) {
+void Output::set_step(const std::string& step, int line) {
     std::lock_guard<std::mutex> g(lock_);
-    clear_progress_locked();
-    if (json_) {
-        Fields all{{"type", std::string(type)}};
-        all.insert(all.end(), fields.begin(), fields.end());
-        std::fputs((to_json(all) + "\n").c_str(), stdout);
-    } else {
-        std::fputs((text + "\n").c_str(), stdout);
+    step_ = step;
+    step_line_ = line;
+}
+
+std::string Output::json_line(const char* type, const Fields& fields) {
+    Fields all{{"type", std::string(type)}, {"schema", kJsonSchema}};
+    all.insert(all.end(), fields.begin(), fields.end());
+    return to_json(all);
+}
+
+void Output::result(const char* type, const std::string& text, const Fields& fields) {
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        clear_progress_locked();
+        if (json_) {
+            Fields all;
+            if (!step_.empty()) all.emplace_back("step", step_);
+            if (step_line_ > 0) all.emplace_back("script_line", int64_t(step_line_));
+            all.insert(all.end(), fields.begin(), fields.end());
+            closed = print_stdout_locked(json_line(type, all));
+        } else if (!quiet_) {
+            closed = print_stdout_locked(text);
+        }
     }
-    // Whoever follows the output (a CI log, a test) sees each line as it
-    // happens, also through a pipe.
-    std::fflush(stdout);
+    closed_if(closed);
 }
 
 void Output::failure(const std::string& where, const Failure& f) {
-    std::lock_guard<std::mutex> g(lock_);
-    clear_progress_locked();
-    std::string head = "rako: " + where + ": " + f.what();
-    if (f.library_status) head += " (" + library_status_name(*f.library_status) + ": " + RAKO_StatusText(*f.library_status) + ")";
-    print_stderr_locked(head);
-    Fields fields{{"type", std::string("error")}, {"step", where}, {"message", std::string(f.what())},
-                  {"exit", int64_t(f.exit)}};
-    if (f.library_status) fields.emplace_back("library_status", library_status_name(*f.library_status));
-    if (f.record && !f.record->empty()) {
-        const ErrorRecord& r = *f.record;
-        print_stderr_locked("rako:   command " + message_code_name(r.command) + ", remote status " +
-                            remote_status_name(r.status));
-        std::istringstream lines(r.detail);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) print_stderr_locked("rako:   " + line);
-        fields.emplace_back("command", message_code_name(r.command));
-        fields.emplace_back("remote_status", remote_status_name(r.status));
-        std::string detail = r.detail;
-        while (!detail.empty() && detail.back() == '\n') detail.pop_back();
-        fields.emplace_back("detail", detail);
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        clear_progress_locked();
+        std::string head = "rako: " + where + ": " + f.what();
+        if (f.library_status)
+            head += " (" + library_status_name(*f.library_status) + ": " + RAKO_StatusText(*f.library_status) + ")";
+        print_stderr_locked(head);
+        Fields fields{{"step", where}, {"message", std::string(f.what())}, {"exit", int64_t(f.exit)}};
+        if (f.library_status) fields.emplace_back("library_status", library_status_name(*f.library_status));
+        if (f.record && !f.record->empty()) {
+            const ErrorRecord& r = *f.record;
+            print_stderr_locked("rako:   command " + message_code_name(r.command) + ", remote status " +
+                                remote_status_name(r.status));
+            // A record gathers the reports of one command, and two of them
+            // (a verification's and the entry's) often say the same.
+            std::vector<std::string> shown;
+            std::istringstream lines(r.detail);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.empty() || std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
+                shown.push_back(line);
+                print_stderr_locked("rako:   " + line);
+            }
+            fields.emplace_back("command", message_code_name(r.command));
+            fields.emplace_back("remote_status", remote_status_name(r.status));
+            std::string detail;
+            for (const std::string& line : shown) detail += (detail.empty() ? "" : "\n") + line;
+            fields.emplace_back("detail", detail);
+        }
+        if (json_) closed = print_stdout_locked(json_line("error", fields));
     }
-    if (json_) {
-        std::fputs((to_json(fields) + "\n").c_str(), stdout);
-        std::fflush(stdout);
-    }
+    closed_if(closed);
 }
 
 void Output::usage_error(const std::string& message) {
-    std::lock_guard<std::mutex> g(lock_);
-    clear_progress_locked();
-    print_stderr_locked("rako: " + message);
-    print_stderr_locked("Try 'rako --help'.");
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        clear_progress_locked();
+        print_stderr_locked("rako: " + message);
+        print_stderr_locked("Try 'rako --help'.");
+        if (json_)
+            closed = print_stdout_locked(json_line(
+                "error", {{"step", std::string("usage")}, {"message", message}, {"exit", int64_t(Exit::Usage)}}));
+    }
+    closed_if(closed);
+}
+
+void Output::message_box(const std::string& text, const std::string& status) {
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        clear_progress_locked();
+        print_stderr_locked("rako: the IDE shows a message (" + status + "): " + text);
+        if (json_)
+            closed = print_stdout_locked(json_line("message-box", {{"remote_status", status}, {"text", text}}));
+    }
+    closed_if(closed);
 }
 
 void Output::notice(const std::string& text) {
@@ -85,14 +127,16 @@ void Output::trace_line(const char* text, int length) {
 }
 
 void Output::progress(const std::string& text, int percent) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::unique_lock<std::mutex> g(lock_);
     if (json_) {
-        Fields f{{"type", std::string("progress")}, {"text", text}};
+        Fields f{{"text", text}};
         if (percent >= 0) f.emplace_back("percent", int64_t(percent));
-        std::fputs((to_json(f) + "\n").c_str(), stdout);
-        std::fflush(stdout);
+        const bool closed = print_stdout_locked(json_line("progress", f));
+        g.unlock();
+        closed_if(closed);
         return;
     }
+    if (quiet_) return;
     if (!terminal_) {
         // Piped: each new step once, no redrawing.
         if (!text.empty() && text != last_progress_text_) print_stderr_locked(text);
@@ -111,7 +155,7 @@ void Output::progress(const std::string& text, int percent) {
 
 void Output::status(const std::string& text) {
     std::lock_guard<std::mutex> g(lock_);
-    if (terminal_ && !json_) draw_locked(text);
+    if (terminal_ && !json_ && !quiet_) draw_locked(text);
 }
 
 void Output::draw_locked(const std::string& line) {
@@ -133,6 +177,21 @@ void Output::clear_progress_locked() {
     std::fprintf(stderr, "\r%s\r", std::string(progress_width_, ' ').c_str());
     std::fflush(stderr);
     progress_width_ = 0;
+}
+
+bool Output::print_stdout_locked(const std::string& line) {
+    if (stdout_closed_) return false;
+    std::fputs((line + "\n").c_str(), stdout);
+    // Whoever follows the output (a CI log, a test) sees each line as it
+    // happens, also through a pipe.
+    std::fflush(stdout);
+    if (!std::ferror(stdout)) return false;
+    stdout_closed_ = true;
+    return true;
+}
+
+void Output::closed_if(bool closed_now) {
+    if (closed_now && closed_hook_) closed_hook_();
 }
 
 void Output::print_stderr_locked(const std::string& line) {

@@ -1,6 +1,8 @@
 // Run control: debug, run, halt, step, reset. The target's stops arrive as
 // reports after the commands that cause them have been answered, so every
 // command that moves the target waits for its stop report.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -8,6 +10,7 @@
 #include "command_table.h"
 #include "names.h"
 #include "session_steps.h"
+#include "target_output.h"
 #include "target_values.h"
 
 namespace rako::cli {
@@ -16,6 +19,8 @@ namespace {
 
 constexpr double kDefaultTimeoutS = 10;
 constexpr int kHaltWaitMs = 5000;
+// How often a running target's serial output is read.
+constexpr long long kOutputPollMs = 100;
 
 int milliseconds(double seconds) { return int(std::lround(seconds * 1000)); }
 
@@ -28,23 +33,20 @@ std::string seconds_text(double s) {
 constexpr uint32_t kBreakpointReasons = STOPREASON_EXEC | STOPREASON_READ | STOPREASON_HIT_WRITE;
 
 // Why the target stopped, for people; a step's end needs no word.
-std::string stop_cause(const BPREASON& r) {
-    if (r.eReason & kBreakpointReasons) return ": breakpoint";
-    if (r.eReason & STOPREASON_HIT_ESC) return ": halted";
-    if (r.eReason == STOPREASON_UNDEFINED) return "";
-    return ": " + stop_reason_name(r.eReason);
+std::string stop_cause_text(const BPREASON& r) {
+    return r.eReason == STOPREASON_UNDEFINED ? "" : ": " + stop_cause(r.eReason);
 }
 
 void report_stop(Session& s, const BPREASON& r) {
     SourcePlace place = place_of(s, r.nPC);
-    Fields f{{"reason", stop_reason_name(r.eReason)}};
+    Fields f{{"reason", stop_reason_name(r.eReason)}, {"cause", stop_cause(r.eReason)}};
     add_place(f, place);
     if (r.eReason & kBreakpointReasons) {
         f.emplace_back("breakpoint", int64_t(r.nBpNum));
         f.emplace_back("tick_mark", int64_t(r.nTickMark));
     }
     if (r.eReason & (STOPREASON_READ | STOPREASON_HIT_WRITE)) f.emplace_back("accessed", hex_address(r.nAdr));
-    s.out().result("stop", "stopped at " + describe(place) + stop_cause(r), f);
+    s.out().result("stop", "stopped at " + describe(place) + stop_cause_text(r), f);
 }
 
 bool target_running(Session& s) {
@@ -72,6 +74,13 @@ std::optional<BPREASON> halt_target(Session& s) {
     return stop;
 }
 
+// FILE:LINE, as opposed to a symbol or an address expression.
+bool names_a_line(const std::string& location) {
+    const size_t colon = location.rfind(':');
+    return colon != std::string::npos && colon > 0 && colon + 1 < location.size() &&
+           location.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+}
+
 uint32_t create_breakpoint(Session& s, const std::string& location) {
     BKPARM bp;
     std::memset(&bp, 0, sizeof bp);
@@ -84,8 +93,18 @@ uint32_t create_breakpoint(Session& s, const std::string& location) {
     BKRSP rsp;
     std::memset(&rsp, 0, sizeof rsp);
     uint32_t len = sizeof rsp;
-    s.check(RAKO_DBG_CREATE_BP(s.handle(), &bp, uint32_t(sizeof bp), &rsp, &len),
-            "setting a breakpoint at '" + location + "'");
+    const int32_t r = RAKO_DBG_CREATE_BP(s.handle(), &bp, uint32_t(sizeof bp), &rsp, &len);
+    if (r == RAKO_STATUS_COMMAND_ERROR && names_a_line(location)) {
+        // The IDE's answer says only that the place has no address; for a
+        // FILE:LINE that means the line holds no code (a blank line, a
+        // comment, a declaration) or the file is not in the program.
+        ErrorRecord rec = s.last_error();
+        if (rec.status == DR_STATUS_BP_BADADDRESS)
+            s.fail("cannot set a breakpoint at '" + location +
+                       "': there is no code at that line (or no such file in the program)",
+                   rec);
+    }
+    s.check(r, "setting a breakpoint at '" + location + "'");
     SourcePlace place = place_of(s, rsp.nAddress);
     Fields f{{"location", location}, {"tick_mark", int64_t(rsp.nTickMark)}};
     add_place(f, place);
@@ -95,19 +114,36 @@ uint32_t create_breakpoint(Session& s, const std::string& location) {
 
 void run_debug(Session& s, const Invocation& inv) { prepare_debugging(s, inv); }
 
+// Waits for the target's stop, showing its serial output meanwhile unless
+// told not to.
+std::optional<BPREASON> wait_running(Session& s, int timeout_ms, bool show_output) {
+    if (!show_output) return s.wait_for_stop(timeout_ms);
+    TargetOutput output(s);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto stop = s.wait_for_stop(int(std::clamp<long long>(left.count(), 0, kOutputPollMs)));
+        if (stop || left.count() <= kOutputPollMs) {
+            output.finish();
+            return stop;
+        }
+        output.poll();
+    }
+}
+
 void run_run(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
     std::vector<uint32_t> ours;
     for (const std::string& loc : inv.all("--break")) ours.push_back(create_breakpoint(s, loc));
     const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
-    std::optional<BPREASON> stop;
-    if (target_running(s)) {
+    const bool show_output = !inv.flag("--no-output");
+    if (!target_running(s)) {
         s.forget_stops();
-        stop = s.wait_for_stop(milliseconds(timeout));
+        s.check(RAKO_DBG_START_EXECUTION(s.handle()), "starting the target");
     } else {
-        stop = move_and_wait(s, [&] { return RAKO_DBG_START_EXECUTION(s.handle()); }, "starting the target",
-                             milliseconds(timeout));
+        s.forget_stops();
     }
+    std::optional<BPREASON> stop = wait_running(s, milliseconds(timeout), show_output);
     if (!stop) {
         auto halted = halt_target(s);
         if (halted) report_stop(s, *halted);
@@ -170,7 +206,8 @@ const std::vector<CommandSpec>& run_control_commands() {
          "run the target until it stops: at a breakpoint, or halted when the time is up", ProjectOperand::Optional, 0,
          0,
          {{"--break", OptionKind::Text, "FILE:LINE|SYMBOL", "stop there; fails unless reached in time (repeatable)"},
-          kTimeout},
+          kTimeout,
+          {"--no-output", OptionKind::Flag, nullptr, "do not show what the target writes to its serial channels"}},
          true, nullptr, run_run},
         {"halt", "[PROJECT]", "stop the running target and print where", ProjectOperand::Optional, 0, 0, {}, true,
          nullptr, run_halt},

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "ide_location.h"
@@ -17,11 +18,11 @@ ConnectOptions connect_options(const GlobalOptions& g) {
     o.log_file = g.log_file;
     o.trace = g.trace;
     o.raw = g.raw;
+    if (g.launch_timeout) o.launch_timeout_ms = int(std::lround(*g.launch_timeout * 1000));
     if (g.ide) {
         o.ide = *g.ide;
     } else if (!g.port) {
-        const char* env = std::getenv("RAKO_IDE");
-        o.ide = env && *env ? env : simulated_ide_beside_rako();
+        o.ide = default_ide_program();
         if (o.ide.empty())
             throw Failure(Exit::NoIde,
                           "no IDE to launch: give --ide PATH or set RAKO_IDE (there is no rako-sim beside rako), "
@@ -34,7 +35,13 @@ ConnectOptions connect_options(const GlobalOptions& g) {
 
 Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>& steps, bool keep_going) {
     Session session(out);
-    InterruptHandler interrupts([&session] { session.interrupt(); });
+    InterruptHandler interrupts([&session](Exit why) { session.interrupt(why); });
+    // A reader that went away ends the session as Ctrl+C does: the IDE is
+    // closed properly instead of rako dying of SIGPIPE beside it.
+    out.on_closed_output([&session, &out] {
+        out.notice("standard output was closed: ending the session");
+        session.interrupt(Exit::BrokenPipe);
+    });
     bool connect = false;
     for (const Step& s : steps) connect = connect || needs_connection(s.invocation);
     Exit first = Exit::Ok;
@@ -43,18 +50,20 @@ Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>
     } catch (const Failure& f) {
         out.failure("connect", f);
         session.close();
+        out.on_closed_output(nullptr);
         return f.exit;
     }
     for (const Step& step : steps) {
         try {
             session.throw_if_interrupted();
+            out.set_step(step.where, step.line);
             step.invocation.command->run(session, step.invocation);
             // A Ctrl+C that came while the step could not be stopped.
             session.throw_if_interrupted();
         } catch (const Failure& f) {
             out.failure(step.where, f);
             if (first == Exit::Ok) first = f.exit;
-            if (!keep_going || f.exit == Exit::Lost || f.exit == Exit::Interrupted) break;
+            if (!keep_going || f.exit == Exit::Lost || is_interruption(f.exit)) break;
         } catch (const std::exception& e) {
             out.failure(step.where, Failure(Exit::Failed, std::string("internal error: ") + e.what()));
             if (first == Exit::Ok) first = Exit::Failed;
@@ -62,7 +71,10 @@ Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>
         }
     }
     session.close();
-    return first;
+    out.on_closed_output(nullptr);
+    // An interruption ends the run with its own status, also when a step
+    // failed for another reason first.
+    return session.interrupted() ? session.interruption() : first;
 }
 
 }  // namespace rako::cli

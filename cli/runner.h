@@ -13,7 +13,8 @@ namespace rako::cli {
 
 struct Step {
     Invocation invocation;
-    std::string where;  // how failures name the step: "build", "script:3: read"
+    std::string where;  // how failures and JSON results name the step: "build", "script:3: read"
+    int line = 0;       // its line in a script
 };
 
 // keep_going: run the later steps after a step failed (not after the

@@ -12,7 +12,7 @@ std::vector<Step> read_script(std::istream& in, const std::string& name) {
             std::vector<std::string> words = split_words(line);
             if (words.empty() || words.front().front() == '#') continue;
             Invocation inv = parse_script_line(words);
-            steps.push_back({std::move(inv), where + ": " + words.front()});
+            steps.push_back({std::move(inv), where + ": " + words.front(), number});
         } catch (const UsageError& e) {
             throw UsageError(where + ": " + e.what());
         }

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
+#include <thread>
+
 #include "ide_location.h"
+#include "launched_ide.h"
+#include "names.h"
 #include "signals.h"
 
 namespace rako::cli {
@@ -32,6 +37,7 @@ std::string text_at(const DRWIRE_MSG* m, size_t offset, size_t n) {
 }
 
 constexpr int kLossNoticeMs = 300;
+constexpr int kEndLaunchPauseMs = 10;
 
 }  // namespace
 
@@ -59,9 +65,37 @@ void Session::open(const ConnectOptions& o) {
                        : "connecting to the IDE at 127.0.0.1:" + std::to_string(port));
     int32_t h = -1;
     {
+#ifdef _WIN32
         ChildrenIgnoreInterrupts launching;
+#endif
+        // Set before the look at interruptions: an interruption either is
+        // seen here or sees the open (and ends what it launches).
+        opening_ = true;
+        if (interrupted()) {
+            opening_ = false;
+            throw_if_interrupted();
+        }
+        std::thread watchdog;
+        if (launch && o.launch_timeout_ms > 0) watchdog = std::thread([this, &o] { watch_launch(o.launch_timeout_ms); });
         r = RAKO_OpenConnection("rako", &h, &port, launch ? o.ide.c_str() : nullptr, o.mode, &Session::notify, 0,
                                 o.log_file.empty() ? nullptr : o.log_file.c_str(), 0, o.trace ? &Session::log : nullptr);
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            opening_ = false;
+        }
+        changed_.notify_all();
+        if (watchdog.joinable()) watchdog.join();
+    }
+    if (r == RAKO_STATUS_SUCCESS) handle_ = h;
+    if (interrupted())
+        throw Failure(interruption(), std::string("interrupted by ") + interruption_cause(interruption()) +
+                                          (launch ? " while the IDE was being launched" : " while connecting"));
+    if (r != RAKO_STATUS_SUCCESS && launch_timed_out_) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g s", o.launch_timeout_ms / 1000.0);
+        Failure f(Exit::NoIde, "the IDE '" + o.ide + "' did not come up within " + seconds + " (--launch-timeout)");
+        f.library_status = r;
+        throw f;
     }
     if (r != RAKO_STATUS_SUCCESS) {
         Failure f(Exit::NoIde, launch ? "cannot launch the IDE '" + o.ide + "' on port " + std::to_string(port)
@@ -71,7 +105,6 @@ void Session::open(const ConnectOptions& o) {
         f.library_status = r;
         throw f;
     }
-    handle_ = h;
     launched_ = launch;
     if (o.trace || !o.log_file.empty()) RAKO_LogControl(h, o.raw ? 1 : 0, 1);
     out_.notice("connected to the IDE on port " + std::to_string(port));
@@ -80,9 +113,6 @@ void Session::open(const ConnectOptions& o) {
 void Session::close() {
     int32_t h = handle_.exchange(-1);
     if (h >= 0) {
-        // An IDE that rako reached is left as rako found it; one it launched
-        // leaves the debugger on its way out.
-        if (entered_debugger && !launched_ && !lost_) RAKO_DBG_EXIT(h);
         out_.notice(launched_ ? "closing the connection and ending the IDE" : "closing the connection");
         RAKO_CloseConnection(h, 0);
     }
@@ -118,8 +148,8 @@ void Session::check(int32_t result, const std::string& what) {
         f = Failure(Exit::Lost, what + ": lost the connection to the IDE");
         f.library_status = result;
         if (!rec.empty()) f.record = rec;
-    } else if (interrupted_) {
-        f.exit = Exit::Interrupted;
+    } else if (interrupted()) {
+        f.exit = interruption();
     }
     throw f;
 }
@@ -131,7 +161,7 @@ void Session::fail(const std::string& message, std::optional<ErrorRecord> record
 }
 
 void Session::throw_if_interrupted() {
-    if (interrupted_) throw Failure(Exit::Interrupted, "interrupted");
+    if (interrupted()) throw Failure(interruption(), std::string("interrupted by ") + interruption_cause(interruption()));
 }
 
 void Session::forget_stops() {
@@ -142,14 +172,14 @@ void Session::forget_stops() {
 std::optional<BPREASON> Session::wait_for_stop(int timeout_ms) {
     std::unique_lock<std::mutex> g(lock_);
     changed_.wait_for(g, std::chrono::milliseconds(timeout_ms),
-                      [&] { return !stops_.empty() || lost_ || interrupted_; });
+                      [&] { return !stops_.empty() || lost_ || interrupted(); });
     if (!stops_.empty()) {
         BPREASON r = stops_.front();
         stops_.pop_front();
         return r;
     }
     if (lost_) throw Failure(Exit::Lost, "lost the connection to the IDE");
-    if (interrupted_) throw Failure(Exit::Interrupted, "interrupted");
+    throw_if_interrupted();
     return std::nullopt;
 }
 
@@ -167,13 +197,35 @@ void Session::cancel_build() {
     RAKO_PRJ_BUILD_CANCEL(h);
 }
 
-void Session::interrupt() {
+void Session::interrupt(Exit why) {
     {
         std::lock_guard<std::mutex> g(lock_);
-        interrupted_ = true;
+        int none = 0;
+        if (!interruption_.compare_exchange_strong(none, int(why))) return;
     }
     changed_.notify_all();
     if (building_) cancel_build();
+    // An IDE that does not come up would hold the open for seconds.
+    end_launch();
+}
+
+void Session::end_launch() {
+    // Until the open returns, as the IDE may have been started just after
+    // the first look.
+    while (opening_) {
+        end_launched_ide();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEndLaunchPauseMs));
+    }
+}
+
+void Session::watch_launch(int timeout_ms) {
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return !opening_ || interrupted(); }))
+            return;
+        launch_timed_out_ = true;
+    }
+    end_launch();
 }
 
 void RAKO_CALL Session::notify(uint32_t, int32_t type, void* data) {
@@ -199,6 +251,10 @@ void Session::on_notification(int32_t type, const DRWIRE_MSG* msg) {
     case RAKO_CB_ASYNC_MSG: break;
     default: return;
     }
+    if (msg->nCode == ASYNC_MSG && data_length(msg) >= DRWIRE_PREFIX_SIZE && word_at(msg, 0) == DR_MSGBOX_MSG) {
+        take_message_box(msg);
+        return;
+    }
     // Every stop of the target is reported so, also the end of a step.
     if (msg->nCode != ASYNC_MSG || data_length(msg) < DRWIRE_PREFIX_SIZE + sizeof(BPREASON)) return;
     if (word_at(msg, 0) != DBG_STOP_EXECUTION || word_at(msg, 4) != DR_STATUS_SUCCESS) return;
@@ -213,11 +269,22 @@ void Session::on_notification(int32_t type, const DRWIRE_MSG* msg) {
 
 void Session::take_build_line(const DRWIRE_MSG* msg) {
     // A Ctrl+C that came before the build had begun found nothing to cancel.
-    if (interrupted_ && building_) cancel_build();
+    if (interrupted() && building_) cancel_build();
     if (data_length(msg) < 8 || !on_build_line) return;
     std::string line = text_at(msg, 8, word_at(msg, 0));
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     on_build_line(line);
+}
+
+// The IDE's message boxes (a licence that ran out, a tool that is missing)
+// say what the command's own result may not: shown as they come.
+void Session::take_message_box(const DRWIRE_MSG* msg) {
+    constexpr size_t kLengthAt = 16, kTextAt = 20;
+    if (data_length(msg) < kTextAt) return;
+    const int32_t length = int32_t(word_at(msg, kLengthAt));
+    // A negative length means up to the zero byte.
+    const std::string text = text_at(msg, kTextAt, length < 0 ? DRWIRE_MAX_DATA : size_t(length));
+    out_.message_box(text, remote_status_name(word_at(msg, 4)));
 }
 
 void Session::take_progress(const DRWIRE_MSG* msg) {

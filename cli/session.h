@@ -25,6 +25,7 @@ struct ConnectOptions {
     std::string log_file;
     bool trace = false;
     bool raw = false;
+    int launch_timeout_ms = 0;  // a launched IDE not up by then is ended; 0: the library's own limit
 };
 
 class Session {
@@ -36,8 +37,9 @@ public:
 
     // Throws Failure with Exit::NoIde when the IDE cannot be launched or reached.
     void open(const ConnectOptions& options);
-    // Leaves the debugger if rako entered it in an IDE it did not launch,
-    // and closes the connection (which ends a launched IDE).
+    // Closes the connection, which ends a launched IDE. An IDE that rako
+    // reached is left with what the session did to it, its debugger
+    // included, so that the next invocation goes on from there.
     void close();
     bool is_open() const { return handle_ >= 0; }
     int32_t handle() const { return handle_; }
@@ -53,7 +55,6 @@ public:
     std::string project;  // loaded by this session
     bool built = false;   // built by this session since the load
     bool debugging = false;
-    bool entered_debugger = false;  // by this session
 
     // Stop reports (DBG_STOP_EXECUTION with a BPREASON) as they arrive.
     void forget_stops();
@@ -69,10 +70,13 @@ public:
     // Cancels the build in progress, once.
     void cancel_build();
 
-    // First Ctrl+C: cancels a build, wakes waits; the step then fails as
-    // interrupted.
-    void interrupt();
-    bool interrupted() const { return interrupted_.load(); }
+    // The first interruption (Ctrl+C, SIGTERM, a closed standard output;
+    // why is the exit status it stands for): cancels a build, ends an IDE
+    // that is still being launched, wakes waits; the step then fails with
+    // that exit status.
+    void interrupt(Exit why);
+    bool interrupted() const { return interruption_.load() != 0; }
+    Exit interruption() const { return Exit(interruption_.load()); }
     void throw_if_interrupted();
     bool lost() const { return lost_.load(); }
 
@@ -82,7 +86,12 @@ private:
     void on_notification(int32_t type, const DRWIRE_MSG* msg);
     void take_build_line(const DRWIRE_MSG* msg);
     void take_progress(const DRWIRE_MSG* msg);
+    void take_message_box(const DRWIRE_MSG* msg);
     bool wait_for_loss(int timeout_ms);
+    // Ends an IDE still being launched: the open then fails at once.
+    void end_launch();
+    // Ends the launch when the IDE is not up within timeout_ms.
+    void watch_launch(int timeout_ms);
 
     Output& out_;
     std::atomic<int32_t> handle_{-1};
@@ -93,7 +102,9 @@ private:
     std::condition_variable changed_;
     std::deque<BPREASON> stops_;
     std::atomic<bool> lost_{false};
-    std::atomic<bool> interrupted_{false};
+    std::atomic<int> interruption_{0};  // an Exit, 0 while none came
+    std::atomic<bool> opening_{false};
+    std::atomic<bool> launch_timed_out_{false};
     std::atomic<bool> building_{false};
     std::atomic<bool> cancel_sent_{false};
 };

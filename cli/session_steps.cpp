@@ -96,7 +96,9 @@ void build(Session& s, BuildKind kind, const std::optional<std::string>& target)
         if (target && !built_target.empty() && built_target != *target)
             s.fail("the IDE builds target '" + built_target + "', not '" + *target +
                    "': the active target is the project's first, and DRWIRE cannot choose another");
-        if (s.interrupted()) throw Failure(Exit::Interrupted, "the build was cancelled by Ctrl+C");
+        if (s.interrupted())
+            throw Failure(s.interruption(), std::string("the build was cancelled by ") +
+                                                interruption_cause(s.interruption()));
         s.fail("the build was cancelled", rec);
     }
     if (rec.status == DR_STATUS_BUILD_FAILED) s.fail("the build failed: " + counts_text, rec);
@@ -132,7 +134,6 @@ void prepare_debugging(Session& s, const Invocation& inv) {
     s.forget_stops();
     s.check(with_progress(s, [&] { return RAKO_DBG_ENTER(s.handle()); }), "entering the debugger");
     s.debugging = true;
-    s.entered_debugger = true;
     // The target runs to the start of main after the debugger has started;
     // what follows (reads above all) wants it stopped there.
     if (RAKO_DBG_STATUS(s.handle(), &running) == RAKO_STATUS_SUCCESS && running) s.wait_for_stop(kEntryStopWaitMs);

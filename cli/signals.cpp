@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "exit_codes.h"
+#include "launched_ide.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,10 +19,14 @@ namespace rako::cli {
 
 namespace {
 
-std::function<void()> g_on_interrupt;
+std::function<void(Exit)> g_on_interrupt;
 std::atomic<int> g_signals{0};
+std::atomic<int> g_first_exit{int(Exit::Interrupted)};
 
-[[noreturn]] void exit_at_once() { std::_Exit(int(Exit::Interrupted)); }
+[[noreturn]] void exit_at_once() {
+    end_launched_ide();
+    std::_Exit(g_first_exit.load());
+}
 
 }  // namespace
 
@@ -34,13 +38,13 @@ namespace {
 BOOL WINAPI on_control(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     if (g_signals.fetch_add(1) > 0) exit_at_once();
-    if (g_on_interrupt) g_on_interrupt();
+    if (g_on_interrupt) g_on_interrupt(Exit::Interrupted);
     return TRUE;
 }
 
 }  // namespace
 
-InterruptHandler::InterruptHandler(std::function<void()> on_interrupt) {
+InterruptHandler::InterruptHandler(std::function<void(Exit)> on_interrupt) {
     g_on_interrupt = std::move(on_interrupt);
     SetConsoleCtrlHandler(on_control, TRUE);
 }
@@ -57,15 +61,23 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 std::thread g_watcher;
-constexpr char kInterrupt = 'i';
+constexpr char kFirst = 'i';
+constexpr char kAgain = 'x';
 constexpr char kQuit = 'q';
 
-// Only async-signal-safe calls: the work is done by the watcher thread.
-extern "C" void on_signal(int) {
-    if (g_signals.fetch_add(1) > 0) exit_at_once();
-    char c = kInterrupt;
+void post(char c) {
     ssize_t n = ::write(g_pipe[1], &c, 1);
     (void)n;
+}
+
+// Only async-signal-safe calls: the work is done by the watcher thread.
+extern "C" void on_signal(int signal) {
+    if (g_signals.fetch_add(1) > 0) {
+        post(kAgain);
+        return;
+    }
+    g_first_exit.store(128 + signal);
+    post(kFirst);
 }
 
 void watch() {
@@ -74,7 +86,8 @@ void watch() {
         ssize_t n = ::read(g_pipe[0], &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0 || c == kQuit) return;
-        if (g_on_interrupt) g_on_interrupt();
+        if (c == kAgain) exit_at_once();
+        if (g_on_interrupt) g_on_interrupt(Exit(g_first_exit.load()));
     }
 }
 
@@ -89,8 +102,10 @@ void set_handler(void (*handler)(int)) {
 
 }  // namespace
 
-InterruptHandler::InterruptHandler(std::function<void()> on_interrupt) {
+InterruptHandler::InterruptHandler(std::function<void(Exit)> on_interrupt) {
     g_on_interrupt = std::move(on_interrupt);
+    // A closed standard output shows as a failed write (EPIPE).
+    ::signal(SIGPIPE, SIG_IGN);
     if (::pipe(g_pipe) != 0) return;
     ::fcntl(g_pipe[0], F_SETFD, FD_CLOEXEC);
     ::fcntl(g_pipe[1], F_SETFD, FD_CLOEXEC);
@@ -101,30 +116,11 @@ InterruptHandler::InterruptHandler(std::function<void()> on_interrupt) {
 InterruptHandler::~InterruptHandler() {
     if (g_pipe[1] < 0) return;
     set_handler(SIG_DFL);
-    char c = kQuit;
-    ssize_t n = ::write(g_pipe[1], &c, 1);
-    (void)n;
+    post(kQuit);
     if (g_watcher.joinable()) g_watcher.join();
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
-}
-
-// The ignored disposition is what a started program inherits; a handler
-// would be reset to the default in it.
-ChildrenIgnoreInterrupts::ChildrenIgnoreInterrupts() {
-    struct sigaction sa {};
-    sa.sa_handler = SIG_IGN;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-ChildrenIgnoreInterrupts::~ChildrenIgnoreInterrupts() {
-    if (g_pipe[1] >= 0)
-        set_handler(on_signal);
-    else
-        set_handler(SIG_DFL);
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RAKO.h"
 #include "json.h"
@@ -33,6 +34,18 @@ struct SourcePlace {
 };
 // Never fails: an address without a source line has an empty place.
 SourcePlace place_of(Session& s, uint64_t address);
+// The same on any connection handle (rako dap has no Session).
+SourcePlace place_at(int32_t handle, uint64_t address);
+
+// The core's registers as the debugger's expressions name them.
+const std::vector<std::string>& core_register_names();
+
+struct VirtualRegister {
+    std::string name;
+    TVAL value{};
+};
+// The IDE's virtual registers with their values; the library's status.
+int32_t read_virtual_registers(int32_t handle, std::vector<VirtualRegister>& out);
 std::string describe(const SourcePlace& place);  // "src/led.c:13 in led_toggle (0x00000140)"
 void add_place(Fields& fields, const SourcePlace& place);
 

@@ -11,6 +11,7 @@ PACKAGES=(
   googletest
   libgtest-dev
   libgmock-dev
+  nlohmann-json3-dev
   qt6-base-dev
   fonts-dejavu-core
   dbus-daemon
@@ -18,11 +19,17 @@ PACKAGES=(
   python3
   python3-venv
   python3-pytest
+  python3-mypy
   python3-setuptools
   python3-wheel
   xvfb
+  libxcb1-dev
 )
 PACKAGES+=("$@")
+# Node.js and npm run the DAP client tests of rako dap; a machine may have
+# them from elsewhere than Debian, so the commands are what counts.
+command -v node >/dev/null || PACKAGES+=(nodejs)
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 missing=()
 for package in "${PACKAGES[@]}"; do

@@ -18,7 +18,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
   echo "usage: $0 [seconds per target]" >&2
   exit 2
 fi
-targets=(receive traffic_log record_readers sim)
+targets=(receive traffic_log record_readers sim dap)
 build="${RAKO_FUZZ_BUILD_DIR:-build/fuzz}"
 
 ./scripts/deps.sh clang libclang-rt-14-dev

@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh
 cmake --preset default
-cmake --build --preset default --target blinky_host rako_sim host_version -j "$(nproc)"
+# Everything, so that `cmake --install build/default` finds all it installs.
+cmake --build --preset default -j "$(nproc)"
 ./build/default/examples/host_version
 ./build/default/examples/blinky_host "$PWD/build/default/bin/rako-sim" "$PWD/examples/project/blinky.dr2"

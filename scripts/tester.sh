@@ -3,8 +3,9 @@
 #
 #   ./scripts/tester.sh                   the tester on this display
 #   ./scripts/tester.sh --xvfb [FILE]     on a virtual display (Xvfb); writes
-#                                         what it shows after a few seconds to
-#                                         FILE (rako-tester.png), then ends it
+#                                         a picture of its window (title drawn
+#                                         above it) after a few seconds to
+#                                         FILE (rako-tester.png), then closes it
 #   ./scripts/tester.sh --screenshots DIR one PNG per tab page, the tester
 #                                         connected to the simulated IDE, on
 #                                         a virtual display; settings in a
@@ -21,7 +22,7 @@ xvfb_screen="1600x1000x24"
 xvfb_seconds=6
 
 usage() {
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -56,15 +57,9 @@ case "$mode" in
     [ $# -le 2 ] || usage
     shot="$(realpath -m "${2:-rako-tester.png}")"
     need_xvfb
-    build_targets rako_tester rako_sim rako_grab_screen
-    # One shell on the virtual display: the tester in the background, the
-    # grab once it has had time to connect, then the tester is ended.
-    xvfb-run -a -s "-screen 0 $xvfb_screen" bash -c '
-      "$1/rako-tester" & tester=$!
-      sleep "$2"
-      "$1/rako-grab-screen" "$3"; status=$?
-      kill "$tester" 2>/dev/null; wait "$tester" 2>/dev/null
-      exit $status' _ "$bin" "$xvfb_seconds" "$shot"
+    build_targets rako_tester rako_sim rako_grab_window
+    xvfb-run -a -s "-screen 0 $xvfb_screen" \
+      tests/tester/screenshots/picture_window.sh "$bin/rako-tester" "$bin/rako-grab-window" "$shot" "$xvfb_seconds"
     echo "$shot"
     ;;
   --screenshots)

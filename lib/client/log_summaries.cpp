@@ -28,6 +28,20 @@ void no_summary(EntryText&, DataView) {}
 void ok(EntryText& out, DataView) { out.put("[OK]"); }
 void unknown(EntryText& out, DataView) { out.put("[???]"); }
 
+// The agent's payload has no layout the library knows, so it is shown as
+// text after "[???]": printable bytes as they are, every other byte as '.',
+// at most kVantorShownBytes of them.
+constexpr uint32_t kVantorShownBytes = 256;
+void vantor(EntryText& out, DataView data) {
+    unknown(out, data);
+    const uint32_t shown = std::min(data.size(), kVantorShownBytes);
+    if (shown) out.put(' ');
+    for (uint32_t i = 0; i < shown; ++i) {
+        const unsigned char c = data.data()[i];
+        out.put(c >= 0x20 && c < 0x7F ? char(c) : '.');
+    }
+}
+
 // Takes the whole data section: status word and detail text sit at fixed
 // data offsets.
 void status(EntryText& out, DataView data) {
@@ -341,7 +355,7 @@ constexpr Rule kRules[] = {
 }  // namespace
 
 void put_summary(EntryText& out, LogDirection direction, uint32_t code, DataView data) {
-    if (direction == LogDirection::Vantor) return unknown(out, data);
+    if (direction == LogDirection::Vantor) return vantor(out, data);
     Flow flow = Flow::Sent;
     uint32_t key = code;
     if (direction != LogDirection::Sent) {

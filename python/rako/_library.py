@@ -126,11 +126,11 @@ def _declare(dll: ctypes.CDLL) -> ctypes.CDLL:
         function = getattr(dll, name)
         function.restype = result
         function.argtypes = arguments
-    for name, (result, arguments) in _OPTIONAL.items():
+    for name, (optional_result, optional_arguments) in _OPTIONAL.items():
         function = getattr(dll, name, None)
         if function is not None:
-            function.restype = result
-            function.argtypes = arguments
+            function.restype = optional_result
+            function.argtypes = optional_arguments
     return dll
 
 

@@ -29,7 +29,7 @@ def message_at(address: int) -> Tuple[int, bytes]:
 
 
 def _word(data: bytes, offset: int) -> int:
-    return struct.unpack_from("<I", data, offset)[0] if len(data) >= offset + 4 else 0
+    return int(struct.unpack_from("<I", data, offset)[0]) if len(data) >= offset + 4 else 0
 
 
 def notification(code: int, data: bytes) -> Notification:

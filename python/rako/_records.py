@@ -9,7 +9,7 @@ from __future__ import annotations
 
 import ctypes
 from ctypes import c_char, c_double, c_float, c_int32, c_int64, c_ubyte, c_uint16, c_uint32, c_uint64
-from typing import List, Type, TypeVar
+from typing import TYPE_CHECKING, List, Type, TypeVar
 
 from ._constants import MAX_DATA
 
@@ -35,7 +35,15 @@ class SSTR(_Record):
     _fields_ = [("nLen", c_int32), ("szStr", c_char * 256)]
 
 
-class _TvalValue(ctypes.LittleEndianUnion):
+if TYPE_CHECKING or not hasattr(ctypes, "LittleEndianUnion"):
+    # Before Python 3.11 only the host's order exists, which is the wire's
+    # on the little-endian hosts the IDE runs on.
+    _LittleEndianUnion = ctypes.Union
+else:
+    _LittleEndianUnion = ctypes.LittleEndianUnion
+
+
+class _TvalValue(_LittleEndianUnion):
     _pack_ = 1
     _fields_ = [
         ("u32", c_uint32),
@@ -199,7 +207,7 @@ def record_buffer(record: Type[R], tail: int) -> R:
 def tail_offset(record: Type[ctypes.Structure]) -> int:
     """Offset of the one-element array that ends a variable-length record."""
     last = record._fields_[-1][0]
-    return getattr(record, last).offset
+    return int(getattr(record, last).offset)
 
 
 def read_c_string(data: bytes) -> str:

@@ -3,13 +3,18 @@ from __future__ import annotations
 
 import atexit
 import ctypes
+import dataclasses
 import logging
+import os
 import queue
+import shutil
+import socket
 import struct
 import threading
+import time
 from collections import deque
 from ctypes import byref, c_int32, c_uint32
-from typing import Callable, Deque, Iterator, List, Optional, Sequence, Set, Tuple, Type, TypeVar, Union
+from typing import Any, Callable, Deque, Generator, Iterator, List, Optional, Sequence, Set, Tuple, Type, TypeVar, Union
 
 from . import _library
 from ._constants import (
@@ -79,6 +84,59 @@ _SIGNED_TYPES = {ValueType.CHAR, ValueType.SHORT, ValueType.INT, ValueType.LONG,
 
 T = TypeVar("T")
 
+#: A path the IDE or the library reads: a str or a path object.
+PathArg = Union[str, "os.PathLike[str]"]
+
+#: How many connections the library holds at once.
+MAX_CONNECTIONS = 10
+#: How often a caller waiting for a long command looks for Ctrl+C (Windows
+#: delivers it only between waits).
+_WAIT_SLICE_S = 0.1
+
+
+def _unsigned(name: str, value: int, bits: int) -> int:
+    """`value` as an unsigned field of `bits` bits; out of range raises
+    before anything is sent (ctypes would wrap it silently)."""
+    value = int(value)
+    if not 0 <= value < 1 << bits:
+        raise OverflowError("%s must be from 0 to %d, not %d" % (name, (1 << bits) - 1, value))
+    return value
+
+
+def _signed(name: str, value: int, bits: int) -> int:
+    value = int(value)
+    if not -(1 << (bits - 1)) <= value < 1 << (bits - 1):
+        raise OverflowError("%s must be from %d to %d, not %d" % (name, -(1 << (bits - 1)), (1 << (bits - 1)) - 1, value))
+    return value
+
+
+def _encoded(name: str, text: str) -> bytes:
+    """The bytes of a text the IDE reads up to its zero byte: one inside it
+    would cut it short, so it is refused."""
+    raw = text.encode()
+    if b"\0" in raw:
+        raise ValueError("%s must not contain a NUL character: %r" % (name, text))
+    return raw
+
+
+def _free_port() -> int:
+    """A TCP port of 127.0.0.1 that the system picks as free."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        port: int = s.getsockname()[1]
+        return port
+
+
+def _program(ide: PathArg) -> str:
+    """The IDE program: a path as given, else a name looked up on PATH."""
+    path = os.fspath(ide)
+    if os.sep in path or (os.altsep and os.altsep in path) or os.path.exists(path):
+        return path
+    found = shutil.which(path)
+    if found is None:
+        raise ConnectError("cannot launch %r: there is no such program on PATH" % path)
+    return found
+
 
 def _value_of(val: TVAL) -> Value:
     try:
@@ -99,19 +157,24 @@ def _value_of(val: TVAL) -> Value:
 
 
 def _set_value(val: TVAL, value: Number, vtype: ValueType) -> None:
+    """Sets a typed value; a value the type cannot hold raises (nothing wraps)."""
     val.vType = int(vtype)
     if vtype == ValueType.FLOAT:
         val.value.f = float(value)
     elif vtype == ValueType.DOUBLE:
         val.value.d = float(value)
-    elif vtype in (ValueType.INT64, ValueType.UINT64):
-        val.value.u64 = int(value) & 0xFFFFFFFFFFFFFFFF
+    elif vtype == ValueType.INT64:
+        val.value.i64 = _signed("a int64 value", int(value), 64)
+    elif vtype == ValueType.UINT64:
+        val.value.u64 = _unsigned("a uint64 value", int(value), 64)
+    elif vtype in _SIGNED_TYPES:
+        val.value.i32 = _signed("a %s value" % vtype.name.lower(), int(value), 32)
     else:
-        val.value.u32 = int(value) & 0xFFFFFFFF
+        val.value.u32 = _unsigned("a %s value" % vtype.name.lower(), int(value), 32)
 
 
 def _sstr(text: str) -> SSTR:
-    raw = text.encode()
+    raw = _encoded("a name or expression", text)
     if len(raw) > 255:
         raise ValueError("names are at most 255 bytes: %r" % text)
     s = SSTR()
@@ -198,19 +261,37 @@ class Library:
         name: str = "rako",
         *,
         port: int = 0,
-        ide: Optional[str] = None,
+        ide: Optional[PathArg] = None,
         mode: Mode = Mode.NORMAL,
-        log: Optional[str] = None,
+        log: Optional[PathArg] = None,
         keep_log: bool = False,
         on_log: Optional[Callable[[str], None]] = None,
         on_notification: Optional[Callable[[Notification], None]] = None,
         on_disconnect: Optional[Callable[[], None]] = None,
         queue_size: int = 1000,
     ) -> "Connection":
-        """Opens a connection; see :class:`Connection`."""
+        """Opens a connection; see :class:`Connection`.
+
+        With `ide` and no `port` the IDE is launched on a free port that the
+        system picks, as ``rako`` does: rigs on one machine never meet on a
+        port of the pool, where one would ask the other's IDE to exit.
+        """
+        if not 0 <= port <= 65535:
+            raise ValueError("port must be from 1 to 65535 (0: a free one), not %d" % port)
         self.init()
+        with self._lock:
+            if len(self._connections) >= MAX_CONNECTIONS:
+                raise ConnectError("the library holds %d connections already; close one first" % MAX_CONNECTIONS)
+            in_pool = {c.port for c in self._connections if self._ports[0] <= c.port <= self._ports[1]}
+        program = _program(ide) if ide is not None else None
+        if program is not None and port == 0:
+            port = _free_port()
+        elif port == 0 and len(in_pool) >= self._ports[1] - self._ports[0] + 1:
+            raise ConnectError("every port of the pool %d-%d is in use; give a port, or close a connection"
+                               % self._ports)
         connection = Connection(
-            self, name, port, ide, mode, log, keep_log, on_log, on_notification, on_disconnect, queue_size
+            self, name, port, program, mode, os.fspath(log) if log is not None else None, keep_log, on_log,
+            on_notification, on_disconnect, queue_size
         )
         with self._lock:
             self._connections.add(connection)
@@ -276,7 +357,7 @@ class Connection:
         self._sinks = threading.RLock()
         # Kept alive as long as the connection object: the library calls them.
         self._notify_cb = _library.NOTIFY_CB(self._notified)
-        self._log_cb = _library.LOG_CB(self._logged) if on_log else _library.LOG_CB()
+        self._log_cb = _library.LOG_CB(self._logged) if on_log else _library.LOG_CB(0)
         handle, used_port = c_int32(-1), c_int32(port)
         result = self._dll.RAKO_OpenConnection(
             name.encode(),
@@ -291,8 +372,13 @@ class Connection:
             self._log_cb,
         )
         if result != Status.SUCCESS:
-            where = "launch %s on port %s" % (ide, port or "from the pool") if ide else "reach port %d" % port
-            raise ConnectError("cannot %s: %s" % (where, library.status_text(result)))
+            if ide:
+                why = "the program did not start, or did not accept a connection on the port in time"
+                where = "launch %s on port %d" % (ide, port)
+            else:
+                why = "nothing accepts connections there" if port else "no port of the pool is free"
+                where = "reach an IDE at 127.0.0.1:%d" % port if port else "reach an IDE on a pool port"
+            raise ConnectError("cannot %s: %s (%s)" % (where, why, library.status_text(result)))
         self.handle = handle.value
         self.port = used_port.value
         self.name = name
@@ -391,8 +477,11 @@ class Connection:
         return ErrorRecord(command.value, status.value, text.value.decode("utf-8", "replace"))
 
     def _check(self, call: str, result: int) -> None:
-        if result == Status.SUCCESS:
+        # An answer of the IDE, even a refusal, shows the connection is up
+        # (again, after the library restarted a lost IDE).
+        if result in (Status.SUCCESS, Status.COMMAND_ERROR):
             self._lost = False
+        if result == Status.SUCCESS:
             return
         record = self.last_error() if self._open else ErrorRecord(0, 0, "")
         error: Type[CommandError] = ConnectionLost if self._lost or not self._open else CommandError
@@ -442,7 +531,7 @@ class Connection:
     # -- projects ----------------------------------------------------------
 
     def _names(self, export: str, *names: str) -> None:
-        raw = b"".join(n.encode() + b"\0" for n in names)
+        raw = b"".join(_encoded("a name", n) + b"\0" for n in names)
         if len(raw) > MAX_DATA - 8:
             raise ValueError("names too long for one message")
         record = record_buffer(PRJDATA, len(raw))
@@ -450,9 +539,10 @@ class Connection:
         ctypes.memmove(ctypes.addressof(record) + tail_offset(PRJDATA), raw, len(raw))
         self._with_record(export, record, 8 + len(raw))
 
-    def load_project(self, path: str) -> None:
-        """Loads a .dr2 project (the IDE reads the path)."""
-        self._names("RAKO_PRJ_LOAD", path)
+    def load_project(self, path: PathArg) -> None:
+        """Loads a .dr2 project (the IDE reads the path; a relative one is
+        made absolute here, as the IDE may run in another folder)."""
+        self._names("RAKO_PRJ_LOAD", os.path.abspath(os.fspath(path)))
 
     def close_project(self) -> None:
         self._run("RAKO_PRJ_CLOSE")
@@ -469,7 +559,7 @@ class Connection:
     def remove_file(self, group: str, file: str) -> None:
         self._names("RAKO_PRJ_DEL_FILE", group, file)
 
-    def _enumerate(self, call: Callable[[ctypes.Array, ctypes.Array, c_int32], int], unit: int, export: str,
+    def _enumerate(self, call: Callable[[ctypes.Array[Any], ctypes.Array[Any], c_int32], int], unit: int, export: str,
                    capacity: int = 64) -> Tuple[bytes, List[int], int]:
         """Runs an enumeration, growing the buffer while it is too small."""
         while True:
@@ -495,8 +585,8 @@ class Connection:
 
     def groups(self) -> List[str]:
         """The project's groups, in build order."""
-        def call(buffer: ctypes.Array, index: ctypes.Array, count: c_int32) -> int:
-            return self._dll.RAKO_PRJ_ENUM_GROUPS(self.handle, buffer, index, byref(count))
+        def call(buffer: ctypes.Array[Any], index: ctypes.Array[Any], count: c_int32) -> int:
+            return int(self._dll.RAKO_PRJ_ENUM_GROUPS(self.handle, buffer, index, byref(count)))
 
         buffer, index, _ = self._enumerate(call, SSTR_UNIT, "RAKO_PRJ_ENUM_GROUPS")
         return self._sstr_units(buffer, index)
@@ -505,9 +595,9 @@ class Connection:
         """The files of one group."""
         name = _sstr(group)
 
-        def call(buffer: ctypes.Array, index: ctypes.Array, count: c_int32) -> int:
-            return self._dll.RAKO_PRJ_ENUM_FILES(self.handle, byref(name), 4 + name.nLen + 1, buffer, index,
-                                                byref(count))
+        def call(buffer: ctypes.Array[Any], index: ctypes.Array[Any], count: c_int32) -> int:
+            return int(self._dll.RAKO_PRJ_ENUM_FILES(self.handle, byref(name), 4 + name.nLen + 1, buffer, index,
+                                                byref(count)))
 
         buffer, index, _ = self._enumerate(call, SSTR_UNIT, "RAKO_PRJ_ENUM_FILES")
         return self._sstr_units(buffer, index)
@@ -544,7 +634,7 @@ class Connection:
                 offsets.append(0)
                 continue
             offsets.append(len(strings))
-            strings += text.encode() + b"\0"
+            strings += _encoded("an option text", text) + b"\0"
         used = tail_offset(TRNOPT) + len(strings)
         if used + spare > MAX_DATA:
             raise ValueError("option record too long for one message")
@@ -572,14 +662,73 @@ class Connection:
 
     # -- build and download ------------------------------------------------
 
-    def _long(self, call: Callable[[], None], on_line: Optional[Callable[[str], None]] = None,
-              on_progress: Optional[Callable[[ProgressStep], None]] = None) -> None:
-        with self._sinks:
-            self._build_sink, self._progress_sink = on_line, on_progress
+    def _stream(self, call: Callable[[], T], cancel: Optional[Callable[[], None]]
+                ) -> Generator[Tuple[str, Any], None, T]:
+        """Runs a long command on a thread of its own and yields its output
+        lines ("line", text) and progress steps ("progress", step) on the
+        calling thread; returns its result, or raises its exception.
+
+        The calling thread waits in slices, so Ctrl+C reaches it at once.
+        Leaving early (an exception of the caller, Ctrl+C, a loop left)
+        cancels a build with `cancel` and waits for its end. A debugger
+        entry or a download has no cancel in DRWIRE: it goes on in the IDE,
+        and the next command on the connection waits for it."""
+        items: "queue.Queue[Tuple[str, Any]]" = queue.Queue()
+
+        def run() -> None:
             try:
-                call()
-            finally:
-                self._build_sink = self._progress_sink = None
+                with self._sinks:
+                    self._build_sink = lambda line: items.put(("line", line))
+                    self._progress_sink = lambda step: items.put(("progress", step))
+                    try:
+                        items.put(("done", call()))
+                    finally:
+                        self._build_sink = self._progress_sink = None
+            except BaseException as error:  # handed to the waiting thread
+                items.put(("error", error))
+
+        worker = threading.Thread(target=run, name="rako-command", daemon=True)
+        worker.start()
+        finished = False
+        try:
+            while True:
+                try:
+                    kind, item = items.get(timeout=_WAIT_SLICE_S)
+                except queue.Empty:
+                    continue
+                if kind == "done":
+                    finished = True
+                    result: T = item
+                    return result
+                if kind == "error":
+                    finished = True
+                    raise item
+                yield kind, item
+        finally:
+            if not finished and cancel is not None:
+                if self._open:
+                    cancel()
+                worker.join()
+
+    def _long(self, call: Callable[[], T], cancel: Optional[Callable[[], None]] = None,
+              on_line: Optional[Callable[[str], None]] = None,
+              on_progress: Optional[Callable[[ProgressStep], None]] = None) -> T:
+        """Runs a long command as :meth:`_stream` does, handing its lines and
+        progress steps to the callbacks on this thread: an exception they
+        raise ends the command as Ctrl+C does and is raised here."""
+        stream = self._stream(call, cancel)
+        try:
+            while True:
+                kind, item = next(stream)
+                if kind == "line" and on_line is not None:
+                    on_line(item)
+                elif kind == "progress" and on_progress is not None:
+                    on_progress(item)
+        except StopIteration as end:
+            result: T = end.value
+            return result
+        finally:
+            stream.close()
 
     def build_output(self) -> str:
         """The whole output of the last build, rebuild or clean."""
@@ -589,13 +738,18 @@ class Connection:
         self._run("RAKO_GetBuildOutput", text, max(size.value, 1))
         return text.value.decode("utf-8", "replace")
 
-    def _build(self, export: str, arguments: Sequence[object], on_line: Optional[Callable[[str], None]]) -> BuildResult:
-        self._long(lambda: self._run(export, *arguments), on_line=on_line)
+    def _build_outcome(self, export: str, arguments: Sequence[object]) -> BuildResult:
+        """Runs a build and reads its outcome, on one thread: the error
+        record is the calling thread's."""
+        self._run(export, *arguments)
         record = self.last_error()
         output = self.build_output()
         if record.status in (RemoteStatus.BUILD_FAILED, RemoteStatus.BUILD_CANCELLED):
             raise BuildFailed(export, record.command, record.status, record.detail, output)
         return BuildResult(record.status, record.detail, output)
+
+    def _build(self, export: str, arguments: Sequence[object], on_line: Optional[Callable[[str], None]]) -> BuildResult:
+        return self._long(lambda: self._build_outcome(export, arguments), self.cancel_build, on_line=on_line)
 
     def build(self, on_line: Optional[Callable[[str], None]] = None) -> BuildResult:
         """Builds the project. `on_line` receives each output line as it comes.
@@ -623,42 +777,29 @@ class Connection:
         After the last line it raises :class:`BuildFailed` when the build had
         errors. Leaving the loop early cancels the build.
         """
-        lines: "queue.Queue[Union[str, BaseException, None]]" = queue.Queue()
-        outcome: List[BuildResult] = []
-
-        def run() -> None:
-            try:
-                outcome.append(self._build("RAKO_PRJ_BUILD", [1 if rebuild else 0], lines.put))
-                lines.put(None)
-            except BaseException as error:  # handed to the consuming thread
-                lines.put(error)
-
-        worker = threading.Thread(target=run, name="rako-build", daemon=True)
-        worker.start()
-        finished = False
+        stream = self._stream(lambda: self._build_outcome("RAKO_PRJ_BUILD", [1 if rebuild else 0]),
+                              self.cancel_build)
         try:
-            while True:
-                item = lines.get()
-                if item is None:
-                    finished = True
-                    return
-                if isinstance(item, BaseException):
-                    finished = True
-                    raise item
-                yield item
+            for kind, item in stream:
+                if kind == "line":
+                    yield item
         finally:
-            if not finished and self._open:
-                self.cancel_build()
-            worker.join()
+            stream.close()
 
     def flash(self, on_progress: Optional[Callable[[ProgressStep], None]] = None) -> None:
-        """Downloads the image to the target's flash; `on_progress` receives each progress step."""
+        """Downloads the image to the target's flash; `on_progress` receives
+        each progress step. Ctrl+C, or an exception of `on_progress`, is
+        raised at once; DRWIRE cannot cancel the download, which the IDE
+        finishes before the next command on the connection runs."""
         self._long(lambda: self._run("RAKO_PRJ_FLASH_DOWNLOAD"), on_progress=on_progress)
 
     # -- run control -------------------------------------------------------
 
     def enter_debug(self, on_progress: Optional[Callable[[ProgressStep], None]] = None) -> None:
-        """Enters the debugger (loads the image into the target)."""
+        """Enters the debugger (loads the image into the target). Ctrl+C, or
+        an exception of `on_progress`, is raised at once; DRWIRE cannot
+        cancel the entry, which the IDE finishes before the next command on
+        the connection runs."""
         self._long(lambda: self._run("RAKO_DBG_ENTER"), on_progress=on_progress)
 
     def exit_debug(self) -> None:
@@ -695,10 +836,22 @@ class Connection:
                 lambda: len(self._stops) > self._stops_seen or self._lost or not self._open, timeout
             ):
                 raise StopTimeout("the target did not stop within %g s" % timeout)
+            stop = None
             if len(self._stops) > self._stops_seen:
                 self._stops_seen += 1
-                return self._stops[self._stops_seen - 1]
-        raise ConnectionLost("wait_for_stop", Status.FAILED, text="the connection was lost while the target ran")
+                stop = self._stops[self._stops_seen - 1]
+        if stop is None:
+            raise ConnectionLost("wait_for_stop", Status.FAILED, text="the connection was lost while the target ran")
+        return self._placed(stop)
+
+    def _placed(self, stop: Stop) -> Stop:
+        """The stop with the source file, line and function of its address
+        (empty where the IDE knows none)."""
+        try:
+            place = self.address_to_line(stop.pc)
+        except CommandError:
+            return stop
+        return dataclasses.replace(stop, file=place.file, line=place.line, function=place.function)
 
     def _step(self, export: str, wait: bool, timeout: float) -> Optional[Stop]:
         self._expect_stop()
@@ -747,6 +900,8 @@ class Connection:
         """Writes a virtual register; `type` defaults to the register's own."""
         v = VSET()
         v.str = _sstr(name)
+        if isinstance(value, int) and not -(1 << 63) <= value < 1 << 64:
+            raise OverflowError("a register value must fit 64 bits, not %d" % value)  # before the type is asked
         _set_value(v.val, value, type if type is not None else self.read_register(name).type)
         self._with_record("RAKO_DBG_VTR_SET", v, 17 + v.str.nLen)
 
@@ -755,6 +910,8 @@ class Connection:
         where the IDE reports one."""
         if size < 0:
             raise ValueError("negative size")
+        _unsigned("address", address, 64)
+        _unsigned("the last address", address + max(size, 1) - 1, 64)
         data = bytearray()
         while len(data) < size:
             n = min(size - len(data), MEMORY_CHUNK)
@@ -768,6 +925,8 @@ class Connection:
 
     def write_memory(self, address: int, data: bytes) -> None:
         """Writes bytes to target memory."""
+        _unsigned("address", address, 64)
+        _unsigned("the last address", address + max(len(data), 1) - 1, 64)
         done = 0
         while done < len(data):
             piece = data[done : done + MEMORY_CHUNK]
@@ -782,14 +941,14 @@ class Connection:
     def serial_read(self, channel: int = 0, size: int = 4096) -> bytes:
         """Reads up to `size` characters the target wrote to a serial channel."""
         s = record_buffer(SERIO, size)
-        s.nChannel, s.nCount = channel, size
+        s.nChannel, s.nCount = _unsigned("channel", channel, 32), _unsigned("size", size, 32)
         self._with_record("RAKO_DBG_SERIAL_GET", s, tail_offset(SERIO) + size)
         count = min(s.nCount, size)
         return ctypes.string_at(ctypes.addressof(s) + tail_offset(SERIO), count)
 
     def serial_write(self, channel: int, data: bytes) -> None:
         s = record_buffer(SERIO, len(data))
-        s.nChannel, s.nCount = channel, len(data)
+        s.nChannel, s.nCount = _unsigned("channel", channel, 32), len(data)
         ctypes.memmove(ctypes.addressof(s) + tail_offset(SERIO), data, len(data))
         self._with_record("RAKO_DBG_SERIAL_PUT", s, tail_offset(SERIO) + len(data))
 
@@ -810,7 +969,9 @@ class Connection:
                           access_size: int = 0, command: str = "") -> Breakpoint:
         """Creates a breakpoint: `file:line`, a function, an address expression,
         or for access types a variable."""
-        expr, cmd = expression.encode() + b"\0", command.encode() + b"\0"
+        expr = _encoded("the expression", expression) + b"\0"
+        cmd = _encoded("the command", command) + b"\0"
+        count, access_size = _unsigned("count", count, 32), _unsigned("access_size", access_size, 32)
         room = ctypes.sizeof(BKPARM) - BKPARM.szText.offset
         if len(expr) + len(cmd) > room:
             raise ValueError("expression and command exceed %d bytes" % room)
@@ -825,7 +986,7 @@ class Connection:
     def _change(self, breakpoint: Union[Breakpoint, int], change: Change) -> Breakpoint:
         c = BKCHG()
         c.eChange = int(change)
-        c.nTickMark = breakpoint.tick_mark if isinstance(breakpoint, Breakpoint) else breakpoint
+        c.nTickMark = _unsigned("tick mark", breakpoint.tick_mark if isinstance(breakpoint, Breakpoint) else breakpoint, 32)
         answer, length = BKRSP(), c_uint32(ctypes.sizeof(BKRSP))
         self._run("RAKO_DBG_CHANGE_BP", byref(c), ctypes.sizeof(c), byref(answer), byref(length))
         return self._breakpoint(answer)
@@ -841,8 +1002,8 @@ class Connection:
 
     def breakpoints(self) -> List[Breakpoint]:
         """Every breakpoint, in creation order."""
-        def call(buffer: ctypes.Array, index: ctypes.Array, count: c_int32) -> int:
-            return self._dll.RAKO_DBG_ENUMERATE_BP(self.handle, buffer, index, byref(count))
+        def call(buffer: ctypes.Array[Any], index: ctypes.Array[Any], count: c_int32) -> int:
+            return int(self._dll.RAKO_DBG_ENUMERATE_BP(self.handle, buffer, index, byref(count)))
 
         buffer, index, _ = self._enumerate(call, BKRSP_SLOT, "RAKO_DBG_ENUMERATE_BP")
         return [self._breakpoint(BKRSP.from_buffer_copy(buffer, slot * BKRSP_SLOT)) for slot in index]
@@ -851,8 +1012,8 @@ class Connection:
         """The call stack, innermost frame first."""
         request = iSTACKENUM()
 
-        def call(buffer: ctypes.Array, _index: ctypes.Array, count: c_int32) -> int:
-            return self._dll.RAKO_DBG_ENUM_STACK(self.handle, byref(request), buffer, byref(count))
+        def call(buffer: ctypes.Array[Any], _index: ctypes.Array[Any], count: c_int32) -> int:
+            return int(self._dll.RAKO_DBG_ENUM_STACK(self.handle, byref(request), buffer, byref(count)))
 
         buffer, _, count = self._enumerate(call, STACK_SLOT, "RAKO_DBG_ENUM_STACK")
         frames = []
@@ -866,8 +1027,8 @@ class Connection:
         request = iVTRENUM()
         request.nFlags = 1
 
-        def call(buffer: ctypes.Array, index: ctypes.Array, count: c_int32) -> int:
-            return self._dll.RAKO_DBG_ENUM_VTR(self.handle, byref(request), buffer, index, byref(count))
+        def call(buffer: ctypes.Array[Any], index: ctypes.Array[Any], count: c_int32) -> int:
+            return int(self._dll.RAKO_DBG_ENUM_VTR(self.handle, byref(request), buffer, index, byref(count)))
 
         buffer, index, _ = self._enumerate(call, AVTR_UNIT, "RAKO_DBG_ENUM_VTR")
         fixed = tail_offset(AVTR)
@@ -907,22 +1068,31 @@ class Connection:
 
     # -- notifications -----------------------------------------------------
 
-    def notifications(self, queue: int = 0, timeout: Optional[float] = None) -> Iterator[Notification]:
+    def notifications(self, queue: int = 0, timeout: Optional[float] = None, *,
+                      idle: Optional[float] = None) -> Iterator[Notification]:
         """Yields the notifications of one queue (0 to 2) as they arrive.
 
-        The iteration ends when none arrives within `timeout` seconds (None:
-        it waits until the connection is closed)."""
+        The iteration ends `timeout` seconds after it began (a deadline, also
+        while notifications keep coming), when none arrives within `idle`
+        seconds, or when the connection is closed; None: no such limit."""
         if queue not in (0, 1, 2):
             raise ValueError("queue is 0, 1 or 2")
         q = self._queues[queue]
+        deadline = None if timeout is None else time.monotonic() + timeout
         while True:
+            wait = idle
+            if deadline is not None:
+                left = max(deadline - time.monotonic(), 0.0)
+                wait = left if wait is None else min(wait, left)
             with self._changed:
-                if not self._changed.wait_for(lambda: bool(q) or not self._open, timeout):
+                if not self._changed.wait_for(lambda: bool(q) or not self._open, wait):
                     return
                 if not q:
                     return
                 item = q.popleft()
             yield item
+            if deadline is not None and time.monotonic() >= deadline:
+                return
 
     def flush(self, queue: int = 0) -> None:
         """Empties one notification queue."""

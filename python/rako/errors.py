@@ -65,7 +65,8 @@ class BuildFailed(CommandError):
 
     def __init__(self, call: str, command: int, remote_status: int, detail: str, output: str) -> None:
         self.output = output
-        super().__init__(call, Status.SUCCESS, command, remote_status, detail, text="build did not succeed")
+        # The call ran to its end; the IDE's outcome is a failure all the same.
+        super().__init__(call, Status.COMMAND_ERROR, command, remote_status, detail, text="build did not succeed")
 
 
 class MemoryAccessError(CommandError):
@@ -74,7 +75,7 @@ class MemoryAccessError(CommandError):
     def __init__(self, call: str, address: int, error: int) -> None:
         self.address = address
         self.error = error
-        super().__init__(call, Status.SUCCESS, text="memory access error %d at 0x%08X" % (error, address))
+        super().__init__(call, Status.COMMAND_ERROR, text="memory access error %d at 0x%08X" % (error, address))
 
 
 class ConnectError(RakoError):

@@ -82,6 +82,9 @@ class Stop:
     address: int
     breakpoint: int
     tick_mark: int
+    file: str = ""  #: source file of `pc`, as the IDE names it; "" where it knows none
+    line: int = 0  #: source line of `pc`; 0 where it knows none
+    function: str = ""
 
 
 @dataclass(frozen=True)

@@ -111,9 +111,10 @@ def test_close_with_terminate_ends_the_launched_ide(library: rako.Library) -> No
 def test_no_ide_listening_raises_connect_error(library: rako.Library) -> None:
     from conftest import free_ports
 
+    port = free_ports(1)[0]
     with pytest.raises(rako.ConnectError) as failed:
-        library.open("nobody", port=free_ports(1)[0])
-    assert "reach port" in str(failed.value)
+        library.open("nobody", port=port)
+    assert "127.0.0.1:%d: nothing accepts connections there" % port in str(failed.value)
 
 
 def test_option_items_read_and_write(ide: rako.Connection, project: Path) -> None:

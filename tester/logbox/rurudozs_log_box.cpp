@@ -30,7 +30,8 @@ CRurudozSLOGBox::CRurudozSLOGBox(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // The right button does nothing here: not even the window's own menu.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 CRurudozSLOGBox::~CRurudozSLOGBox() = default;

@@ -1,10 +1,9 @@
 #include "command_dispatch.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "RAKO.h"
 #include "notifications.h"
@@ -48,7 +47,7 @@ T* data_of(RequestRecord& r) {
 }
 
 using Call = int32_t (*)(RequestRecord&, Results&);
-using Success = void (*)(RequestRecord&, Results&);
+using Success = void (*)(RequestRecord&, Results&, RequestTicket);
 
 // Shapes of the calls: the handle only; the handle and the request record
 // with its length; the handle and the request record.
@@ -105,24 +104,27 @@ int32_t enum_registers(RequestRecord& r, Results& out) {
                              out.registerIndexes, &out.count);
 }
 
-void log_protocol_version(RequestRecord&, Results& out) {
+void log_protocol_version(RequestRecord&, Results& out, RequestTicket) {
     SendLogLineF(LEVEL_TRACE, "RAKO_GEN_DRWIRE_VERSION (DRWIRE: V%u.%02u)\n", out.major, out.minor);
 }
-void send_expression_value(RequestRecord& r, Results&) {
-    auto* block = static_cast<ExpressionValueBlock*>(std::malloc(sizeof(ExpressionValueBlock)));
-    if (!block) return;
-    std::memcpy(block, r.data, sizeof *block);  // the TVAL the library wrote back
-    SendNotification(NOTIFY_EXPRESSION_VALUE, block);
+void send_expression_value(RequestRecord& r, Results&, RequestTicket ticket) {
+    ExpressionValue value{ticket, {}};
+    std::memcpy(&value.value, r.data, sizeof value.value);  // the TVAL the library wrote back
+    SendNotification(value);
 }
-void send_succeeded(RequestRecord&, Results&) { SendNotification(NOTIFY_SUCCEEDED); }
-void send_breakpoint_list(RequestRecord&, Results& out) {
-    auto* block = static_cast<BreakpointListBlock*>(std::calloc(1, sizeof(BreakpointListBlock)));
-    if (!block) return;
+void send_succeeded(RequestRecord&, Results&, RequestTicket ticket) { SendNotification(Succeeded{ticket}); }
+void send_breakpoint_list(RequestRecord&, Results& out, RequestTicket ticket) {
+    std::shared_ptr<BreakpointListBlock> block;
+    try {
+        block = std::make_shared<BreakpointListBlock>();
+    } catch (const std::bad_alloc&) {
+        return;  // not sent, as any notification without memory
+    }
     const int32_t count = std::clamp(out.count, 0, kBreakpointSlots);
     std::memcpy(block->records, out.breakpoints, size_t(count) * RAKO_BKRSP_SLOT);
     std::memcpy(block->indexes, out.breakpointIndexes, size_t(count) * sizeof(int32_t));
     block->count = count;
-    SendNotification(NOTIFY_BREAKPOINT_LIST, block);
+    SendNotification(EnumeratedBreakpoints{ticket, std::move(block)});
 }
 
 struct Row {
@@ -197,9 +199,9 @@ void open_connection(RequestRecord& r) {
     const int32_t status = RAKO_OpenConnection(nullptr, &handle, &port, path, mode, TesterNotifyCallback, 0, nullptr, 0,
                                                TesterLogCallback);
     if (status == RAKO_STATUS_SUCCESS) {
-        SendConnection(NOTIFY_CONNECTED, handle, port);
+        SendNotification(Connected{handle, port});
     } else {
-        SendNotification(NOTIFY_NOT_CONNECTED);
+        SendNotification(NotConnected{});
     }
 }
 
@@ -220,9 +222,14 @@ void send_build_output(RequestRecord& r) {
     const int32_t handle = r.handle;
     uint32_t size = 0;
     if (RAKO_GetBuildOutputSize(handle, &size) != RAKO_STATUS_SUCCESS) return;
-    std::vector<char> text(size);
-    if (RAKO_GetBuildOutput(handle, text.data(), size) != RAKO_STATUS_SUCCESS) return;
-    SendText(NOTIFY_BUILD_OUTPUT, text.data(), size);
+    try {
+        BuildOutput output;
+        output.text.resize(size);
+        if (RAKO_GetBuildOutput(handle, output.text.data(), size) != RAKO_STATUS_SUCCESS) return;
+        SendNotification(std::move(output));
+    } catch (const std::bad_alloc&) {
+        // no room for the output: nothing to show, as for a failed fetch
+    }
 }
 void log_control(RequestRecord& r) { RAKO_LogControl(r.handle, r.data[kLogRawOffset], r.data[kLogTraceOffset]); }
 void last_error(RequestRecord& r) { LogErrorLine(r.handle); }
@@ -251,22 +258,27 @@ void LogErrorLine(int32_t handle) {
                  RAKO_MessageName(command), kRemoteStatusWidth, RAKO_RemoteStatusName(status), detail);
 }
 
-void DispatchCommand(RequestRecord& record) {
+void LogStartFailure(int32_t status, int32_t lowPort, int32_t highPort) {
+    SendLogLineF(LEVEL_ERROR, "Error occurred: RAKO_Init(%d, %d) = %s\nError detail  : %s\n", lowPort, highPort,
+                 LibraryStatusName(status), RAKO_StatusText(status));
+}
+
+void DispatchCommand(RequestRecord& record, RequestTicket ticket) {
     const Row* row = row_for(record.command);
     if (!row) return;
     record.length = std::min<uint32_t>(record.length, kRequestDataSize);
     Results& out = results();
     if (row->call(record, out) != RAKO_STATUS_SUCCESS) {
-        SendNotification(NOTIFY_FAILED);
+        SendNotification(Failed{ticket});
         LogErrorLine(record.handle);
     } else if (row->onSuccess) {
-        row->onSuccess(record, out);
+        row->onSuccess(record, out, ticket);
     }
 }
 
-bool ServeRequest(RequestRecord& record) {
+bool ServeRequest(RequestRecord& record, RequestTicket ticket) {
     if (record.command != NULL_CMD) {
-        DispatchCommand(record);
+        DispatchCommand(record, ticket);
         return true;
     }
     const uint32_t kind = ReadWord(record, 0);

@@ -1,94 +1,93 @@
 #include "command_thread.h"
 
 #include <QCoreApplication>
-#include <QThread>
-#include <atomic>
-#include <memory>
 
 #include "RAKO.h"
 #include "command_dispatch.h"
-#include "notifications.h"
+#include "notification_hand_over.h"
 #include "platform/message_pump.h"
 #include "thread_msg_queue.h"
 
 namespace rako::tester {
 
 namespace {
-struct PortPool {
-    int32_t low = 5101;
-    int32_t high = 5110;
-};
-PortPool g_portPool;
 // How long the stop waits for room before it handles events again.
 constexpr int32_t kStopPutSliceMs = 10;
 
-// The command thread's context: written before the thread starts, only read
-// afterwards.
-struct Context {
-    std::unique_ptr<CThreadMsgQueue> queue;
-    std::unique_ptr<QThread> thread;
-    bool running = false;
-    std::atomic<bool> ended{false};
-};
-Context g_context;
-std::function<bool(const RequestRecord&)> g_postHandler;
-
-// Marks the end and wakes the thread that may be waiting for it in the pump.
-void announce_end() {
-    g_context.ended = true;
+// Wakes the GUI thread, which may be waiting for the end in the pump.
+void wake_gui_thread() {
     if (QCoreApplication* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
-}
-
-int run(CThreadMsgQueue* queue, PortPool pool) {
-    if (!queue || !NotifyReceiver()) {
-        announce_end();
-        return -1;
-    }
-    RAKO_Init(pool.low, pool.high);
-    auto record = std::make_unique<RequestRecord>();
-    for (;;) {
-        if (queue->Take(*record) != CThreadMsgQueue::kOk) continue;
-        if (!ServeRequest(*record)) break;
-    }
-    RAKO_UnInit();
-    announce_end();
-    return 0;
 }
 }  // namespace
 
-void StartCommandThread(MessageReceiver* receiver) {
-    if (g_context.running) return;
-    SetNotifyReceiver(receiver);
-    g_context.queue = std::make_unique<CThreadMsgQueue>();
-    g_context.ended = false;
-    CThreadMsgQueue* queue = g_context.queue.get();
-    g_context.thread.reset(QThread::create([queue, pool = g_portPool] { run(queue, pool); }));
-    g_context.thread->start();
-    g_context.running = true;
+CommandThread::CommandThread() = default;
+
+CommandThread::~CommandThread() { Stop(); }
+
+void CommandThread::Run(CThreadMsgQueue& queue) {
+    const int32_t status = RAKO_Init(pool_.low, pool_.high);
+    // A library that did not start refuses every call after this; the user
+    // learns why here rather than from the first failed command.
+    if (status != RAKO_STATUS_SUCCESS) LogStartFailure(status, pool_.low, pool_.high);
+    auto record = std::make_unique<RequestRecord>();
+    for (;;) {
+        RequestTicket ticket = 0;
+        if (queue.Take(*record, &ticket) != CThreadMsgQueue::kOk) continue;
+        serving_ = record->command == NULL_CMD ? int64_t(NULL_CMD) : int64_t(record->command);
+        const bool goOn = ServeRequest(*record, ticket);
+        serving_ = kNotServing;
+        if (!goOn) break;
+    }
+    RAKO_UnInit();
+    ended_ = true;
+    wake_gui_thread();
 }
 
-void SetPortPool(int32_t low, int32_t high) { g_portPool = {low, high}; }
+void CommandThread::Start(NotificationHandOver& handOver) {
+    if (running_) return;
+    handOver_ = &handOver;
+    SetNotificationTarget(&handOver);
+    queue_ = std::make_unique<CThreadMsgQueue>();
+    ended_ = false;
+    thread_.reset(QThread::create([this, queue = queue_.get()] { Run(*queue); }));
+    thread_->start();
+    running_ = true;
+}
 
-void StopCommandThread() {
-    if (!g_context.running) return;
+void CommandThread::Stop() {
+    if (!running_) return;
     const RequestRecord stop = LocalRequest(LOCAL_STOP);
-    // A thread that ended at its start takes nothing, so its queue may be full.
-    while (!g_context.ended && g_context.queue->Put(stop, kStopPutSliceMs) != CThreadMsgQueue::kOk) RunMessagePump();
-    PumpMessagesUntil([] { return g_context.ended.load(); });
-    g_context.thread->wait();
-    g_context.thread.reset();
-    g_context.queue.reset();
-    g_context.running = false;
+    while (!ended_ && queue_->Put(stop, kStopPutSliceMs) != CThreadMsgQueue::kOk) RunMessagePump();
+    PumpMessagesUntil([this] { return ended_.load(); });
+    thread_->wait();
+    // What the library said last (its shutdown's lines among it).
+    handOver_->HandlePending();
+    SetNotificationTarget(nullptr);
+    thread_.reset();
+    queue_.reset();
+    running_ = false;
 }
 
-bool CommandThreadRunning() { return g_context.running; }
+std::optional<uint32_t> CommandThread::Serving() const {
+    const int64_t code = serving_;
+    if (code == kNotServing) return std::nullopt;
+    return uint32_t(code);
+}
 
-void SetPostHandler(std::function<bool(const RequestRecord&)> handler) { g_postHandler = std::move(handler); }
+void CommandThread::SetPostHandler(std::function<bool(const RequestRecord&)> handler) {
+    postHandler_ = std::move(handler);
+    handlerTickets_ = 0;
+}
 
-bool PostRequest(const RequestRecord& record, int32_t waitMs) {
-    if (g_postHandler) return g_postHandler(record);
-    if (!g_context.running || !g_context.queue) return false;
-    return g_context.queue->Put(record, waitMs) == CThreadMsgQueue::kOk;
+std::optional<RequestTicket> CommandThread::Post(const RequestRecord& record, int32_t waitMs) {
+    if (postHandler_) {
+        if (!postHandler_(record)) return std::nullopt;
+        return ++handlerTickets_;
+    }
+    if (!running_ || !queue_) return std::nullopt;
+    RequestTicket ticket = 0;
+    if (queue_->Put(record, waitMs, &ticket) != CThreadMsgQueue::kOk) return std::nullopt;
+    return ticket;
 }
 
 }  // namespace rako::tester

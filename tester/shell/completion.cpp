@@ -4,21 +4,24 @@
 
 namespace rako::tester {
 
-namespace {
-int32_t g_completion = kCompletionWaiting;
-ExpressionValueBlock g_lastExpression{};
-}  // namespace
+void Completions::Expect(RequestTicket ticket) { awaited_.emplace(ticket, Completion{}); }
 
-int32_t Completion() { return g_completion; }
-void SetCompletion(int32_t state) { g_completion = state; }
-void ResetCompletion() { g_completion = kCompletionWaiting; }
-
-int32_t WaitForCompletion() {
-    PumpMessagesUntil([] { return g_completion != kCompletionWaiting; });
-    return g_completion;
+void Completions::Finish(RequestTicket ticket, const Completion& result) {
+    const auto found = awaited_.find(ticket);
+    if (found != awaited_.end()) found->second = result;
 }
 
-const ExpressionValueBlock& LastExpressionValue() { return g_lastExpression; }
-void SetLastExpressionValue(const ExpressionValueBlock& value) { g_lastExpression = value; }
+Completion Completions::Wait(RequestTicket ticket) {
+    Expect(ticket);
+    PumpMessagesUntil([&] { return awaited_[ticket].state != kCompletionWaiting; });
+    const Completion result = awaited_[ticket];
+    awaited_.erase(ticket);
+    return result;
+}
+
+int32_t Completions::StateOf(RequestTicket ticket) const {
+    const auto found = awaited_.find(ticket);
+    return found == awaited_.end() ? kCompletionWaiting : found->second.state;
+}
 
 }  // namespace rako::tester

@@ -1,11 +1,13 @@
-// The completion flag: how a page that needs a command's result learns that
-// the command has ended. It is read and written on the GUI thread only.
-//
-//   ResetCompletion();
-//   if (PostRequest(record)) { WaitForCompletion(); if (Completion() == kCompletionDone) ... }
+// The results that pages wait for. Each posted request has its own ticket,
+// and the command thread's answer (NOTIFY_FAILED, NOTIFY_SUCCEEDED,
+// NOTIFY_EXPRESSION_VALUE, NOTIFY_BREAKPOINT_LIST) carries it, so a second
+// request made while a first one waits (by mouse, keyboard or an assistive
+// tool) waits for its own answer and leaves the first one's alone. GUI
+// thread only.
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "notifications.h"
 
@@ -13,17 +15,25 @@ namespace rako::tester {
 
 enum CompletionState : int32_t { kCompletionWaiting = 0, kCompletionFailed = 1, kCompletionDone = 2 };
 
-int32_t Completion();
-void SetCompletion(int32_t state);
-void ResetCompletion();
-// Handles events (notifications among them) until the flag is no longer
-// waiting, and returns it. Only for requests that report back
-// (NOTIFY_FAILED, NOTIFY_SUCCEEDED, NOTIFY_EXPRESSION_VALUE,
-// NOTIFY_BREAKPOINT_LIST); requests the command thread ignores never end it.
-int32_t WaitForCompletion();
+struct Completion {
+    int32_t state = kCompletionWaiting;
+    ExpressionValueBlock value{};  // of NOTIFY_EXPRESSION_VALUE
+};
 
-// The TVAL of the last NOTIFY_EXPRESSION_VALUE.
-const ExpressionValueBlock& LastExpressionValue();
-void SetLastExpressionValue(const ExpressionValueBlock& value);
+class Completions {
+public:
+    // Marks the request as awaited; answers to others are not kept.
+    void Expect(RequestTicket ticket);
+    void Finish(RequestTicket ticket, const Completion& result);
+    // Handles events (notifications among them) until the awaited request
+    // has been answered, and returns the answer. Only for requests that
+    // report back; requests the command thread ignores never end it.
+    Completion Wait(RequestTicket ticket);
+    // The answer so far of an awaited request (waiting when there is none).
+    int32_t StateOf(RequestTicket ticket) const;
+
+private:
+    std::map<RequestTicket, Completion> awaited_;
+};
 
 }  // namespace rako::tester

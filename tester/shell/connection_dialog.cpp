@@ -8,9 +8,7 @@
 #include <QPushButton>
 #include <iterator>
 
-#include "command_thread.h"
 #include "ide_command.h"
-#include "main_dialog.h"
 #include "platform/data_exchange.h"
 #include "platform/file_dialog.h"
 #include "platform/settings_store.h"
@@ -50,7 +48,8 @@ constexpr DialogTemplate kLayout{CConnectionDlg::kTemplateId, "", kPageWidth, kP
 constexpr const char* kModes[] = {"NORMAL", "LABVIEW"};
 }  // namespace
 
-CConnectionDlg::CConnectionDlg(QWidget* parent) : CTabPage(kLayout, parent) {
+CConnectionDlg::CConnectionDlg(QWidget* parent, TesterContext& context) : CTabPage(kLayout, parent, context) {
+    context.SetReconnectCycle([this] { StartReconnectCycle(); });
     connectTimer_.setObjectName(QStringLiteral("connectTimer"));
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(kConnectTimerMs);
@@ -82,7 +81,8 @@ void CConnectionDlg::OnInitDialog() {
     port_ = settings::ReadInt(settings::kConnection, settings::kPort, settings::kDefaultPort);
     MembersToControls();
 
-    connect(ControlAs<QCheckBox>(kAutoStartBox), &QCheckBox::clicked, this, &CConnectionDlg::OnAutoStartClicked);
+    // Any change of state, an assistive tool's toggle too.
+    connect(ControlAs<QCheckBox>(kAutoStartBox), &QCheckBox::toggled, this, &CConnectionDlg::OnAutoStartClicked);
     connect(modes, &QComboBox::activated, this, &CConnectionDlg::OnModeChanged);
     connect(ControlAs<QPushButton>(kBrowseButton), &QPushButton::clicked, this, &CConnectionDlg::OnBrowseClicked);
     OnAutoStartClicked();
@@ -114,16 +114,16 @@ void CConnectionDlg::OnModeChanged() {
 }
 
 void CConnectionDlg::StartReconnectCycle() {
-    PostRequest(CloseRequest(MainDialog() ? MainDialog()->CurrentConnectionHandle() : -1, false));
+    Context().PostRequest(CloseRequest(Context().CurrentHandle(), false));
     connectTimer_.start();
 }
 
 void CConnectionDlg::OnConnectTimer() {
     connectTimer_.stop();
     if (autoStart_) {
-        PostRequest(OpenRequest(0, mode_, commandPath_.toStdString()));
+        Context().PostRequest(OpenRequest(0, mode_, commandPath_.toStdString()));
     } else {
-        PostRequest(OpenRequest(port_, 0, {}));
+        Context().PostRequest(OpenRequest(port_, 0, {}));
     }
 }
 

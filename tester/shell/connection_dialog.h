@@ -25,7 +25,7 @@ public:
         kPortBox = 1104,
     };
 
-    explicit CConnectionDlg(QWidget* parent);
+    CConnectionDlg(QWidget* parent, TesterContext& context);
     // Writes the connection settings as last committed from the controls.
     ~CConnectionDlg() override;
 

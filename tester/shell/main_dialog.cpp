@@ -4,18 +4,18 @@
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <variant>
 
 #include "RAKO.h"
 #include "about_dialog.h"
 #include "app_icon.h"
-#include "command_thread.h"
-#include "completion.h"
 #include "connection_dialog.h"
-#include "notifications.h"
 #include "platform/data_exchange.h"
 #include "platform/settings_store.h"
 #include "rurudozs_log_box.h"
@@ -25,8 +25,6 @@
 namespace rako::tester {
 
 namespace {
-CRAKOTesterDlg* g_mainDialog = nullptr;
-
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
 
@@ -48,6 +46,8 @@ constexpr DialogTemplate kLayout{CRAKOTesterDlg::kTemplateId, "RAKO Tester", 671
 constexpr char kAboutItem[] = "&About RAKO Tester...";
 constexpr char kLogFace[] = "Lucida Console";
 constexpr char kLogHeader[] = "RAKO TESTER LOG";
+constexpr char kClosingDuringBuild[] = "Closing when the build ends";
+constexpr char kClosingDuringCommand[] = "Closing when the command ends";
 
 // The entry kind of each log level; other levels are errors.
 using EntryMaker = std::unique_ptr<TraceEvent> (*)(const QString&);
@@ -66,13 +66,10 @@ constexpr EntryMaker kEntryByLevel[] = {
 
 // A decimal number as the progress reports carry it: blanks skipped, an
 // optional sign, 0 when there is no number; limited to 32 bits.
-int32_t number_of(const TextBlock* block) {
-    if (!block) return 0;
-    const long long value = std::strtoll(block->text, nullptr, 10);
+int32_t number_of(const ReportedText& reported) {
+    const long long value = std::strtoll(reported.text.c_str(), nullptr, 10);
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
-
-const TextBlock* text_block(void* block) { return static_cast<const TextBlock*>(block); }
 
 QString formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QString formatted(const char* format, ...) {
@@ -85,40 +82,17 @@ QString formatted(const char* format, ...) {
 }
 }  // namespace
 
-CRAKOTesterDlg* MainDialog() { return g_mainDialog; }
+// A system menu and a minimise box, no sizing border and no maximise box.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
 
-struct CRAKOTesterDlg::NotifyHandler {
-    int32_t kind;
-    void (CRAKOTesterDlg::*handle)(void* block);
-};
+CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) { setWindowFlags(kWindowFlags); }
 
-const CRAKOTesterDlg::NotifyHandler CRAKOTesterDlg::kNotifyHandlers[] = {
-    {NOTIFY_LOG_LINE, &CRAKOTesterDlg::OnLogLine},
-    {NOTIFY_VNT_LINE, &CRAKOTesterDlg::OnVantorLine},
-    {NOTIFY_CONNECTED, &CRAKOTesterDlg::OnConnected},
-    {NOTIFY_CONNECTION_LOST, &CRAKOTesterDlg::OnConnectionLost},
-    {NOTIFY_NOT_CONNECTED, &CRAKOTesterDlg::OnNotConnected},
-    {NOTIFY_BUILD_OUTPUT, &CRAKOTesterDlg::OnBuildOutput},
-    {NOTIFY_EXPRESSION_VALUE, &CRAKOTesterDlg::OnExpressionValue},
-    {NOTIFY_BREAKPOINT_LIST, &CRAKOTesterDlg::OnBreakpointList},
-    {NOTIFY_BUILD_LINE, &CRAKOTesterDlg::OnBuildLine},
-    {NOTIFY_PBAR_INIT, &CRAKOTesterDlg::OnProgressInit},
-    {NOTIFY_PBAR_TEXT, &CRAKOTesterDlg::OnProgressText},
-    {NOTIFY_PBAR_SET, &CRAKOTesterDlg::OnProgressSet},
-    {NOTIFY_PBAR_STOP, &CRAKOTesterDlg::OnProgressStop},
-    {NOTIFY_FAILED, &CRAKOTesterDlg::OnFailed},
-    {NOTIFY_SUCCEEDED, &CRAKOTesterDlg::OnSucceeded},
-};
-
-CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) {}
-
-CRAKOTesterDlg::~CRAKOTesterDlg() {
-    OnDestroy();
-    if (g_mainDialog == this) g_mainDialog = nullptr;
-}
+CRAKOTesterDlg::~CRAKOTesterDlg() { OnDestroy(); }
 
 QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlSpec& item) {
-    if (item.id == kTabs) return tabs_ = new CRAKOTesterTabs(this);
+    if (item.id == kTabs) return tabs_ = new CRAKOTesterTabs(this, context_);
     if (item.id == kMainLog) return log_ = new CRurudozSLOGBox(this);
     return nullptr;
 }
@@ -131,12 +105,13 @@ void CRAKOTesterDlg::Exchange(DataExchange& dx) {
 }
 
 void CRAKOTesterDlg::OnInitDialog() {
-    g_mainDialog = this;
     CDialog::OnInitDialog();
     progressBar_ = ControlAs<QProgressBar>(kProgressBar);
 
-    // No window system menu here: the About item is the window's context menu.
+    // The window manager owns the system menu here, so the About item is the
+    // window's own context menu (outside the log boxes) and F1.
     auto* about = new QAction(QString::fromLatin1(kAboutItem), this);
+    about->setShortcut(QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &CRAKOTesterDlg::ShowAboutBox);
     auto* separator = new QAction(this);
     separator->setSeparator(true);
@@ -156,14 +131,17 @@ void CRAKOTesterDlg::OnInitDialog() {
     log_->EnforceEntryLimit();
 
     tabs_->CreatePages();
-    StartCommandThread(this);
+    context_.StartCommandThread();
 
     rawData_ = settings::ReadInt(settings::kLogControl, settings::kRaw, 0);
     functionTrace_ = settings::ReadInt(settings::kLogControl, settings::kTrace, 1);
     MembersToControls();
 
-    connect(ControlAs<QCheckBox>(kRawDataBox), &QCheckBox::clicked, this, &CRAKOTesterDlg::OnLogSwitchClicked);
-    connect(ControlAs<QCheckBox>(kTraceBox), &QCheckBox::clicked, this, &CRAKOTesterDlg::OnLogSwitchClicked);
+    // Any change of state counts as a click, an assistive tool's toggle too;
+    // moving the members into the boxes never changes them (they are
+    // committed on every change), so it triggers nothing.
+    connect(ControlAs<QCheckBox>(kRawDataBox), &QCheckBox::toggled, this, &CRAKOTesterDlg::OnLogSwitchClicked);
+    connect(ControlAs<QCheckBox>(kTraceBox), &QCheckBox::toggled, this, &CRAKOTesterDlg::OnLogSwitchClicked);
     connect(ControlAs<QPushButton>(kClearButton), &QPushButton::clicked, log_, &CRurudozSLOGBox::ClearLog);
 }
 
@@ -175,7 +153,8 @@ void CRAKOTesterDlg::done(int result) {
 void CRAKOTesterDlg::OnDestroy() {
     if (destroyed_ || !IsCreated()) return;
     destroyed_ = true;
-    StopCommandThread();
+    ShowClosingStatus();
+    context_.StopCommandThread();
     settings::WriteInt(settings::kLogControl, settings::kRaw, rawData_);
     settings::WriteInt(settings::kLogControl, settings::kTrace, functionTrace_);
 }
@@ -192,7 +171,7 @@ void CRAKOTesterDlg::ShowAboutBox() {
 
 void CRAKOTesterDlg::OnLogSwitchClicked() {
     ControlsToMembers();
-    PostRequest(LogControlRequest(connectionHandle_, rawData_ > 0, functionTrace_ > 0));
+    context_.PostRequest(LogControlRequest(CurrentConnectionHandle(), rawData_ > 0, functionTrace_ > 0));
 }
 
 void CRAKOTesterDlg::AddLogLine(int32_t level, const QString& text) {
@@ -201,88 +180,78 @@ void CRAKOTesterDlg::AddLogLine(int32_t level, const QString& text) {
     log_->AddEntry(make(text.left(kLogTextMax)));
 }
 
-intptr_t CRAKOTesterDlg::OnRegisteredMessage(int32_t kind, void* block) {
-    for (const NotifyHandler& handler : kNotifyHandlers) {
-        if (handler.kind == kind) (this->*handler.handle)(block);
-    }
-    std::free(block);
-    return 0;
+void CRAKOTesterDlg::OnNotification(Notification& notification) {
+    std::visit([this](const auto& value) { Handle(value); }, notification);
 }
 
-void CRAKOTesterDlg::OnConnected(void* block) {
-    if (!block) return;
-    const auto& connection = *static_cast<const ConnectionBlock*>(block);
+void CRAKOTesterDlg::Handle(const Connected& connection) {
     AddLogLine(LEVEL_MESSAGE, formatted("Connected to Dralo (Handle: %d, Port: %d)\n", connection.handle, connection.port));
     status_ = formatted("Connected (Handle: %d, Port: %d)\n", connection.handle, connection.port);
     MembersToControls();
-    connectionHandle_ = connection.handle;
+    context_.SetCurrentHandle(connection.handle);
     ConnectionPage()->StopConnectTimer();
     OnLogSwitchClicked();
 }
 
-void CRAKOTesterDlg::OnConnectionLost(void* block) {
-    if (!block) return;
-    const auto& connection = *static_cast<const ConnectionBlock*>(block);
+void CRAKOTesterDlg::Handle(const ConnectionLost& connection) {
     AddLogLine(LEVEL_ERROR, formatted("Lost connection to Dralo (Handle: %d)\n", connection.handle));
-    OnNotConnected(nullptr);
+    Handle(NotConnected{});
 }
 
-void CRAKOTesterDlg::OnNotConnected(void*) {
+void CRAKOTesterDlg::Handle(const NotConnected&) {
     status_ = QStringLiteral("Not Connected\n");
     MembersToControls();
     ConnectionPage()->StartReconnectCycle();
 }
 
-void CRAKOTesterDlg::OnLogLine(void* block) {
-    if (!block) return;
-    const auto& line = *static_cast<const LogLineBlock*>(block);
-    AddLogLine(line.level, QString::fromUtf8(line.text));
+void CRAKOTesterDlg::Handle(const LogLine& line) { AddLogLine(line.level, QString::fromStdString(line.text)); }
+void CRAKOTesterDlg::Handle(const VantorLine& line) { VantorPage()->AddVantorLine(line.level, QString::fromStdString(line.text)); }
+void CRAKOTesterDlg::Handle(const BuildOutput& output) { ProjectPage()->ShowBuildOutput(TextOf(output)); }
+void CRAKOTesterDlg::Handle(const BuildLine& line) { ProjectPage()->ShowBuildLine(TextOf(line)); }
+
+void CRAKOTesterDlg::Handle(const ExpressionValue& result) { context_.Results().Finish(result.ticket, {kCompletionDone, result.value}); }
+
+void CRAKOTesterDlg::Handle(const EnumeratedBreakpoints& result) {
+    if (result.list) DebugPage()->ShowBreakpointList(*result.list);
+    context_.Results().Finish(result.ticket, {kCompletionDone, {}});
 }
 
-void CRAKOTesterDlg::OnVantorLine(void* block) {
-    if (!block) return;
-    const auto& line = *static_cast<const LogLineBlock*>(block);
-    VantorPage()->AddVantorLine(line.level, QString::fromUtf8(line.text));
-}
+void CRAKOTesterDlg::Handle(const Failed& result) { context_.Results().Finish(result.ticket, {kCompletionFailed, {}}); }
+void CRAKOTesterDlg::Handle(const Succeeded& result) { context_.Results().Finish(result.ticket, {kCompletionDone, {}}); }
 
-void CRAKOTesterDlg::OnBuildOutput(void* block) { ProjectPage()->ShowBuildOutput(TextOf(text_block(block))); }
-void CRAKOTesterDlg::OnBuildLine(void* block) { ProjectPage()->ShowBuildLine(TextOf(text_block(block))); }
-
-void CRAKOTesterDlg::OnExpressionValue(void* block) {
-    if (!block) return;
-    SetLastExpressionValue(*static_cast<const ExpressionValueBlock*>(block));
-    SetCompletion(kCompletionDone);
-}
-
-void CRAKOTesterDlg::OnBreakpointList(void* block) {
-    if (!block) return;
-    DebugPage()->ShowBreakpointList(*static_cast<const BreakpointListBlock*>(block));
-    SetCompletion(kCompletionDone);
-}
-
-void CRAKOTesterDlg::OnFailed(void*) { SetCompletion(kCompletionFailed); }
-void CRAKOTesterDlg::OnSucceeded(void*) { SetCompletion(kCompletionDone); }
-
-void CRAKOTesterDlg::OnProgressInit(void* block) {
-    progressBar_->setRange(0, number_of(text_block(block)));
+// A range of 0 (or less) is drawn as an empty bar, not as the busy bar Qt
+// makes of it, and positions are kept inside the range.
+void CRAKOTesterDlg::Handle(const ProgressInit& progress) {
+    progressRange_ = std::max(number_of(progress), 0);
+    progressBar_->setRange(0, std::max(progressRange_, 1));
     progressBar_->setValue(0);
     progressText_.clear();
     MembersToControls();
     progressBar_->show();
 }
 
-void CRAKOTesterDlg::OnProgressText(void* block) {
-    progressText_ = TextOf(text_block(block));
+void CRAKOTesterDlg::Handle(const ProgressText& progress) {
+    progressText_ = TextOf(progress);
     MembersToControls();
 }
 
-void CRAKOTesterDlg::OnProgressSet(void* block) { progressBar_->setValue(number_of(text_block(block))); }
+void CRAKOTesterDlg::Handle(const ProgressSet& progress) { progressBar_->setValue(std::clamp(number_of(progress), 0, progressRange_)); }
 
-void CRAKOTesterDlg::OnProgressStop(void*) {
+void CRAKOTesterDlg::Handle(const ProgressStop&) {
     progressBar_->setValue(0);
     progressText_.clear();
     MembersToControls();
     progressBar_->hide();
+}
+
+// Closing waits for the command being served (a build may take minutes);
+// the status row says so meanwhile.
+void CRAKOTesterDlg::ShowClosingStatus() {
+    const std::optional<uint32_t> serving = context_.Commands().Serving();
+    if (!serving) return;
+    const bool building = *serving == PRJ_BUILD || *serving == PRJ_REBUILD || *serving == PRJ_CLEAN;
+    status_ = QString::fromLatin1(building ? kClosingDuringBuild : kClosingDuringCommand);
+    MembersToControls();
 }
 
 }  // namespace rako::tester

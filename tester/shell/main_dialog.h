@@ -1,15 +1,17 @@
 // The tester's main window: the five command pages in a tab container, the
 // status row (connection state, progress text and bar, the two log switches,
-// "Clear Log") and the main message log. It receives every notification and
-// owns the connection state the user sees.
+// "Clear Log") and the main message log. It owns the context it shares with
+// its pages, receives every notification and owns the connection state the
+// user sees.
 #pragma once
 
 #include <QIcon>
 #include <QString>
 #include <cstdint>
 
+#include "notification_hand_over.h"
 #include "platform/dialog.h"
-#include "platform/registered_message.h"
+#include "tester_context.h"
 
 class CRurudozSLOGBox;
 class QProgressBar;
@@ -22,7 +24,7 @@ class CProjectPage;
 class CDebugPage;
 class CVantorPage;
 
-class CRAKOTesterDlg : public CDialog, public MessageReceiver {
+class CRAKOTesterDlg : public CDialog, public NotificationSink {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 102;
@@ -41,7 +43,8 @@ public:
     CRAKOTesterDlg();
     ~CRAKOTesterDlg() override;
 
-    int32_t CurrentConnectionHandle() const { return connectionHandle_; }
+    int32_t CurrentConnectionHandle() const { return context_.CurrentHandle(); }
+    TesterContext& Context() { return context_; }
     CRurudozSLOGBox* MainLog() const { return log_; }
     CRAKOTesterTabs* Tabs() const { return tabs_; }
     CConnectionDlg* ConnectionPage() const;
@@ -58,8 +61,8 @@ public:
     // or, at the latest, when it is destroyed.
     void OnDestroy();
 
-    QObject* ReceiverObject() override { return this; }
-    intptr_t OnRegisteredMessage(int32_t kind, void* block) override;
+    // Dispatches to the handler of the notification's type.
+    void OnNotification(Notification& notification) override;
 
     void done(int result) override;
 
@@ -69,41 +72,38 @@ protected:
     void OnInitDialog() override;
 
 private:
-    // Notification handlers, one per kind (the table in the source).
-    void OnConnected(void* block);
-    void OnConnectionLost(void* block);
-    void OnNotConnected(void* block);
-    void OnLogLine(void* block);
-    void OnVantorLine(void* block);
-    void OnBuildOutput(void* block);
-    void OnBuildLine(void* block);
-    void OnExpressionValue(void* block);
-    void OnBreakpointList(void* block);
-    void OnFailed(void* block);
-    void OnSucceeded(void* block);
-    void OnProgressInit(void* block);
-    void OnProgressText(void* block);
-    void OnProgressSet(void* block);
-    void OnProgressStop(void* block);
-    struct NotifyHandler;
-    static const NotifyHandler kNotifyHandlers[];
+    // Notification handlers, one per type.
+    void Handle(const LogLine& line);
+    void Handle(const VantorLine& line);
+    void Handle(const Connected& connection);
+    void Handle(const ConnectionLost& connection);
+    void Handle(const NotConnected&);
+    void Handle(const BuildOutput& output);
+    void Handle(const BuildLine& line);
+    void Handle(const ProgressInit& progress);
+    void Handle(const ProgressText& progress);
+    void Handle(const ProgressSet& progress);
+    void Handle(const ProgressStop&);
+    void Handle(const ExpressionValue& result);
+    void Handle(const EnumeratedBreakpoints& result);
+    void Handle(const Failed& result);
+    void Handle(const Succeeded& result);
 
     void OnLogSwitchClicked();
     void ShowAboutBox();
+    void ShowClosingStatus();
 
     CRurudozSLOGBox* log_ = nullptr;
     CRAKOTesterTabs* tabs_ = nullptr;
     QString status_ = QStringLiteral("Not Connected");
     QString progressText_;
     QProgressBar* progressBar_ = nullptr;
+    int32_t progressRange_ = 0;
     int32_t rawData_ = 0;
     int32_t functionTrace_ = 0;
-    int32_t connectionHandle_ = -1;
     bool destroyed_ = false;
     QIcon icon_;
+    TesterContext context_{*this};
 };
-
-// The program's main dialog, set at the start of its initialisation.
-CRAKOTesterDlg* MainDialog();
 
 }  // namespace rako::tester

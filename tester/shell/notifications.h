@@ -1,41 +1,23 @@
-// Notifications to the main dialog: the registered message
-// "UWM_NOTIFY_DIALOG_DR3", sent synchronously with a kind and a heap block
-// that the sender allocates and the main dialog's handler frees. The command
-// thread and the library's threads (through the tester's callbacks) send
-// them; the sender waits until the GUI thread has handled each one.
+// Notifications to the main dialog: what the command thread and the
+// library's threads (through the tester's callbacks) tell the windows. Each
+// is a value of one of the types below, carried whole by the hand-over
+// (notification_hand_over.h) to the GUI thread and dispatched there with
+// std::visit.
 #pragma once
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "RAKO.h"
-#include "platform/registered_message.h"
 
 namespace rako::tester {
 
-inline constexpr char kNotifyMessageName[] = "UWM_NOTIFY_DIALOG_DR3";
-
-enum NotifyKind : int32_t {
-    NOTIFY_LOG_LINE = 0,          // LogLineBlock
-    NOTIFY_VNT_LINE = 1,          // LogLineBlock, level 0
-    NOTIFY_CONNECTED = 2,         // ConnectionBlock: handle, port
-    NOTIFY_CONNECTION_LOST = 3,   // ConnectionBlock: handle, 0
-    NOTIFY_NOT_CONNECTED = 4,     // no block
-    NOTIFY_BUILD_OUTPUT = 5,      // TextBlock
-    NOTIFY_EXPRESSION_VALUE = 6,  // TVAL as three 32-bit words
-    NOTIFY_BREAKPOINT_LIST = 7,   // BreakpointListBlock
-    NOTIFY_BUILD_LINE = 8,        // TextBlock
-    NOTIFY_PBAR_INIT = 9,         // TextBlock
-    NOTIFY_PBAR_TEXT = 10,        // TextBlock
-    NOTIFY_PBAR_SET = 11,         // TextBlock
-    NOTIFY_PBAR_STOP = 12,        // TextBlock
-    NOTIFY_FAILED = 13,           // no block
-    NOTIFY_SUCCEEDED = 14,        // no block
-};
-
-// Log levels of NOTIFY_LOG_LINE; the main log makes an entry kind of each.
+// Log levels of a log line; the main log makes an entry kind of each.
 enum LogLevel : int32_t {
     LEVEL_MESSAGE = 0,
     LEVEL_COMMENT = 1,
@@ -47,22 +29,9 @@ enum LogLevel : int32_t {
 
 inline constexpr size_t kLogTextMax = 4092;
 
-struct LogLineBlock {
-    int32_t level;
-    char text[4096];  // at most kLogTextMax characters, NUL-terminated
-};
-static_assert(sizeof(LogLineBlock) == 4100);
-
-struct ConnectionBlock {
-    int32_t handle;
-    int32_t port;
-};
-
-// n text bytes and a NUL; n + 8 bytes are allocated.
-struct TextBlock {
-    uint32_t length;
-    char text[1];
-};
+// Which posted request a result answers: requests are numbered from 1 in the
+// order the request queue takes them; 0 answers none in particular.
+using RequestTicket = uint64_t;
 
 inline constexpr int kBreakpointSlots = 128;
 struct BreakpointListBlock {
@@ -76,27 +45,70 @@ struct ExpressionValueBlock {
     uint32_t words[3];  // value type, low word, high word
 };
 
-// Where notifications go: the main dialog, or a test's recorder. Set before
-// the command thread starts and read afterwards.
-void SetNotifyReceiver(MessageReceiver* receiver);
-MessageReceiver* NotifyReceiver();
+// A text reported by the IDE, as many bytes as the message held.
+struct ReportedText {
+    std::string text;
+};
 
-// Sends one notification and waits until it is handled; the block belongs
-// to the message from here on.
-void SendNotification(NotifyKind kind, void* block = nullptr);
+struct LogLine {          // NOTIFY_LOG_LINE
+    int32_t level;
+    std::string text;     // at most kLogTextMax characters
+};
+struct VantorLine {       // NOTIFY_VNT_LINE
+    int32_t level;
+    std::string text;
+};
+struct Connected {        // NOTIFY_CONNECTED
+    int32_t handle;
+    int32_t port;
+};
+struct ConnectionLost {   // NOTIFY_CONNECTION_LOST
+    int32_t handle;
+};
+struct NotConnected {};   // NOTIFY_NOT_CONNECTED
+struct BuildOutput : ReportedText {};    // NOTIFY_BUILD_OUTPUT
+struct BuildLine : ReportedText {};      // NOTIFY_BUILD_LINE
+struct ProgressInit : ReportedText {};   // NOTIFY_PBAR_INIT
+struct ProgressText : ReportedText {};   // NOTIFY_PBAR_TEXT
+struct ProgressSet : ReportedText {};    // NOTIFY_PBAR_SET
+struct ProgressStop : ReportedText {};   // NOTIFY_PBAR_STOP
+struct ExpressionValue {  // NOTIFY_EXPRESSION_VALUE
+    RequestTicket ticket;
+    ExpressionValueBlock value;
+};
+struct EnumeratedBreakpoints {  // NOTIFY_BREAKPOINT_LIST; the block is large, so it travels by pointer
+    RequestTicket ticket;
+    std::shared_ptr<const BreakpointListBlock> list;
+};
+struct Failed {           // NOTIFY_FAILED
+    RequestTicket ticket;
+};
+struct Succeeded {        // NOTIFY_SUCCEEDED
+    RequestTicket ticket;
+};
 
-// Builders that send. When a block cannot be allocated nothing is sent.
-// The text is taken as it is (never read as a format) and cut to
-// kLogTextMax characters.
-void SendLogLine(NotifyKind kind, int32_t level, std::string_view text);
+using Notification = std::variant<LogLine, VantorLine, Connected, ConnectionLost, NotConnected, BuildOutput, BuildLine,
+                                  ProgressInit, ProgressText, ProgressSet, ProgressStop, ExpressionValue,
+                                  EnumeratedBreakpoints, Failed, Succeeded>;
+
+class NotificationHandOver;
+
+// Where the tester's notifications go: the hand-over of the running command
+// thread, set while it runs. The library's log callback carries no value of
+// the host's, so this one program-wide pointer is how the callbacks reach
+// it. Without a target, or without memory, a notification is dropped.
+void SetNotificationTarget(NotificationHandOver* handOver);
+void SendNotification(Notification notification);
+
+// A log line with the text taken as it is (never read as a format) and cut
+// to kLogTextMax characters.
+void SendLogLine(int32_t level, std::string_view text);
+void SendVantorLine(int32_t level, std::string_view text);
 // printf-style lines of the tester's own.
 void SendLogLineF(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void SendText(NotifyKind kind, const char* text, size_t length);
-void SendConnection(NotifyKind kind, int32_t handle, int32_t port);
 
-// Readers for the handler's side.
-inline QString TextOf(const TextBlock* block) {
-    return block ? QString::fromUtf8(block->text, static_cast<qsizetype>(block->length)) : QString();
+inline QString TextOf(const ReportedText& reported) {
+    return QString::fromUtf8(reported.text.data(), static_cast<qsizetype>(reported.text.size()));
 }
 
 }  // namespace rako::tester

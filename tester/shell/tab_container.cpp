@@ -27,23 +27,23 @@ constexpr DialogTemplate kEmptyPages[] = {
     {kVantorTemplate, "", kPageWidth, kPageHeight, {}},
 };
 
-template <class Page, class Factory>
-Page* make_page(const Factory& factory, QWidget* parent, int index) {
-    if (factory) return factory(parent);
-    return new Page(kEmptyPages[index - 1], parent);
+template <class Page>
+Page* make_page(const TabPageFactory<Page>& factory, QWidget* parent, TesterContext& context, int index) {
+    if (factory) return factory(parent, context);
+    return new Page(kEmptyPages[index - 1], parent, context);
 }
 }  // namespace
 
-CRAKOTesterTabs::CRAKOTesterTabs(QWidget* parent) : QTabWidget(parent) {}
+CRAKOTesterTabs::CRAKOTesterTabs(QWidget* parent, TesterContext& context) : QTabWidget(parent), context_(context) {}
 
 void CRAKOTesterTabs::CreatePages() {
     if (connection_) return;
     const TabPageFactories& factories = RegisteredTabPages();
-    connection_ = new CConnectionDlg(this);
-    general_ = make_page<CTabPage>(factories.general, this, kGeneral);
-    project_ = make_page<CProjectPage>(factories.project, this, kProject);
-    debug_ = make_page<CDebugPage>(factories.debug, this, kDebug);
-    vantor_ = make_page<CVantorPage>(factories.vantor, this, kVantor);
+    connection_ = new CConnectionDlg(this, context_);
+    general_ = make_page<CTabPage>(factories.general, this, context_, kGeneral);
+    project_ = make_page<CProjectPage>(factories.project, this, context_, kProject);
+    debug_ = make_page<CDebugPage>(factories.debug, this, context_, kDebug);
+    vantor_ = make_page<CVantorPage>(factories.vantor, this, context_, kVantor);
     const std::array<CTabPage*, kPageCount> pages = {connection_, general_, project_, debug_, vantor_};
     for (int i = 0; i < kPageCount; ++i) {
         Q_ASSERT(pages[i]->Layout().id == kPages[i].templateId);

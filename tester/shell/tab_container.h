@@ -16,7 +16,7 @@ public:
     static constexpr int kPageCount = 5;
     enum Page { kConnection = 0, kGeneral, kProject, kDebug, kVantor };
 
-    explicit CRAKOTesterTabs(QWidget* parent);
+    CRAKOTesterTabs(QWidget* parent, TesterContext& context);
 
     // Creates the five pages (registered ones, else empty dialogs) and adds
     // their tabs; the first is selected.
@@ -28,6 +28,7 @@ public:
     CVantorPage* VantorPage() const { return vantor_; }
 
 private:
+    TesterContext& context_;
     CConnectionDlg* connection_ = nullptr;
     CTabPage* general_ = nullptr;
     CProjectPage* project_ = nullptr;

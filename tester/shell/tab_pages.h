@@ -5,22 +5,20 @@
 // program calls rako::tester::RegisterTabPages(), declared by tester/tabs/ in
 // register_tabs.h, when the rako_tester_tabs library exists.
 //
-// A page is a CDialog with its own layout table (Role::ChildPage); it posts
-// request records with PostRequest (command_thread.h), reads the current
-// connection handle through MainDialog() (main_dialog.h), and waits for a
-// result with ResetCompletion / WaitForCompletion (completion.h):
+// A page is a CDialog with its own layout table (Role::ChildPage) and the
+// context it shares with the main dialog (tester_context.h): it posts
+// request records through it, reads the current connection handle from it,
+// and waits there for a result of its own:
 //
 //   class CDebugDlg : public CDebugPage {
 //       // the layout table, Exchange(), handlers...
 //       void OnRead() {
 //           ControlsToMembers();
-//           ResetCompletion();
-//           if (!PostRequest(CommandRequest(DBG_MEM_READ, MainDialog()->CurrentConnectionHandle(), &amem, size)))
-//               return;  // queue full or thread not running: dropped
-//           if (WaitForCompletion() == kCompletionDone) ...;  // done; what was read shows in the log
+//           const RequestRecord read = CommandRequest(DBG_MEM_READ, Context().CurrentHandle(), &amem, size);
+//           if (Context().PostAndWait(read).state == kCompletionDone) ...;  // what was read shows in the log
 //       }
 //   };
-//   RegisteredTabPages().debug = [](QWidget* parent) { return new CDebugDlg(parent); };
+//   RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) { return new CDebugDlg(parent, context); };
 #pragma once
 
 #include <QString>
@@ -29,13 +27,22 @@
 
 #include "notifications.h"
 #include "platform/dialog.h"
+#include "tester_context.h"
 
 namespace rako::tester {
 
 class CTabPage : public CDialog {
     Q_OBJECT
 public:
-    CTabPage(const DialogTemplate& layout, QWidget* parent) : CDialog(layout, Role::ChildPage, parent) {}
+    CTabPage(const DialogTemplate& layout, QWidget* parent, TesterContext& context)
+        : CDialog(layout, Role::ChildPage, parent), context_(context) {}
+    TesterContext& Context() const { return context_; }
+    // The current connection, and a post without waiting (false: dropped).
+    int32_t CurrentHandle() const { return context_.CurrentHandle(); }
+    bool PostRequest(const RequestRecord& record) const { return context_.PostRequest(record); }
+
+private:
+    TesterContext& context_;
 };
 
 // The Project page receives the build output (NOTIFY_BUILD_OUTPUT) and the
@@ -65,12 +72,14 @@ public:
 };
 
 // Factories of the pages after the Connection page; each makes its page as
-// a child of parent (which then owns it).
+// a child of parent (which then owns it) sharing the context.
+template <class Page>
+using TabPageFactory = std::function<Page*(QWidget* parent, TesterContext& context)>;
 struct TabPageFactories {
-    std::function<CTabPage*(QWidget* parent)> general;
-    std::function<CProjectPage*(QWidget* parent)> project;
-    std::function<CDebugPage*(QWidget* parent)> debug;
-    std::function<CVantorPage*(QWidget* parent)> vantor;
+    TabPageFactory<CTabPage> general;
+    TabPageFactory<CProjectPage> project;
+    TabPageFactory<CDebugPage> debug;
+    TabPageFactory<CVantorPage> vantor;
 };
 // The program's factories; set them before the main dialog is created.
 TabPageFactories& RegisteredTabPages();

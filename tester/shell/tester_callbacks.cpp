@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
 
 #include "notifications.h"
@@ -16,15 +18,22 @@ constexpr size_t kProgressTextOffset = 20;
 // PRJDATA: nLen, nCode, then the text.
 constexpr size_t kBuildTextOffset = 8;
 
+// The counted text of a report as the notification of its kind.
+using TextNotification = Notification (*)(std::string text);
+template <class Kind>
+Notification make(std::string text) {
+    return Kind{{std::move(text)}};
+}
+
 struct ProgressKind {
     uint32_t code;
-    NotifyKind notification;
+    TextNotification notification;
 };
 constexpr ProgressKind kProgressKinds[] = {
-    {PRJ_PBAR_INIT, NOTIFY_PBAR_INIT},
-    {PRJ_PBAR_STOP, NOTIFY_PBAR_STOP},
-    {PRJ_PBAR_SET, NOTIFY_PBAR_SET},
-    {PRJ_PBAR_TEXT, NOTIFY_PBAR_TEXT},
+    {PRJ_PBAR_INIT, make<ProgressInit>},
+    {PRJ_PBAR_STOP, make<ProgressStop>},
+    {PRJ_PBAR_SET, make<ProgressSet>},
+    {PRJ_PBAR_TEXT, make<ProgressText>},
 };
 
 uint32_t word_at(const DRWIRE_MSG& msg, size_t offset) {
@@ -37,12 +46,12 @@ size_t data_length(const DRWIRE_MSG& msg) { return std::min<size_t>(msg.nDataLen
 
 // Sends the counted text whose length word stands at lengthOffset and whose
 // characters start at textOffset, limited to what the message holds.
-void send_counted_text(NotifyKind kind, const DRWIRE_MSG& msg, size_t lengthOffset, size_t textOffset) {
+void send_counted_text(TextNotification kind, const DRWIRE_MSG& msg, size_t lengthOffset, size_t textOffset) {
     const size_t held = data_length(msg);
     if (held < lengthOffset + 4) return;
     const size_t room = held > textOffset ? held - textOffset : 0;
     const size_t n = std::min<size_t>(word_at(msg, lengthOffset), room);
-    SendText(kind, reinterpret_cast<const char*>(msg.aData + textOffset), n);
+    SendNotification(kind(std::string(reinterpret_cast<const char*>(msg.aData + textOffset), n)));
 }
 
 void on_progress(const DRWIRE_MSG& msg) {
@@ -54,17 +63,18 @@ void on_progress(const DRWIRE_MSG& msg) {
 }
 }  // namespace
 
-void RAKO_CALL TesterNotifyCallback(uint32_t, int32_t type, void* data) {
+// Nothing may leave a callback: a notification that finds no memory is not sent.
+void RAKO_CALL TesterNotifyCallback(uint32_t, int32_t type, void* data) try {
     if (!data) return;
     switch (type) {
     case RAKO_CB_DISCONNECTED: {
         int32_t handle = 0;
         std::memcpy(&handle, data, sizeof handle);
-        SendConnection(NOTIFY_CONNECTION_LOST, handle, 0);
+        SendNotification(ConnectionLost{handle});
         break;
     }
     case RAKO_CB_BUILD_OUTPUT:
-        send_counted_text(NOTIFY_BUILD_LINE, *static_cast<const DRWIRE_MSG*>(data), 0, kBuildTextOffset);
+        send_counted_text(make<BuildLine>, *static_cast<const DRWIRE_MSG*>(data), 0, kBuildTextOffset);
         break;
     case RAKO_CB_PBAR:
         on_progress(*static_cast<const DRWIRE_MSG*>(data));
@@ -72,6 +82,7 @@ void RAKO_CALL TesterNotifyCallback(uint32_t, int32_t type, void* data) {
     default:  // asynchronous reports reach the tester through the traffic log
         break;
     }
+} catch (const std::bad_alloc&) {
 }
 
 void RAKO_CALL TesterLogCallback(const char* text, int32_t length) {
@@ -79,9 +90,9 @@ void RAKO_CALL TesterLogCallback(const char* text, int32_t length) {
     const std::string_view entry(text, static_cast<size_t>(length));
     const TrafficClass traffic = ClassifyTraffic(entry);
     if (traffic.route == TrafficRoute::VantorLog) {
-        SendLogLine(NOTIFY_VNT_LINE, LEVEL_MESSAGE, entry);
+        SendVantorLine(LEVEL_MESSAGE, entry);
     } else {
-        SendLogLine(NOTIFY_LOG_LINE, traffic.level, entry);
+        SendLogLine(traffic.level, entry);
     }
 }
 

@@ -27,24 +27,28 @@ CThreadMsgQueue::CThreadMsgQueue() : slots_(new RequestRecord[kCapacity]) {}
 
 CThreadMsgQueue::~CThreadMsgQueue() = default;
 
-CThreadMsgQueue::Result CThreadMsgQueue::Put(const RequestRecord& record, int32_t waitMs) {
+CThreadMsgQueue::Result CThreadMsgQueue::Put(const RequestRecord& record, int32_t waitMs, uint64_t* ticket) {
     if (!hasRoom_.Pass(waitMs)) return kBusy;
     std::lock_guard<std::mutex> hold(lock_);
     if (count_ == 0) hasData_.Open();
     slots_[writeIndex_] = record;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
+    ++puts_;
+    if (ticket) *ticket = puts_;
     if (count_ < kCapacity) hasRoom_.Open();
     return kOk;
 }
 
-CThreadMsgQueue::Result CThreadMsgQueue::Take(RequestRecord& record) {
+CThreadMsgQueue::Result CThreadMsgQueue::Take(RequestRecord& record, uint64_t* ticket) {
     if (!hasData_.Pass(kTakeWaitMs)) return kBusy;
     std::lock_guard<std::mutex> hold(lock_);
     if (count_ == kCapacity) hasRoom_.Open();
     record = slots_[readIndex_];
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
+    ++takes_;
+    if (ticket) *ticket = takes_;
     if (count_ > 0) hasData_.Open();
     return kOk;
 }

@@ -38,10 +38,12 @@ public:
     CThreadMsgQueue();
     virtual ~CThreadMsgQueue();
 
-    // kBusy when no slot freed within waitMs (-1: without limit).
-    Result Put(const RequestRecord& record, int32_t waitMs);
+    // kBusy when no slot freed within waitMs (-1: without limit). Records
+    // are numbered from 1 as they are put; ticket (when given) receives the
+    // record's number, and the take of that record hands out the same one.
+    Result Put(const RequestRecord& record, int32_t waitMs, uint64_t* ticket = nullptr);
     // kBusy when no record arrived within 500 ms.
-    Result Take(RequestRecord& record);
+    Result Take(RequestRecord& record, uint64_t* ticket = nullptr);
 
 private:
     std::mutex lock_;
@@ -51,6 +53,8 @@ private:
     int32_t readIndex_ = 0;
     int32_t writeIndex_ = 0;
     int32_t count_ = 0;
+    uint64_t puts_ = 0;
+    uint64_t takes_ = 0;
 };
 
 }  // namespace rako::tester

@@ -5,8 +5,6 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
-#include "command_thread.h"
-#include "completion.h"
 #include "page_support.h"
 #include "platform/data_exchange.h"
 #include "platform/message_box.h"
@@ -167,7 +165,7 @@ constexpr ChangeButton kChangeButtons[] = {
 };
 }  // namespace
 
-CDebugDlg::CDebugDlg(QWidget* parent) : CDebugPage(kLayout, parent) {}
+CDebugDlg::CDebugDlg(QWidget* parent, TesterContext& context) : CDebugPage(kLayout, parent, context) {}
 
 void CDebugDlg::Exchange(DataExchange& dx) { dx.Text(kAddressLabel, addressLabel_); }
 
@@ -182,7 +180,7 @@ void CDebugDlg::OnInitDialog() {
         OnClicked(*this, button.id, [this, code = button.code] { PostCommand(code); });
     }
     for (const EnumerationButton& button : kEnumerationButtons) {
-        OnClicked(*this, button.id, [code = button.code, flags = button.flags] {
+        OnClicked(*this, button.id, [this, code = button.code, flags = button.flags] {
             PostRequest(EnumerationRequest(code, CurrentHandle(), flags));
         });
     }
@@ -211,23 +209,15 @@ void CDebugDlg::PostCommand(uint32_t code) { PostRequest(CommandRequest(code, Cu
 
 bool CDebugDlg::Submit(const DebugRequest& request) { return rako::tester::Submit(*this, request, control_for); }
 
-int32_t CDebugDlg::PostAndWait(const RequestRecord& record) {
-    ResetCompletion();
-    if (!PostRequest(record)) {
-        SetCompletion(kCompletionFailed);
-        return Completion();
-    }
-    return WaitForCompletion();
-}
-
 void CDebugDlg::OnCalcExpression() {
     const DebugRequest request = ExpressionRequest(CurrentHandle(), FieldText(kExpressionBox));
     if (!std::holds_alternative<RequestRecord>(request)) {
         Submit(request);
         return;
     }
-    if (PostAndWait(std::get<RequestRecord>(request)) == kCompletionDone) {
-        const ExpressionValueBlock& value = LastExpressionValue();
+    const Completion evaluated = Context().PostAndWait(std::get<RequestRecord>(request));
+    if (evaluated.state == kCompletionDone) {
+        const ExpressionValueBlock& value = evaluated.value;
         address_ = {value.words[1], value.words[2]};
         addressLabel_ = AddressLabelText(address_);
         MembersToControls();
@@ -245,11 +235,12 @@ void CDebugDlg::OnWriteRegister() {
         Submit(evaluation);
         return;
     }
-    if (PostAndWait(std::get<RequestRecord>(evaluation)) != kCompletionDone) {
+    const Completion evaluated = Context().PostAndWait(std::get<RequestRecord>(evaluation));
+    if (evaluated.state != kCompletionDone) {
         ShowRefusal(*this, kRegisterValueFailed, true, Control(kRegisterValueBox));
         return;
     }
-    Submit(RegisterSetRequest(CurrentHandle(), FieldText(kRegisterNameBox), LastExpressionValue()));
+    Submit(RegisterSetRequest(CurrentHandle(), FieldText(kRegisterNameBox), evaluated.value));
 }
 
 void CDebugDlg::OnCreateBreakpoint() {
@@ -282,7 +273,7 @@ void CDebugDlg::ShowBreakpointList(const BreakpointListBlock& block) { breakpoin
 
 void CDebugDlg::RefreshBreakpoints(int previousSelection) {
     breakpoints_.Clear();
-    PostAndWait(CommandRequest(DBG_ENUMERATE_BP, CurrentHandle()));
+    Context().PostAndWait(CommandRequest(DBG_ENUMERATE_BP, CurrentHandle()));
 
     QListWidget* list = List();
     const QSignalBlocker quiet(list);  // the refresh sets the buttons itself, without the selection change's beep

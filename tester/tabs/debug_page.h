@@ -1,8 +1,8 @@
 // The Debug page: entering and leaving the debugger, run control, memory
 // and registers through an evaluated address, the call stack, and the
 // breakpoints, which it lists as the IDE enumerates them after every change.
-// "CalcExpr.", "Write VTR" and the list refresh wait for their results with
-// the completion flag while the window keeps handling events.
+// "CalcExpr.", "Write VTR" and the list refresh wait, each for its own
+// result, while the window keeps handling events.
 #pragma once
 
 #include <QString>
@@ -63,7 +63,7 @@ public:
         kDisableBreakpointButton = 1350,
     };
 
-    explicit CDebugDlg(QWidget* parent);
+    CDebugDlg(QWidget* parent, TesterContext& context);
 
     void ShowBreakpointList(const BreakpointListBlock& block) override;
 
@@ -77,9 +77,6 @@ protected:
 private:
     void PostCommand(uint32_t code);
     bool Submit(const DebugRequest& request);
-    // Posts the request and handles events until the completion flag says
-    // how it ended; a request that cannot be posted counts as failed.
-    int32_t PostAndWait(const RequestRecord& record);
     void OnCalcExpression();
     void OnWriteRegister();
     void OnCreateBreakpoint();

@@ -2,9 +2,6 @@
 
 #include <QPushButton>
 
-#include "command_thread.h"
-#include "connection_dialog.h"
-#include "main_dialog.h"
 #include "request_record.h"
 
 namespace rako::tester {
@@ -35,8 +32,6 @@ constexpr ControlSpec kControls[] = {
 };
 constexpr DialogTemplate kLayout{kGeneralTemplate, "", kPageWidth, kPageHeight, kControls};
 
-int32_t current_handle() { return MainDialog() ? MainDialog()->CurrentConnectionHandle() : -1; }
-
 template <uint32_t Code>
 RequestRecord command(int32_t handle) {
     return CommandRequest(Code, handle);
@@ -64,13 +59,13 @@ constexpr PlainButton kPlainButtons[] = {
 };
 }  // namespace
 
-CGeneralDlg::CGeneralDlg(QWidget* parent) : CTabPage(kLayout, parent) {}
+CGeneralDlg::CGeneralDlg(QWidget* parent, TesterContext& context) : CTabPage(kLayout, parent, context) {}
 
 void CGeneralDlg::OnInitDialog() {
     CTabPage::OnInitDialog();
     for (const PlainButton& button : kPlainButtons) {
         connect(ControlAs<QPushButton>(button.id), &QPushButton::clicked, this,
-                [make = button.request] { PostRequest(make(current_handle())); });
+                [this, make = button.request] { PostRequest(make(CurrentHandle())); });
     }
     connect(ControlAs<QPushButton>(kExitButton), &QPushButton::clicked, this, &CGeneralDlg::OnExitClicked);
 }
@@ -80,8 +75,8 @@ void CGeneralDlg::OnInitDialog() {
 // after a change of the connection settings. It starts whether or not the
 // request could be posted.
 void CGeneralDlg::OnExitClicked() {
-    PostRequest(CommandRequest(GEN_EXIT, current_handle()));
-    if (MainDialog()) MainDialog()->ConnectionPage()->StartReconnectCycle();
+    PostRequest(CommandRequest(GEN_EXIT, CurrentHandle()));
+    Context().StartReconnectCycle();
 }
 
 }  // namespace rako::tester

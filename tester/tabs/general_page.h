@@ -23,7 +23,7 @@ public:
         kLastErrorButton = 1021,
     };
 
-    explicit CGeneralDlg(QWidget* parent);
+    CGeneralDlg(QWidget* parent, TesterContext& context);
 
 protected:
     void OnInitDialog() override;

@@ -5,12 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "main_dialog.h"
 #include "platform/message_box.h"
 
 namespace rako::tester {
-
-int32_t CurrentHandle() { return MainDialog() ? MainDialog()->CurrentConnectionHandle() : -1; }
 
 QString ControlText(const CDialog& page, int id) {
     QWidget* control = page.Control(id);

@@ -7,14 +7,11 @@
 #include <functional>
 #include <variant>
 
-#include "command_thread.h"
 #include "page_request.h"
 #include "platform/dialog.h"
+#include "tab_pages.h"
 
 namespace rako::tester {
-
-// The main dialog's current connection handle; -1 without a main dialog.
-int32_t CurrentHandle();
 
 // The text of the page's edit field, combo box or label.
 QString ControlText(const CDialog& page, int id);
@@ -29,8 +26,8 @@ void ShowRefusal(CDialog& page, const char* message, bool beep, QWidget* focus);
 // Posts the request, or shows its refusal with the focus in the control
 // that controlFor names for the refused field. True when it was posted.
 template <class Field, class ControlFor>
-bool Submit(CDialog& page, const PageRequest<Field>& request, ControlFor controlFor) {
-    if (const auto* record = std::get_if<RequestRecord>(&request)) return PostRequest(*record);
+bool Submit(CTabPage& page, const PageRequest<Field>& request, ControlFor controlFor) {
+    if (const auto* record = std::get_if<RequestRecord>(&request)) return page.PostRequest(*record);
     const auto& refusal = std::get<Refusal<Field>>(request);
     ShowRefusal(page, refusal.message, refusal.beep, page.Control(controlFor(refusal.focus)));
     return false;

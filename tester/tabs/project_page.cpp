@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
-#include "command_thread.h"
 #include "page_support.h"
 #include "platform/data_exchange.h"
 #include "platform/file_dialog.h"
@@ -98,7 +100,10 @@ QString& remembered_folder() {
 }
 }  // namespace
 
-CProjectDlg::CProjectDlg(QWidget* parent) : CProjectPage(kLayout, parent) {}
+CProjectDlg::CProjectDlg(QWidget* parent, TesterContext& context) : CProjectPage(kLayout, parent, context) {
+    outputFill_.setSingleShot(true);
+    connect(&outputFill_, &QTimer::timeout, this, &CProjectDlg::FillOutputSlice);
+}
 
 void CProjectDlg::Exchange(DataExchange& dx) {
     dx.Text(kBuildOutputBox, buildOutput_);
@@ -135,8 +140,8 @@ void CProjectDlg::OnInitDialog() {
     OnClicked(*this, kReadOptionButton, [this] { OnOption(false); });
     OnClicked(*this, kWriteOptionButton, [this] { OnOption(true); });
     OnClicked(*this, kLoadProjectButton, [this] { OnLoadProject(); });
-    OnClicked(*this, kUseSimButton, [] { PostRequest(DebugTargetRequest(CurrentHandle(), true)); });
-    OnClicked(*this, kUseTargetButton, [] { PostRequest(DebugTargetRequest(CurrentHandle(), false)); });
+    OnClicked(*this, kUseSimButton, [this] { PostRequest(DebugTargetRequest(CurrentHandle(), true)); });
+    OnClicked(*this, kUseTargetButton, [this] { PostRequest(DebugTargetRequest(CurrentHandle(), false)); });
 }
 
 QString CProjectDlg::FieldText(int id) const { return ControlText(*this, id); }
@@ -183,22 +188,45 @@ void CProjectDlg::OnLoadProject() {
 void CProjectDlg::ShowBuildOutput(const QString& text) {
     buildOutput_ = text.left(text.indexOf(QChar(u'\0')));
     buildOutput_.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    followingBuild_ = false;
-    MembersToControls();
+    auto* box = ControlAs<QPlainTextEdit>(kBuildOutputBox);
+    outputFill_.stop();
+    box->document()->setUndoRedoEnabled(false);
+    box->clear();
+    outputFilled_ = 0;
+    FillOutputSlice();
 }
 
-// Only the label and the new line change: moving all members into the
-// controls would set the whole output box again for every line.
+// The box takes the output in slices of lines, so that a long build's
+// output (100,000 lines) does not keep the window from its timers and input
+// for a fifth of a second; a short one is in the box at once.
+void CProjectDlg::FillOutputSlice() {
+    auto* box = ControlAs<QPlainTextEdit>(kBuildOutputBox);
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    QElapsedTimer clock;
+    clock.start();
+    while (outputFilled_ < buildOutput_.size()) {
+        qsizetype next = outputFilled_;
+        for (int lines = 0; lines < kOutputSliceLines && next < buildOutput_.size(); ++lines) {
+            const qsizetype lineEnd = buildOutput_.indexOf(QLatin1Char('\n'), next);
+            next = lineEnd < 0 ? buildOutput_.size() : lineEnd + 1;
+        }
+        end.insertText(buildOutput_.mid(outputFilled_, next - outputFilled_));
+        outputFilled_ = next;
+        if (outputFilled_ < buildOutput_.size() && clock.elapsed() >= kOutputSliceMs) {
+            outputFill_.start();
+            return;
+        }
+    }
+    box->document()->setUndoRedoEnabled(true);
+}
+
+// Only the label changes: the box keeps the last completed output until the
+// build's whole output replaces it.
 void CProjectDlg::ShowBuildLine(const QString& line) {
     buildLine_ = line;
     DataExchange dx(*this, DataExchange::Direction::ToControls);
     dx.Text(kBuildLineLabel, buildLine_);
-    auto* output = ControlAs<QPlainTextEdit>(kBuildOutputBox);
-    if (!followingBuild_) {
-        output->clear();
-        followingBuild_ = true;
-    }
-    output->appendPlainText(line);
 }
 
 }  // namespace rako::tester

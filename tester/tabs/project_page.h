@@ -1,10 +1,11 @@
 // The Project page: build, clean, cancel and download; groups and files;
 // option items of a target, group or file; loading and closing a project;
-// the debug target. It shows the output of the last build: line by line
-// while a build runs, then the whole output.
+// the debug target. It shows the whole output of the last completed build
+// and, beside it, the latest line of a running one.
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 #include "project_requests.h"
@@ -46,7 +47,7 @@ public:
         kBuildOutputBox = 1241,
     };
 
-    explicit CProjectDlg(QWidget* parent);
+    CProjectDlg(QWidget* parent, TesterContext& context);
 
     void ShowBuildOutput(const QString& text) override;
     void ShowBuildLine(const QString& line) override;
@@ -68,10 +69,14 @@ private:
     void OnLoadProject();
     QString FieldText(int id) const;
 
+    void FillOutputSlice();
+
+    static constexpr int kOutputSliceLines = 500;
+    static constexpr int kOutputSliceMs = 4;
     QString buildOutput_;
     QString buildLine_;
-    // The box shows a running build's lines; the next build starts it afresh.
-    bool followingBuild_ = false;
+    qsizetype outputFilled_ = 0;  // characters of the output already in the box
+    QTimer outputFill_;
 };
 
 }  // namespace rako::tester

@@ -10,10 +10,10 @@ namespace rako::tester {
 
 void RegisterTabPages() {
     TabPageFactories& pages = RegisteredTabPages();
-    pages.general = [](QWidget* parent) { return new CGeneralDlg(parent); };
-    pages.project = [](QWidget* parent) { return new CProjectDlg(parent); };
-    pages.debug = [](QWidget* parent) { return new CDebugDlg(parent); };
-    pages.vantor = [](QWidget* parent) { return new CVNTDlg(parent); };
+    pages.general = [](QWidget* parent, TesterContext& context) { return new CGeneralDlg(parent, context); };
+    pages.project = [](QWidget* parent, TesterContext& context) { return new CProjectDlg(parent, context); };
+    pages.debug = [](QWidget* parent, TesterContext& context) { return new CDebugDlg(parent, context); };
+    pages.vantor = [](QWidget* parent, TesterContext& context) { return new CVNTDlg(parent, context); };
 }
 
 }  // namespace rako::tester

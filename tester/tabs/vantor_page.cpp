@@ -20,7 +20,7 @@ constexpr char kLogFace[] = "Lucida Console";
 constexpr char kLogTitle[] = "VANTOR LOG";
 }  // namespace
 
-CVNTDlg::CVNTDlg(QWidget* parent) : CVantorPage(kLayout, parent) {}
+CVNTDlg::CVNTDlg(QWidget* parent, TesterContext& context) : CVantorPage(kLayout, parent, context) {}
 
 QWidget* CVNTDlg::CreateCustomControl(const ControlSpec& item) {
     if (item.id == kLogBox) return log_ = new CRurudozSLOGBox(this);

@@ -18,7 +18,7 @@ public:
     // Agent texts are cut to this many characters.
     static constexpr int kVantorTextMax = 1023;
 
-    explicit CVNTDlg(QWidget* parent);
+    CVNTDlg(QWidget* parent, TesterContext& context);
 
     // Level 0 adds a message entry, any other an error entry; the text is
     // shown as it is.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,32 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pf = rako::platform;
+
+// The live processes of a process group (zombies aside), from /proc.
+std::vector<pid_t> live_members(pid_t group) {
+    std::vector<pid_t> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // Fields after the command, which is in parentheses: state, ppid, pgrp.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (rest >> state >> ppid >> pgrp && pgrp == group && state != 'Z') found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+}
+
+// The signals a process ignores (the SigIgn mask of /proc/PID/status).
+unsigned long long ignored_signals(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    return ~0ull;
+}
 
 // A private folder with a copy of the stub under an awkward name, and the
 // stub's report file.
@@ -154,6 +181,43 @@ TEST_F(ProcessTest, EndWaitReturnsOnceTheIdeExitsAndGivesUpOnOneThatStays) {
     EXPECT_FALSE(pf::wait_process_end(process_, 200));
     EXPECT_GE(pf::tick_ms() - start, 200u);
     EXPECT_EQ(::kill(static_cast<pid_t>(process_.handle), 0), 0);
+}
+
+TEST_F(ProcessTest, IdeStartsWithDefaultSignalsInAGroupOfItsOwn) {
+    // What a host ignores (a command-line host ignores SIGPIPE, a shell's
+    // background job SIGINT) must not make the IDE deaf to them.
+    struct sigaction ignore {}, old_int {}, old_term {}, old_pipe {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGTERM, &ignore, &old_term);
+    ::sigaction(SIGPIPE, &ignore, &old_pipe);
+    const bool started = pf::start_ide(ide_.string(), 0, port_, process_);
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGTERM, &old_term, nullptr);
+    ::sigaction(SIGPIPE, &old_pipe, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
+    const pid_t pid = static_cast<pid_t>(process_.handle);
+    EXPECT_EQ(ignored_signals(pid) & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGPIPE - 1))), 0u);
+    EXPECT_EQ(::getpgid(pid), pid);
+    EXPECT_NE(::getpgid(pid), ::getpgrp());
+}
+
+TEST_F(ProcessTest, IdeBehindAWrapperScriptIsEndedWithIt) {
+    // The wrapper waits for the real IDE, as wrapper scripts do.
+    const fs::path wrapper = dir_ / "wrapper.sh", plain = dir_ / "ide";
+    fs::copy_file(ide_, plain);
+    std::ofstream(wrapper) << "#!/bin/sh\n'" << plain.string() << "' \"$@\"\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    ASSERT_TRUE(pf::start_ide(wrapper.string(), 0, port_, process_));
+    ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
+    const pid_t group = static_cast<pid_t>(process_.handle);
+    EXPECT_EQ(live_members(group).size(), 2u) << "the shell and the IDE it started";
+    pf::end_process(process_);
+    // The orphaned IDE is reaped by the system a moment after the kill.
+    for (int i = 0; i < 200 && !live_members(group).empty(); ++i) pf::sleep_ms(10);
+    EXPECT_TRUE(live_members(group).empty());
+    EXPECT_EQ(rako::platform::connect_loopback(port_), pf::kNoSocket);
 }
 
 TEST_F(ProcessTest, MissingProgramIsNotStarted) {

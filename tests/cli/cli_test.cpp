@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,12 @@ int free_port() {
     platform::close_socket(s);
     return port;
 }
+
+#ifdef _WIN32
+#define POSIX_ONLY(name) DISABLED_##name
+#else
+#define POSIX_ONLY(name) name
+#endif
 
 class Cli : public ::testing::Test {
 protected:
@@ -166,6 +173,14 @@ TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
         ASSERT_TRUE(obj->strings.count("type")) << line;
         const std::string& type = obj->strings.at("type");
         ++types[type];
+        EXPECT_EQ(obj->numbers["schema"], 1) << line;
+        // Results name their script step and line; addresses and core
+        // registers are hex strings alike.
+        const bool result = type != "progress" && type != "error";
+        EXPECT_TRUE(type == "progress" || contains(obj->strings["step"], "stdin:")) << line;
+        EXPECT_TRUE(!result || obj->numbers["script_line"] > 0) << line;
+        EXPECT_TRUE(!obj->strings.count("address") || obj->strings["address"].rfind("0x", 0) == 0) << line;
+        EXPECT_TRUE(type != "register" || obj->strings["kind"] != "core" || obj->strings.count("value")) << line;
         if (type == "value" && obj->strings["expression"] == "blinks") {
             saw_value = true;
             EXPECT_EQ(obj->numbers["value"], 0) << line;
@@ -175,6 +190,7 @@ TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
             saw_stop = true;
             EXPECT_EQ(obj->strings["function"], "led_toggle") << line;
             EXPECT_EQ(obj->strings["reason"], "EXEC") << line;
+            EXPECT_EQ(obj->strings["cause"], "breakpoint") << line;
         }
         if (type == "error") {
             saw_error = true;
@@ -217,6 +233,25 @@ TEST_F(Cli, BreakpointNotReachedInTimeExitsOne) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(contains(r.err, "the breakpoint was not reached within 0.5 s")) << r.err;
     EXPECT_TRUE(contains(r.out, ": halted\n")) << r.out;
+}
+
+TEST_F(Cli, RunShowsWhatTheTargetPrintsUnlessToldNotTo) {
+    Ran shown = run_rako({"--json", "run", project(), "--timeout", "0.5"});
+    EXPECT_EQ(shown.exit, 0) << shown.err;
+    std::vector<std::string> texts;
+    for (const std::string& line : shown.out_lines())
+        if (auto obj = parse_json_line(line); obj && obj->strings["type"] == "output") {
+            EXPECT_EQ(obj->numbers["channel"], 0) << line;
+            texts.push_back(obj->strings["text"]);
+        }
+    ASSERT_GE(texts.size(), 2u) << shown.out;
+    EXPECT_EQ(texts[0], "Blinky started");
+    EXPECT_EQ(texts[1], "blink 1");
+
+    Ran quiet = run_rako({"run", project(), "--timeout", "0.5", "--no-output"});
+    EXPECT_EQ(quiet.exit, 0) << quiet.err;
+    EXPECT_FALSE(contains(quiet.out, "blink 1")) << quiet.out;
+    EXPECT_TRUE(contains(quiet.out, ": halted\n")) << quiet.out;
 }
 
 TEST_F(Cli, ReadPrintsTheVariables) {
@@ -276,6 +311,79 @@ TEST_F(Cli, BadCommandLinesExitTwoWithoutAnIde) {
     }
 }
 
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;  // DIR stands for the test's folder
+    std::string message;
+};
+
+TEST_F(Cli, MistakesOnTheCommandLineSayWhatIsWrongBeforeAnythingRuns) {
+    const UsageCase cases[] = {
+        {"missing project file", {"load", "/nonexistent"}, "there is no project file '/nonexistent'"},
+        {"not a project", {"load", "DIR/src/main.c"}, "'DIR/src/main.c' is not a PROJECT"},
+        {"mistyped project folder", {"read", "DIR/projct", "blinks"}, "there is no project file 'DIR/projct'"},
+        {"mistyped folder where only a project goes", {"build", "DIR/projct"}, "there is no project file"},
+        {"log file that cannot be written", {"--log", "DIR/no-folder/traffic.log", "version"},
+         "--log: cannot write to 'DIR/no-folder/traffic.log': No such file or directory"},
+    };
+    set_env("RAKO_IDE", "no-such-ide-program");
+    for (const UsageCase& c : cases) {
+        std::vector<std::string> args;
+        std::string message = c.message;
+        for (std::string a : c.args) {
+            if (a.rfind("DIR", 0) == 0) a = dir.string() + a.substr(3);
+            args.push_back(a);
+        }
+        if (size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir.string());
+        Ran r = run_rako(args);
+        EXPECT_EQ(r.exit, 2) << c.name << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, message)) << c.name << "\n" << r.err;
+        EXPECT_FALSE(contains(r.err, "cannot launch")) << c.name;
+    }
+    // Under --json a bad command line is a JSON line too.
+    Ran json = run_rako({"--json", "--port", "99999", "version"});
+    EXPECT_EQ(json.exit, 2);
+    auto obj = parse_json_line(json.out.substr(0, json.out.find('\n')));
+    ASSERT_TRUE(obj) << json.out;
+    EXPECT_EQ(obj->strings["type"], "error");
+    EXPECT_EQ(obj->numbers["exit"], 2);
+}
+
+TEST_F(Cli, FailuresInTheTargetSayWhatIsWrong) {
+    const UsageCase cases[] = {
+        {"breakpoint on a line without code", {"run", "PROJECT", "--break", "main.c:27"},
+         "cannot set a breakpoint at 'main.c:27': there is no code at that line"},
+        {"memory that is not there", {"mem", "PROJECT", "0x50000000", "4"},
+         "target memory at 0x50000000 cannot be read: the IDE answers with memory access error 1 there"},
+    };
+    for (const UsageCase& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(a == "PROJECT" ? project() : a);
+        Ran r = run_rako(args);
+        EXPECT_EQ(r.exit, 1) << c.name << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
+    }
+}
+
+TEST_F(Cli, WritesToMemoryAndRegistersAreReadBackAndCheckedAgainstTheirType) {
+    const std::string script = "load " + project() +
+                               "\nmem write &blinks 7 0 0 0\nread blinks\nreg set XTAL 0x7A1200\nreg set AIN1 2.5\n"
+                               "reg set XTAL -1\nmem write 0x50000000 1\n";
+    Ran r = run_rako({"script", "--keep-going", "-"}, script);
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_TRUE(contains(r.out, "wrote 4 bytes at 0x20000000\nblinks = 7\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "XTAL = 8000000\nAIN1 = 2.5\n")) << r.out;
+    EXPECT_TRUE(contains(r.err, "stdin:6: reg: register XTAL holds a ulong: '-1' does not fit it")) << r.err;
+    EXPECT_TRUE(contains(r.err, "stdin:7: mem: target memory at 0x50000000 cannot be written")) << r.err;
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"mem", "write", "0x20000000", "256"}, {"mem", "write", "0x20000000"}, {"reg", "get", "XTAL", "1"},
+             {"reg", "set", "XTAL", "many"}}) {
+        Ran usage = run_rako(bad);
+        EXPECT_EQ(usage.exit, 2) << bad[0] << " " << bad[1] << "\n" << usage.err;
+    }
+}
+
 TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
     std::ofstream(dir / "steps.rako") << "# load once, then work in the same IDE\n"
                                       << "load \"" << project() << "\"\n"
@@ -320,22 +428,62 @@ TEST_F(Cli, ScriptWithABadLineRunsNothing) {
     EXPECT_TRUE(contains(r.err, "stdin:3: step: choose one of --over, --out and --instruction")) << r.err;
 }
 
-TEST_F(Cli, AnIdeReachedWithPortIsLeftRunningWithItsProject) {
+TEST_F(Cli, AnIdeReachedWithPortKeepsItsDebuggerAndTargetAcrossInvocations) {
     Program ide;
     const int port = start_ide(ide);
     ASSERT_NE(port, 0);
     const std::string at = std::to_string(port);
     Ran first = run_rako({"--port", at, "run", project(), "--break", "led_toggle"});
     EXPECT_EQ(first.exit, 0) << first.err;
-    // No PROJECT: the IDE's loaded and built one; rako left the debugger
-    // it had entered, so it enters it again.
-    Ran second = run_rako({"--port", at, "--json", "read", "blinks"});
-    EXPECT_EQ(second.exit, 0) << second.err;
-    EXPECT_TRUE(contains(second.out, "{\"type\":\"debug\",\"state\":\"started\"}")) << second.out;
-    EXPECT_TRUE(contains(second.out, "\"expression\":\"blinks\",\"value\":0")) << second.out;
-    EXPECT_FALSE(contains(second.out, "build-line")) << second.out;
+    EXPECT_TRUE(contains(first.out, "stopped at src/led.c:14 in led_toggle (")) << first.out;
+    // No PROJECT: the IDE's loaded and built one, still in the debugger
+    // where the last command left it: no new download, no reset.
+    Ran step1 = run_rako({"--port", at, "--json", "step", "--over"});
+    Ran step2 = run_rako({"--port", at, "--json", "step", "--over"});
+    EXPECT_EQ(step1.exit, 0) << step1.err;
+    EXPECT_EQ(step2.exit, 0) << step2.err;
+    EXPECT_FALSE(contains(step1.out, "\"type\":\"debug\"")) << step1.out;
+    auto line_of = [](const Ran& r) {
+        for (const std::string& l : r.out_lines())
+            if (auto obj = parse_json_line(l); obj && obj->strings["type"] == "stop") return obj->numbers["line"];
+        return 0.0;
+    };
+    EXPECT_NE(line_of(step1), 0);
+    EXPECT_NE(line_of(step1), line_of(step2)) << step1.out << step2.out;
+    // The breakpoint the first command set is still there.
+    Ran again = run_rako({"--port", at, "run"});
+    EXPECT_EQ(again.exit, 0) << again.err;
+    EXPECT_TRUE(contains(again.out, "in led_toggle (")) << again.out;
+    Ran read = run_rako({"--port", at, "read", "blinks"});
+    EXPECT_EQ(read.exit, 0) << read.err;
+    EXPECT_EQ(read.out, "blinks = 1\n");
+    EXPECT_FALSE(contains(read.out + again.out, "build-line")) << read.out;
     EXPECT_FALSE(wait_program(ide, 200)) << "rako ended an IDE it had not launched";
     end_program(ide);
+}
+
+// A Windows program gets its command line in the ANSI code page, which
+// cannot carry every UTF-8 path; POSIX passes the bytes as they are.
+TEST_F(Cli, POSIX_ONLY(JsonKeepsUtf8AndShowsOtherBytesAsReplacementCharacters)) {
+    // A project in a folder whose name is not ASCII, and a warning text
+    // with a byte that is not UTF-8.
+    const fs::path accented = dir / "proj \xc3\xa9";
+    fs::copy(RAKO_EXAMPLE_PROJECT_DIR, accented, fs::copy_options::recursive);
+    std::ofstream(accented / "src/main.c", std::ios::app) << "#warning odd \xff byte\n";
+    Ran r = run_rako({"--json", "build", accented.string()});
+    EXPECT_EQ(r.exit, 0) << r.err << r.out;
+    bool loaded = false, warned = false;
+    for (const std::string& line : r.out_lines()) {
+        auto obj = parse_json_line(line);
+        ASSERT_TRUE(obj) << "not one valid JSON object: " << line;
+        if (obj->strings["type"] == "load") loaded = obj->strings["project"] == (accented / "blinky.dr2").string();
+        if (contains(obj->strings["text"], "warning: odd")) {
+            warned = true;
+            EXPECT_TRUE(contains(obj->strings["text"], "odd \xef\xbf\xbd byte")) << line;
+        }
+    }
+    EXPECT_TRUE(loaded) << r.out;
+    EXPECT_TRUE(warned) << r.out;
 }
 
 struct ScenarioCase {
@@ -361,6 +509,12 @@ TEST_P(CliScenario, FailuresOfTheIdeHaveTheirExitStatusAndRecord) {
     Ran r = run_rako(args);
     EXPECT_EQ(r.exit, c.exit) << r.err;
     for (const std::string& m : c.messages) EXPECT_TRUE(contains(r.err, m)) << m << "\n" << r.err;
+    // Each detail line once, also where two reports of the command said it.
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("rako:   ", 0) != 0) continue;
+        EXPECT_EQ(count_of(r.err, line + "\n"), 1u) << line << "\n" << r.err;
+    }
     end_program(ide);
 }
 
@@ -378,7 +532,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"read", "PROJECT", "blinks"}, 1,
                      {"entering the debugger failed", "DR_STATUS_VERIFY_FAILED", "Verify failed at 0x00000104"}},
         ScenarioCase{"NoAnswerInTime", "GEN_GET_VERSION drop", {"version", "--remote"}, 1,
-                     {"remote status DR_STATUS_TIMEOUT", "Timed out waiting for a response"}}),
+                     {"remote status DR_STATUS_TIMEOUT", "Timed out waiting for a response"}},
+        ScenarioCase{"MessageBoxDuringTheBuild", "PRJ_BUILD msgbox DR_STATUS_FAILED The toolchain licence has expired",
+                     {"build", "PROJECT"}, 0,
+                     {"rako: the IDE shows a message (DR_STATUS_FAILED): The toolchain licence has expired"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, VersionNeedsNoIde) {
@@ -388,11 +545,6 @@ TEST_F(Cli, VersionNeedsNoIde) {
     EXPECT_TRUE(contains(r.out, "library 2.07")) << r.out;
 }
 
-#ifdef _WIN32
-#define POSIX_ONLY(name) DISABLED_##name
-#else
-#define POSIX_ONLY(name) name
-#endif
 
 // Signals and finding the IDE's process by its command line are POSIX here.
 TEST_F(Cli, POSIX_ONLY(KilledIdeDuringABuildGivesExitFour)) {
@@ -423,6 +575,80 @@ TEST_F(Cli, POSIX_ONLY(InterruptDuringABuildCancelsItAndLeavesNoIdeBehind)) {
     EXPECT_EQ(*code, 130) << rako.err();
     EXPECT_TRUE(contains(rako.out(), "Build cancelled.")) << rako.out();
     EXPECT_TRUE(contains(rako.err(), "the build was cancelled by Ctrl+C")) << rako.err();
+    EXPECT_FALSE(process_exists(ide));
+    EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
+}
+
+TEST_F(Cli, POSIX_ONLY(LaunchTimeOutEndsAnIdeThatDoesNotComeUp)) {
+    const std::string marker = "62." + std::to_string(own_process_id());
+    const fs::path ide = dir / "hanging-ide.sh";
+    std::ofstream(ide) << "#!/bin/sh\nsleep " << marker << "\n";
+    fs::permissions(ide, fs::perms::owner_all);
+    const auto start = std::chrono::steady_clock::now();
+    Ran r = run_rako({"--launch-timeout", "0.5", "--ide", ide.string(), "build", project()});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(r.exit, 3) << r.err;
+    EXPECT_TRUE(contains(r.err, "did not come up within 0.5 s (--launch-timeout)")) << r.err;
+    EXPECT_EQ(find_process_with_args({"sleep", marker}), 0u);
+}
+
+TEST_F(Cli, QuietPrintsOnlyFailuresAndVerboseSaysWhatRakoDoes) {
+    Ran quiet = run_rako({"-q", "build", project()});
+    EXPECT_EQ(quiet.exit, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    Ran verbose = run_rako({"-v", "build", project()});
+    EXPECT_EQ(verbose.exit, 0) << verbose.err;
+    EXPECT_TRUE(contains(verbose.err, "rako: launching ")) << verbose.err;
+    EXPECT_FALSE(contains(verbose.err, "[-->]")) << "the traffic is --trace's";
+    EXPECT_TRUE(contains(verbose.out, "build: ok")) << verbose.out;
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int exit;
+};
+
+// An IDE that never comes up, behind a wrapper script that waits for it:
+// the signal ends rako at once, and the wrapper's child with it.
+TEST_F(Cli, POSIX_ONLY(SignalWhileTheIdeIsLaunchedEndsRakoAndTheWholeIde)) {
+    for (const SignalCase c : {SignalCase{"Ctrl+C", 2, 130}, SignalCase{"SIGTERM", 15, 143}}) {
+        const std::string marker = "61." + std::to_string(own_process_id()) + std::to_string(c.signal);
+        const fs::path ide = dir / "hanging-ide.sh";
+        std::ofstream(ide) << "#!/bin/sh\nsleep " << marker << "\n";
+        fs::permissions(ide, fs::perms::owner_all);
+        RakoProcess rako({"--ide", ide.string(), "build", project()});
+        uint32_t child = 0;
+        for (int i = 0; i < 500 && !child; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            child = find_process_with_args({"sleep", marker});
+        }
+        ASSERT_NE(child, 0u) << c.name;
+        const auto start = std::chrono::steady_clock::now();
+        rako.send_signal(c.signal);
+        auto code = rako.wait(5000);
+        ASSERT_TRUE(code) << c.name << ": rako did not end: " << rako.err();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_EQ(*code, c.exit) << c.name << "\n" << rako.err();
+        EXPECT_TRUE(contains(rako.err(), std::string("interrupted by ") + c.name)) << rako.err();
+        for (int i = 0; i < 200 && process_exists(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(process_exists(child)) << c.name << ": the IDE behind the wrapper survived";
+    }
+}
+
+TEST_F(Cli, POSIX_ONLY(ClosedStandardOutputCancelsTheBuildAndEndsTheIde)) {
+    const std::string port = std::to_string(free_port());
+    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()}, "", true);
+    // As `| head -2`: two lines, then the reader goes.
+    ASSERT_TRUE(rako.read_line());
+    ASSERT_TRUE(rako.read_line());
+    const uint32_t ide = find_process_with_args({"-s" + port});
+    ASSERT_NE(ide, 0u);
+    rako.close_pipe();
+    auto code = rako.wait(60000);
+    ASSERT_TRUE(code) << "rako did not end: " << rako.err();
+    EXPECT_EQ(*code, 141) << rako.err();
+    EXPECT_TRUE(contains(rako.err(), "the build was cancelled by the closed standard output")) << rako.err();
     EXPECT_FALSE(process_exists(ide));
     EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
 }

@@ -1,4 +1,4 @@
-// A strict parser for one line of rako --json output: a flat JSON object
+// One line of rako --json output, parsed strictly: a flat JSON object
 // whose values are strings, numbers, booleans or null.
 #pragma once
 

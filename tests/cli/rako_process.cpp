@@ -1,6 +1,7 @@
 #include "rako_process.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -56,11 +57,13 @@ HANDLE inheritable(const fs::path& p, bool write) {
 
 }  // namespace
 
-RakoProcess::RakoProcess(const std::vector<std::string>& args, const std::string& input) : dir_(fresh_dir()) {
+RakoProcess::RakoProcess(const std::vector<std::string>& args, const std::string& input, bool to_pipe)
+    : dir_(fresh_dir()) {
     std::ofstream(dir_ / "in", std::ios::binary) << input;
     std::vector<std::string> argv = {RAKO_CLI_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
 #ifdef _WIN32
+    (void)to_pipe;
     std::string line;
     for (const auto& a : argv) line += (line.empty() ? "" : " ") + quoted_argument(a);
     HANDLE in = inheritable(dir_ / "in", false), out = inheritable(dir_ / "out", true),
@@ -83,7 +86,13 @@ RakoProcess::RakoProcess(const std::vector<std::string>& args, const std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, (dir_ / "in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out_pipe[2] = {-1, -1};
+    if (to_pipe && ::pipe2(out_pipe, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+        pipe_ = out_pipe[0];
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -91,6 +100,7 @@ RakoProcess::RakoProcess(const std::vector<std::string>& args, const std::string
     pid_t pid = 0;
     if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) handle_ = pid;
     posix_spawn_file_actions_destroy(&actions);
+    if (out_pipe[1] >= 0) ::close(out_pipe[1]);
 #endif
 }
 
@@ -105,6 +115,7 @@ RakoProcess::~RakoProcess() {
         ::waitpid(pid_t(handle_), nullptr, 0);
 #endif
     }
+    close_pipe();
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }
@@ -145,10 +156,34 @@ bool RakoProcess::wait_for_output(const std::string& text, int timeout_ms) const
     return true;
 }
 
-void RakoProcess::interrupt() {
+void RakoProcess::send_signal(int signal) {
 #ifndef _WIN32
-    if (handle_) ::kill(pid_t(handle_), SIGINT);
+    if (handle_) ::kill(pid_t(handle_), signal);
+#else
+    (void)signal;
 #endif
+}
+
+std::optional<std::string> RakoProcess::read_line() {
+    std::string line;
+#ifndef _WIN32
+    char c = 0;
+    while (pipe_ >= 0) {
+        ssize_t n = ::read(pipe_, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        if (c == '\n') return line;
+        line += c;
+    }
+#endif
+    return std::nullopt;
+}
+
+void RakoProcess::close_pipe() {
+#ifndef _WIN32
+    if (pipe_ >= 0) ::close(pipe_);
+#endif
+    pipe_ = -1;
 }
 
 std::vector<std::string> Ran::out_lines() const {

@@ -12,7 +12,9 @@ namespace rako::test {
 
 class RakoProcess {
 public:
-    RakoProcess(const std::vector<std::string>& args, const std::string& input = "");
+    // to_pipe (POSIX): standard output goes to a pipe this side reads with
+    // read_line and may close, as `rako ... | head` does.
+    RakoProcess(const std::vector<std::string>& args, const std::string& input = "", bool to_pipe = false);
     ~RakoProcess();
     RakoProcess(const RakoProcess&) = delete;
     RakoProcess& operator=(const RakoProcess&) = delete;
@@ -25,11 +27,17 @@ public:
     // Waits until standard output holds text; false after timeout_ms.
     bool wait_for_output(const std::string& text, int timeout_ms) const;
     // As Ctrl+C does (POSIX).
-    void interrupt();
+    void interrupt() { send_signal(2); }
+    // SIGINT (2), SIGTERM (15) (POSIX).
+    void send_signal(int signal);
+    // One line from the pipe (without its line feed); nullopt at its end.
+    std::optional<std::string> read_line();
+    void close_pipe();
 
 private:
     std::filesystem::path dir_;
     intptr_t handle_ = 0;
+    int pipe_ = -1;  // read end of standard output's pipe
 };
 
 struct Ran {

@@ -53,7 +53,7 @@ TEST_F(LogWiringTest, NotificationsAreTaggedByKind) {
     EXPECT_EQ(tag(e[0]), "<==");
     EXPECT_EQ(e[0].substr(18), "[DBG_CALLBACK         ] [OK]");
     EXPECT_EQ(tag(e[1]), "VNT");
-    EXPECT_EQ(e[1].substr(18), "[VNT_MESSAGE          ] [???]");
+    EXPECT_EQ(e[1].substr(18), "[VNT_MESSAGE          ] [???] ..");
 }
 
 TEST_F(LogWiringTest, RawDumpFollowsEachMessageWhileSwitchedOn) {

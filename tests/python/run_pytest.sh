@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Python package into a fresh virtual environment (Debian's
-# Python, its pytest and setuptools, nothing from a package index) and runs
-# its tests against the built library and simulated IDE.
+# The Python package as the README installs it, then its tests.
 #   run_pytest.sh <work-dir> <package-source>
+# 1. The README's two install lines exactly as written, with the python3 a
+#    user finds first on PATH (which need not be Debian's), from a folder
+#    where ./python is the package: the package must install and import,
+#    and nothing may be left in the source tree.
+# 2. The tests, with Debian's Python and its pytest, installed the same way.
 set -euo pipefail
 work="$1"
 source_dir="$2"
-python=/usr/bin/python3
 
 rm -rf "$work"
-mkdir -p "$work"
-"$python" -m venv --system-site-packages "$work/venv"
-# Built from a copy, so the source tree gets no build folders.
-cp -r "$source_dir" "$work/package"
-rm -rf "$work/package/tests"
-"$work/venv/bin/pip" install --quiet --no-index --no-build-isolation --disable-pip-version-check "$work/package"
-cd "$work"
-exec "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$source_dir/tests"
+mkdir -p "$work/readme" "$work/debian"
+ln -s "$source_dir" "$work/readme/python"
+(
+  cd "$work/readme"
+  python3 -m venv --system-site-packages venv
+  venv/bin/pip install --no-build-isolation ./python
+  venv/bin/python -c "import rako; print('README install:', rako.__file__, rako.__version__)"
+)
+left=$(find "$source_dir" -maxdepth 2 \( -name build -o -name '*.egg-info' -o -name dist \) -print)
+if [ -n "$left" ]; then
+  echo "the install left build output in the source tree: $left" >&2
+  exit 1
+fi
+
+cd "$work/debian"
+/usr/bin/python3 -m venv --system-site-packages venv
+venv/bin/pip install --quiet --no-index --no-build-isolation --disable-pip-version-check "$source_dir"
+exec venv/bin/python -m pytest -q -p no:cacheprovider "$source_dir/tests"

@@ -207,11 +207,22 @@ TEST(LogFormat, GoldenMessageEntries) {
          "[<==] [PRJ_ENUM_GROUPS_START] [OK]"},
         {"debug callback", N, DBG_CALLBACK, {}, "[<==] [DBG_CALLBACK         ] [OK]"},
         {"direct progress notification", N, PRJ_PBAR_INIT, {}, "[<==] [PRJ_PBAR_INIT        ] [???]"},
-        {"target-agent message", V, VNT_MESSAGE, prefix(DBG_ENTER).chars("hello"sv),
-         "[VNT] [VNT_MESSAGE          ] [???]"},
+        {"target-agent message", V, VNT_MESSAGE, Bytes().u32(1).u32(5).chars("hello\0"sv),
+         "[VNT] [VNT_MESSAGE          ] [???] ........hello."},
+        {"target-agent message, control bytes", V, VNT_MESSAGE, Bytes().chars("a\tb\x7f\xe9\0"sv),
+         "[VNT] [VNT_MESSAGE          ] [???] a.b..."},
+        {"target-agent message without data", V, VNT_MESSAGE, {}, "[VNT] [VNT_MESSAGE          ] [???]"},
     };
     for (const Golden& c : cases)
         EXPECT_EQ(entry(c.direction, c.code, c.data), std::string("\n00:00:00.00 ") + c.expected) << c.what;
+}
+
+// However long the agent's message, its entry shows a bounded part of it,
+// read from exactly the bytes the message holds.
+TEST(LogFormat, VantorPayloadIsCutToABoundedLength) {
+    const std::vector<unsigned char> payload(5000, 'x');
+    EXPECT_EQ(summary_of_exact(V, VNT_MESSAGE, payload), "[???] " + std::string(256, 'x'));
+    EXPECT_EQ(summary_of_exact(V, VNT_MESSAGE, {'o', 'k'}), "[???] ok");
 }
 
 TEST(LogFormat, NameAndSummarySitAtFixedColumns) {

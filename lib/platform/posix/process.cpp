@@ -23,8 +23,12 @@ namespace {
 constexpr uint32_t kWatchIntervalMs = 5;
 
 // Spawn settings that give the IDE a clean start whatever the host did to
-// its own process: only descriptors 0, 1 and 2, no blocked signals, and the
-// default action for SIGPIPE, which hosts often ignore.
+// its own process: only descriptors 0, 1 and 2, no blocked signals, the
+// default action for every signal (hosts often ignore SIGPIPE, SIGINT or
+// SIGTERM, and an IDE that inherited that could not be stopped), and a
+// process group of its own, so that what the IDE starts (a wrapper script's
+// real IDE) is ended with it, and a Ctrl+C meant for the host does not
+// reach it first.
 struct SpawnSettings {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -38,12 +42,15 @@ struct SpawnSettings {
         }
         sigset_t none, defaults;
         sigemptyset(&none);
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
+        sigfillset(&defaults);
+        sigdelset(&defaults, SIGKILL);
+        sigdelset(&defaults, SIGSTOP);
         ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
              posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
              posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+             posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+             posix_spawnattr_setflags(&attributes,
+                                      POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0;
         if (!ok) release();
     }
     ~SpawnSettings() {
@@ -59,11 +66,17 @@ private:
     }
 };
 
-// True when the process has ended (it is reaped now, or was before).
+// True when the process has ended (it is reaped now, or was before). What
+// it left running in its group is ended first, while the unreaped process
+// still holds the group's id.
 bool reap_if_exited(Process& p) {
     if (p.handle <= 0) return true;
+    const pid_t pid = static_cast<pid_t>(p.handle);
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+        ::kill(-pid, SIGKILL);
     int status = 0;
-    pid_t r = ::waitpid(static_cast<pid_t>(p.handle), &status, WNOHANG);
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == 0 || (r < 0 && errno == EINTR)) return false;
     // Reaped now, or not our child any more (a host that ignores SIGCHLD
     // has it reaped by the system): either way its id is no longer ours.
@@ -126,11 +139,12 @@ bool wait_process_end(Process& p, int timeout_ms) {
 }
 
 void end_process(Process& p) {
-    // Only a child that has not been reaped still owns its id; signalling
-    // anything else could hit an unrelated process.
+    // Only a child that has not been reaped still owns its id, and with it
+    // the id of its process group; signalling anything else could hit an
+    // unrelated process.
     if (!reap_if_exited(p)) {
         const pid_t pid = static_cast<pid_t>(p.handle);
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,7 +141,8 @@ QWidget* CDialog::CreateControl(const ControlSpec& item) {
     case ControlKind::PushButton:
     case ControlKind::DefaultButton: {
         auto* button = new QPushButton(text, this);
-        button->setAutoDefault(false);
+        // As in the platform's dialogs, Enter presses the button that has the focus.
+        button->setAutoDefault(true);
         button->setDefault(item.kind == ControlKind::DefaultButton);
         return button;
     }
@@ -185,6 +187,14 @@ void CDialog::accept() {
 
 void CDialog::reject() {
     if (role_ == Role::TopLevel) QDialog::reject();
+}
+
+void CDialog::contextMenuEvent(QContextMenuEvent* event) {
+    if (role_ == Role::ChildPage) {
+        event->ignore();
+        return;
+    }
+    QDialog::contextMenuEvent(event);
 }
 
 }  // namespace rako::tester

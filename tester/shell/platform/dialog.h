@@ -56,6 +56,11 @@ public:
     void reject() override;
 
 protected:
+    // A child page has no menu of its own: the right button there opens the
+    // window's.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+protected:
     // The dialog's bindings of members to controls.
     virtual void Exchange(DataExchange&) {}
     // Controls of kind Custom; the dialog owns what it returns (as parent).

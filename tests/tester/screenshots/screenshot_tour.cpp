@@ -28,7 +28,6 @@ int run_tour(const QDir& out) {
     test::TemporarySettings settings;
     settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
     const int port = test::FreeLoopbackPort();
-    SetPortPool(port, port);
     QTemporaryDir project;
     if (!test::CopyExampleProject(project.path())) {
         std::fprintf(stderr, "screenshot tour: cannot copy the example project\n");
@@ -37,6 +36,7 @@ int run_tour(const QDir& out) {
 
     RegisterTabPages();
     auto dialog = std::make_unique<CRAKOTesterDlg>();
+    dialog->Context().Commands().SetPortPool(port, port);
     dialog->Create();
     dialog->show();
     tour::Tour tour{*dialog, project.filePath(QStringLiteral("blinky.dr2"))};

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +37,7 @@ bool show_versions(Tour& tour) {
     auto* page = qobject_cast<CTabPage*>(tour.dialog.Tabs()->widget(CRAKOTesterTabs::kGeneral));
     page->ControlAs<QPushButton>(CGeneralDlg::kLocalVersionButton)->click();
     page->ControlAs<QPushButton>(CGeneralDlg::kRemoteVersionButton)->click();
-    PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
+    tour.dialog.Context().PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
     if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("Error occurred: DBG_STEP_INTO")); }))
         return fail("the General page's lines did not show");
     return true;
@@ -49,13 +48,13 @@ bool run_example_program(Tour& tour) {
     const int32_t handle = tour.dialog.CurrentConnectionHandle();
     for (const RequestRecord& request : {test::LoadProjectRequest(tour.exampleProject, handle), CommandRequest(PRJ_BUILD, handle),
                                          CommandRequest(DBG_ENTER, handle), CommandRequest(DBG_START_EXECUTION, handle)}) {
-        if (!tour.WaitFor([&] { return PostRequest(request); })) return fail("the command thread takes no requests");
+        if (!tour.WaitFor([&] { return tour.dialog.Context().PostRequest(request); })) return fail("the command thread takes no requests");
     }
     const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg&>(*tour.dialog.VantorPage()).Log();
     const int before = test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE"));
     if (!tour.WaitFor([&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
         return fail("no agent messages from the example program");
-    PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
+    tour.dialog.Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
     if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION")); }))
         return fail("the example program did not stop");
     return true;
@@ -68,7 +67,6 @@ CProjectDlg& project_page(Tour& tour) { return static_cast<CProjectDlg&>(*tour.d
 CDebugDlg& debug_page(Tour& tour) { return static_cast<CDebugDlg&>(*tour.dialog.DebugPage()); }
 void click(CDialog& page, int id) { page.ControlAs<QPushButton>(id)->click(); }
 void type(CDialog& page, int id, const QString& text) { page.ControlAs<QLineEdit>(id)->setText(text); }
-QString build_box(Tour& tour) { return project_page(tour).ControlAs<QPlainTextEdit>(CProjectDlg::kBuildOutputBox)->toPlainText(); }
 
 // The Project page while a rebuild runs: the example project loaded through
 // "Load Project...", with a source that warns a few hundred times.
@@ -86,7 +84,7 @@ bool show_build_running(Tour& tour) {
     type(page, CProjectDlg::kFileNameBox, QStringLiteral("src/warnings.c"));
     click(page, CProjectDlg::kAddFileButton);
     click(page, CProjectDlg::kRebuildButton);
-    if (!tour.WaitFor([&] { return build_box(tour).count(QStringLiteral("warning:")) >= 12; })) return fail("the rebuild shows no lines");
+    if (!tour.WaitFor([&] { return page.BuildLineText().contains(QStringLiteral("warning:")); })) return fail("the rebuild shows no lines");
     return true;
 }
 

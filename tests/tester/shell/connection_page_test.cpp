@@ -42,6 +42,7 @@ class ConnectionPageTest : public QObject {
 
     CRAKOTesterDlg& open_dialog() {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
+        dialog_->Context().Commands().SetPortPool(poolPort_, poolPort_);
         dialog_->Create();
         return *dialog_;
     }
@@ -59,7 +60,6 @@ private slots:
         settings_ = std::make_unique<test::TemporarySettings>();
         poolPort_ = test::FreeLoopbackPort();
         QVERIFY(poolPort_ > 0);
-        SetPortPool(poolPort_, poolPort_);
     }
     void cleanup() {
         dialog_.reset();
@@ -183,8 +183,8 @@ private slots:
 
     void settingsAreWrittenAtTheEndInTheirOrderAfterTheLibraryIsShutDown() {
         QStringList written;
-        settings::SetWriteObserver([&written](const QString& section, const QString& name) {
-            written << section + QLatin1Char('/') + name + (CommandThreadRunning() ? QStringLiteral(" (running)") : QString());
+        settings::SetWriteObserver([this, &written](const QString& section, const QString& name) {
+            written << section + QLatin1Char('/') + name + (dialog_ && dialog_->Context().Commands().Running() ? QStringLiteral(" (running)") : QString());
         });
         open_dialog();
         page().StopConnectTimer();

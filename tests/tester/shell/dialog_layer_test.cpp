@@ -6,17 +6,20 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 #include "platform/message_pump.h"
-#include "platform/registered_message.h"
+#include "notification_hand_over.h"
 #include "platform/settings_store.h"
 #include "tester_fixture.h"
 
@@ -29,6 +32,8 @@ constexpr ControlSpec kControls[] = {
     {2002, ControlKind::CheckBox, "Enabled", 4, 20, 60, 10, kStyleNone},
     {2003, ControlKind::DropDownList, "", 4, 34, 80, 60, kStyleNone},
     {2004, ControlKind::PushButton, "Hidden", 100, 2, 50, 14, kHidden},
+    {2005, ControlKind::PushButton, "Press", 100, 20, 50, 14, kStyleNone},
+    {1, ControlKind::DefaultButton, "OK", 100, 40, 50, 14, kStyleNone},
 };
 constexpr DialogTemplate kLayout{500, "Sample", 200, 100, kControls};
 
@@ -55,16 +60,17 @@ protected:
     }
 };
 
-class Receiver : public QObject, public MessageReceiver {
+// Keeps the numbers of the log lines it handles and the thread it ran on.
+class Receiver : public NotificationSink {
 public:
-    QObject* ReceiverObject() override { return this; }
-    intptr_t OnRegisteredMessage(int32_t kind, void* block) override {
-        thread = QThread::currentThread();
-        std::free(block);
-        return kind * 2;
+    void OnNotification(Notification& notification) override {
+        threadsSeen.insert(QThread::currentThread());
+        numbers.push_back(std::stoi(std::get<LogLine>(notification).text));
     }
-    QThread* thread = nullptr;
+    std::set<QThread*> threadsSeen;
+    std::vector<int> numbers;
 };
+Notification numbered(int n) { return LogLine{LEVEL_MESSAGE, std::to_string(n)}; }
 }  // namespace
 
 class DialogLayerTest : public QObject {
@@ -103,6 +109,36 @@ private slots:
         }
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dialog.Control(2002));
         QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Enabled"));
+    }
+
+    // As in the platform's dialogs: Enter and Space press the focused button;
+    // Enter elsewhere presses the default button.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 1 << 0;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 1 << 0;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 1 << 0;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(int, key);
+        SampleDlg dialog;
+        dialog.Create();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        int pressed = 0, accepted = 0;
+        connect(dialog.ControlAs<QPushButton>(2005), &QPushButton::clicked, this, [&] { ++pressed; });
+        connect(&dialog, &QDialog::accepted, this, [&] { ++accepted; });
+        dialog.Control(2005)->setFocus();
+        QTest::keyClick(dialog.Control(2005), Qt::Key(key));
+        QTEST(pressed, "pressed");
+        QTEST(accepted, "accepted");
+
+        dialog.Control(2001)->setFocus();
+        QTest::keyClick(dialog.Control(2001), Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        QCOMPARE(accepted, 1);
     }
 
     void dataExchangeMovesBothWays() {
@@ -156,32 +192,36 @@ private slots:
         QCOMPARE(settings::ApplicationKey(), QStringLiteral("dialog_layer_test"));
     }
 
-    void theMessageRunsOnTheReceiversThread() {
+    // Notifications from another thread are handled on the hand-over's
+    // own thread, all of them, in the order sent; one sent from its own
+    // thread is handled at once, after those already waiting.
+    void theHandOverKeepsOrderAndLosesNothing() {
         Receiver receiver;
-        const RegisteredMessage message("UWM_NOTIFY_DIALOG_DR3");
-        QCOMPARE(message.Send(&receiver, 4, std::malloc(16)), intptr_t(8));  // same thread: a direct call
-        QCOMPARE(receiver.thread, QThread::currentThread());
-        std::atomic<intptr_t> result{0};
-        std::unique_ptr<QThread> sender(QThread::create([&] { result = message.Send(&receiver, 5, std::malloc(16)); }));
+        NotificationHandOver handOver(receiver);
+        constexpr int kSent = 3 * int(NotificationHandOver::kCapacity);
+        std::unique_ptr<QThread> sender(QThread::create([&] {
+            for (int i = 0; i < kSent; ++i) handOver.Send(numbered(i));
+        }));
         sender->start();
-        // The sender waits until this thread has handled the message.
-        QTRY_COMPARE(result.load(), intptr_t(10));
-        sender->wait();
-        QCOMPARE(receiver.thread, QThread::currentThread());
-        QCOMPARE(message.Send(nullptr, 1, std::malloc(16)), intptr_t(0));  // nobody: the block is freed
+        QTRY_VERIFY(sender->isFinished());  // it waits for room while this thread does not handle
+        handOver.Send(numbered(kSent));
+        QCOMPARE(receiver.numbers.size(), size_t(kSent + 1));
+        for (int i = 0; i <= kSent; ++i) QCOMPARE(receiver.numbers[size_t(i)], i);
+        QCOMPARE(receiver.threadsSeen, std::set<QThread*>{QThread::currentThread()});
     }
 
-    // Another thread holds a lock while it sends to this thread and waits;
-    // this thread needs the same lock. Waiting for it plainly would hang both.
+    // Another thread holds a lock while its sends wait for this thread
+    // (the hand-over is full); this thread needs the same lock. Waiting for
+    // it plainly would hang both.
     void aCallNeedingALockWhoseHolderSendsHereReturns() {
         Receiver receiver;
-        const RegisteredMessage message("UWM_NOTIFY_DIALOG_DR3");
+        NotificationHandOver handOver(receiver);
         std::mutex lock;
         std::atomic<bool> holding{false};
         std::unique_ptr<QThread> holder(QThread::create([&] {
             std::lock_guard<std::mutex> hold(lock);
             holding = true;
-            message.Send(&receiver, 1, std::malloc(16));
+            for (int i = 0; i <= int(NotificationHandOver::kCapacity); ++i) handOver.Send(numbered(i));
         }));
         holder->start();
         while (!holding) QThread::yieldCurrentThread();
@@ -191,8 +231,10 @@ private slots:
             locked = true;
         });
         QVERIFY(locked);
-        QCOMPARE(receiver.thread, QThread::currentThread());
         holder->wait();
+        handOver.HandlePending();
+        QCOMPARE(receiver.numbers.size(), NotificationHandOver::kCapacity + 1);
+        QCOMPARE(receiver.threadsSeen, std::set<QThread*>{QThread::currentThread()});
     }
 };
 

@@ -2,6 +2,8 @@
 // stored values, the status text and progress bar driven by notifications,
 // the log levels' entry kinds, Clear Log, and the settings written at the end.
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +40,21 @@ QString label_text(const CRAKOTesterDlg& dialog, int id) { return dialog.Control
 QString simulated_ide_beside_program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/rako-sim"); }
 
 QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()); }
+
+// Counts the events of one type that reach a widget, and swallows them.
+class EventSwallower : public QObject {
+public:
+    EventSwallower(QObject* target, QEvent::Type type) : type_(type) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != type_) return false;
+        ++count;
+        return true;
+    }
+    int count = 0;
+
+private:
+    QEvent::Type type_;
+};
 }  // namespace
 
 class MainDialogTest : public QObject {
@@ -64,7 +81,6 @@ private slots:
     void firstStartShowsTheDefaults() {
         CRAKOTesterDlg& dialog = open_dialog();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("RAKO Tester V2.07"));
-        QCOMPARE(MainDialog(), &dialog);
         QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected"));
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
@@ -72,7 +88,7 @@ private slots:
         QVERIFY(!dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->isChecked());
         QVERIFY(dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->isChecked());
         QCOMPARE(dialog.CurrentConnectionHandle(), -1);
-        QVERIFY(CommandThreadRunning());
+        QVERIFY(dialog.Context().Commands().Running());
         QVERIFY2(store().allKeys().isEmpty(), "reading the settings creates nothing");
 
         const QStringList captions = {"Connection", "General", "Project", "Debug", "Vantor"};
@@ -100,6 +116,7 @@ private slots:
         QCOMPARE(dialog.actions().size(), 2);
         QVERIFY(dialog.actions()[0]->isSeparator());
         QCOMPARE(dialog.actions()[1]->text(), QStringLiteral("&About RAKO Tester..."));
+        QCOMPARE(dialog.actions()[1]->shortcut(), QKeySequence(Qt::Key_F1));
         CAboutDlg about(&dialog);
         about.Create();
         QCOMPARE(about.windowTitle(), QStringLiteral("About RAKO Tester"));
@@ -121,7 +138,7 @@ private slots:
         dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->click();
         dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->click();
         dialog.done(0);
-        QVERIFY(!CommandThreadRunning());
+        QVERIFY(!dialog.Context().Commands().Running());
         QCOMPARE(store().value("LogControl/Raw").toInt(), 0);
         QCOMPARE(store().value("LogControl/Trace").toInt(), 1);
         QVERIFY2(!store().contains("Connection/Port"), "the connection values follow with the dialog object");
@@ -135,14 +152,14 @@ private slots:
     void connectionNotificationsDriveTheStatus() {
         settings_->connectManuallyTo(kNoIdePort);
         CRAKOTesterDlg& dialog = open_dialog();
-        SendConnection(NOTIFY_CONNECTED, 3, 4823);
+        SendNotification(Connected{3, 4823});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Connected (Handle: 3, Port: 4823)\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 3);
         QCOMPARE(test::EntryTexts(*dialog.MainLog(), 1), QStringList{QStringLiteral("Connected to Dralo (Handle: 3, Port: 4823)")});
         QVERIFY(dynamic_cast<const TraceMessage*>(dialog.MainLog()->GetItem(1)));
         QVERIFY(!dialog.ConnectionPage()->ConnectTimerActive());
 
-        SendConnection(NOTIFY_CONNECTION_LOST, 3, 0);
+        SendNotification(ConnectionLost{3});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(test::EntryTexts(*dialog.MainLog(), 2), QStringList{QStringLiteral("Lost connection to Dralo (Handle: 3)")});
         QVERIFY(dynamic_cast<const TraceError*>(dialog.MainLog()->GetItem(2)));
@@ -150,8 +167,8 @@ private slots:
         QVERIFY2(dialog.ConnectionPage()->ConnectTimerActive(), "the reconnect cycle runs");
         dialog.ConnectionPage()->StopConnectTimer();
 
-        SendConnection(NOTIFY_CONNECTED, 4, 5101);
-        SendNotification(NOTIFY_NOT_CONNECTED);
+        SendNotification(Connected{4, 5101});
+        SendNotification(NotConnected{});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 4);
         QVERIFY(dialog.ConnectionPage()->ConnectTimerActive());
@@ -217,28 +234,97 @@ private slots:
     void progressNotificationsDriveTheBar() {
         CRAKOTesterDlg& dialog = open_dialog();
         auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        const auto send = [](NotifyKind kind, const char* text) { SendText(kind, text, std::strlen(text)); };
-        send(NOTIFY_PBAR_INIT, " 250");
+        SendNotification(ProgressInit{{" 250"}});
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->maximum(), 250);
         QCOMPARE(bar->value(), 0);
-        send(NOTIFY_PBAR_TEXT, "Erasing flash");
+        SendNotification(ProgressText{{"Erasing flash"}});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QStringLiteral("Erasing flash"));
         for (int i = 0; i <= 250; i += 50) {
-            send(NOTIFY_PBAR_SET, std::to_string(i).c_str());
+            SendNotification(ProgressSet{{std::to_string(i)}});
             QCOMPARE(bar->value(), i);
         }
-        send(NOTIFY_PBAR_STOP, "");
+        SendNotification(ProgressStop{});
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->value(), 0);
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
-        send(NOTIFY_PBAR_INIT, "many");  // not a number: range 0
-        QCOMPARE(bar->maximum(), 0);
+    }
+
+    // A range of 0 is an empty bar, never Qt's busy bar; positions stay in
+    // the range as the platform's bar keeps them.
+    void theProgressBarKeepsItsPositionInsideTheRange_data() {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<double>("filled");
+        QTest::newRow("not a number") << "many" << "50" << 0.0;
+        QTest::newRow("zero") << "0" << "100" << 0.0;
+        QTest::newRow("negative") << "-5" << "3" << 0.0;
+        QTest::newRow("half") << "250" << "125" << 0.5;
+        QTest::newRow("beyond the end") << "250" << "300" << 1.0;
+        QTest::newRow("below the start") << "250" << "-7" << 0.0;
+    }
+    void theProgressBarKeepsItsPositionInsideTheRange() {
+        QFETCH(QString, range);
+        QFETCH(QString, position);
+        QFETCH(double, filled);
+        CRAKOTesterDlg& dialog = open_dialog();
+        auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
+        SendNotification(ProgressInit{{range.toStdString()}});
+        QVERIFY2(bar->maximum() > bar->minimum(), "not drawn as a busy bar");
+        SendNotification(ProgressSet{{position.toStdString()}});
+        QCOMPARE(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), filled);
+    }
+
+    void theWindowHasASystemMenuAndAMinimiseBoxButNoSizing() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    }
+
+    // The right button on a log box reaches no menu, not even the window's
+    // own; elsewhere on the window it offers "About".
+    void theRightButtonOnTheLogDoesNothing() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        EventSwallower menus(&dialog, QEvent::ContextMenu);  // swallowed: no menu opens
+        const int& menusAsked = menus.count;
+        QWidget* viewport = dialog.MainLog()->viewport();
+        QContextMenuEvent onLog(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &onLog);
+        QCOMPARE(menusAsked, 0);
+        QWidget* status = dialog.Control(CRAKOTesterDlg::kStatusText);
+        QContextMenuEvent onStatus(QContextMenuEvent::Mouse, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(status, &onStatus);
+        QCOMPARE(menusAsked, 1);
+    }
+
+    // An assistive tool's toggle action changes the state without a click;
+    // the dialog reacts to the change all the same.
+    void anAccessibleToggleCountsAsAClick() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        const auto toggle = [](QWidget* box) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        toggle(dialog.Control(CRAKOTesterDlg::kRawDataBox));
+        toggle(dialog.Control(CRAKOTesterDlg::kTraceBox));
+        CConnectionDlg& page = *dialog.ConnectionPage();
+        toggle(page.Control(CConnectionDlg::kAutoStartBox));
+        QVERIFY2(page.ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->isReadOnly(), "the auto-start handler ran");
+        QVERIFY2(page.ConnectTimerActive(), "the reconnect cycle runs");
+        dialog_.reset();
+        QCOMPARE(store().value("LogControl/Raw").toInt(), 1);
+        QCOMPARE(store().value("LogControl/Trace").toInt(), 0);
+        QCOMPARE(store().value("Connection/Auto").toInt(), 0);
     }
 
     void logLevelsBecomeEntryKinds() {
         CRAKOTesterDlg& dialog = open_dialog();
-        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(NOTIFY_LOG_LINE, level, "line %d %s\n");
+        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(level, "line %d %s\n");
         const CRurudozSLOGBox& log = *dialog.MainLog();
         QCOMPARE(log.GetCount(), 9);
         QVERIFY(dynamic_cast<const TraceMessage*>(log.GetItem(1)) && !dynamic_cast<const TraceComment*>(log.GetItem(1)) &&
@@ -268,22 +354,24 @@ private slots:
         QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
     }
 
-    void resultNotificationsSetTheCompletionFlag() {
-        open_dialog();
-        ResetCompletion();
-        SendNotification(NOTIFY_FAILED);
-        QCOMPARE(Completion(), int32_t(kCompletionFailed));
-        SendNotification(NOTIFY_SUCCEEDED);
-        QCOMPARE(Completion(), int32_t(kCompletionDone));
-        ResetCompletion();
-        auto* value = static_cast<ExpressionValueBlock*>(std::malloc(sizeof(ExpressionValueBlock)));
-        *value = {{VTT_int, 42, 0}};
-        SendNotification(NOTIFY_EXPRESSION_VALUE, value);
-        QCOMPARE(Completion(), int32_t(kCompletionDone));
-        QCOMPARE(LastExpressionValue().words[1], 42u);
-        ResetCompletion();
-        SendNotification(static_cast<NotifyKind>(99), std::malloc(64));  // unknown: freed, nothing else
-        QCOMPARE(Completion(), int32_t(kCompletionWaiting));
+    // Each answer completes the request whose ticket it carries, and only
+    // a request that is waited for.
+    void resultNotificationsCompleteTheirOwnRequest() {
+        CRAKOTesterDlg& dialog = open_dialog();
+        Completions& results = dialog.Context().Results();
+        results.Expect(7);
+        results.Expect(8);
+        results.Expect(9);
+        SendNotification(Failed{7});
+        QCOMPARE(results.StateOf(7), int32_t(kCompletionFailed));
+        QCOMPARE(results.StateOf(8), int32_t(kCompletionWaiting));
+        SendNotification(Succeeded{8});
+        QCOMPARE(results.StateOf(8), int32_t(kCompletionDone));
+        SendNotification(ExpressionValue{9, {{VTT_int, 42, 0}}});
+        QCOMPARE(results.StateOf(9), int32_t(kCompletionDone));
+        QCOMPARE(results.Wait(9).value.words[1], 42u);
+        SendNotification(Succeeded{10});  // nobody waits for it: nothing kept
+        QCOMPARE(results.StateOf(10), int32_t(kCompletionWaiting));
     }
 };
 

@@ -179,34 +179,15 @@ void SimulatedIde::kill() {
     process_.reset();
 }
 
-intptr_t NotificationRecorder::OnRegisteredMessage(int32_t kind, void* block) {
-    Notification seen{kind, -1, {}, {0, 0, 0}};
-    if (block) {
-        switch (kind) {
-        case NOTIFY_LOG_LINE:
-        case NOTIFY_VNT_LINE: {
-            const auto* line = static_cast<const LogLineBlock*>(block);
-            seen.level = line->level;
-            seen.text = QString::fromUtf8(line->text);
-            break;
-        }
-        case NOTIFY_CONNECTED:
-        case NOTIFY_CONNECTION_LOST:
-        case NOTIFY_EXPRESSION_VALUE:
-            std::memcpy(seen.words, block, kind == NOTIFY_EXPRESSION_VALUE ? 12 : 8);
-            break;
-        case NOTIFY_BREAKPOINT_LIST:
-            seen.words[0] = static_cast<const BreakpointListBlock*>(block)->count;
-            break;
-        default:
-            seen.text = TextOf(static_cast<const TextBlock*>(block));
-            break;
-        }
-    }
-    std::free(block);
+void NotificationRecorder::OnNotification(Notification& notification) {
     std::lock_guard<std::mutex> hold(mutex_);
-    seen_.push_back(seen);
-    return 0;
+    seen_.push_back(notification);
+}
+
+QString LineText(const Notification& notification) {
+    if (const auto* line = std::get_if<LogLine>(&notification)) return QString::fromStdString(line->text);
+    if (const auto* line = std::get_if<VantorLine>(&notification)) return QString::fromStdString(line->text);
+    return {};
 }
 
 std::vector<Notification> NotificationRecorder::taken() {

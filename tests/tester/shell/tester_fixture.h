@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/registered_message.h"
+#include "notification_hand_over.h"
 #include "request_record.h"
 
 class CRurudozSLOGBox;
@@ -77,18 +77,11 @@ private:
     QStringList options_;
 };
 
-struct Notification {
-    int32_t kind;
-    int32_t level;       // log lines
-    QString text;        // log lines and counted texts
-    int32_t words[3];    // connection blocks and expression values
-};
-
-// Receives notifications on the thread it lives on and keeps them.
-class NotificationRecorder : public QObject, public MessageReceiver {
+// Keeps the notifications it is handed, on whatever thread the hand-over
+// runs them.
+class NotificationRecorder : public NotificationSink {
 public:
-    QObject* ReceiverObject() override { return this; }
-    intptr_t OnRegisteredMessage(int32_t kind, void* block) override;
+    void OnNotification(Notification& notification) override;
     std::vector<Notification> taken();
     size_t count();
 
@@ -96,6 +89,9 @@ private:
     std::mutex mutex_;
     std::vector<Notification> seen_;
 };
+
+// The text a recorded log or Vantor line carries.
+QString LineText(const Notification& notification);
 
 // The texts of the log's entries (their lines joined by line feeds), from
 // entry `first` on.

@@ -1,7 +1,7 @@
 // The whole tester against the simulated IDE: it connects on its own about a
 // second after start, notices when the IDE goes and connects again when it
 // is back; requests posted by pages come back as results, error lines and
-// the completion flag.
+// the answers that each waiting request gets.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -30,7 +31,7 @@ constexpr int kWaitMs = 20000;
 // A Project page that counts the build lines it is shown.
 class RecordingProjectPage : public CProjectPage {
 public:
-    explicit RecordingProjectPage(QWidget* parent) : CProjectPage(kLayout, parent) {}
+    RecordingProjectPage(QWidget* parent, TesterContext& context) : CProjectPage(kLayout, parent, context) {}
     void ShowBuildLine(const QString&) override { ++lines; }
     int lines = 0;
 
@@ -41,7 +42,7 @@ private:
 // A Debug page that keeps the breakpoint lists it is shown.
 class RecordingDebugPage : public CDebugPage {
 public:
-    explicit RecordingDebugPage(QWidget* parent) : CDebugPage(kLayout, parent) {}
+    RecordingDebugPage(QWidget* parent, TesterContext& context) : CDebugPage(kLayout, parent, context) {}
     void ShowBreakpointList(const BreakpointListBlock& list) override { counts.push_back(list.count); }
     std::vector<int32_t> counts;
 
@@ -49,11 +50,12 @@ private:
     static constexpr DialogTemplate kLayout{kDebugTemplate, "", kPageWidth, kPageHeight, {}};
 };
 
+// The requests go to handle 0, the first connection.
 RequestRecord expression_request(const std::string& expression) {
     VSET v{};
     v.str.nLen = int32_t(expression.size());
     std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
-    return CommandRequest(DBG_CALC_EXPRESSION, MainDialog()->CurrentConnectionHandle(), &v, sizeof v);
+    return CommandRequest(DBG_CALC_EXPRESSION, 0, &v, sizeof v);
 }
 
 RequestRecord memory_request(uint32_t code, uint32_t address) {
@@ -61,7 +63,7 @@ RequestRecord memory_request(uint32_t code, uint32_t address) {
     auto* mem = reinterpret_cast<AMEM*>(buf);
     mem->nAddr = address;
     mem->nBytes = 4;
-    return CommandRequest(code, MainDialog()->CurrentConnectionHandle(), buf, sizeof buf);
+    return CommandRequest(code, 0, buf, sizeof buf);
 }
 
 RequestRecord breakpoint_request(const std::string& expression) {
@@ -71,17 +73,13 @@ RequestRecord breakpoint_request(const std::string& expression) {
     p.nExprLen = uint32_t(expression.size() + 1);
     p.nCmdLen = 1;
     std::memcpy(p.szText, expression.c_str(), expression.size() + 1);
-    return CommandRequest(DBG_CREATE_BP, MainDialog()->CurrentConnectionHandle(), &p, sizeof p);
+    return CommandRequest(DBG_CREATE_BP, 0, &p, sizeof p);
 }
 
 QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
 
 // Posts a request as a page that needs its result does, and waits for it.
-int32_t run_and_wait(const RequestRecord& record) {
-    ResetCompletion();
-    if (!PostRequest(record)) return -1;
-    return WaitForCompletion();
-}
+Completion run_and_wait(TesterContext& context, const RequestRecord& record) { return context.PostAndWait(record); }
 }  // namespace
 
 class TesterSessionTest : public QObject {
@@ -92,6 +90,7 @@ class TesterSessionTest : public QObject {
     QElapsedTimer sinceStart_;
 
     const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
+    TesterContext& context() const { return dialog_->Context(); }
     QString connected_line() const {
         return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
     }
@@ -136,20 +135,24 @@ private slots:
     }
 
     void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
-        RegisteredTabPages().project = [](QWidget* parent) { return new RecordingProjectPage(parent); };
+        RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) { return new RecordingProjectPage(parent, context); };
         QTemporaryDir project;
         QVERIFY(test::CopyExampleProject(project.path()));
         // Slow build lines, so that the build is still running at the close.
         start_tester({QStringLiteral("--pace-ms=50")});
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
-        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), MainDialog()->CurrentConnectionHandle())));
-        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), 0)));
+        QVERIFY(context().PostRequest(CommandRequest(PRJ_BUILD, 0)));
         auto* page = static_cast<RecordingProjectPage*>(dialog_->ProjectPage());
         QTRY_VERIFY_WITH_TIMEOUT(page->lines > 0, kWaitMs);
         const int linesAtClose = page->lines;
 
+        // The status row says why the window does not go at once.
+        QString statusWhileClosing;
+        QTimer::singleShot(100, this, [&] { statusWhileClosing = dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(); });
         dialog_->done(0);
-        QVERIFY(!CommandThreadRunning());
+        QCOMPARE(statusWhileClosing, QStringLiteral("Closing when the build ends"));
+        QVERIFY(!dialog_->Context().Commands().Running());
         QVERIFY2(page->lines > linesAtClose, "lines sent while closing were handled");
         QVERIFY2(!test::EntriesWith(log(), {"[<-T]", "PRJ_BUILD"}).empty(), "the build call ended before the close returned");
     }
@@ -178,14 +181,14 @@ private slots:
     }
 
     void requestsComeBackAsResultsAndErrorLines() {
-        RegisteredTabPages().debug = [](QWidget* parent) { return new RecordingDebugPage(parent); };
+        RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) { return new RecordingDebugPage(parent, context); };
         QTemporaryDir project;
         QVERIFY(test::CopyExampleProject(project.path()));
         start_tester();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
 
         // A command with function trace on: call entry, command, answer, call exit.
-        QVERIFY(PostRequest(CommandRequest(GEN_HIDE, 0)));
+        QVERIFY(context().PostRequest(CommandRequest(GEN_HIDE, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(!test::EntriesWith(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
         const auto hide = test::EntriesWith(log(), {"GEN_HIDE"});
         QCOMPARE(hide.size(), size_t(4));
@@ -197,37 +200,40 @@ private slots:
         QVERIFY(dynamic_cast<const TraceTrace*>(hide[3]));
 
         // A failure sets the flag to failed and adds the error line.
-        QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, 0x20000000)), int32_t(kCompletionFailed));
+        QCOMPARE(run_and_wait(context(), memory_request(DBG_MEM_READ, 0x20000000)).state, int32_t(kCompletionFailed));
         const QString memoryError = QStringLiteral("Error occurred: ") + padded("DBG_MEM_READ", 21) + QStringLiteral(" ==> ") +
                                     padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), memoryError), kWaitMs);
 
-        // A code the command thread ignores leaves the flag alone; the
+        // A code the command thread ignores is answered by nothing; the
         // version line behind it shows that it was taken.
-        ResetCompletion();
-        QVERIFY(PostRequest(CommandRequest(DBG_TIME_INFO, 0)));
-        QVERIFY(PostRequest(LocalRequest(LOCAL_VERSION)));
+        const std::optional<RequestTicket> ignored = context().Commands().Post(CommandRequest(DBG_TIME_INFO, 0));
+        QVERIFY(ignored);
+        context().Results().Expect(*ignored);
+        QVERIFY(context().PostRequest(LocalRequest(LOCAL_VERSION)));
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")), kWaitMs);
-        QCOMPARE(Completion(), int32_t(kCompletionWaiting));
+        QCOMPARE(context().Results().StateOf(*ignored), int32_t(kCompletionWaiting));
 
         // A failing load names the command and the remote status.
-        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath("missing.dr2"), MainDialog()->CurrentConnectionHandle())));
+        QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("missing.dr2"), 0)));
         const QString loadError = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) + QStringLiteral(" ==> ") +
                                   padded("DR_STATUS_NOT_FOUND", 26) + QStringLiteral("\nError detail  : ");
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), loadError), kWaitMs);
 
-        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), MainDialog()->CurrentConnectionHandle())));
-        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, 0)));
-        QVERIFY(PostRequest(CommandRequest(DBG_ENTER, 0)));
-        QCOMPARE(run_and_wait(expression_request("&blinks")), int32_t(kCompletionDone));
-        const uint32_t address = LastExpressionValue().words[1];
+        QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), 0)));
+        QVERIFY(context().PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        QVERIFY(context().PostRequest(CommandRequest(DBG_ENTER, 0)));
+        const Completion blinks = run_and_wait(context(), expression_request("&blinks"));
+        QCOMPARE(blinks.state, int32_t(kCompletionDone));
+        const uint32_t address = blinks.value.words[1];
         QVERIFY(address != 0);
-        QCOMPARE(run_and_wait(expression_request("40 + 2")), int32_t(kCompletionDone));
-        QCOMPARE(LastExpressionValue().words[1], 42u);
-        QCOMPARE(run_and_wait(memory_request(DBG_MEM_READ, address)), int32_t(kCompletionDone));
+        const Completion sum = run_and_wait(context(), expression_request("40 + 2"));
+        QCOMPARE(sum.state, int32_t(kCompletionDone));
+        QCOMPARE(sum.value.words[1], 42u);
+        QCOMPARE(run_and_wait(context(), memory_request(DBG_MEM_READ, address)).state, int32_t(kCompletionDone));
 
-        QVERIFY(PostRequest(breakpoint_request("led_toggle")));
-        QCOMPARE(run_and_wait(CommandRequest(DBG_ENUMERATE_BP, 0)), int32_t(kCompletionDone));
+        QVERIFY(context().PostRequest(breakpoint_request("led_toggle")));
+        QCOMPARE(run_and_wait(context(), CommandRequest(DBG_ENUMERATE_BP, 0)).state, int32_t(kCompletionDone));
         auto* debug = static_cast<RecordingDebugPage*>(dialog_->DebugPage());
         QCOMPARE(debug->counts, std::vector<int32_t>{1});
     }

@@ -84,29 +84,29 @@ private slots:
 
     void logCallbackSendsTheTextUnchangedAndCutToItsBlock() {
         test::NotificationRecorder recorder;
-        SetNotifyReceiver(&recorder);
+        NotificationHandOver handOver(recorder);
+        SetNotificationTarget(&handOver);
         const std::string formats = entry("[<--]", "[OK] value %d of %s 100%");
         TesterLogCallback(formats.c_str(), int32_t(formats.size()));
         const std::string vantor = entry("[VNT]", "agent says %n");
         TesterLogCallback(vantor.c_str(), int32_t(vantor.size()));
         const std::string longText = entry("[-->]") + std::string(5000, 'x');
         TesterLogCallback(longText.c_str(), int32_t(longText.size()));
-        SetNotifyReceiver(nullptr);
+        SetNotificationTarget(nullptr);
 
         const auto seen = recorder.taken();
         QCOMPARE(seen.size(), size_t(3));
-        QCOMPARE(seen[0].kind, NOTIFY_LOG_LINE);
-        QCOMPARE(seen[0].level, int32_t(LEVEL_COMMENT));
-        QCOMPARE(seen[0].text, QString::fromStdString(formats));
-        QCOMPARE(seen[1].kind, NOTIFY_VNT_LINE);
-        QCOMPARE(seen[1].level, int32_t(LEVEL_MESSAGE));
-        QCOMPARE(seen[1].text, QString::fromStdString(vantor));
-        QCOMPARE(seen[2].text, QString::fromStdString(longText.substr(0, kLogTextMax)));
+        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_COMMENT));
+        QCOMPARE(test::LineText(seen[0]), QString::fromStdString(formats));
+        QCOMPARE(std::get<VantorLine>(seen[1]).level, int32_t(LEVEL_MESSAGE));
+        QCOMPARE(test::LineText(seen[1]), QString::fromStdString(vantor));
+        QCOMPARE(test::LineText(seen[2]), QString::fromStdString(longText.substr(0, kLogTextMax)));
     }
 
     void notificationCallbackReports() {
         test::NotificationRecorder recorder;
-        SetNotifyReceiver(&recorder);
+        NotificationHandOver handOver(recorder);
+        SetNotificationTarget(&handOver);
         int32_t lost = 3;
         TesterNotifyCallback(0, RAKO_CB_DISCONNECTED, &lost);
         // Progress: kind at data offset 0, text length at 16, text from 20.
@@ -121,19 +121,14 @@ private slots:
         DRWIRE_MSG line = message_with(PRJ_BUILD_OUTPUT, 8 + 9, 4000, 0, 4000, 8, "main.c(3)");
         TesterNotifyCallback(0, RAKO_CB_BUILD_OUTPUT, &line);
         TesterNotifyCallback(0, RAKO_CB_ASYNC_MSG, &text);  // reaches the tester through the traffic log
-        SetNotifyReceiver(nullptr);
+        SetNotificationTarget(nullptr);
 
         const auto seen = recorder.taken();
         QCOMPARE(seen.size(), size_t(4));
-        QCOMPARE(seen[0].kind, NOTIFY_CONNECTION_LOST);
-        QCOMPARE(seen[0].words[0], 3);
-        QCOMPARE(seen[0].words[1], 0);
-        QCOMPARE(seen[1].kind, NOTIFY_PBAR_TEXT);
-        QCOMPARE(seen[1].text, QStringLiteral("hello"));
-        QCOMPARE(seen[2].kind, NOTIFY_PBAR_INIT);
-        QCOMPARE(seen[2].text, QStringLiteral("250"));
-        QCOMPARE(seen[3].kind, NOTIFY_BUILD_LINE);
-        QCOMPARE(seen[3].text, QStringLiteral("main.c(3)"));
+        QCOMPARE(std::get<ConnectionLost>(seen[0]).handle, 3);
+        QCOMPARE(std::get<ProgressText>(seen[1]).text, std::string("hello"));
+        QCOMPARE(std::get<ProgressInit>(seen[2]).text, std::string("250"));
+        QCOMPARE(std::get<BuildLine>(seen[3]).text, std::string("main.c(3)"));
     }
 };
 

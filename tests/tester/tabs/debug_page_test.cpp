@@ -2,6 +2,7 @@
 // evaluated address and its label, "Write VTR", what the buttons post, and
 // the breakpoint list kept by a small stand-in for the IDE: its lines, the
 // selection after each refresh and the buttons that go with it.
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,11 +29,11 @@ class BreakpointStore {
 public:
     // Answers the create, change and enumeration requests; failCreate makes
     // the next create fail.
-    void Answer(QObject* context, CDebugDlg* page, const RequestRecord& record) {
+    void Answer(PostedRequests& posted, CDebugDlg* page, const RequestRecord& record) {
         if (record.command == DBG_CREATE_BP) {
             if (failCreate) {
                 failCreate = false;
-                AnswerFailed(context);
+                posted.AnswerFailed();
                 enumerationDelayMs_ = 50;  // the command thread gets to the enumeration later
                 return;
             }
@@ -60,16 +61,14 @@ public:
             auto block = std::make_shared<BreakpointListBlock>();
             std::memset(block.get(), 0, sizeof *block);
             for (const BKRSP& bp : list_) std::memcpy(block->records[block->count++], &bp, sizeof bp);
-            Later(
-                context,
-                [page, block] {
-                    page->ShowBreakpointList(*block);
-                    SetCompletion(kCompletionDone);
-                },
-                std::exchange(enumerationDelayMs_, 0));
+            const int delay = std::exchange(enumerationDelayMs_, 0);
+            posted.Later([page, block] { page->ShowBreakpointList(*block); }, delay);
+            posted.AnswerDone(delay);
         }
     }
     bool failCreate = false;
+    // The next enumeration's answer comes that much later.
+    void DelayNextEnumeration(int ms) { enumerationDelayMs_ = ms; }
 
 private:
     std::vector<BKRSP> list_;
@@ -80,6 +79,7 @@ private:
 
 class DebugPageTest : public QObject {
     Q_OBJECT
+    PageContext context_;
     std::unique_ptr<CDebugDlg> page_;
     std::unique_ptr<PostedRequests> posted_;
     std::unique_ptr<Prompts> prompts_;
@@ -104,7 +104,7 @@ class DebugPageTest : public QObject {
         return s;
     }
     void evaluate(const QString& expression, ExpressionValueBlock value) {
-        posted_->answer = [this, value](const RequestRecord&) { AnswerValue(page_.get(), value); };
+        posted_->answer = [this, value](const RequestRecord&) { posted_->AnswerValue(value); };
         type(D::kExpressionBox, expression);
         click(D::kCalcButton);
         posted_->answer = {};
@@ -121,10 +121,10 @@ class DebugPageTest : public QObject {
 private slots:
     void init() {
         // Made before the stand-in queue exists: the first refresh cannot be posted.
-        page_ = std::make_unique<CDebugDlg>(nullptr);
+        page_ = std::make_unique<CDebugDlg>(nullptr, context_.context);
         page_->Create();
         page_->show();
-        posted_ = std::make_unique<PostedRequests>();
+        posted_ = std::make_unique<PostedRequests>(context_.context);
         prompts_ = std::make_unique<Prompts>();
     }
     void cleanup() {
@@ -208,7 +208,7 @@ private slots:
     void aFailedEvaluationClearsTheAddress() {
         evaluate(QStringLiteral("main"), {{VTT_func, 0x104u, 0}});
         QCOMPARE(address_label(), QStringLiteral("Addr := 0x00000104"));
-        posted_->answer = [this](const RequestRecord&) { AnswerFailed(page_.get()); };
+        posted_->answer = [this](const RequestRecord&) { posted_->AnswerFailed(); };
         type(D::kExpressionBox, QStringLiteral("no_such_name"));
         click(D::kCalcButton);
         QCOMPARE(address_label(), QStringLiteral("Result := <invalid>"));
@@ -233,17 +233,61 @@ private slots:
         // The answer comes late; meanwhile another button is clicked and posts.
         posted_->answer = [this](const RequestRecord& record) {
             if (record.command != DBG_CALC_EXPRESSION) return;
-            Later(page_.get(), [this] { click(D::kRunStatusButton); });
-            Later(page_.get(), [] {
-                SetLastExpressionValue({{VTT_int, 42, 0}});
-                SetCompletion(kCompletionDone);
-            }, 50);
+            posted_->Later([this] { click(D::kRunStatusButton); });
+            posted_->AnswerValue({{VTT_int, 42, 0}}, 50);
         };
         type(D::kExpressionBox, QStringLiteral("40 + 2"));
         click(D::kCalcButton);
         const std::vector<uint32_t> expected = {DBG_CALC_EXPRESSION, DBG_STATUS};
         QCOMPARE(posted_->codes(), expected);
         QCOMPARE(address_label(), QStringLiteral("Addr := 0x0000002A"));
+    }
+
+    // A second request that waits, made while the first one waits (by the
+    // mouse, the keyboard or an assistive tool's press, which is no input
+    // event): each gets its own answer, and the breakpoint list survives.
+    void aSecondWaitingRequestLeavesTheFirstOneAlone_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mouse") << "mouse";
+        QTest::newRow("keyboard") << "keyboard";
+        QTest::newRow("assistive press") << "assistive";
+    }
+    void aSecondWaitingRequestLeavesTheFirstOneAlone() {
+        QFETCH(QString, how);
+        BreakpointStore ide;
+        posted_->answer = [this, &ide](const RequestRecord& record) { ide.Answer(*posted_, page_.get(), record); };
+        type(D::kBreakpointExpressionBox, QStringLiteral("main"));
+        click(D::kCreateBreakpointButton);
+        QCOMPARE(lines().size(), 1);
+
+        auto* enumerate = page_->ControlAs<QPushButton>(D::kEnumBreakpointsButton);
+        posted_->answer = [&](const RequestRecord& record) {
+            if (record.command == DBG_CALC_EXPRESSION) {
+                ide.DelayNextEnumeration(200);
+                // Enum Breakpoints pressed while CalcExpr. waits; CalcExpr.'s
+                // answer comes while the enumeration waits.
+                posted_->Later([&] {
+                    if (how == QLatin1String("mouse")) {
+                        QTest::mouseClick(enumerate, Qt::LeftButton);
+                    } else if (how == QLatin1String("keyboard")) {
+                        enumerate->setFocus();
+                        QTest::keyClick(enumerate, Qt::Key_Space);
+                    } else {
+                        QAccessible::queryAccessibleInterface(enumerate)->actionInterface()->doAction(
+                            QAccessibleActionInterface::pressAction());
+                    }
+                });
+                posted_->AnswerValue({{VTT_int, 7, 0}}, 150);
+                return;
+            }
+            ide.Answer(*posted_, page_.get(), record);
+        };
+        type(D::kExpressionBox, QStringLiteral("3 + 4"));
+        click(D::kCalcButton);
+        QCOMPARE(posted_->codes().back(), uint32_t(DBG_ENUMERATE_BP));
+        QCOMPARE(address_label(), QStringLiteral("Addr := 0x00000007"));
+        QCOMPARE(lines().size(), 1);
+        QVERIFY(page_->Breakpoints().IsValid());
     }
 
     void readVtrNeedsAName() {
@@ -259,7 +303,7 @@ private slots:
         expect_prompt(QStringLiteral("VTR value not specified or invalid"), D::kRegisterValueBox);
 
         // A value but no name: evaluated, then refused; nothing is set.
-        posted_->answer = [this](const RequestRecord&) { AnswerValue(page_.get(), {{VTT_int, 0x1234, 0}}); };
+        posted_->answer = [this](const RequestRecord&) { posted_->AnswerValue({{VTT_int, 0x1234, 0}}); };
         type(D::kRegisterValueBox, QStringLiteral("0x1234"));
         click(D::kWriteRegisterButton);
         expect_prompt(QStringLiteral("No VTR name specified"), D::kRegisterNameBox);
@@ -275,7 +319,7 @@ private slots:
         QVERIFY(!page_->Address().IsSet());  // the register's value does not touch the address
         QCOMPARE(address_label(), QStringLiteral("MemAddr := <invalid>"));
 
-        posted_->answer = [this](const RequestRecord&) { AnswerFailed(page_.get()); };
+        posted_->answer = [this](const RequestRecord&) { posted_->AnswerFailed(); };
         click(D::kWriteRegisterButton);
         expect_prompt(QStringLiteral("Calc Expression failed (possible VTR value invalid?)"), D::kRegisterValueBox);
         QCOMPARE(posted_->records.size(), size_t(4));
@@ -319,7 +363,7 @@ private slots:
 
     void breakpointsAreListedAfterEveryChange() {
         BreakpointStore ide;
-        posted_->answer = [this, &ide](const RequestRecord& record) { ide.Answer(page_.get(), page_.get(), record); };
+        posted_->answer = [this, &ide](const RequestRecord& record) { ide.Answer(*posted_, page_.get(), record); };
         type(D::kBreakpointExpressionBox, QStringLiteral("main.c:23"));
         type(D::kCountBox, QStringLiteral("2"));
         click(D::kCreateBreakpointButton);
@@ -369,21 +413,18 @@ private slots:
         QCOMPARE(buttons(), QStringLiteral("000"));
         QCOMPARE(prompts_->beeps, 1);  // a refresh does not beep
 
-        // A create that fails ends the refresh's wait before its enumeration:
-        // the list stays empty until the next refresh.
+        // A create that fails does not end the refresh's wait: the refresh
+        // waits for its own enumeration, which shows the list unchanged.
         ide.failCreate = true;
         type(D::kBreakpointExpressionBox, QStringLiteral("nowhere"));
         click(D::kCreateBreakpointButton);
-        QCOMPARE(list()->count(), 0);
-        QCOMPARE(buttons(), QStringLiteral("000"));
-        click(D::kEnumBreakpointsButton);
         QCOMPARE(lines().size(), 2);
         QVERIFY(prompts_->shown.empty());
     }
 
     void aRefreshThatCannotBePostedEmptiesTheList() {
         BreakpointStore ide;
-        posted_->answer = [this, &ide](const RequestRecord& record) { ide.Answer(page_.get(), page_.get(), record); };
+        posted_->answer = [this, &ide](const RequestRecord& record) { ide.Answer(*posted_, page_.get(), record); };
         type(D::kBreakpointExpressionBox, QStringLiteral("main"));
         click(D::kCreateBreakpointButton);
         list()->setCurrentRow(0);

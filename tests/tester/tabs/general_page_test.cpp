@@ -46,8 +46,10 @@ class GeneralPageTest : public QObject {
         open_tester();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
     }
+    int pool_ = 0;
     void open_tester() {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
+        dialog_->Context().Commands().SetPortPool(pool_, pool_);
         dialog_->Create();
         dialog_->Tabs()->setCurrentIndex(CRAKOTesterTabs::kGeneral);
         dialog_->show();
@@ -57,8 +59,7 @@ private slots:
     void initTestCase() { RegisterTabPages(); }
     void init() {
         settings_ = std::make_unique<test::TemporarySettings>();
-        const int pool = test::FreeLoopbackPort();
-        SetPortPool(pool, pool);
+        pool_ = test::FreeLoopbackPort();
     }
     void cleanup() {
         dialog_.reset();
@@ -140,7 +141,7 @@ private slots:
             test::EntriesWith(log(), {QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")}).front()));
 
         // A refused command from any page: "Get Last Error" repeats its error line.
-        QVERIFY(PostRequest(CommandRequest(DBG_STEP_INTO, dialog_->CurrentConnectionHandle())));
+        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_STEP_INTO, dialog_->CurrentConnectionHandle())));
         click(G::kLastErrorButton);
         const QString error = QStringLiteral("Error occurred: ") + padded("DBG_STEP_INTO", 21) + QStringLiteral(" ==> ") +
                               padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
@@ -156,7 +157,7 @@ private slots:
         QVERIFY2(dialog_->ConnectionPage()->ConnectTimerActive(), "the reconnect cycle starts at once");
         // The library asks the IDE to exit before it closes: the IDE ends.
         QTRY_VERIFY_WITH_TIMEOUT(test::ChildProcesses(QStringLiteral("rako-sim")).isEmpty(), kWaitMs);
-        QVERIFY(!test::EntriesWith(log(), {QStringLiteral("[-->]"), QStringLiteral("GEN_EXIT")}).empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!test::EntriesWith(log(), {QStringLiteral("[-->]"), QStringLiteral("GEN_EXIT")}).empty(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(), QStringLiteral("Not Connected\n"),
                                   kWaitMs);
         // The cycle keeps trying: an IDE back on the port is found again.

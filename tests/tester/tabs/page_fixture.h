@@ -9,50 +9,59 @@
 #include <functional>
 #include <vector>
 
-#include "command_thread.h"
 #include "completion.h"
+#include "notification_hand_over.h"
 #include "platform/message_box.h"
+#include "tester_context.h"
 
 namespace rako::tester::test {
 
+// A context for pages on their own: no command thread, and nothing comes
+// back unless a test answers.
+struct PageContext : NotificationSink {
+    void OnNotification(Notification&) override {}
+    TesterContext context{*this};
+};
+
 // Takes every posted record; `answer` may reply to it later, from the event
-// loop, the way the command thread's notifications arrive.
+// loop, the way the command thread's notifications arrive. The answers go
+// to the request just posted (tickets count from 1 with the first record).
 class PostedRequests {
 public:
-    PostedRequests() {
-        SetPostHandler([this](const RequestRecord& record) {
+    explicit PostedRequests(TesterContext& context) : context_(context) {
+        context_.Commands().SetPostHandler([this](const RequestRecord& record) {
             if (!accept) return false;
             records.push_back(record);
             if (answer) answer(record);
             return true;
         });
     }
-    ~PostedRequests() { SetPostHandler({}); }
+    ~PostedRequests() { context_.Commands().SetPostHandler({}); }
     std::vector<uint32_t> codes() const {
         std::vector<uint32_t> seen;
         for (const RequestRecord& r : records) seen.push_back(r.command);
         return seen;
     }
 
+    // Answers for the record being posted, arriving after ms.
+    void AnswerFailed(int ms = 0) { Finish({kCompletionFailed, {}}, ms); }
+    void AnswerDone(int ms = 0) { Finish({kCompletionDone, {}}, ms); }
+    void AnswerValue(ExpressionValueBlock value, int ms = 0) { Finish({kCompletionDone, value}, ms); }
+    // Runs f once the event loop runs again, before the answer if ms is 0.
+    void Later(std::function<void()> f, int ms = 0) { QTimer::singleShot(ms, &timers_, std::move(f)); }
+
     bool accept = true;
     std::function<void(const RequestRecord&)> answer;
     std::vector<RequestRecord> records;
-};
 
-// Runs f once the event loop runs again (the answer arrives during the wait).
-inline void Later(QObject* context, std::function<void()> f, int ms = 0) { QTimer::singleShot(ms, context, std::move(f)); }
-inline void AnswerFailed(QObject* context) {
-    Later(context, [] { SetCompletion(kCompletionFailed); });
-}
-inline void AnswerDone(QObject* context) {
-    Later(context, [] { SetCompletion(kCompletionDone); });
-}
-inline void AnswerValue(QObject* context, ExpressionValueBlock value) {
-    Later(context, [value] {
-        SetLastExpressionValue(value);
-        SetCompletion(kCompletionDone);
-    });
-}
+private:
+    void Finish(Completion result, int ms) {
+        const RequestTicket ticket = records.size();
+        Later([this, ticket, result] { context_.Results().Finish(ticket, result); }, ms);
+    }
+    TesterContext& context_;
+    QObject timers_;
+};
 
 struct Prompt {
     QString text;

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <memory>
 
@@ -31,6 +32,7 @@ Q_DECLARE_METATYPE(std::vector<FieldText>)
 
 class ProjectPageTest : public QObject {
     Q_OBJECT
+    PageContext context_;
     std::unique_ptr<CProjectDlg> page_;
     std::unique_ptr<PostedRequests> posted_;
     std::unique_ptr<Prompts> prompts_;
@@ -41,10 +43,10 @@ class ProjectPageTest : public QObject {
 
 private slots:
     void init() {
-        page_ = std::make_unique<CProjectDlg>(nullptr);
+        page_ = std::make_unique<CProjectDlg>(nullptr, context_.context);
         page_->Create();
         page_->show();
-        posted_ = std::make_unique<PostedRequests>();
+        posted_ = std::make_unique<PostedRequests>(context_.context);
         prompts_ = std::make_unique<Prompts>();
     }
     void cleanup() {
@@ -222,24 +224,49 @@ private slots:
         QTEST(page_->ControlAs<QLineEdit>(field)->maxLength(), "limit");
     }
 
-    void theBuildOutputFollowsABuildAndThenShowsItWhole() {
+    // The box keeps the last completed output while a build reports its
+    // lines to the label; the build's end replaces the box's text whole.
+    void theBuildOutputIsKeptUntilTheBuildEndsThenReplacedWhole() {
         auto* label = page_->ControlAs<QLabel>(P::kBuildLineLabel);
         auto* box = page_->ControlAs<QPlainTextEdit>(P::kBuildOutputBox);
         QCOMPARE(label->text(), QString());  // "None" is replaced at once
+        page_->ShowBuildOutput(QStringLiteral("first build\n") + QChar(u'\0'));
+
         page_->ShowBuildLine(QStringLiteral("Build target 'Blinky'"));
         page_->ShowBuildLine(QStringLiteral("compiling main.c..."));
         QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));
-        QCOMPARE(box->toPlainText(), QStringLiteral("Build target 'Blinky'\ncompiling main.c..."));
+        QCOMPARE(box->toPlainText(), QStringLiteral("first build\n"));
+        QCOMPARE(page_->BuildOutputText(), QStringLiteral("first build\r\n"));
 
         page_->ShowBuildOutput(QStringLiteral("Build target 'Blinky'\ncompiling main.c...\nlinking...\n") + QChar(u'\0'));
         QCOMPARE(page_->BuildOutputText(), QStringLiteral("Build target 'Blinky'\r\ncompiling main.c...\r\nlinking...\r\n"));
         QCOMPARE(box->document()->blockCount(), 4);
         QCOMPARE(box->document()->findBlockByNumber(2).text(), QStringLiteral("linking..."));
         QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));  // the last line stays
+    }
 
-        // The next build starts the box afresh with its first line.
-        page_->ShowBuildLine(QStringLiteral("Clean target 'Blinky'"));
-        QCOMPARE(box->toPlainText(), QStringLiteral("Clean target 'Blinky'"));
+    // A long output reaches the box in slices, with the window's other
+    // events handled in between; a newer output replaces one still filling.
+    void aLongOutputFillsTheBoxWhileTheWindowRuns() {
+        auto* box = page_->ControlAs<QPlainTextEdit>(P::kBuildOutputBox);
+        QString output;
+        for (int i = 1; i <= 100000; ++i) output += QStringLiteral("src/many.c(%1): warning: line %1\n").arg(i);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(1);
+        page_->ShowBuildOutput(QStringLiteral("an older build\n"));
+        page_->ShowBuildOutput(output + QChar(u'\0'));
+        QVERIFY(box->document()->blockCount() < 100001);
+        QTRY_COMPARE_WITH_TIMEOUT(box->document()->blockCount(), 100001, 20000);
+        QVERIFY2(ticks > 0, "timers ran while the box filled");
+        QCOMPARE(box->toPlainText(), output);
+        QVERIFY(box->document()->isUndoRedoEnabled());
+
+        page_->ShowBuildOutput(output);
+        page_->ShowBuildOutput(QStringLiteral("short\n"));
+        QTest::qWait(100);
+        QCOMPARE(box->toPlainText(), QStringLiteral("short\n"));
     }
 };
 

@@ -99,12 +99,11 @@ private slots:
         if (QTest::currentTestFailed()) return;
         load_project();
 
-        // A rebuild: the box follows the lines while the build runs...
+        // A rebuild: while it runs its lines go to the label and the box
+        // keeps what it had (nothing yet)...
         click(project(), P::kRebuildButton);
-        QTRY_VERIFY_WITH_TIMEOUT(output_box()->document()->blockCount() >= 3 && !output_box()->toPlainText().contains(QStringLiteral("Program Size:")),
-                                 kWaitMs);
-        QVERIFY(output_box()->toPlainText().startsWith(QStringLiteral("Rebuild target 'Blinky Simulator'")));
-        QVERIFY(!project()->BuildLineText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(project()->BuildLineText().startsWith(QStringLiteral("compiling")), kWaitMs);
+        QCOMPARE(output_box()->toPlainText(), QString());
         // ...and then shows it whole, with "\r\n" line ends.
         QTRY_VERIFY_WITH_TIMEOUT(project()->BuildOutputText().contains(QStringLiteral("\"blinky.elf\" - 0 Error(s)")), kWaitMs);
         QVERIFY(project()->BuildOutputText().contains(QStringLiteral("compiling main.c...\r\n")));
@@ -126,27 +125,30 @@ private slots:
 
         // "Cancel Build" stops a running build.
         click(project(), P::kRebuildButton);
-        QTRY_VERIFY_WITH_TIMEOUT(output_box()->toPlainText().startsWith(QStringLiteral("Rebuild target")) &&
-                                     output_box()->toPlainText().contains(QStringLiteral("compiling")),
-                                 kWaitMs);  // the box starts afresh with the rebuild's first line
+        QTRY_VERIFY_WITH_TIMEOUT(project()->BuildLineText().startsWith(QStringLiteral("compiling")), kWaitMs);
+        // the box keeps the failed build's output until this one ends
+        QVERIFY(output_box()->toPlainText().contains(QStringLiteral("src/broken.c(2): error: this build must fail")));
         click(project(), P::kCancelBuildButton);
         QTRY_VERIFY2_WITH_TIMEOUT(project()->BuildOutputText().contains(QStringLiteral("Build cancelled.")), qPrintable(log_dump()), kWaitMs);
         QVERIFY(!project()->BuildOutputText().contains(QStringLiteral("Program Size:")));
 
         build_until(P::kRebuildButton, QStringLiteral("\"blinky.elf\" - 0 Error(s)"));
 
-        // The flash download moves the progress bar.
+        // The flash download shows the progress bar while it runs; its start
+        // text is no number, so the range is 0 and the bar stays empty
+        // (never Qt's busy bar).
         auto* bar = dialog_->ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        int highest = -1;
-        bool shown = false;
-        connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
-            highest = std::max(highest, value);
+        bool shown = false, busy = false, filled = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
             shown = shown || bar->isVisible();
+            busy = busy || bar->maximum() == bar->minimum();
+            filled = filled || bar->value() > bar->minimum();
         });
+        watch.start(2);
         click(project(), P::kDownloadButton);
-        QTRY_VERIFY_WITH_TIMEOUT(highest == 100 && !bar->isVisible(), kWaitMs);
-        QVERIFY(shown);
-        disconnect(bar, nullptr, this, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(shown && !bar->isVisible(), kWaitMs);
+        QVERIFY(!busy && !filled);
 
         // The debugger, and a breakpoint on the line that counts the blinks.
         dialog_->Tabs()->setCurrentIndex(CRAKOTesterTabs::kDebug);
@@ -206,7 +208,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         load_project();
         click(project(), P::kRebuildButton);  // holds the command thread for seconds
-        QTRY_VERIFY_WITH_TIMEOUT(output_box()->toPlainText().startsWith(QStringLiteral("Rebuild target")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!project()->BuildLineText().isEmpty(), kWaitMs);
 
         // The evaluation waits behind the build; the IDE goes meanwhile.
         dialog_->Tabs()->setCurrentIndex(CRAKOTesterTabs::kDebug);

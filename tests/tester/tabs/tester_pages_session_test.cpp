@@ -43,8 +43,8 @@ class TesterPagesSessionTest : public QObject {
         settings_ = std::make_unique<test::TemporarySettings>();
         settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
         poolPort_ = test::FreeLoopbackPort();
-        SetPortPool(poolPort_, poolPort_);
         dialog_ = std::make_unique<CRAKOTesterDlg>();
+        dialog_->Context().Commands().SetPortPool(poolPort_, poolPort_);
         dialog_->Create();
         dialog_->show();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
@@ -74,18 +74,22 @@ private slots:
         QVERIFY(test::CopyExampleProject(project.path()));
         start_tester();
         const int32_t handle = dialog_->CurrentConnectionHandle();
-        QVERIFY(PostRequest(test::LoadProjectRequest(project.filePath(QStringLiteral("blinky.dr2")), handle)));
-        QVERIFY(PostRequest(CommandRequest(PRJ_BUILD, handle)));
-        QVERIFY(PostRequest(CommandRequest(DBG_ENTER, handle)));
-        QVERIFY(PostRequest(CommandRequest(DBG_START_EXECUTION, handle)));
+        QVERIFY(dialog_->Context().PostRequest(test::LoadProjectRequest(project.filePath(QStringLiteral("blinky.dr2")), handle)));
+        QVERIFY(dialog_->Context().PostRequest(CommandRequest(PRJ_BUILD, handle)));
+        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_ENTER, handle)));
+        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_START_EXECUTION, handle)));
         const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg*>(dialog_->VantorPage())->Log();
         QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= 2, kWaitMs);
-        QVERIFY(PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle)));
+        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle)));
         QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2, kWaitMs);
 
         for (const QString& entry : test::EntryTexts(vantor, 1)) {
             QVERIFY2(entry.mid(12, 5) == QStringLiteral("[VNT]") && entry.contains(QStringLiteral("VNT_MESSAGE")), qPrintable(entry));
         }
+        // The agent's own words, after the summary the library cannot decode.
+        QVERIFY2(test::CountEntriesContaining(vantor, QStringLiteral("[???] ")) >= 1 &&
+                     test::CountEntriesContaining(vantor, QStringLiteral("agent: target running")) == 1,
+                 qPrintable(test::EntryTexts(vantor).join(QLatin1Char('\n'))));
         QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("[VNT]")), 0);
         QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("VNT_MESSAGE")), 0);
     }

@@ -1,6 +1,8 @@
 // The Vantor page: its title line and font, the traffic routed to it (and
 // only it), agent texts shown as sent and cut at 1023 characters, error
 // levels, and "Clear Log" keeping the title.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -80,7 +82,7 @@ private slots:
     }
 
     void textsAreCutAt1023Characters() {
-        SendLogLine(NOTIFY_VNT_LINE, 0, std::string(5000, 'v'));
+        SendVantorLine(0, std::string(5000, 'v'));
         QCOMPARE(vantor().GetItemText(1), QString(1023, QLatin1Char('v')));
         page().AddVantorLine(0, QString(1023, QLatin1Char('w')) + QStringLiteral("cut"));
         QCOMPARE(vantor().GetItemText(2), QString(1023, QLatin1Char('w')));
@@ -102,6 +104,26 @@ private slots:
         log_traffic(traffic("[VNT]", "kept"));
         dialog_->ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
         QCOMPARE(vantor().GetCount(), 2);
+    }
+
+    // The right button on the page's log reaches no menu, the window's
+    // own included.
+    void theRightButtonOnTheLogDoesNothing() {
+        int menus = 0;
+        struct Swallow : QObject {
+            int* count;
+            explicit Swallow(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ContextMenu && ++*count; }
+        } swallow(&menus);
+        dialog_->installEventFilter(&swallow);
+        QWidget* viewport = page().Log()->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), viewport->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(viewport, &click);
+        QCOMPARE(menus, 0);
+        QWidget* button = page().Control(CVNTDlg::kClearButton);
+        QContextMenuEvent beside(QContextMenuEvent::Mouse, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &beside);
+        QCOMPARE(menus, 1);
     }
 };
 

@@ -1,0 +1,86 @@
+// The adapter's connection to the IDE through the library: launching or
+// reaching it, library calls whose failures carry the IDE's own text, and
+// the notifications that arrive meanwhile, handed on as copies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "RAKO.h"
+
+namespace rako::dap {
+
+// A failed request: what the client is told.
+struct RequestError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failed library call, with the IDE's status when it gave one.
+struct IdeError : RequestError {
+    IdeError(const std::string& text, uint32_t remote) : RequestError(text), status(remote) {}
+    uint32_t status;
+};
+
+struct IdeMessage {
+    bool lost = false;                // the connection was lost; no bytes
+    std::vector<unsigned char> bytes;  // header and data as received
+
+    uint32_t code() const;
+    size_t data_length() const;  // never beyond what was copied
+    const unsigned char* data() const { return bytes.data() + DRWIRE_HEADER_SIZE; }
+    uint32_t word(size_t offset) const;  // 0 beyond the data
+    std::string text(size_t offset, size_t max) const;  // up to a NUL, never beyond the data
+    // An ASYNC_MSG report or a direct notification with an item prefix:
+    // its kind (command word) and status.
+    uint32_t kind() const { return code() == ASYNC_MSG ? word(0) : code(); }
+    uint32_t status() const { return word(4); }
+};
+
+struct OpenOptions {
+    std::string ide;   // program to launch; empty: reach the IDE at port
+    int port = 0;      // 0 with a program: a free one
+    int32_t mode = RAKO_MODE_NORMAL;
+    std::string traffic_log;
+};
+
+class IdeLink {
+public:
+    // Notifications of the worker thread; keep them short.
+    explicit IdeLink(std::function<void(IdeMessage)> on_message);
+    ~IdeLink();
+    IdeLink(const IdeLink&) = delete;
+    IdeLink& operator=(const IdeLink&) = delete;
+
+    void open(const OpenOptions& options);  // throws RequestError
+    // Ends a launched IDE, and with terminate one that was reached.
+    void close(bool terminate);
+    bool is_open() const { return handle_ >= 0; }
+    bool launched() const { return launched_; }
+    int port() const { return port_; }
+    int32_t handle() const { return handle_; }
+
+    // Throws IdeError for a failed call: what failed, then the IDE's text.
+    void check(int32_t result, const std::string& what);
+    // The remote status of the calling thread's last failed call.
+    uint32_t last_status();
+
+    // Build output lines and progress reports, on the thread inside the
+    // build or debugger start.
+    std::function<void(const std::string&)> on_build_line;
+    std::function<void(uint32_t kind, const std::string& text, uint32_t value)> on_progress;
+
+private:
+    static void RAKO_CALL notify(uint32_t user, int32_t type, void* data);
+
+    std::function<void(IdeMessage)> on_message_;
+    std::atomic<int32_t> handle_{-1};  // also read by the thread that cancels a build
+    bool launched_ = false;
+    bool initialised_ = false;
+    int port_ = 0;
+};
+
+}  // namespace rako::dap
