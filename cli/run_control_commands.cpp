@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "command_table.h"
 #include "names.h"
@@ -114,20 +115,16 @@ uint32_t create_breakpoint(Session& s, const std::string& location) {
 
 void run_debug(Session& s, const Invocation& inv) { prepare_debugging(s, inv); }
 
-// Waits for the target's stop, showing its serial output meanwhile unless
-// told not to.
-std::optional<BPREASON> wait_running(Session& s, int timeout_ms, bool show_output) {
-    if (!show_output) return s.wait_for_stop(timeout_ms);
-    TargetOutput output(s);
+// Waits for the target's stop, showing what it says meanwhile when there
+// is output to show it on.
+std::optional<BPREASON> wait_running(Session& s, int timeout_ms, TargetOutput* output) {
+    if (!output) return s.wait_for_stop(timeout_ms);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         auto stop = s.wait_for_stop(int(std::clamp<long long>(left.count(), 0, kOutputPollMs)));
-        if (stop || left.count() <= kOutputPollMs) {
-            output.finish();
-            return stop;
-        }
-        output.poll();
+        if (stop || left.count() <= kOutputPollMs) return stop;
+        output->poll();
     }
 }
 
@@ -136,20 +133,22 @@ void run_run(Session& s, const Invocation& inv) {
     std::vector<uint32_t> ours;
     for (const std::string& loc : inv.all("--break")) ours.push_back(create_breakpoint(s, loc));
     const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
-    const bool show_output = !inv.flag("--no-output");
-    if (!target_running(s)) {
-        s.forget_stops();
-        s.check(RAKO_DBG_START_EXECUTION(s.handle()), "starting the target");
-    } else {
-        s.forget_stops();
-    }
-    std::optional<BPREASON> stop = wait_running(s, milliseconds(timeout), show_output);
+    // Before the start: the agent's word on it may come ahead of the answer.
+    std::optional<TargetOutput> output;
+    if (!inv.flag("--no-output")) output.emplace(s);
+    const bool running = target_running(s);
+    s.forget_stops();
+    if (!running) s.check(RAKO_DBG_START_EXECUTION(s.handle()), "starting the target");
+    std::optional<BPREASON> stop = wait_running(s, milliseconds(timeout), output ? &*output : nullptr);
     if (!stop) {
         auto halted = halt_target(s);
+        // What the target said up to its stop comes before the stop.
+        if (output) output->finish();
         if (halted) report_stop(s, *halted);
         if (!ours.empty()) s.fail("the breakpoint was not reached within " + seconds_text(timeout));
         return;
     }
+    if (output) output->finish();
     report_stop(s, *stop);
     if (ours.empty()) return;
     bool at_ours = false;
@@ -207,7 +206,8 @@ const std::vector<CommandSpec>& run_control_commands() {
          0,
          {{"--break", OptionKind::Text, "FILE:LINE|SYMBOL", "stop there; fails unless reached in time (repeatable)"},
           kTimeout,
-          {"--no-output", OptionKind::Flag, nullptr, "do not show what the target writes to its serial channels"}},
+          {"--no-output", OptionKind::Flag, nullptr,
+           "do not show what the target writes to its serial channels, nor its agent's messages"}},
          true, nullptr, run_run},
         {"halt", "[PROJECT]", "stop the running target and print where", ProjectOperand::Optional, 0, 0, {}, true,
          nullptr, run_halt},

@@ -1,6 +1,5 @@
 #include "session.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "ide_location.h"
 #include "launched_ide.h"
+#include "message_data.h"
 #include "names.h"
 #include "signals.h"
 
@@ -18,23 +18,6 @@ namespace {
 
 // The library's callbacks carry no pointer; rako has one session.
 std::atomic<Session*> g_session{nullptr};
-
-uint32_t word_at(const DRWIRE_MSG* m, size_t offset) {
-    uint32_t v = 0;
-    std::memcpy(&v, m->aData + offset, sizeof v);
-    return v;
-}
-
-size_t data_length(const DRWIRE_MSG* m) { return std::min<size_t>(m->nDataLen, DRWIRE_MAX_DATA); }
-
-// At most n bytes from offset, up to a zero byte, never beyond the data.
-std::string text_at(const DRWIRE_MSG* m, size_t offset, size_t n) {
-    size_t have = data_length(m);
-    if (offset >= have) return {};
-    n = std::min(n, have - offset);
-    const char* p = reinterpret_cast<const char*>(m->aData + offset);
-    return std::string(p, strnlen(p, n));
-}
 
 constexpr int kLossNoticeMs = 300;
 constexpr int kEndLaunchPauseMs = 10;
@@ -246,20 +229,25 @@ void Session::on_notification(int32_t type, const DRWIRE_MSG* msg) {
         changed_.notify_all();
         return;
     }
-    case RAKO_CB_BUILD_OUTPUT: take_build_line(msg); return;
-    case RAKO_CB_PBAR: take_progress(msg); return;
+    case RAKO_CB_BUILD_OUTPUT: take_build_line(MessageData(*msg)); return;
+    case RAKO_CB_PBAR: take_progress(MessageData(*msg)); return;
     case RAKO_CB_ASYNC_MSG: break;
     default: return;
     }
-    if (msg->nCode == ASYNC_MSG && data_length(msg) >= DRWIRE_PREFIX_SIZE && word_at(msg, 0) == DR_MSGBOX_MSG) {
-        take_message_box(msg);
+    const MessageData data(*msg);
+    if (msg->nCode == VNT_MESSAGE) {
+        take_agent_message(data);
+        return;
+    }
+    if (msg->nCode == ASYNC_MSG && data.size() >= DRWIRE_PREFIX_SIZE && data.word(0) == DR_MSGBOX_MSG) {
+        take_message_box(data);
         return;
     }
     // Every stop of the target is reported so, also the end of a step.
-    if (msg->nCode != ASYNC_MSG || data_length(msg) < DRWIRE_PREFIX_SIZE + sizeof(BPREASON)) return;
-    if (word_at(msg, 0) != DBG_STOP_EXECUTION || word_at(msg, 4) != DR_STATUS_SUCCESS) return;
+    if (msg->nCode != ASYNC_MSG || data.size() < DRWIRE_PREFIX_SIZE + sizeof(BPREASON)) return;
+    if (data.word(0) != DBG_STOP_EXECUTION || data.word(4) != DR_STATUS_SUCCESS) return;
     BPREASON reason;
-    std::memcpy(&reason, msg->aData + DRWIRE_PREFIX_SIZE, sizeof reason);
+    std::memcpy(&reason, data.bytes() + DRWIRE_PREFIX_SIZE, sizeof reason);
     {
         std::lock_guard<std::mutex> g(lock_);
         stops_.push_back(reason);
@@ -267,29 +255,48 @@ void Session::on_notification(int32_t type, const DRWIRE_MSG* msg) {
     changed_.notify_all();
 }
 
-void Session::take_build_line(const DRWIRE_MSG* msg) {
+void Session::take_build_line(const MessageData& data) {
     // A Ctrl+C that came before the build had begun found nothing to cancel.
     if (interrupted() && building_) cancel_build();
-    if (data_length(msg) < 8 || !on_build_line) return;
-    std::string line = text_at(msg, 8, word_at(msg, 0));
+    if (data.size() < 8 || !on_build_line) return;
+    std::string line = data.text(8, data.word(0));
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     on_build_line(line);
 }
 
 // The IDE's message boxes (a licence that ran out, a tool that is missing)
 // say what the command's own result may not: shown as they come.
-void Session::take_message_box(const DRWIRE_MSG* msg) {
+void Session::take_message_box(const MessageData& data) {
     constexpr size_t kLengthAt = 16, kTextAt = 20;
-    if (data_length(msg) < kTextAt) return;
-    const int32_t length = int32_t(word_at(msg, kLengthAt));
+    if (data.size() < kTextAt) return;
+    const int32_t length = int32_t(data.word(kLengthAt));
     // A negative length means up to the zero byte.
-    const std::string text = text_at(msg, kTextAt, length < 0 ? DRWIRE_MAX_DATA : size_t(length));
-    out_.message_box(text, remote_status_name(word_at(msg, 4)));
+    const std::string text = data.text(kTextAt, length < 0 ? DRWIRE_MAX_DATA : size_t(length));
+    out_.message_box(text, remote_status_name(data.word(4)));
 }
 
-void Session::take_progress(const DRWIRE_MSG* msg) {
-    if (data_length(msg) < 20 || !on_progress) return;
-    on_progress(int32_t(word_at(msg, 0)), text_at(msg, 20, word_at(msg, 16)), int(word_at(msg, 8)));
+void Session::take_progress(const MessageData& data) {
+    if (data.size() < 20 || !on_progress) return;
+    on_progress(int32_t(data.word(0)), data.text(20, data.word(16)), int(data.word(8)));
+}
+
+void Session::take_agent_message(const MessageData& data) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (collecting_agent_messages_)
+        agent_messages_.push_back({agent_message_sequence(data), agent_message_text(data)});
+}
+
+void Session::collect_agent_messages(bool on) {
+    std::lock_guard<std::mutex> g(lock_);
+    collecting_agent_messages_ = on;
+    if (!on) agent_messages_.clear();
+}
+
+std::vector<AgentMessage> Session::take_agent_messages() {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<AgentMessage> taken(agent_messages_.begin(), agent_messages_.end());
+    agent_messages_.clear();
+    return taken;
 }
 
 }  // namespace rako::cli

@@ -11,12 +11,20 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "RAKO.h"
 #include "failure.h"
 #include "output.h"
 
 namespace rako::cli {
+
+class MessageData;
+
+struct AgentMessage {
+    uint32_t sequence = 0;
+    std::string text;
+};
 
 struct ConnectOptions {
     std::string ide;  // program to launch; empty: connect to port
@@ -62,6 +70,11 @@ public:
     // connection is lost or rako is interrupted meanwhile.
     std::optional<BPREASON> wait_for_stop(int timeout_ms);
 
+    // The target agent's messages, kept as they arrive while collecting
+    // (a run shows them); turning it off drops what was not taken.
+    void collect_agent_messages(bool on);
+    std::vector<AgentMessage> take_agent_messages();
+
     // Build output and progress, on the thread that runs the command.
     std::function<void(const std::string&)> on_build_line;
     std::function<void(int32_t kind, const std::string& text, int percent)> on_progress;
@@ -84,9 +97,10 @@ private:
     static void RAKO_CALL notify(uint32_t user, int32_t type, void* data);
     static void RAKO_CALL log(const char* text, int32_t length);
     void on_notification(int32_t type, const DRWIRE_MSG* msg);
-    void take_build_line(const DRWIRE_MSG* msg);
-    void take_progress(const DRWIRE_MSG* msg);
-    void take_message_box(const DRWIRE_MSG* msg);
+    void take_build_line(const MessageData& data);
+    void take_progress(const MessageData& data);
+    void take_message_box(const MessageData& data);
+    void take_agent_message(const MessageData& data);
     bool wait_for_loss(int timeout_ms);
     // Ends an IDE still being launched: the open then fails at once.
     void end_launch();
@@ -101,6 +115,8 @@ private:
     std::mutex lock_;  // guards what follows and wakes the waits
     std::condition_variable changed_;
     std::deque<BPREASON> stops_;
+    bool collecting_agent_messages_ = false;
+    std::deque<AgentMessage> agent_messages_;
     std::atomic<bool> lost_{false};
     std::atomic<int> interruption_{0};  // an Exit, 0 while none came
     std::atomic<bool> opening_{false};

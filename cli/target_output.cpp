@@ -11,11 +11,67 @@ namespace rako::cli {
 namespace {
 constexpr uint32_t kReadSize = 4096;
 constexpr size_t kHeaderSize = offsetof(SERIO, aBytes);
+
+// Length of the well-formed UTF-8 sequence at text[at] of a printable
+// character; 0 for a control character or bytes that are not UTF-8.
+size_t printable_at(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? (unsigned char)text[i] : 0u; };
+    const auto follows = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        return byte(i) >= lo && byte(i) <= hi;
+    };
+    const unsigned c = byte(at);
+    if (c >= 0x20 && c < 0x7F) return 1;
+    if (c == 0xC2) return follows(at + 1, 0xA0) ? 2 : 0;  // not the C1 controls
+    if (c > 0xC2 && c <= 0xDF) return follows(at + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        // Neither overlong forms nor surrogates.
+        const bool second = c == 0xE0 ? follows(at + 1, 0xA0) : c == 0xED ? follows(at + 1, 0x80, 0x9F) : follows(at + 1);
+        return second && follows(at + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const bool second = c == 0xF0 ? follows(at + 1, 0x90) : c == 0xF4 ? follows(at + 1, 0x80, 0x8F) : follows(at + 1);
+        return second && follows(at + 2) && follows(at + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// For a terminal or a log: printable characters as they are, every other
+// byte as '.', so that none can move the cursor or garble what follows.
+std::string visible(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (const size_t n = printable_at(text, at)) {
+            shown.append(text, at, n);
+            at += n;
+        } else {
+            shown += '.';
+            ++at;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
+TargetOutput::TargetOutput(Session& s) : session_(s) { session_.collect_agent_messages(true); }
+
+TargetOutput::~TargetOutput() { session_.collect_agent_messages(false); }
+
 void TargetOutput::poll() {
-    for (int channel = 0; channel < kChannels; ++channel)
-        if (!refused_[size_t(channel)]) read_channel(channel);
+    // The IDE answers after every notification it sent before: once it
+    // has answered, what the agent said until now has arrived.
+    bool asked = false;
+    for (int channel = 0; channel < kChannels; ++channel) {
+        if (refused_[size_t(channel)]) continue;
+        read_channel(channel);
+        asked = true;
+    }
+    if (!asked) {
+        int32_t running = 0;
+        session_.check(RAKO_DBG_STATUS(session_.handle(), &running), "asking whether the target runs");
+    }
+    for (const AgentMessage& m : session_.take_agent_messages()) print(m);
 }
 
 void TargetOutput::finish() {
@@ -54,6 +110,11 @@ void TargetOutput::read_channel(int channel) {
 void TargetOutput::print(int channel, const std::string& line) {
     session_.out().result("output", channel == 0 ? line : "[" + std::to_string(channel) + "] " + line,
                           {{"channel", int64_t(channel)}, {"text", line}});
+}
+
+void TargetOutput::print(const AgentMessage& m) {
+    session_.out().result("agent-message", "[agent] " + visible(m.text),
+                          {{"sequence", int64_t(m.sequence)}, {"text", m.text}});
 }
 
 }  // namespace rako::cli

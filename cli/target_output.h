@@ -1,5 +1,6 @@
-// What the target writes to its serial channels while it runs, streamed
-// line by line as results ("output"), as a run on a probe shows it.
+// What the target says while it runs, as a run on a probe shows it: the
+// lines it writes to its serial channels ("output") and its agent's
+// messages ("agent-message"), streamed as results.
 #pragma once
 
 #include <array>
@@ -8,11 +9,19 @@
 namespace rako::cli {
 
 class Session;
+struct AgentMessage;
 
 class TargetOutput {
 public:
-    explicit TargetOutput(Session& s) : session_(s) {}
-    // Reads what the channels hold and prints the lines it completes.
+    // The agent's messages are kept for it from now on: made before the
+    // target starts, it also shows what the agent says on the start.
+    explicit TargetOutput(Session& s);
+    ~TargetOutput();
+    TargetOutput(const TargetOutput&) = delete;
+    TargetOutput& operator=(const TargetOutput&) = delete;
+
+    // Reads what the channels hold and prints the lines it completes, then
+    // the agent's messages that came meanwhile.
     void poll();
     // poll, then prints what is left of an unfinished line.
     void finish();
@@ -21,6 +30,7 @@ private:
     static constexpr int kChannels = 4;
     void read_channel(int channel);
     void print(int channel, const std::string& line);
+    void print(const AgentMessage& message);
 
     Session& session_;
     std::array<std::string, kChannels> pending_;

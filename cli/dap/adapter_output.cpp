@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "../message_data.h"
 #include "target_access.h"
 
 namespace rako::dap {
@@ -67,8 +68,7 @@ void Adapter::poll_serial() {
 }
 
 void Adapter::take_agent_message(const IdeMessage& m) {
-    // Sequence number, length, text: the length never reaches past the data.
-    const std::string text = m.text(8, m.word(4));
+    const std::string text = cli::agent_message_text(m.view());
     if (!text.empty()) output("console", text + "\n");
 }
 

@@ -31,19 +31,6 @@ size_t IdeMessage::data_length() const {
     return std::min<size_t>(n, bytes.size() - DRWIRE_HEADER_SIZE);
 }
 
-uint32_t IdeMessage::word(size_t offset) const {
-    uint32_t v = 0;
-    if (offset + sizeof v <= data_length()) std::memcpy(&v, data() + offset, sizeof v);
-    return v;
-}
-
-std::string IdeMessage::text(size_t offset, size_t max) const {
-    const size_t have = data_length();
-    if (offset >= have) return {};
-    const char* p = reinterpret_cast<const char*>(data() + offset);
-    return std::string(p, strnlen(p, std::min(max, have - offset)));
-}
-
 IdeLink::IdeLink(std::function<void(IdeMessage)> on_message) : on_message_(std::move(on_message)) {}
 
 IdeLink::~IdeLink() { close(false); }

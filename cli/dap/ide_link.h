@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../message_data.h"
 #include "RAKO.h"
 
 namespace rako::dap {
@@ -32,8 +33,9 @@ struct IdeMessage {
     uint32_t code() const;
     size_t data_length() const;  // never beyond what was copied
     const unsigned char* data() const { return bytes.data() + DRWIRE_HEADER_SIZE; }
-    uint32_t word(size_t offset) const;  // 0 beyond the data
-    std::string text(size_t offset, size_t max) const;  // up to a NUL, never beyond the data
+    cli::MessageData view() const { return {data(), data_length()}; }
+    uint32_t word(size_t offset) const { return view().word(offset); }  // 0 beyond the data
+    std::string text(size_t offset, size_t max) const { return view().text(offset, max); }
     // An ASYNC_MSG report or a direct notification with an item prefix:
     // its kind (command word) and status.
     uint32_t kind() const { return code() == ASYNC_MSG ? word(0) : code(); }

@@ -251,7 +251,55 @@ TEST_F(Cli, RunShowsWhatTheTargetPrintsUnlessToldNotTo) {
     Ran quiet = run_rako({"run", project(), "--timeout", "0.5", "--no-output"});
     EXPECT_EQ(quiet.exit, 0) << quiet.err;
     EXPECT_FALSE(contains(quiet.out, "blink 1")) << quiet.out;
+    EXPECT_FALSE(contains(quiet.out, "[agent]")) << quiet.out;
     EXPECT_TRUE(contains(quiet.out, ": halted\n")) << quiet.out;
+}
+
+TEST_F(Cli, RunShowsTheAgentsMessagesInOrderUpToTheStop) {
+    // The program's message with a tab and a byte that is not UTF-8 in it.
+    const fs::path main_c = dir / "src/main.c";
+    std::stringstream source;
+    source << std::ifstream(main_c, std::ios::binary).rdbuf();
+    std::string text = source.str();
+    const std::string call = "vnt_message(\"blink\");";
+    ASSERT_NE(text.find(call), std::string::npos);
+    text.replace(text.find(call), call.size(), "vnt_message(\"blink\\t\xFF \xC3\xA9\");");
+    std::ofstream(main_c, std::ios::binary | std::ios::trunc) << text;
+
+    // Halted when the time is up: every message from the start's to the
+    // stop's, none lost, before the stop.
+    Ran json = run_rako({"--json", "run", project(), "--timeout", "0.5"});
+    EXPECT_EQ(json.exit, 0) << json.err;
+    std::vector<std::string> texts;
+    std::vector<double> sequences;
+    bool stop_seen = false;
+    for (const std::string& line : json.out_lines()) {
+        auto obj = parse_json_line(line);
+        ASSERT_TRUE(obj) << line;
+        if (obj->strings["type"] == "stop") stop_seen = true;
+        if (obj->strings["type"] != "agent-message") continue;
+        EXPECT_FALSE(stop_seen) << "after the stop: " << line;
+        texts.push_back(obj->strings["text"]);
+        sequences.push_back(obj->numbers["sequence"]);
+    }
+    ASSERT_GE(texts.size(), 3u) << json.out;
+    EXPECT_EQ(texts.front(), "agent: target running");
+    EXPECT_EQ(texts[1], "blink\t\xEF\xBF\xBD \xC3\xA9");  // U+FFFD for the stray byte
+    EXPECT_EQ(texts.back().rfind("agent: target halted at 0x", 0), 0u) << texts.back();
+    for (size_t i = 1; i < sequences.size(); ++i) EXPECT_EQ(sequences[i], sequences[i - 1] + 1) << json.out;
+
+    // At a breakpoint, for people: marked apart from serial output, control
+    // characters and stray bytes as '.'.
+    Ran plain = run_rako({"run", project(), "--break", "delay"});
+    EXPECT_EQ(plain.exit, 0) << plain.err;
+    const size_t started = plain.out.find("[agent] agent: target running\n");
+    const size_t message = plain.out.find("\n[agent] blink.. \xC3\xA9\n");
+    const size_t halted = plain.out.find("\n[agent] agent: target halted at 0x");
+    const size_t stop = plain.out.find("\nstopped at src/main.c:");
+    EXPECT_NE(started, std::string::npos) << plain.out;
+    EXPECT_NE(message, std::string::npos) << plain.out;
+    EXPECT_NE(stop, std::string::npos) << plain.out;
+    EXPECT_LT(halted, stop) << plain.out;
 }
 
 TEST_F(Cli, ReadPrintsTheVariables) {

@@ -39,6 +39,8 @@ test('a whole session from launch to the end of the program', async () => {
   assert.strictEqual(frame.line, 15);
   assert.strictEqual(frame.source.path, s.COUNTER_MAIN);
   assert.ok(dc.outputs.some((o) => o.category === 'stdout' && o.output.includes('counting')), 'serial output read at the stop');
+  assert.ok(dc.outputs.some((o) => o.category === 'console' && /^agent: target halted at 0x[0-9A-F]{8}\n$/.test(o.output)),
+    "the agent's message on the stop, one line");
 
   const scopes = await dc.scopesRequest({ frameId: frame.id });
   const virtual = scopes.body.scopes.find((sc) => sc.name === 'Virtual Registers');
