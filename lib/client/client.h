@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,9 @@
 
 #include "RAKO.h"
 #include "client/error_records.h"
+#include "client/launched_process.h"
 #include "client/msg_queue.h"
+#include "client/owed_answers.h"
 #include "client/read_token.h"
 #include "client/signal.h"
 #include "client/timeouts.h"
@@ -64,8 +67,13 @@ public:
     int32_t Disconnect(bool terminate);
     // The host is closing the connection for good; called before the
     // connection lock is taken. A restart in progress gives up its waits, a
-    // send that waits for room ends, and no loss is reported any more.
-    void BeginClose() { ending_.store(true); }
+    // send that waits for room ends, and no loss is reported any more. No
+    // new exchange starts apart from the disconnect's own, and the command
+    // waiting for its response ends as for a loss (one waiting for its
+    // completion is waited for, as the IDE reports on it).
+    void BeginClose();
+    // A close has begun: commands fail as on a closed connection.
+    bool closing() const { return ending_.load(); }
     // Ends what still runs for the connection once it has left its slot:
     // readers of its queues return RAKO_STATUS_FAILED, the worker ends
     // (after any callback it is running), a launched IDE still running is
@@ -77,6 +85,29 @@ public:
     // True on the worker thread of any connection (in the callbacks that
     // run there).
     static bool OnWorkerThread();
+
+    // Held by a command that a notification callback issues on another
+    // connection, the target. Its answer is read by the target's worker; if
+    // that worker's own callback were waiting in turn for a command (on the
+    // caller's connection, or further round), neither answer could ever be
+    // read. Such a command is refused instead: of two callbacks that command
+    // each other's connection, the later one is refused at once and the
+    // earlier one gets its answer. Elsewhere the mark does nothing.
+    class CalloutMark {
+    public:
+        CalloutMark() = default;
+        explicit CalloutMark(CDr3Client& target);
+        CalloutMark(CalloutMark&& other) noexcept : from_(other.from_), refused_(other.refused_) {
+            other.from_ = nullptr;
+        }
+        CalloutMark& operator=(CalloutMark&& other) noexcept;
+        ~CalloutMark();
+        bool refused() const { return refused_; }
+
+    private:
+        CDr3Client* from_ = nullptr;  // the calling worker's connection
+        bool refused_ = false;
+    };
 
     // ---- identity ------------------------------------------------------
     int32_t handle() const { return handle_; }
@@ -214,10 +245,18 @@ private:
     enum class Framed { Response, Other, More, Broken };
     // Frames the staged bytes up to the first whole message.
     Framed FrameOwn();
-    // Copies a response to the pending destination (or the stash while the
-    // request is still being sent); true when the waiting command must be
-    // told. A response nobody waits for is dropped.
-    bool DeliverResponse(const DRWIRE_MSG& msg);
+    enum class Delivery {
+        Copied,   // to the pending destination: the waiting command must be told
+        Stashed,  // the request is still being sent: it finds it there
+        Dropped,  // owed to a command that gave up (logged), or unasked
+    };
+    Delivery DeliverResponse(const DRWIRE_MSG& msg);
+    // Before a request goes out: waits while an answer to an earlier
+    // request of the same code is owed, which its answer could not be told
+    // from. FAILED when a close began meanwhile; TIMEOUT, and nothing may be
+    // sent, when it is still owed at the limit: the exchange keeps at least
+    // half its time-out for its own answer, lest that be owed in turn.
+    int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit);
     void OnConnectionLost();
     // Sends a whole message on s, at most for the response time-out. A peer that
     // takes nothing for that long is as good as lost: the socket is shut
@@ -273,7 +312,7 @@ private:
     platform::Gate stream_ended_{false};
     RAKO_NOTIFY_CB notify_ = nullptr;
     uint32_t user_value_ = 0;
-    platform::Process process_;
+    LaunchedProcess process_;
     int32_t port_ = 0;
     std::string command_line_;
     std::string ide_path_;
@@ -315,6 +354,18 @@ private:
     DRWIRE_MSG* pending_ = nullptr;
     bool armed_ = false;
     bool stashed_ = false;
+    bool host_exchange_ = false;  // the pending exchange is not the disconnect's own
+    // The answers still owed on the current stream, in wire order; guarded
+    // by pending_lock_. Changes are announced on owed_changed_.
+    OwedAnswers owed_;
+    std::condition_variable owed_changed_;
+    // Held while one request is written, so that the build cancel, which
+    // takes no connection lock, neither mixes its bytes with another
+    // request's nor goes out in another order than its place among the
+    // owed answers.
+    std::mutex send_lock_;
+    // Set by the disconnect (under lock_) while it exchanges GEN_EXIT.
+    bool disconnecting_ = false;
     std::unique_ptr<DRWIRE_MSG> stash_;
     CDr3Signal response_signal_;
 
@@ -327,11 +378,16 @@ private:
     std::atomic<uint32_t> awaited_[kMaxAwaitedCodes] = {};
 
     // The current stream was made by a restart and has not brought a byte
-    // yet. Its loss means the restart failed: that loss was reported
-    // already and is not followed by another restart, so an IDE that dies
-    // at once is not launched in a loop. Set by the worker's restart,
-    // cleared by whoever reads the stream.
+    // yet. Its loss within a short grace of the restart means the restart
+    // failed: that loss was reported already and is not followed by another
+    // restart, so an IDE that dies at once is not launched in a loop. Set
+    // by the worker's restart, cleared by whoever reads the stream.
     std::atomic<bool> unproven_restart_{false};
+    platform::SteadyClock::time_point restarted_at_;  // worker only
+
+    // Commands this connection's worker is running from its notification
+    // callback on other connections (CalloutMark).
+    std::atomic<int> calling_out_{0};
 
     TrafficLog log_;
     std::thread worker_;

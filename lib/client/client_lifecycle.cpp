@@ -1,5 +1,6 @@
 // Creation, connecting, launching the IDE, disconnecting and destruction of
 // a connection.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +16,9 @@ constexpr uint32_t kSmallQueueSlots = 100;
 constexpr Timeout kExitGraceMs{1000};
 constexpr Timeout kProcessGraceMs{4000};
 constexpr uint32_t kPortCheckMs = 10;
+// A restarted connection lost sooner than this without having brought a
+// byte never really worked.
+constexpr Timeout kRestartGraceMs{1000};
 
 bool port_accepts(int32_t port) {
     platform::Socket probe = platform::connect_loopback(port);
@@ -82,7 +86,7 @@ void CDr3Client::Shutdown() {
     CloseRetiredSockets();
     // A launched IDE is never left behind, whatever state the connection
     // ended in.
-    platform::end_process(process_);
+    process_.End();
     // Waits for a log callback running on another thread.
     log_.Close();
 }
@@ -143,9 +147,14 @@ int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_
     if (Connect() == RAKO_STATUS_SUCCESS) {
         Disconnect(true);
         const uint32_t start = platform::tick_ms();
-        while (port_accepts(port_) && platform::tick_ms() - start < uint32_t(kExitGraceMs) && !ending_) {
+        bool held = true;
+        while ((held = port_accepts(port_)) && platform::tick_ms() - start < uint32_t(kExitGraceMs) && !ending_) {
             platform::sleep_ms(kPortCheckMs);
         }
+        // A program that ignores GEN_EXIT still holds the port: an IDE
+        // launched now could not listen, and commands would go to that
+        // program.
+        if (held) return RAKO_STATUS_FAILED;
     }
     int32_t r = Launch();
     if (r != RAKO_STATUS_SUCCESS) return r;
@@ -170,6 +179,12 @@ int32_t CDr3Client::Connect() {
         ++generation_;
     }
     FlushAllQueues();
+    {
+        // Nothing asked on an earlier stream is answered on this one.
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        owed_.Clear();
+    }
+    owed_changed_.notify_all();
     stream_ended_.try_acquire();  // an earlier stream's end
     // A new connection's loss must be reported even when an earlier
     // disconnect marked the old one as closing.
@@ -181,9 +196,7 @@ int32_t CDr3Client::Connect() {
 
 int32_t CDr3Client::Launch() {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    platform::end_process(process_);
-    if (!platform::start_ide(ide_path_, mode_, port_, process_)) return RAKO_STATUS_FAILED;
-    if (!platform::wait_ide_ready(process_, port_, kIdeReadyTimeoutMs, ending_)) return RAKO_STATUS_FAILED;
+    if (!process_.Start(ide_path_, mode_, port_, kIdeReadyTimeoutMs, ending_)) return RAKO_STATUS_FAILED;
     return Connect();
 }
 
@@ -193,15 +206,17 @@ int32_t CDr3Client::Disconnect(bool terminate) {
         closing_ = true;
         // The IDE is given time to go on its own: the waits end as soon as
         // it has closed the stream and its process has ended.
-        if ((auto_launch_ || terminate) && GenExit() == RAKO_STATUS_SUCCESS) stream_ended_.acquire(kExitGraceMs);
-        if (process_.running()) {
-            platform::wait_process_end(process_, kProcessGraceMs);
-            platform::end_process(process_);
+        if (auto_launch_ || terminate) {
+            disconnecting_ = true;
+            const bool asked = GenExit() == RAKO_STATUS_SUCCESS;
+            disconnecting_ = false;
+            if (asked) stream_ended_.acquire(kExitGraceMs);
         }
+        process_.End(kProcessGraceMs);
         connected_ = false;
     } else {
         // Lost and not restarted: nobody can ask this process to exit any more.
-        platform::end_process(process_);
+        process_.End();
     }
     RetireSocket();
     return port_;
@@ -214,8 +229,11 @@ void CDr3Client::OnConnectionLost() {
     RetireSocket();
     AbortWaits();
     // The host is closing the connection anyway; a failed restart's loss
-    // was reported already.
-    if (ending_ || unproven_restart_) return;
+    // was reported already. A restarted IDE that stayed up beyond the grace
+    // worked, quiet or not: its loss is a loss like the first.
+    const bool failed_restart =
+        unproven_restart_ && platform::SteadyClock::now() - restarted_at_ < std::chrono::milliseconds(kRestartGraceMs);
+    if (ending_ || failed_restart) return;
     Notify(RAKO_CB_DISCONNECTED, &handle_);
     if (!auto_launch_) return;
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -227,6 +245,7 @@ void CDr3Client::OnConnectionLost() {
     Launch();
     if (!ending_) Connect();
     unproven_restart_ = connected_.load();
+    restarted_at_ = platform::SteadyClock::now();
 }
 
 }  // namespace rako

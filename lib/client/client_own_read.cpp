@@ -6,10 +6,17 @@
 // response, it is taken at once. Anything else (a notification first, the
 // worker busy reading, the end of the stream, the deadline) goes back to
 // the worker, which routes everything in wire order as it always does.
+#include <algorithm>
+
 #include "client/client.h"
 #include "protocol/wire.h"
 
 namespace rako {
+
+namespace {
+// How often a command reading its own answer looks whether a close began.
+constexpr int32_t kOwnReadSliceMs = 50;
+}  // namespace
 
 bool CDr3Client::ClaimOwnRead(platform::Socket s) {
     if (platform::SocketWatch::kOthersMayRead && read_token_.ClaimForCommand()) {
@@ -48,8 +55,11 @@ CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE
         if (f == Framed::Other) break;
         long n = -1;
         if (f == Framed::More) {
-            int ready = platform::wait_readable(s, platform::ms_until(deadline));
-            if (ready == 0) break;
+            // In slices: a close that begins meanwhile ends the wait.
+            const int32_t left = platform::ms_until(deadline);
+            int ready = platform::wait_readable(s, std::min(left, kOwnReadSliceMs));
+            if (ready == 0 && (left <= kOwnReadSliceMs || (ending_ && !disconnecting_))) break;
+            if (ready == 0) continue;
             if (ready > 0) n = platform::receive_waiting(s, stage_.get(), kReceiveStageSize);
             if (n == platform::kNothingWaiting) continue;
         }
@@ -76,10 +86,11 @@ CDr3Client::Framed CDr3Client::FrameOwn() {
         if (reader_->code_known() && reader_->message().nCode != CMD_RESPONSE) return Framed::Other;
         if (state == State::Complete) {
             // Delivered, or dropped as the worker drops a response nobody
-            // waits for.
-            const bool delivered = DeliverResponse(reader_->message());
+            // waits for (any more): the own answer may be behind it.
+            const bool delivered = DeliverResponse(reader_->message()) == Delivery::Copied;
             reader_->next();
-            return delivered ? Framed::Response : Framed::Other;
+            if (delivered) return Framed::Response;
+            continue;
         }
         if (staged_from_ == staged_to_) return Framed::More;
         const unsigned char* data = stage_.get() + staged_from_;
@@ -88,7 +99,8 @@ CDr3Client::Framed CDr3Client::FrameOwn() {
         if (const DRWIRE_MSG* whole = reader_->whole_at(data, len)) {
             if (whole->nCode != CMD_RESPONSE) return Framed::Other;
             staged_from_ += whole->nTotalLen;
-            return DeliverResponse(*whole) ? Framed::Response : Framed::Other;
+            if (DeliverResponse(*whole) == Delivery::Copied) return Framed::Response;
+            continue;
         }
         staged_from_ += reader_->feed(data, len);
     }

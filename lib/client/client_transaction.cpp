@@ -1,5 +1,6 @@
 // One command exchange: send, wait for the one response, check it, copy the
 // answer. Plus the pieces complex commands are built from.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -24,18 +25,30 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     // buffer can hold.
     if (msg->nTotalLen < wire::kHeaderSize || msg->nTotalLen > wire::kMaxMessage) return RAKO_STATUS_INVALID_PARAM;
     std::lock_guard<std::recursive_mutex> g(lock_);
+    const uint32_t code = msg->nCode;
+    // One time-out for the whole exchange, the wait for an owed answer
+    // included.
+    const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
+    if (const int32_t r = AwaitOwedAnswer(code, deadline - std::chrono::milliseconds(kResponseTimeoutMs / 2));
+        r != RAKO_STATUS_SUCCESS)
+        return r;
     LogMessage(LogDirection::Sent, *msg);
+    std::unique_lock<std::mutex> sending(send_lock_);
     {
         std::lock_guard<std::mutex> pg(pending_lock_);
+        // A close has begun: only the disconnect's own exchanges still go out.
+        if (ending_ && !disconnecting_) return RAKO_STATUS_FAILED;
         response_signal_.Clear();
         pending_ = msg;
         armed_ = false;
         stashed_ = false;
+        host_exchange_ = !disconnecting_;
+        owed_.Sent(code, true, platform::SteadyClock::now());
     }
     const platform::Socket s = current_socket();
     const bool own = ClaimOwnRead(s);
     bool sent = Send(s, msg, msg->nTotalLen);
-    const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
+    sending.unlock();
     int32_t value = 0;
     bool signalled = false;
     bool logged = false;
@@ -67,13 +80,14 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     bool post_due = false;
     {
         // Withdrawn under the same lock the worker copies under: a response
-        // that arrives from now on is dropped, never taken by the next
-        // command.
+        // that arrives from now on is this request's owed answer, dropped
+        // when it comes, never taken by the next command.
         std::lock_guard<std::mutex> pg(pending_lock_);
         // Consumed but not yet posted (the worker posts just after letting
         // go of the lock): that post must be taken here, or the next
         // exchange would take it for its own answer.
         post_due = !signalled && pending_ == nullptr;
+        if (pending_) sent ? owed_.GiveUp() : owed_.Withdraw();
         pending_ = nullptr;
         armed_ = false;
     }
@@ -85,9 +99,46 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     return RAKO_STATUS_SUCCESS;
 }
 
+int32_t CDr3Client::AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) {
+    std::unique_lock<std::mutex> pg(pending_lock_);
+    for (;;) {
+        if (ending_ && !disconnecting_) return RAKO_STATUS_FAILED;
+        const auto now = platform::SteadyClock::now();
+        const auto until = owed_.OwedUntil(code, now);
+        if (until <= now) return RAKO_STATUS_SUCCESS;
+        if (now >= limit) return RAKO_STATUS_TIMEOUT;
+        owed_changed_.wait_until(pg, std::min(until, limit));
+    }
+}
+
 bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
     LogMessage(LogDirection::Sent, msg);
+    // In line with the exchange that may be going out: the answer is owed
+    // in the order the requests reach the IDE.
+    std::lock_guard<std::mutex> sending(send_lock_);
+    {
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        owed_.Sent(msg.nCode, false, platform::SteadyClock::now());
+    }
     return Send(current_socket(), &msg, wire::total_size(msg));
+}
+
+void CDr3Client::BeginClose() {
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> pg(pending_lock_);
+        ending_ = true;
+        // The host command waiting for its answer ends as for a loss; the
+        // answer, should it come, is owed. The disconnect's own exchange
+        // is left alone.
+        post = pending_ != nullptr && host_exchange_;
+        if (post) {
+            pending_ = nullptr;
+            owed_.GiveUp();
+        }
+    }
+    owed_changed_.notify_all();
+    if (post) response_signal_.Post(kResponseLost);
 }
 
 bool CDr3Client::Send(platform::Socket s, const void* data, size_t len) {
@@ -207,7 +258,9 @@ void CDr3Client::AbortWaits() {
         std::lock_guard<std::mutex> pg(pending_lock_);
         post = pending_ != nullptr;
         pending_ = nullptr;
+        owed_.Clear();
     }
+    owed_changed_.notify_all();
     if (post) response_signal_.Post(kResponseLost);
     // Messages that arrived before the end are still taken first.
     while (awaited_count_.load(std::memory_order_acquire) > 0 &&

@@ -13,7 +13,8 @@ namespace {
 
 constexpr uint32_t kIdleWaitMs = 100;
 
-thread_local bool t_worker = false;
+// The connection whose worker the calling thread is, if any.
+thread_local CDr3Client* t_worker_of = nullptr;
 
 bool is_notification(uint32_t code) {
     switch (code) {
@@ -28,7 +29,29 @@ bool is_notification(uint32_t code) {
 
 }  // namespace
 
-bool CDr3Client::OnWorkerThread() { return t_worker; }
+bool CDr3Client::OnWorkerThread() { return t_worker_of != nullptr; }
+
+CDr3Client::CalloutMark::CalloutMark(CDr3Client& target) : from_(t_worker_of) {
+    if (!from_) return;
+    // Raised before the target's is read, as the target's worker does the
+    // other way round: of two that cross, at least one sees the other.
+    from_->calling_out_.fetch_add(1);
+    refused_ = target.calling_out_.load() > 0;
+}
+
+CDr3Client::CalloutMark& CDr3Client::CalloutMark::operator=(CalloutMark&& other) noexcept {
+    if (this != &other) {
+        if (from_) from_->calling_out_.fetch_sub(1);
+        from_ = other.from_;
+        refused_ = other.refused_;
+        other.from_ = nullptr;
+    }
+    return *this;
+}
+
+CDr3Client::CalloutMark::~CalloutMark() {
+    if (from_) from_->calling_out_.fetch_sub(1);
+}
 
 void CDr3Client::PostWorker(int32_t value) {
     worker_signal_.Post(value);
@@ -36,7 +59,7 @@ void CDr3Client::PostWorker(int32_t value) {
 }
 
 void CDr3Client::WorkerMain() {
-    t_worker = true;
+    t_worker_of = this;
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
     worker_started_.release();
 
@@ -221,18 +244,30 @@ void CDr3Client::Route(const DRWIRE_MSG& msg) {
     }
     // Posted after the lock is released, so that the woken command does not
     // at once sleep again on it.
-    if (msg.nCode == CMD_RESPONSE && DeliverResponse(msg)) response_signal_.Post(kResponseCopied);
+    if (msg.nCode == CMD_RESPONSE && DeliverResponse(msg) == Delivery::Copied) response_signal_.Post(kResponseCopied);
 }
 
-bool CDr3Client::DeliverResponse(const DRWIRE_MSG& msg) {
-    std::lock_guard<std::mutex> g(pending_lock_);
-    if (!pending_) return false;  // nobody waits: a late or unasked response
-    completions_open_.store(true, std::memory_order_release);
-    const bool copied = armed_;
-    std::memcpy(copied ? pending_ : stash_.get(), &msg, wire::total_size(msg));
-    stashed_ = !copied;
-    pending_ = nullptr;
-    return copied;
+CDr3Client::Delivery CDr3Client::DeliverResponse(const DRWIRE_MSG& msg) {
+    OwedAnswers::Claim claim;
+    bool copied = false;
+    {
+        std::lock_guard<std::mutex> g(pending_lock_);
+        claim = owed_.Match(wire::command_word(msg), platform::SteadyClock::now());
+        if (claim == OwedAnswers::Claim::Waiter && pending_) {
+            completions_open_.store(true, std::memory_order_release);
+            copied = armed_;
+            std::memcpy(copied ? pending_ : stash_.get(), &msg, wire::total_size(msg));
+            stashed_ = !copied;
+            pending_ = nullptr;
+            return copied ? Delivery::Copied : Delivery::Stashed;
+        }
+    }
+    if (claim == OwedAnswers::Claim::Owed) {
+        // A command of the same code may be waiting to send until this came.
+        owed_changed_.notify_all();
+        LogMessage(LogDirection::Response, msg);
+    }
+    return Delivery::Dropped;
 }
 
 }  // namespace rako

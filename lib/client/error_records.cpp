@@ -6,48 +6,10 @@
 #include <vector>
 
 #include "client/alloc_fault.h"
+#include "client/thread_state.h"
 #include "platform/platform.h"
 
 namespace rako {
-
-// The tables the calling thread has a record in; as the thread ends it takes
-// its record out of each table still alive.
-class ThreadRecords {
-public:
-    // Throws std::bad_alloc when the thread cannot be registered.
-    void Register(const std::shared_ptr<ErrorRecords>& table) {
-        // Tables of destroyed connections go first, so the list stays as
-        // long as the connections this thread uses.
-        std::erase_if(tables_, [](const std::weak_ptr<ErrorRecords>& t) { return t.expired(); });
-        tables_.push_back(table);
-    }
-    // The calling thread's, made on first use; null when it cannot be made.
-    static ThreadRecords* current() {
-        // A plain pointer: the object is ended by the thread's exit call,
-        // not by thread-local destruction.
-        thread_local ThreadRecords* mine = nullptr;
-        if (!mine) {
-            auto* made = new (std::nothrow) ThreadRecords;
-            if (!made || !platform::call_at_thread_exit(&ThreadRecords::end, made)) {
-                delete made;
-                return nullptr;
-            }
-            mine = made;
-        }
-        return mine;
-    }
-
-private:
-    static void end(void* p) {
-        auto* records = static_cast<ThreadRecords*>(p);
-        for (const auto& t : records->tables_)
-            if (auto table = t.lock()) table->Drop(records->thread_);
-        delete records;
-    }
-
-    uint32_t thread_ = platform::current_thread_id();
-    std::vector<std::weak_ptr<ErrorRecords>> tables_;
-};
 
 namespace {
 
@@ -81,7 +43,7 @@ bool ErrorRecords::Begin() {
         if (!alloc_fault::allow()) throw std::bad_alloc();
         // Registered before the record exists, so that no record can outlive
         // its thread unnoticed.
-        ThreadRecords* mine = ThreadRecords::current();
+        ThreadState* mine = ThreadState::current();
         if (!mine) throw std::bad_alloc();
         mine->Register(shared_from_this());
         std::lock_guard<std::mutex> g(lock_);

@@ -55,7 +55,7 @@ public:
     };
 
 private:
-    friend class ThreadRecords;
+    friend class ThreadState;
     // Called as a thread that made a record here ends.
     void Drop(uint32_t thread);
     ErrorRecord* Find(uint32_t thread);  // caller holds lock_

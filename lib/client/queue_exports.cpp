@@ -9,6 +9,7 @@
 #include "client/export_call.h"
 #include "client/queued_text.h"
 #include "client/registry.h"
+#include "client/thread_state.h"
 #include "protocol/wire.h"
 
 using rako::GuardedConnection;
@@ -20,13 +21,24 @@ namespace {
 
 bool valid_async_index(int32_t queue) { return queue >= 0 && queue <= 2; }
 
-// A message buffer of the calling thread's own, allocated on its first use,
-// so that polling a queue does not allocate 32 KB each time.
-DRWIRE_MSG& thread_message() {
-    thread_local std::unique_ptr<DRWIRE_MSG> buffer;
-    if (!buffer) buffer.reset(new DRWIRE_MSG);
-    return *buffer;
-}
+// The calling thread's message buffer, or one of this call's own where the
+// thread has none.
+class ReadBuffer {
+public:
+    ReadBuffer() {
+        rako::ThreadState* state = rako::ThreadState::current();
+        msg_ = state ? state->message() : nullptr;
+        if (!msg_) {
+            own_ = std::make_unique<DRWIRE_MSG>();
+            msg_ = own_.get();
+        }
+    }
+    DRWIRE_MSG& msg() { return *msg_; }
+
+private:
+    std::unique_ptr<DRWIRE_MSG> own_;
+    DRWIRE_MSG* msg_;
+};
 
 // Inside a build-output, progress or log callback a reader takes only what
 // is queued: the queues are filled by the commanding thread and the worker,
@@ -39,7 +51,7 @@ extern "C" {
 
 RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG* msg) {
     return export_call([&] {
-        GuardedConnection c = guard_connection(h, ThreadCheck::Apply);
+        GuardedConnection c = guard_connection(h, ThreadCheck::Command);
         if (!c) return c.status;
         if (!msg) return int32_t(RAKO_STATUS_INVALID_PARAM);
         return c.client->SendAndWait(msg);
@@ -71,7 +83,8 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char* text, int32_t timeou
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!text) return int32_t(RAKO_STATUS_INVALID_PARAM);
-        DRWIRE_MSG& m = thread_message();
+        ReadBuffer buffer;
+        DRWIRE_MSG& m = buffer.msg();
         int32_t r = c.client->build_queue().Get(reader_timeout(timeoutMs), m);
         return r == RAKO_STATUS_SUCCESS ? rako::read_build_line(m, text) : r;
     });
@@ -82,7 +95,8 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t* kind, char* text, 
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!kind || !text) return int32_t(RAKO_STATUS_INVALID_PARAM);
-        DRWIRE_MSG& m = thread_message();
+        ReadBuffer buffer;
+        DRWIRE_MSG& m = buffer.msg();
         int32_t r = c.client->progress_queue().Get(reader_timeout(timeoutMs), m);
         return r == RAKO_STATUS_SUCCESS ? rako::read_progress(m, kind, text) : r;
     });

@@ -130,12 +130,25 @@ GuardedConnection Registry::Guard(int32_t handle, ThreadCheck check) {
         }
         g.client = slots_[handle].client;
     }
+    const bool applies = check == ThreadCheck::Apply || check == ThreadCheck::Command;
     const bool refused = (check != ThreadCheck::Skip && (g.client->worker_id() == 0 || on_worker_thread(*g.client))) ||
-                         (check == ThreadCheck::Apply && CallbackScope::holds_library_lock());
+                         (applies && CallbackScope::holds_library_lock());
     if (refused) {
         g.client.reset();
         g.status = RAKO_STATUS_INVALID_CONTEXT;
         return g;
+    }
+    if (check == ThreadCheck::Command) {
+        if (g.client->closing()) {
+            g.client.reset();
+            return g;
+        }
+        g.callout = CDr3Client::CalloutMark(*g.client);
+        if (g.callout.refused()) {
+            g.client.reset();
+            g.status = RAKO_STATUS_INVALID_CONTEXT;
+            return g;
+        }
     }
     g.status = RAKO_STATUS_SUCCESS;
     return g;

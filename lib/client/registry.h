@@ -25,8 +25,12 @@ enum class ThreadCheck {
     Worker,
     // As Worker, and every thread inside a build-output, progress or log
     // callback, which holds a lock that a command, close or shut-down would
-    // wait for (commands, raw exchanges, closing).
+    // wait for (closing, shutting down).
     Apply,
+    // As Apply, for commands and raw exchanges: a connection being closed
+    // counts as closed (FAILED), and a notification callback's command is
+    // refused where it could not be answered (CDr3Client::CalloutMark).
+    Command,
 };
 
 // Result of the guard. The shared pointer keeps the connection alive for the
@@ -34,6 +38,7 @@ enum class ThreadCheck {
 struct GuardedConnection {
     int32_t status = RAKO_STATUS_FAILED;
     std::shared_ptr<CDr3Client> client;
+    CDr3Client::CalloutMark callout;
     explicit operator bool() const { return status == RAKO_STATUS_SUCCESS; }
 };
 

@@ -126,7 +126,7 @@ void leave_debug(CDr3Client& client) { run_quietly(client, kDbgExit); }
 
 int32_t run_export(int32_t handle, const CommandRow& row, bool args_ok, const Request& request) {
     return export_call([&]() -> int32_t {
-        GuardedConnection g = guard_connection(handle, ThreadCheck::Apply);
+        GuardedConnection g = guard_connection(handle, ThreadCheck::Command);
         if (!g) return g.status;
         CDr3Client& c = *g.client;
         const char* trace = trace_name(row);

@@ -149,10 +149,29 @@ private:
 
 // A non-zero identity of the calling thread.
 uint32_t current_thread_id();
-// Calls ending(value) as the calling thread ends, for every thread the
-// library did not start as well as its own. One call per thread: a later
-// one replaces the earlier. False when it cannot be arranged.
-bool call_at_thread_exit(void (*ending)(void*), void* value);
+// One pointer per thread, for every thread the library did not start as
+// well as its own, that the system ends with the thread: ending(value) runs
+// as the thread ends, and the slot reads null from then on. It is the
+// system's own per-thread storage, not a thread-local destructor: hosts call
+// the library from exit handlers and key destructors, which the C library
+// runs after thread-local destructors. A value set again later in the
+// thread's end (from another key's destructor) is ended too on POSIX.
+// Made once, never destroyed; on Windows at most one per process.
+class ThreadSlot {
+public:
+    explicit ThreadSlot(void (*ending)(void*));
+    ThreadSlot(const ThreadSlot&) = delete;
+    ThreadSlot& operator=(const ThreadSlot&) = delete;
+
+    bool ok() const { return ok_; }
+    void* get() const;
+    // False when the value cannot be stored.
+    bool set(void* value);
+
+private:
+    uintptr_t key_ = 0;
+    bool ok_ = false;
+};
 // Milliseconds from an arbitrary start, wrapping at 32 bits.
 uint32_t tick_ms();
 void sleep_ms(uint32_t ms);

@@ -44,6 +44,22 @@
  *   "Leaves debug mode": before its request the command stops the target and
  *   ends a debug session quietly, ignoring the outcome (an IDE that is not
  *   debugging simply refuses).
+ * Owed answers. A response is matched to the request it answers: the IDE
+ * answers in order, and each response names its command. An answer is
+ * waited for at most 10000 ms from when its request went out: 5000 ms by
+ * its command, and after the command's time-out (or a close) for the rest
+ * as an owed answer, which is dropped when it comes (the log shows it) and
+ * never taken for another command's. An owed answer is forgotten earlier
+ * once the answer to a later request has come (the IDE went past it). A
+ * command whose code is that of an owed answer (the two answers could not
+ * be told apart) first waits up to 2500 ms of its 5000 ms until that answer
+ * has come or is forgotten, and only then sends, keeping the rest for its
+ * own answer; if it is still owed then, the command returns
+ * RAKO_STATUS_TIMEOUT with nothing sent. So a command completes with its own
+ * answer or fails, never takes longer than 5000 ms for its exchange, and an
+ * answer that never comes fails at most the next two commands of its code
+ * (those started while it is owed). RAKO_TxRxRaw and RAKO_PRJ_BUILD_CANCEL
+ * take part in this as commands do.
  * Results common to every command:
  *   RAKO_STATUS_SUCCESS          the IDE answered with status 0 (and, for a
  *                                complex command, its completion succeeded)
@@ -56,7 +72,8 @@
  *   RAKO_STATUS_TIMEOUT          no response within 5000 ms, or no completion
  *                                message within the per-message time-out
  *   RAKO_STATUS_FAILED           not connected, the send failed, the connection
- *                                was lost during the wait, or the response
+ *                                was lost during the wait, a close of the
+ *                                connection has begun, or the response
  *                                answered another command
  *   RAKO_STATUS_COMMAND_ERROR    the IDE answered with a remote status other
  *                                than 0 (DR_STATUS_*)
@@ -611,7 +628,7 @@ typedef void (RAKO_CALL *RAKO_LOG_CB)(const char *text, int32_t length);
  *   RAKO_CloseConnection (other)        works          IC           IC
  *   RAKO_UnInit                         IC at own (1)  IC           IC
  *   commands, RAKO_TxRxRaw (own)        IC             IC           IC
- *   commands, RAKO_TxRxRaw (other)      works          IC           IC
+ *   commands, RAKO_TxRxRaw (other)      works (6)      IC           IC
  *   RAKO_PRJ_BUILD_CANCEL               IC own (2)     works        IC own (2)
  *   RAKO_LogControl                     IC own (2)     works        IC own (2)
  *   RAKO_GetLastError                   works (3)      works        works (3)
@@ -631,7 +648,13 @@ typedef void (RAKO_CALL *RAKO_LOG_CB)(const char *text, int32_t length);
  *     RAKO_STATUS_CALLBACK_IN_USE on a connection with a notification callback.
  * (5) The output collected so far, without waiting for a running command to
  *     end (outside callbacks these two wait for it). Calls made inside the
- *     log callback write no log entries. */
+ *     log callback write no log entries.
+ * (6) Its answer is read by the other connection's worker. While that
+ *     worker's own notification callback is inside a command (on this
+ *     connection or any other), the command is refused with IC at once: two
+ *     callbacks that command each other's connection could otherwise never
+ *     be answered. Of two such callbacks one is answered and the other
+ *     refused. */
 
 /* ------------------------------------------------------------------ */
 /* Frame and registry                                                  */
@@ -720,15 +743,19 @@ RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t *command, uint3
  *   takes the lowest free port of the pool; on success receives the port.
  * idePath (in, may be null): empty or null connects to an IDE that already
  *   runs. Otherwise the library launches "<idePath>" -j<mode> -s<port>
- *   (after asking an IDE already listening on the port to exit), waits up to
- *   10 s for it to be ready, connects, and ends that process when the
+ *   (after asking an IDE already listening on the port to exit; a program
+ *   that still holds the port 1000 ms later fails the open), waits up to
+ *   10 s for it to be ready (it accepts on the port while it still runs; its
+ *   exit fails the open at once), connects, and ends that process when the
  *   connection is closed. The IDE must take both connections of the open
  *   (the first, refused or not, only asks an IDE already there to exit): if
  *   it refuses the second, the open fails and the IDE it launched is ended.
  *   After a loss of the connection the library launches the IDE once more
- *   and reconnects; if that restart fails, the connection stays lost
- *   (commands fail at once, no second RAKO_CB_DISCONNECTED) until it is
- *   closed. The path must name an existing file.
+ *   and reconnects; if that restart fails (also when the new connection
+ *   ends within 1000 ms without having brought a byte), the connection
+ *   stays lost (commands fail at once, no second RAKO_CB_DISCONNECTED) until
+ *   it is closed. A restarted IDE that stayed connected longer is lost,
+ *   reported and restarted like the first. The path must name an existing file.
  * mode: RAKO_MODE_NORMAL or RAKO_MODE_LABVIEW.
  * notify (may be null), userValue: the notification callback. With it, every
  *   notification goes to the callback and the asynchronous queues stay empty.
@@ -755,15 +782,16 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char *name, int32_t *handle
  * at once. On return no callback of the connection runs any more, and
  * threads waiting on its queues have returned RAKO_STATUS_FAILED. SUCCESS.
  * Worker check.
- * Safe while another thread is inside a command on the same connection: the
- * close waits until that command has ended (by its answer, its time-out, or,
- * at once, by the loss of the IDE) and then closes; the command returns its own
- * result. A build or download waits up to 180 s for each of its messages;
- * RAKO_PRJ_BUILD_CANCEL from a third thread ends a build sooner. Commands that
- * other threads start on the handle meanwhile run before the close or return
- * RAKO_STATUS_FAILED after it; once the close has returned, a later open may
- * reuse the handle. Blocks for that wait, then for the exit request's
- * answers (each bounded as for commands) and the waits above. */
+ * Safe while another thread is inside a command on the same connection.
+ * Once the close has begun, no command starts on the connection any more
+ * (commands and RAKO_TxRxRaw return RAKO_STATUS_FAILED at once, as on a
+ * closed connection), and a command waiting for its response ends at once
+ * with RAKO_STATUS_FAILED, as for a loss of the IDE (its answer is owed).
+ * A complex command waiting for its completion is waited for: a build or
+ * download waits up to 180 s for each of its messages; RAKO_PRJ_BUILD_CANCEL
+ * from a third thread ends a build sooner. Once the close has returned, a
+ * later open may reuse the handle. Blocks for that wait, then for the exit
+ * request's answers (each bounded as for commands) and the waits above. */
 RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char terminate);
 
 /* ------------------------------------------------------------------ */
@@ -779,8 +807,9 @@ RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char termina
 RAKO_API DRWIRE_MSG *RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG *msg, uint32_t code, uint32_t dataLength,
                                               const void *data);
 /* Sends the message in msg (in/out, a whole DRWIRE_MSG of 32800 bytes) as
- * its header describes it and overwrites it with the IDE's next response.
- * Its command word and status are not examined; no error record is touched;
+ * its header describes it and overwrites it with the IDE's response to it
+ * (matched as "Owed answers" at the top says, by order and by the message
+ * code). Its status is not examined; no error record is touched;
  * the log shows both messages.
  * SUCCESS when a response arrived; TIMEOUT when none came within 5000 ms;
  * FAILED when the exchange failed, also when the IDE takes nothing of the
@@ -957,8 +986,10 @@ RAKO_API int32_t RAKO_CALL RAKO_PRJ_BUILD(int32_t h, unsigned char rebuild);
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_CLEAN(int32_t h);
 /* Asks the IDE to cancel a running build: for another thread to call while
  * RAKO_PRJ_BUILD runs. Writes the request to the socket without the
- * connection lock and without waiting for an answer; always SUCCESS after
- * the checks, also when nothing was sent. Worker check; does not block. */
+ * connection lock and without waiting for an answer (its answer is owed,
+ * and dropped when it comes: see "Owed answers"); always SUCCESS after the
+ * checks, also when nothing was sent. Worker check; waits at most for a
+ * request of another thread that is being written. */
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_BUILD_CANCEL(int32_t h);
 /* Downloads the program to the target's flash. Leaves debug mode; first
  * empties the progress queue. Complex, 180 s per message; then

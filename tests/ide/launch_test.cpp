@@ -204,6 +204,54 @@ TEST_P(CloseDuringRestart, EndsTheReadinessWaitAndTheNewIde) {
 INSTANTIATE_TEST_SUITE_P(Table, CloseDuringRestart, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "uninit" : "close"); });
 
+TEST_F(LaunchTest, QuietRestartedIdeThatDiesIsReportedAndStartedAgain) {
+    ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
+    kill_first_and_await_restart();
+    ASSERT_TRUE(eventually([&] { return record.pids().size() == 2; }));
+    // The restarted IDE works but has nothing to say; it dies later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill_process(last_pid());
+    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 2; }, 5000)) << "the loss went unreported";
+    ASSERT_TRUE(eventually([&] { return count("args") == 3; }, 15000)) << "no restart after the second loss";
+    EXPECT_TRUE(eventually([&] { return RAKO_GEN_UI_LOCK(handle) == RAKO_STATUS_SUCCESS; }));
+}
+
+TEST_F(LaunchTest, ShutDownsFromSeveralThreadsWhileCommandsRunEndTheIdeOnce) {
+    ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return record.pids().size() == 1; }));
+    const uint32_t ide_pid = last_pid();
+    const int32_t h = handle;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> commanders;
+    for (int i = 0; i < 3; ++i) {
+        commanders.emplace_back([&, h] {
+            while (!stop && RAKO_GEN_UI_LOCK(h) == RAKO_STATUS_SUCCESS) {
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::future<int32_t>> closers;
+    for (int i = 0; i < 3; ++i) closers.push_back(std::async(std::launch::async, [] { return RAKO_UnInit(); }));
+    for (auto& c : closers) EXPECT_EQ(c.get(), RAKO_STATUS_SUCCESS);
+    stop = true;
+    for (auto& t : commanders) t.join();
+    handle = -1;
+    EXPECT_FALSE(process_exists(ide_pid)) << "the launched IDE is ended and reaped";
+    EXPECT_EQ(count("args"), 1u);
+}
+
+TEST_F(LaunchTest, PortHeldByAProgramIgnoringGenExitFailsTheOpen) {
+    TestIde squatter(port);  // answers GEN_EXIT and stays
+    ASSERT_EQ(squatter.port(), port);
+    auto start = Clock::now();
+    EXPECT_EQ(launch(false), RAKO_STATUS_FAILED);
+    EXPECT_EQ(handle, -1);
+    EXPECT_LT(Clock::now() - start, kPromptly);
+    EXPECT_EQ(count("args"), 0u) << "an IDE launched now could not listen";
+    uint32_t major = 0, minor = 0;
+    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(0, &major, &minor), RAKO_STATUS_FAILED) << "no connection to the squatter";
+}
+
 TEST_F(LaunchTest, IdeAlreadyListeningIsAskedToExitFirst) {
     TestIde old(port);
     ASSERT_EQ(old.port(), port);

@@ -1,6 +1,7 @@
 // What a close or a shut-down ends: host threads waiting without limit on
-// the connection's queues, callbacks of the connection still running, and
-// partners whose disconnect callbacks close each other.
+// the connection's queues, commands that keep coming while the IDE answers
+// nothing, callbacks of the connection still running, and partners whose
+// disconnect callbacks close each other.
 #include <chrono>
 #include <future>
 #include <memory>
@@ -72,6 +73,40 @@ TEST_P(CloseWakesReaders, EveryReaderWaitingWithoutLimitReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseWakesReaders, ::testing::Values(Closer::CloseConnection, Closer::UnInit),
+                         closer_name);
+
+class CloseIsNotStarved : public IdeTest, public ::testing::WithParamInterface<Closer> {};
+
+TEST_P(CloseIsNotStarved, CommandsLoopingOnASilentIdeDoNotHoldItUp) {
+    Script silent;
+    silent.fault = Fault::NoAnswer;
+    ide.on(GEN_UI_LOCK, silent);
+    ASSERT_EQ(open(false), RAKO_STATUS_SUCCESS);
+    const int32_t h = handle;
+    std::vector<std::shared_future<int32_t>> loopers;
+    for (int i = 0; i < 3; ++i) {
+        loopers.push_back(on_own_thread([h] {
+            int32_t r;
+            while ((r = RAKO_GEN_UI_LOCK(h)) == RAKO_STATUS_TIMEOUT) {
+            }
+            return r;
+        }));
+    }
+    ASSERT_TRUE(eventually([&] { return ide.received().size() >= 1; }));
+    auto start = Clock::now();
+    auto closing = on_own_thread([&] { return close_with(GetParam(), h); });
+    ASSERT_EQ(closing.wait_for(kPromptly), std::future_status::ready) << "the close waits behind the commands";
+    EXPECT_EQ(closing.get(), RAKO_STATUS_SUCCESS);
+    EXPECT_LT(Clock::now() - start, kPromptly);
+    for (auto& l : loopers) {
+        ASSERT_EQ(l.wait_for(kPromptly), std::future_status::ready) << "a command still waits";
+        const int32_t status = l.get();
+        EXPECT_TRUE(status == RAKO_STATUS_FAILED || (GetParam() == Closer::UnInit && status == RAKO_STATUS_NOT_INIT))
+            << status;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseIsNotStarved, ::testing::Values(Closer::CloseConnection, Closer::UnInit),
                          closer_name);
 
 // A notification callback that waits on its own connection's build-output

@@ -52,7 +52,7 @@ TEST_F(IdeStallTest, TimesOutWithTheRecordAndALateAnswerIsDropped) {
     EXPECT_EQ(last_error(), LastError{});
 }
 
-TEST_F(IdeStallTest, LateAnswerArrivingUnderTheNextCommandIsRefusedNotTaken) {
+TEST_F(IdeStallTest, LateAnswerArrivingUnderTheNextCommandIsDroppedNotTaken) {
     // The IDE answers a second (of the library's time) after the time-out,
     // and only then reads the next request.
     ShortTimeouts short_timeouts;
@@ -60,13 +60,9 @@ TEST_F(IdeStallTest, LateAnswerArrivingUnderTheNextCommandIsRefusedNotTaken) {
     int32_t value = -1;
     EXPECT_EQ(status(value), RAKO_STATUS_TIMEOUT);
 
+    // The late answer is owed to the status command and dropped; the
+    // version's own answer comes after it.
     uint32_t major = 99, minor = 99;
-    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_FAILED);
-    EXPECT_EQ(last_error(), (LastError{DBG_STATUS, DR_STATUS_UNEXPECTED_MSG, "Unexpected message type returned\n"}));
-    EXPECT_EQ(major, 99u) << "nothing of the late answer reached the caller";
-
-    // The version's own answer came next and found nobody waiting.
-    settle();
     EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(major * 100 + minor, 207u);
     EXPECT_EQ(last_error(), LastError{});

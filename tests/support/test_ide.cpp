@@ -1,5 +1,6 @@
 #include "test_ide.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -165,8 +166,10 @@ void TestIde::serve() {
 
 void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
     Script sc;
+    int nth = 0;
     {
         std::lock_guard<std::mutex> g(mu_);
+        nth = requests_of_[m.nCode]++;
         auto it = scripts_.find(m.nCode);
         if (it != scripts_.end()) {
             sc = it->second;
@@ -178,6 +181,8 @@ void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
             sc.status = DR_STATUS_NOT_DEBUGGING;
         }
     }
+    if (sc.echo) sc.payload.assign(m.aData, m.aData + std::min<uint32_t>(m.nDataLen, DRWIRE_MAX_DATA));
+    if (sc.delay_ms && nth % std::max(sc.delay_every, 1) == 0) platform::sleep_ms(uint32_t(sc.delay_ms));
     uint32_t word = sc.fault == Fault::WrongCommand ? m.nCode + 1 : m.nCode;
     Bytes reply = sc.with_detail ? response_with_detail(word, sc.status, sc.detail)
                                  : response(word, sc.status, sc.payload);

@@ -52,6 +52,13 @@ struct Script {
     bool with_detail = false;
     Fault fault = Fault::None;
     bool glue_first_followup = false;  // response and first follow-up in one write
+    // The response goes out this long after the request came, with nothing
+    // read meanwhile (a busy IDE: later requests are answered after it);
+    // only for every delay_every-th request of the code, counting from the
+    // first.
+    int delay_ms = 0;
+    int delay_every = 1;
+    bool echo = false;  // the payload is the request's data section
     std::vector<Followup> followups;
 };
 
@@ -95,6 +102,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::map<uint32_t, Script> scripts_;
+    std::map<uint32_t, int> requests_of_;  // requests received, by code
     std::vector<Bytes> received_;
     int accepted_ = 0;
     int ended_ = 0;

@@ -6,10 +6,12 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/probe_backoff.h"
 
 extern char** environ;
 
@@ -17,7 +19,6 @@ namespace rako::platform {
 
 namespace {
 
-constexpr uint32_t kProbeIntervalMs = 50;
 // How often a waiting thread looks at a cancel request or a process's end.
 constexpr uint32_t kWatchIntervalMs = 5;
 
@@ -106,22 +107,24 @@ bool start_ide(const std::string& path, int mode, int port, Process& out) {
 bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel) {
     if (!p.running()) return false;
     const uint32_t start = tick_ms();
+    ProbeBackoff backoff;
     for (;;) {
         if (cancel.load() || reap_if_exited(p)) return false;
         Socket probe = connect_loopback(port);
         if (probe != kNoSocket) {
             close_socket(probe);
-            return true;
+            // Another program may hold the port (the IDE then cannot listen
+            // and exits): only an answer while the IDE still runs counts.
+            return !reap_if_exited(p);
         }
         const uint32_t elapsed = tick_ms() - start;
         if (timeout_ms >= 0 && elapsed >= static_cast<uint32_t>(timeout_ms)) return false;
-        uint32_t pause = kProbeIntervalMs;
-        if (timeout_ms >= 0 && static_cast<uint32_t>(timeout_ms) - elapsed < pause) {
-            pause = static_cast<uint32_t>(timeout_ms) - elapsed;
-        }
-        // In slices, so that a cancel is seen at once.
-        for (uint32_t slept = 0; slept < pause && !cancel.load(); slept += kWatchIntervalMs) {
-            sleep_ms(pause - slept < kWatchIntervalMs ? pause - slept : kWatchIntervalMs);
+        uint32_t pause = backoff.next();
+        if (timeout_ms >= 0) pause = std::min(pause, static_cast<uint32_t>(timeout_ms) - elapsed);
+        // In slices, so that a cancel or the IDE's exit is seen at once.
+        for (uint32_t slept = 0; slept < pause; slept += kWatchIntervalMs) {
+            if (cancel.load() || reap_if_exited(p)) return false;
+            sleep_ms(std::min(pause - slept, kWatchIntervalMs));
         }
     }
 }

@@ -1,4 +1,5 @@
 // Time, thread identity, files, the message box and page reservation.
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -23,21 +24,15 @@ uint64_t monotonic_ms() {
 
 uint32_t tick_ms() { return static_cast<uint32_t>(monotonic_ms()); }
 
-bool call_at_thread_exit(void (*ending)(void*), void* value) {
-    // A thread-local destructor: the C library keeps the shared library
-    // loaded until it has run.
-    struct ExitCall {
-        void (*ending)(void*) = nullptr;
-        void* value = nullptr;
-        ~ExitCall() {
-            if (ending) ending(value);
-        }
-    };
-    thread_local ExitCall call;
-    call.ending = ending;
-    call.value = value;
-    return true;
+ThreadSlot::ThreadSlot(void (*ending)(void*)) {
+    pthread_key_t key;
+    ok_ = ::pthread_key_create(&key, ending) == 0;
+    key_ = ok_ ? uintptr_t(key) : 0;
 }
+
+void* ThreadSlot::get() const { return ok_ ? ::pthread_getspecific(pthread_key_t(key_)) : nullptr; }
+
+bool ThreadSlot::set(void* value) { return ok_ && ::pthread_setspecific(pthread_key_t(key_), value) == 0; }
 
 void sleep_ms(uint32_t ms) {
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

@@ -4,17 +4,18 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/probe_backoff.h"
 
 namespace rako::platform {
 
 namespace {
 
 constexpr char kCommandLine[] = "\"%s\" -j%d -s%d";
-constexpr DWORD kProbeIntervalMs = 50;
 // TerminateProcess only starts the end; the port is free once it is done.
 constexpr DWORD kEndWaitMs = 5000;
 
@@ -38,15 +39,19 @@ DWORD slice(int timeout_ms, uint32_t start, DWORD most) {
 // wait at once.
 bool wait_until_accepting(const Process& p, int port, int timeout_ms, uint32_t start,
                           const std::atomic<bool>& cancel) {
+    ProbeBackoff backoff;
     for (;;) {
         if (cancel.load()) return false;
         Socket probe = connect_loopback(port);
         if (probe != kNoSocket) {
             close_socket(probe);
-            return true;
+            // Another program may hold the port (the IDE then cannot listen
+            // and exits): only an answer while the IDE still runs counts.
+            return !has_exited(p);
         }
-        for (DWORD waited = 0; waited < kProbeIntervalMs && !cancel.load(); waited += kWatchIntervalMs) {
-            const DWORD pause = slice(timeout_ms, start, kWatchIntervalMs);
+        const DWORD step = backoff.next();
+        for (DWORD waited = 0; waited < step && !cancel.load(); waited += kWatchIntervalMs) {
+            const DWORD pause = slice(timeout_ms, start, std::min<DWORD>(kWatchIntervalMs, step - waited));
             if (pause == 0) return false;
             if (::WaitForSingleObject(process_handle(p), pause) != WAIT_TIMEOUT) return false;
         }

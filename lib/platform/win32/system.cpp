@@ -4,9 +4,6 @@
 #endif
 #include <windows.h>
 
-#include <new>
-
-
 #include "platform/platform.h"
 
 namespace rako::platform {
@@ -28,43 +25,31 @@ uint32_t tick_ms() {
 
 namespace {
 
-struct ExitCall {
-    void (*ending)(void*);
-    void* value;
-};
+// Windows hands the slot's callback only the value: the one ending is kept
+// here.
+void (*slot_ending)(void*) = nullptr;
 
-void NTAPI run_exit_call(void* p) {
-    auto* call = static_cast<ExitCall*>(p);
-    call->ending(call->value);
-    delete call;
-}
-
-// A fiber-local slot whose callback Windows runs as each thread ends. Not a
-// thread-local destructor: with the emulated thread-local storage of this
-// tool chain those may run after the storage they use is gone.
-DWORD exit_slot() {
-    static const DWORD slot = ::FlsAlloc(&run_exit_call);
-    return slot;
+void NTAPI run_slot_ending(void* value) {
+    if (value) slot_ending(value);
 }
 
 }  // namespace
 
-bool call_at_thread_exit(void (*ending)(void*), void* value) {
-    const DWORD slot = exit_slot();
-    if (slot == FLS_OUT_OF_INDEXES) return false;
-    auto* call = static_cast<ExitCall*>(::FlsGetValue(slot));
-    if (!call) {
-        call = new (std::nothrow) ExitCall{};
-        if (!call) return false;
-        if (!::FlsSetValue(slot, call)) {
-            delete call;
-            return false;
-        }
-    }
-    call->ending = ending;
-    call->value = value;
-    return true;
+// A fiber-local slot, whose callback Windows runs as each thread ends. Not a
+// thread-local destructor: with the emulated thread-local storage of this
+// tool chain those may run after the storage they use is gone.
+ThreadSlot::ThreadSlot(void (*ending)(void*)) {
+    if (slot_ending) return;
+    const DWORD slot = ::FlsAlloc(&run_slot_ending);
+    ok_ = slot != FLS_OUT_OF_INDEXES;
+    if (!ok_) return;
+    slot_ending = ending;
+    key_ = uintptr_t(slot);
 }
+
+void* ThreadSlot::get() const { return ok_ ? ::FlsGetValue(DWORD(key_)) : nullptr; }
+
+bool ThreadSlot::set(void* value) { return ok_ && ::FlsSetValue(DWORD(key_), value); }
 
 void sleep_ms(uint32_t ms) {
     // Sleep can end up to a timer tick early; sleep again for what is left.

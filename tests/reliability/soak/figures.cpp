@@ -33,6 +33,8 @@ void Figures::Print(int seconds) const {
     line("ide_kills", ide_kills);
     line("disconnect_notifications", disconnect_notifications);
     line("restore_failures", restore_failures);
+    line("late_phase_commands", late_phase_commands);
+    line("late_phase_timeouts", late_phase_timeouts);
     line("resident_kb_start", resident_start >> 10);
     line("resident_kb_loaded", resident_loaded >> 10);
     line("resident_kb_end", resident_end >> 10);
@@ -43,7 +45,7 @@ void Figures::Print(int seconds) const {
 
 bool Figures::Passed() const {
     return failed_otherwise == 0 && wrong_matches == 0 && bytes_differing == 0 && restore_failures == 0 &&
-           disconnect_notifications == ide_kills && commands_issued > 0 &&
+           disconnect_notifications == ide_kills && commands_issued > 0 && late_phase_timeouts > 0 &&
            (!test::kResidentMemoryTells || resident_end <= resident_loaded + kResidentGrowthLimit);
 }
 

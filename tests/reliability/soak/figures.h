@@ -22,6 +22,8 @@ struct Figures {
     std::atomic<uint64_t> ide_kills{0};
     std::atomic<uint64_t> disconnect_notifications{0};
     std::atomic<uint64_t> restore_failures{0};
+    std::atomic<uint64_t> late_phase_commands{0};  // reads against an IDE that answers some late
+    std::atomic<uint64_t> late_phase_timeouts{0};
     size_t resident_start = 0;
     size_t resident_loaded = 0;  // every connection open and set up
     size_t resident_end = 0;

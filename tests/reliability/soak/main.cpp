@@ -1,10 +1,12 @@
 // The soak: ten connections to simulated IDEs that the library launched,
 // four host threads on each, one IDE killed and restarted every few
-// seconds. Prints its figures as "name: value" lines; exits non-zero when a
+// seconds; then a phase against an IDE that answers some commands only
+// after their time-out. Prints its figures as "name: value" lines; exits non-zero when a
 // command failed that no kill explains, an answer went to the wrong
 // command, memory read back differs, or resident memory kept growing.
 //
 // RAKO_SOAK_SECONDS sets the duration (default 60).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "connection.h"
 #include "figures.h"
 #include "ide_killer.h"
+#include "late_answers.h"
 #include "process_stats.h"
 #include "workload.h"
 
@@ -39,6 +42,9 @@ int soak_seconds() {
     return s > 0 ? s : 60;
 }
 
+// A quarter of the soak, and long enough for a few late answers.
+std::chrono::seconds late_phase_duration(int seconds) { return std::chrono::seconds(std::max(15, seconds / 4)); }
+
 // Runs f(i) for every i on threads of its own and waits for all.
 template <class F>
 void on_each(int n, F f) {
@@ -55,7 +61,7 @@ int main() {
     f.resident_start = rako::bench::resident_bytes();
     // A hang is a failure too, and must not wait for an outer time-out.
     std::thread([seconds] {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds) + kStuckAfter);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds) + late_phase_duration(seconds) + kStuckAfter);
         std::printf("soak: stuck, still running %lld s after its end\n", (long long)kStuckAfter.count());
         std::fflush(stdout);
         std::_Exit(2);
@@ -88,6 +94,7 @@ int main() {
         for (const auto& c : connections) f.disconnect_notifications += c->disconnects();
     }
     on_each(kConnections, [&](int i) { connections[size_t(i)]->Close(); });
+    if (started) run_late_answer_phase(late_phase_duration(seconds), f);
     RAKO_UnInit();
     connections.clear();
     std::error_code ec;
