@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "client/timeouts.h"
 #include "client/traffic_log.h"
 #include "platform/deadline.h"
+#include "platform/mutex.h"
 #include "platform/platform.h"
 #include "protocol/frame_reader.h"
 
@@ -116,7 +116,7 @@ public:
     uint32_t worker_id() const { return worker_id_.load(std::memory_order_acquire); }
     int32_t port() const { return port_; }
     bool connected() const { return connected_.load(); }
-    std::recursive_mutex& lock() { return lock_; }
+    RecursiveMutex& lock() RETURN_CAPABILITY(lock_) { return lock_; }
 
     // ---- command transaction (caller holds lock()) ----------------------
     void BeginCommand();
@@ -241,7 +241,8 @@ private:
     // HandedBack: something else came first, or the deadline passed: the
     // worker routes what came, in wire order. Ended: the stream ended or
     // broke; the worker routes what came before and reports the loss.
-    OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg, platform::SteadyClock::time_point deadline);
+    OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg, platform::SteadyClock::time_point deadline)
+        REQUIRES(lock_);
     enum class Framed { Response, Other, More, Broken };
     // Frames the staged bytes up to the first whole message.
     Framed FrameOwn();
@@ -256,7 +257,7 @@ private:
     // from. FAILED when a close began meanwhile; TIMEOUT, and nothing may be
     // sent, when it is still owed at the limit: the exchange keeps at least
     // half its time-out for its own answer, lest that be owed in turn.
-    int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit);
+    int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) REQUIRES(lock_);
     void OnConnectionLost();
     // Sends a whole message on s, at most for the response time-out. A peer that
     // takes nothing for that long is as good as lost: the socket is shut
@@ -294,7 +295,7 @@ private:
     std::atomic<bool> ending_{false};  // see BeginClose
     bool has_name_ = false;
     int32_t handle_;
-    std::recursive_mutex lock_;
+    RecursiveMutex lock_;
     std::atomic<bool> auto_launch_{false};
     std::atomic<bool> connected_{false};
     std::atomic<uint32_t> worker_id_{0};
@@ -302,10 +303,11 @@ private:
     // GCC 12's library for Windows can lose the notify of one.
     platform::Gate worker_started_{false};
     char name_text_[kMaxNameChars + 1] = {};
-    std::mutex socket_lock_;  // guards socket_, generation_ and retired_
-    platform::Socket socket_ = platform::kNoSocket;
-    uint64_t generation_ = 0;  // counts connects, so the worker tells an old stream's end from a loss
-    std::vector<platform::Socket> retired_;
+    Mutex socket_lock_;
+    platform::Socket socket_ GUARDED_BY(socket_lock_) = platform::kNoSocket;
+    // Counts connects, so the worker tells an old stream's end from a loss.
+    uint64_t generation_ GUARDED_BY(socket_lock_) = 0;
+    std::vector<platform::Socket> retired_ GUARDED_BY(socket_lock_);
     CDr3Signal worker_signal_;
     // Opened by the worker when the IDE ends the current stream: a
     // disconnect waits for it after GEN_EXIT instead of a fixed time.
@@ -342,31 +344,31 @@ private:
     std::shared_ptr<ErrorRecords> error_records_ = std::make_shared<ErrorRecords>();
     // Guards build_output_ for readers inside a callback, who do not take
     // the connection lock.
-    std::mutex build_output_lock_;
-    std::vector<char> build_output_;
+    Mutex build_output_lock_;
+    std::vector<char> build_output_ GUARDED_BY(build_output_lock_);
 
     // Pending response destination: set and withdrawn by the commanding
     // thread, consumed by the worker, each under pending_lock_ so that a late
     // response can never land in the next exchange. Until the request has
     // left (armed_), the destination is still being sent from, so a response
     // that overtakes the send waits in stash_.
-    std::mutex pending_lock_;
-    DRWIRE_MSG* pending_ = nullptr;
-    bool armed_ = false;
-    bool stashed_ = false;
-    bool host_exchange_ = false;  // the pending exchange is not the disconnect's own
+    Mutex pending_lock_;
+    DRWIRE_MSG* pending_ GUARDED_BY(pending_lock_) = nullptr;
+    bool armed_ GUARDED_BY(pending_lock_) = false;
+    bool stashed_ GUARDED_BY(pending_lock_) = false;
+    bool host_exchange_ GUARDED_BY(pending_lock_) = false;  // the pending exchange is not the disconnect's own
     // The answers still owed on the current stream, in wire order; guarded
     // by pending_lock_. Changes are announced on owed_changed_.
-    OwedAnswers owed_;
+    OwedAnswers owed_ GUARDED_BY(pending_lock_);
     std::condition_variable owed_changed_;
     // Held while one request is written, so that the build cancel, which
     // takes no connection lock, neither mixes its bytes with another
     // request's nor goes out in another order than its place among the
     // owed answers.
-    std::mutex send_lock_;
+    Mutex send_lock_;
     // Set by the disconnect (under lock_) while it exchanges GEN_EXIT.
-    bool disconnecting_ = false;
-    std::unique_ptr<DRWIRE_MSG> stash_;
+    bool disconnecting_ GUARDED_BY(lock_) = false;
+    std::unique_ptr<DRWIRE_MSG> stash_ PT_GUARDED_BY(pending_lock_);
     CDr3Signal response_signal_;
 
     std::atomic<int> awaited_count_{0};
@@ -391,7 +393,7 @@ private:
 
     TrafficLog log_;
     std::thread worker_;
-    std::mutex shutdown_lock_;  // one Shutdown at a time; the second finds it done
+    Mutex shutdown_lock_;  // one Shutdown at a time; the second finds it done
     bool created_ = false;
 };
 

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
 #include "RAKO.h"
+#include "platform/mutex.h"
 
 namespace rako {
 
@@ -58,10 +58,10 @@ private:
     friend class ThreadState;
     // Called as a thread that made a record here ends.
     void Drop(uint32_t thread);
-    ErrorRecord* Find(uint32_t thread);  // caller holds lock_
+    ErrorRecord* Find(uint32_t thread) REQUIRES(lock_);
 
-    std::mutex lock_;
-    std::unordered_map<uint32_t, ErrorRecord> records_;
+    Mutex lock_;
+    std::unordered_map<uint32_t, ErrorRecord> records_ GUARDED_BY(lock_);
 };
 
 }  // namespace rako

@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "platform/mutex.h"
 #include "platform/platform.h"
 
 namespace rako {
@@ -28,8 +28,8 @@ public:
     void End(int grace_ms = 0);
 
 private:
-    std::mutex lock_;
-    platform::Process process_;
+    Mutex lock_;
+    platform::Process process_ GUARDED_BY(lock_);
 };
 
 }  // namespace rako

@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "RAKO.h"
+#include "platform/mutex.h"
 
 namespace rako {
 
@@ -109,7 +109,7 @@ private:
     // timeout_ms (0: never, negative: no limit). False when the time ran
     // out first.
     template <class TryStep, class Ready>
-    bool WhenReady(std::mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
+    bool WhenReady(Mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
                    TryStep try_step, Ready ready);
     // Sleeps until ready() holds or timeout_ms passes, counted in sleepers_
     // meanwhile; true when ready() holds.
@@ -133,7 +133,7 @@ private:
     // it and looks again only when that says full (or empty), so a stream
     // moves few cache lines between the two threads.
     struct alignas(64) Side {
-        std::mutex lock;
+        Mutex lock;
         uint64_t seen_other = 0;  // the other side's position, as last read
     };
     Side writer_;
@@ -151,7 +151,7 @@ private:
     // two always sees the other. A batched put skips that look (the
     // read-modify-write waits for the copy to reach memory) until the burst
     // ends.
-    alignas(64) std::mutex wait_lock_;
+    alignas(64) Mutex wait_lock_;
     std::condition_variable filled_;
     std::condition_variable emptied_;
     // Readers asleep in the low half, writers in the high half: one look
@@ -162,7 +162,7 @@ private:
     unsigned char* slots_ = nullptr;
     uint32_t capacity_;
     std::atomic<bool> closed_{false};
-    std::mutex* writer_lock_;  // nullptr for Writers::One
+    Mutex* writer_lock_;  // nullptr for Writers::One
 };
 
 }  // namespace rako

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "RAKO.h"
 #include "client/client.h"
 #include "client/export_call.h"
+#include "platform/mutex.h"
 
 namespace rako {
 
@@ -137,25 +137,25 @@ private:
     };
 
     Registry() = default;
-    void FreePoolPort(int32_t port);  // caller holds lock_
-    void Release(PendingConnection& p);
-    bool Commit(PendingConnection& p, const std::shared_ptr<CDr3Client>& client);
+    void FreePoolPort(int32_t port) REQUIRES(lock_);
+    void Release(PendingConnection& p) EXCLUDES(lock_);
+    bool Commit(PendingConnection& p, const std::shared_ptr<CDr3Client>& client) EXCLUDES(lock_);
 
     struct Retiring {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    std::mutex retire_lock_;  // guards retiring_
-    std::vector<Retiring> retiring_;
+    Mutex retire_lock_;
+    std::vector<Retiring> retiring_ GUARDED_BY(retire_lock_);
 
-    std::mutex lock_;
-    bool initialised_ = false;
+    Mutex lock_;
+    bool initialised_ GUARDED_BY(lock_) = false;
     // Counts initialisations, so that a reservation made before a shut-down
     // cannot touch the table or pool of the next initialisation.
-    uint64_t generation_ = 0;
-    std::array<Slot, kSlots> slots_{};
-    std::array<PoolPort, kMaxPoolPorts> pool_{};
-    int pool_size_ = 0;
+    uint64_t generation_ GUARDED_BY(lock_) = 0;
+    std::array<Slot, kSlots> slots_ GUARDED_BY(lock_){};
+    std::array<PoolPort, kMaxPoolPorts> pool_ GUARDED_BY(lock_){};
+    int pool_size_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace rako

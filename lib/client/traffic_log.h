@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include "RAKO.h"
+#include "platform/mutex.h"
 
 namespace rako {
 
@@ -38,21 +38,21 @@ public:
     void Control(bool raw_dump, bool function_trace);
 
 private:
-    void Write(size_t len);  // writes entry_[0..len) under lock_
-    bool has_sink() const { return file_ || callback_; }
-    uint32_t elapsed_ms() const;
+    void Write(size_t len) REQUIRES(lock_);  // writes entry_[0..len)
+    bool has_sink() const REQUIRES(lock_) { return file_ || callback_; }
+    uint32_t elapsed_ms() const REQUIRES(lock_);
 
     // Held while an entry is composed and while the callback reads it, so
     // that entries never mix. A thread inside a log callback writes no
     // entries, so it never takes a log lock again.
-    std::mutex lock_;
+    Mutex lock_;
     bool enabled_ = false;
-    std::FILE* file_ = nullptr;
-    RAKO_LOG_CB callback_ = nullptr;
-    uint32_t time_base_ = 0;
+    std::FILE* file_ GUARDED_BY(lock_) = nullptr;
+    RAKO_LOG_CB callback_ GUARDED_BY(lock_) = nullptr;
+    uint32_t time_base_ GUARDED_BY(lock_) = 0;
     std::atomic<bool> raw_dump_{false};
     std::atomic<bool> function_trace_{true};
-    std::unique_ptr<char[]> entry_;  // the 131072-byte entry buffer
+    std::unique_ptr<char[]> entry_ GUARDED_BY(lock_);  // the 131072-byte entry buffer
 };
 
 }  // namespace rako

@@ -1,6 +1,5 @@
 // The one runner behind every typed command: the simple exchange, and the
 // complex command that waits for its completion on the completion queue.
-#include <mutex>
 
 #include "client/export_call.h"
 #include "client/registry.h"
@@ -86,7 +85,7 @@ int32_t run_quietly(CDr3Client& c, const CommandRow& row) {
     c.LogCall(trace, false);
     int32_t r;
     {
-        std::lock_guard<std::recursive_mutex> g(c.lock());
+        LockGuard g(c.lock());
         r = perform(c, row, {}, true);
     }
     c.LogCall(trace, true, r);
@@ -135,7 +134,7 @@ int32_t run_export(int32_t handle, const CommandRow& row, bool args_ok, const Re
         // Checked before anything is sent (leaving debug included) and before
         // the thread's record is cleared: a bad argument changes nothing.
         if (args_ok && fits_one_message(request)) {
-            std::lock_guard<std::recursive_mutex> lock(c.lock());
+            LockGuard lock(c.lock());
             c.BeginCommand();
             r = perform(c, row, request, false);
         }

@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(ide.wait_clients(1));
     }
     int32_t exchange(DRWIRE_MSG& m) {
-        std::lock_guard<std::recursive_mutex> g(client->lock());
+        rako::LockGuard g(client->lock());
         return client->SendAndWait(&m);
     }
     int32_t exchange(uint32_t code) { return exchange(*raw_message(code)); }
@@ -347,7 +347,7 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
             size_t filler = rng() % 32 == 0 ? DRWIRE_MAX_DATA - 4 : rng() % 300;
             Bytes data = concat({u32le(id), Bytes(filler, 'r')});
             RAKO_CreateMsg(m.get(), code, uint32_t(data.size()), data.data());
-            std::lock_guard<std::recursive_mutex> g(client->lock());
+            rako::LockGuard g(client->lock());
             if (client->SendAndWait(m.get()) != RAKO_STATUS_SUCCESS) {
                 ++failed;
                 continue;

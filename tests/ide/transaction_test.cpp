@@ -23,7 +23,7 @@ protected:
 
     int32_t exec(uint32_t code, const Bytes& data, void* answer, uint32_t* len, bool raw = false,
                  bool quiet = false) {
-        std::lock_guard<std::recursive_mutex> g(client->lock());
+        rako::LockGuard g(client->lock());
         client->BeginCommand();
         return client->ExecCommand(code, uint32_t(data.size()), data.empty() ? nullptr : data.data(), answer, len,
                                    raw, quiet);
@@ -234,7 +234,7 @@ TEST_F(TransactionTest, AwaitedCodesHoldAtMostFifteen) {
     // The 16th code (DBG_BP_ENUM_START + 15) is not awaited.
     ide.push(notification(DBG_BP_ENUM_START + 14, {}));
     ide.push(notification(DBG_BP_ENUM_START + 15, {}));
-    std::lock_guard<std::recursive_mutex> g(client->lock());
+    rako::LockGuard g(client->lock());
     ASSERT_EQ(client->WaitCompletion(2000), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(client->transaction().nCode, uint32_t(DBG_BP_ENUM_START + 14));
     EXPECT_EQ(client->WaitCompletion(100), RAKO_STATUS_TIMEOUT);
