@@ -119,9 +119,9 @@ public:
     RecursiveMutex& lock() RETURN_CAPABILITY(lock_) { return lock_; }
 
     // ---- command transaction (caller holds lock()) ----------------------
-    void BeginCommand();
+    void BeginCommand() REQUIRES(lock_);
     int32_t ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer, uint32_t* answer_len,
-                        bool raw, bool quiet);
+                        bool raw, bool quiet) REQUIRES(lock_);
     int32_t SendAndWait(DRWIRE_MSG* msg);
     // Writes a whole message to the socket without the lock and without
     // waiting for an answer (the build cancel).
@@ -142,13 +142,13 @@ public:
     void AwaitCode(uint32_t code);
     void ClearAwaitedCodes();
     // Moves the next completion-queue message into the transaction buffer.
-    int32_t WaitCompletion(int32_t timeout_ms);
+    int32_t WaitCompletion(int32_t timeout_ms) REQUIRES(lock_);
     // Drops every completion-queue message not yet handled.
-    void FlushCompletions();
+    void FlushCompletions() REQUIRES(lock_);
     // Wakes host threads reading the build and progress queues, which the
     // running command fills in bursts; hands over the lines still gathered.
-    void PublishHostQueues();
-    DRWIRE_MSG& transaction() { return *transaction_; }
+    void PublishHostQueues() REQUIRES(lock_);
+    DRWIRE_MSG& transaction() REQUIRES(lock_) { return *transaction_; }
 
     // ---- queues and notification --------------------------------------
     CDr3MsgQueue& completion_queue() { return *queues_[kCompletion]; }
@@ -163,14 +163,14 @@ public:
 
     // Gathers a line for the build-output queue. Lines are handed over a
     // few at a time, with one visit to the queue's shared state each time.
-    void QueueBuildLine(const DRWIRE_MSG& m);
+    void QueueBuildLine(const DRWIRE_MSG& m) REQUIRES(lock_);
     // Drops the queued lines and those gathered.
-    void FlushBuildQueue();
+    void FlushBuildQueue() REQUIRES(lock_);
 
     // ---- build output buffer (writers hold lock()) ----------------------
-    void ClearBuildOutput();
+    void ClearBuildOutput() REQUIRES(lock_) EXCLUDES(build_output_lock_);
     // Appends text and a line feed; false (nothing stored) when it cannot grow.
-    bool AppendBuildOutput(const char* text, uint32_t len);
+    bool AppendBuildOutput(const char* text, uint32_t len) REQUIRES(lock_) EXCLUDES(build_output_lock_);
     // Caller holds lock().
     const std::vector<char>& build_output() const { return build_output_; }
     // Length + 1, and a copy with a terminating zero (BUFFER_TOO_SMALL when
@@ -272,7 +272,7 @@ private:
     void PublishRouted();
     // Puts the gathered build lines into the build queue (what finds it
     // full is dropped).
-    void HandOverBuildLines();
+    void HandOverBuildLines() REQUIRES(lock_);
     bool IsAwaited(uint32_t kind) const;
     // Hands an awaited message to the running command. Unlike every other
     // queue, a full completion queue is waited on, not dropped from: the
@@ -316,16 +316,16 @@ private:
     uint32_t user_value_ = 0;
     LaunchedProcess process_;
     int32_t port_ = 0;
-    std::string command_line_;
-    std::string ide_path_;
-    int32_t mode_ = 0;
+    std::string command_line_ GUARDED_BY(lock_);
+    std::string ide_path_ GUARDED_BY(lock_);
+    int32_t mode_ GUARDED_BY(lock_) = 0;
 
     std::unique_ptr<CDr3MsgQueue> queues_[kQueueCount];
-    std::unique_ptr<DRWIRE_MSG> transaction_;
+    std::unique_ptr<DRWIRE_MSG> transaction_ PT_GUARDED_BY(lock_);
     // Completion-queue messages taken but not yet handled by the command.
-    std::unique_ptr<MessageBatch> completion_batch_;
+    std::unique_ptr<MessageBatch> completion_batch_ PT_GUARDED_BY(lock_);
     // Build-output lines not yet handed to the build queue.
-    std::unique_ptr<MessageBatch> build_lines_;
+    std::unique_ptr<MessageBatch> build_lines_ PT_GUARDED_BY(lock_);
     // Held by whoever reads the socket; it guards the framer, the stage and
     // the read state below.
     ReadToken read_token_;
