@@ -25,7 +25,7 @@ void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
     // which a fast build's reader wakes up for less often.
     if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
         HandOverBuildLines();
-        build_lines_->Add(m);
+        (void)build_lines_->Add(m);  // the emptied gathering has room for any message
     }
 }
 

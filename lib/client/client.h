@@ -60,9 +60,10 @@ public:
     bool created() const { return created_; }
 
     // ---- lifecycle -----------------------------------------------------
-    int32_t Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify, uint32_t user_value);
-    int32_t Connect();
-    int32_t Launch();
+    [[nodiscard]] int32_t Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify,
+                               uint32_t user_value);
+    [[nodiscard]] int32_t Connect();
+    [[nodiscard]] int32_t Launch();
     // Returns the connection's port, for the port pool.
     int32_t Disconnect(bool terminate);
     // The host is closing the connection for good; called before the
@@ -71,7 +72,7 @@ public:
     // new exchange starts apart from the disconnect's own, and the command
     // waiting for its response ends as for a loss (one waiting for its
     // completion is waited for, as the IDE reports on it).
-    void BeginClose();
+    void BeginClose() EXCLUDES(pending_lock_);
     // A close has begun: commands fail as on a closed connection.
     bool closing() const { return ending_.load(); }
     // Ends what still runs for the connection once it has left its slot:
@@ -120,14 +121,14 @@ public:
 
     // ---- command transaction (caller holds lock()) ----------------------
     void BeginCommand() REQUIRES(lock_);
-    int32_t ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer, uint32_t* answer_len,
-                        bool raw, bool quiet) REQUIRES(lock_);
-    int32_t SendAndWait(DRWIRE_MSG* msg);
+    [[nodiscard]] int32_t ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer,
+                                      uint32_t* answer_len, bool raw, bool quiet) REQUIRES(lock_);
+    [[nodiscard]] int32_t SendAndWait(DRWIRE_MSG* msg) EXCLUDES(send_lock_, pending_lock_);
     // Writes a whole message to the socket without the lock and without
     // waiting for an answer (the build cancel).
-    bool SendUnlocked(const DRWIRE_MSG& msg);
+    bool SendUnlocked(const DRWIRE_MSG& msg) EXCLUDES(send_lock_, pending_lock_);
     // The GEN_EXIT exchange of a disconnect.
-    int32_t GenExit();
+    [[nodiscard]] int32_t GenExit();
 
     void SetError(uint32_t command, uint32_t status, const char* text);
     // The detail of a response or report: "No Error (OK)" for status 0,
@@ -136,13 +137,13 @@ public:
     void SetRemoteError(uint32_t command, uint32_t status, const DRWIRE_MSG& msg);
     // Copies the calling thread's record; false when it has none. Takes no
     // connection lock.
-    bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
+    [[nodiscard]] bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
     ErrorRecords& error_records() { return *error_records_; }
 
     void AwaitCode(uint32_t code);
     void ClearAwaitedCodes();
     // Moves the next completion-queue message into the transaction buffer.
-    int32_t WaitCompletion(int32_t timeout_ms) REQUIRES(lock_);
+    [[nodiscard]] int32_t WaitCompletion(int32_t timeout_ms) REQUIRES(lock_);
     // Drops every completion-queue message not yet handled.
     void FlushCompletions() REQUIRES(lock_);
     // Wakes host threads reading the build and progress queues, which the
@@ -178,7 +179,7 @@ public:
     // a running command to end; inside one they take what it has collected
     // so far, as waiting there could wait for the calling thread itself.
     uint32_t BuildOutputSize();
-    int32_t CopyBuildOutput(char* buffer, uint32_t size);
+    [[nodiscard]] int32_t CopyBuildOutput(char* buffer, uint32_t size);
 
     // ---- traffic log ---------------------------------------------------
     TrafficLog& log() { return log_; }
@@ -190,7 +191,7 @@ public:
     // ---- worker (internal, public for the fuzz and test drivers) -------
     // Frames bytes as they came from the socket and routes every whole
     // message; false on a framing error, after which nothing more is framed.
-    bool Receive(const unsigned char* data, size_t len);
+    [[nodiscard]] bool Receive(const unsigned char* data, size_t len);
     // True while part of a message has been received.
     bool mid_message() const { return reader_->mid_message(); }
     // Routes one framed message as the worker does, and wakes its readers.
@@ -219,10 +220,10 @@ private:
     // With the read token: routes what a command left staged, then reads
     // what the socket holds and routes every whole message; false when the
     // stream ended, failed or broke the framing rules.
-    bool ReadStep();
+    [[nodiscard]] bool ReadStep();
     // With the read token: takes up the current stream, unless it is the one
     // being read already.
-    void SwitchStream();
+    void SwitchStream() EXCLUDES(socket_lock_);
     // With the read token: the worker's stream from now on (kNoSocket: none).
     void ReadFrom(platform::Socket s, uint64_t generation);
     void PostWorker(int32_t value);
@@ -231,7 +232,7 @@ private:
     // Takes the read token and keeps the worker's wait off the socket s;
     // false when the worker reads (it holds the token, has not taken up s
     // yet, or the stream has ended).
-    bool ClaimOwnRead(platform::Socket s);
+    [[nodiscard]] bool ClaimOwnRead(platform::Socket s);
     // Gives the socket and the token back, waking the worker when it parked
     // or has something to route.
     void ReleaseOwnRead();
@@ -241,31 +242,32 @@ private:
     // HandedBack: something else came first, or the deadline passed: the
     // worker routes what came, in wire order. Ended: the stream ended or
     // broke; the worker routes what came before and reports the loss.
-    OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg, platform::SteadyClock::time_point deadline)
-        REQUIRES(lock_);
+    [[nodiscard]] OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,
+                                          platform::SteadyClock::time_point deadline) REQUIRES(lock_);
     enum class Framed { Response, Other, More, Broken };
     // Frames the staged bytes up to the first whole message.
-    Framed FrameOwn();
+    [[nodiscard]] Framed FrameOwn();
     enum class Delivery {
         Copied,   // to the pending destination: the waiting command must be told
         Stashed,  // the request is still being sent: it finds it there
         Dropped,  // owed to a command that gave up (logged), or unasked
     };
-    Delivery DeliverResponse(const DRWIRE_MSG& msg);
+    [[nodiscard]] Delivery DeliverResponse(const DRWIRE_MSG& msg) EXCLUDES(pending_lock_);
     // Before a request goes out: waits while an answer to an earlier
     // request of the same code is owed, which its answer could not be told
     // from. FAILED when a close began meanwhile; TIMEOUT, and nothing may be
     // sent, when it is still owed at the limit: the exchange keeps at least
     // half its time-out for its own answer, lest that be owed in turn.
-    int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) REQUIRES(lock_);
+    [[nodiscard]] int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) REQUIRES(lock_)
+        EXCLUDES(pending_lock_);
     void OnConnectionLost();
     // Sends a whole message on s, at most for the response time-out. A peer that
     // takes nothing for that long is as good as lost: the socket is shut
     // down, so that the worker reports the loss as for any other.
-    bool Send(platform::Socket s, const void* data, size_t len);
+    [[nodiscard]] bool Send(platform::Socket s, const void* data, size_t len);
     // Ends the exchange and the completion wait in progress, whose answers
     // can no longer come, so that they do not run into their time-outs.
-    void AbortWaits();
+    void AbortWaits() EXCLUDES(pending_lock_);
     // Routes one message; readers of the queues it went to are woken by
     // PublishRouted, once per received chunk.
     void Route(const DRWIRE_MSG& msg);
@@ -286,9 +288,9 @@ private:
     // blocked read returns) but closed by the worker, which may still be
     // reading it: closing it here would let the next connect reuse the
     // descriptor under the worker's feet.
-    void RetireSocket();
-    void CloseRetiredSockets();
-    platform::Socket current_socket();
+    void RetireSocket() EXCLUDES(socket_lock_);
+    void CloseRetiredSockets() EXCLUDES(socket_lock_);
+    platform::Socket current_socket() EXCLUDES(socket_lock_);
 
     // Fields in the order of the connection's description.
     std::atomic<bool> closing_{false};

@@ -242,8 +242,10 @@ void CDr3Client::OnConnectionLost() {
     // One restart per loss. If it fails the connection stays lost (the
     // worker idle, commands failing at once) until the host closes it: it
     // is neither reported again nor retried here.
-    Launch();
-    if (!ending_) Connect();
+    // Connected once more whether the launch worked or not; what counts is
+    // whether a connection stands at the end.
+    (void)Launch();
+    if (!ending_) (void)Connect();
     unproven_restart_ = connected_.load();
     restarted_at_ = platform::SteadyClock::now();
 }

@@ -235,7 +235,7 @@ int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
             r = completion_queue().GetBatch(timeout_ms, *completion_batch_);
         }
         if (r != RAKO_STATUS_SUCCESS) return r;
-        completion_batch_->Next(*transaction_);
+        (void)completion_batch_->Next(*transaction_);  // a batch just taken holds one at least
     }
     if (transaction_->nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
     return RAKO_STATUS_SUCCESS;

@@ -215,7 +215,8 @@ int32_t CDr3MsgQueue::PutBatch(MessageBatch& batch, Wake wake) {
     const unsigned char* at;
     uint32_t size;
     if (batch.Peek(at, size)) {
-        Give(0, wake, [&](uint64_t position) {
+        // What did not fit is told by what is left in the batch.
+        (void)Give(0, wake, [&](uint64_t position) {
             if (!batch.Peek(at, size)) return false;
             Store(position, at, size);
             batch.Skip(size);

@@ -20,9 +20,9 @@ public:
     MessageBatch();
     // Adds a copy of a framed message; false when it does not fit after
     // those held already.
-    bool Add(const DRWIRE_MSG& msg);
+    [[nodiscard]] bool Add(const DRWIRE_MSG& msg);
     // Copies the next message held to dst; false when none is left.
-    bool Next(DRWIRE_MSG& dst);
+    [[nodiscard]] bool Next(DRWIRE_MSG& dst);
     // Messages added or taken since the last Clear.
     uint32_t count() const { return count_; }
     void Clear() { used_ = next_ = count_ = 0; }
@@ -32,7 +32,7 @@ private:
     // Room for two messages of the largest size, so a batch always has
     // room for one.
     static constexpr size_t kBytes = 2 * size_t(DRWIRE_MAX_MSG);
-    bool Append(const unsigned char* msg, uint32_t size);
+    [[nodiscard]] bool Append(const unsigned char* msg, uint32_t size);
     // Where the next message lies and its size; false when none is left.
     bool Peek(const unsigned char*& at, uint32_t& size) const;
     void Skip(uint32_t size) { next_ += size; }
@@ -74,10 +74,10 @@ public:
     // Wakes a waiting reader for messages put with Wake::Batched.
     void Publish();
     // timeout_ms: 0 polls, -1 waits without limit.
-    int32_t Get(int32_t timeout_ms, DRWIRE_MSG& dst);
+    [[nodiscard]] int32_t Get(int32_t timeout_ms, DRWIRE_MSG& dst);
     // As Get, but replaces what batch holds with every message there is
     // (as many as fit, at least one).
-    int32_t GetBatch(int32_t timeout_ms, MessageBatch& batch);
+    [[nodiscard]] int32_t GetBatch(int32_t timeout_ms, MessageBatch& batch);
     int32_t Flush();
     // Ends every wait on the queue, now and later: takers get
     // RAKO_STATUS_FAILED, and so does a put (its message is dropped).
@@ -99,22 +99,22 @@ private:
     // until it has none left or the queue is full, and wakes whom that
     // concerns; false when no room came within timeout_ms.
     template <class Source>
-    bool Give(int32_t timeout_ms, Wake wake, Source source);
+    [[nodiscard]] bool Give(int32_t timeout_ms, Wake wake, Source source);
     // Hands messages from the oldest on to sink(at, size) until it declines
     // one; it must take the first.
     template <class Sink>
-    int32_t Take(int32_t timeout_ms, Sink sink);
+    [[nodiscard]] int32_t Take(int32_t timeout_ms, Sink sink);
     // Runs try_step under the side's lock (none: without one); while it
     // finds nothing to do, sleeps on cv until ready() holds, for at most
     // timeout_ms (0: never, negative: no limit). False when the time ran
     // out first.
     template <class TryStep, class Ready>
-    bool WhenReady(Mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
+    [[nodiscard]] bool WhenReady(Mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
                    TryStep try_step, Ready ready);
     // Sleeps until ready() holds or timeout_ms passes, counted in sleepers_
     // meanwhile; true when ready() holds.
     template <class Ready>
-    bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready);
+    [[nodiscard]] bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready);
     // Which sides have a thread asleep, as seen after the caller's stores;
     // own is the caller's side's position (written_ or read_).
     struct Sleepers {

@@ -23,17 +23,17 @@ public:
 
     // At connection creation. The log is enabled when a non-empty file name
     // or a callback is given; that never changes afterwards.
-    void Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_t time_base);
+    void Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_t time_base) EXCLUDES(lock_);
     // At connection destruction: closes the file and forgets the callback.
-    void Close();
+    void Close() EXCLUDES(lock_);
 
     bool enabled() const { return enabled_; }
 
     // Entry (exit == false) or exit line of an export; only while the
     // function trace switch is on.
-    void Call(const char* trace_name, bool exit, int32_t result);
+    void Call(const char* trace_name, bool exit, int32_t result) EXCLUDES(lock_);
     // One message entry, and its dump while the raw dump is on.
-    void Message(LogDirection direction, const DRWIRE_MSG& msg);
+    void Message(LogDirection direction, const DRWIRE_MSG& msg) EXCLUDES(lock_);
     // Takes no lock: safe from inside any callback.
     void Control(bool raw_dump, bool function_trace);
 

@@ -73,7 +73,7 @@ int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool q
     // to tell once the connection is lost.
     if (row.sends_complete && c.connected()) {
         ErrorRecords::Muted muted(c.error_records());
-        c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
+        (void)c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
     }
     return r;
 }

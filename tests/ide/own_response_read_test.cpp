@@ -45,7 +45,7 @@ double process_cpu_ms() {
 class OwnReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::sockets_start();
+        ASSERT_TRUE(platform::sockets_start());
         Notifications::current = &notes;
     }
     void TearDown() override {
@@ -327,7 +327,7 @@ struct InOrder {
 };
 
 TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
-    platform::sockets_start();
+    ASSERT_TRUE(platform::sockets_start());
     InOrder::seen = InOrder::out_of_order = InOrder::off_worker = 0;
     InterleavingIde ide;
     auto client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr);

@@ -11,7 +11,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
-    platform::sockets_start();
+    ASSERT_TRUE(platform::sockets_start());
     TestIde ide(0, 1);  // takes the first connect, refuses every later one
     Notifications notes;
     Notifications::current = &notes;

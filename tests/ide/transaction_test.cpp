@@ -14,7 +14,7 @@ namespace {
 class TransactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::sockets_start();
+        ASSERT_TRUE(platform::sockets_start());
         client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr);
         ASSERT_TRUE(client->created());
         ASSERT_EQ(client->Open(0, ide.port(), nullptr, nullptr, 0), RAKO_STATUS_SUCCESS);
