@@ -62,6 +62,8 @@ bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) {
 
 template <class Read>
 auto CDr3Client::ReadBuildOutput(Read read) {
+    // Taken outside a callback only, which the analysis cannot follow: a
+    // plain std::unique_lock, unseen by it.
     std::unique_lock<RecursiveMutex> command(lock_, std::defer_lock);
     if (!CallbackScope::inside()) command.lock();
     LockGuard g(build_output_lock_);

@@ -78,10 +78,10 @@ public:
     // As Get, but replaces what batch holds with every message there is
     // (as many as fit, at least one).
     [[nodiscard]] int32_t GetBatch(int32_t timeout_ms, MessageBatch& batch);
-    int32_t Flush();
+    int32_t Flush() EXCLUDES(reader_.lock);
     // Ends every wait on the queue, now and later: takers get
     // RAKO_STATUS_FAILED, and so does a put (its message is dropped).
-    void Close();
+    void Close() EXCLUDES(wait_lock_);
 
     uint32_t capacity() const { return capacity_; }
     uint32_t count() const;
@@ -114,7 +114,8 @@ private:
     // Sleeps until ready() holds or timeout_ms passes, counted in sleepers_
     // meanwhile; true when ready() holds.
     template <class Ready>
-    [[nodiscard]] bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready);
+    [[nodiscard]] bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready)
+        EXCLUDES(wait_lock_);
     // Which sides have a thread asleep, as seen after the caller's stores;
     // own is the caller's side's position (written_ or read_).
     struct Sleepers {
@@ -123,7 +124,7 @@ private:
     };
     Sleepers LookForSleepers(std::atomic<uint64_t>& own);
     // Wakes one sleeper of cv.
-    void WakeOne(std::condition_variable& cv);
+    void WakeOne(std::condition_variable& cv) EXCLUDES(wait_lock_);
 
     // Writers and readers each take their own lock (a single writer none),
     // so the two sides never wait for each other: a message is copied in
