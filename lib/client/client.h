@@ -172,8 +172,8 @@ public:
     void ClearBuildOutput() REQUIRES(lock_) EXCLUDES(build_output_lock_);
     // Appends text and a line feed; false (nothing stored) when it cannot grow.
     bool AppendBuildOutput(const char* text, uint32_t len) REQUIRES(lock_) EXCLUDES(build_output_lock_);
-    // Caller holds lock().
-    const std::vector<char>& build_output() const { return build_output_; }
+    // Writers hold lock() too, so it is enough for a reader.
+    const std::vector<char>& build_output() const REQUIRES(lock_) { return build_output_; }
     // Length + 1, and a copy with a terminating zero (BUFFER_TOO_SMALL when
     // size is not above the length). Outside a callback they first wait for
     // a running command to end; inside one they take what it has collected
@@ -323,6 +323,7 @@ private:
     int32_t mode_ GUARDED_BY(lock_) = 0;
 
     std::unique_ptr<CDr3MsgQueue> queues_[kQueueCount];
+    // The running command's; lent to the worker as pending_ for one exchange.
     std::unique_ptr<DRWIRE_MSG> transaction_ PT_GUARDED_BY(lock_);
     // Completion-queue messages taken but not yet handled by the command.
     std::unique_ptr<MessageBatch> completion_batch_ PT_GUARDED_BY(lock_);
