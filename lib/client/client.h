@@ -50,8 +50,13 @@ inline constexpr int32_t kResponseLost = 2;  // the stream ended: no response wi
 
 class CDr3Client {
 public:
+    // The GEN_EXIT exchange of a disconnect. The commands above this layer
+    // know how to leave debug mode first, so the opener passes it in.
+    using ExitRequest = int32_t (*)(CDr3Client&);
+
     // Creation: queues, signals, locks, time base, log, worker thread.
-    CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log);
+    CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log,
+               ExitRequest ask_exit);
     virtual ~CDr3Client();
     CDr3Client(const CDr3Client&) = delete;
     CDr3Client& operator=(const CDr3Client&) = delete;
@@ -126,8 +131,6 @@ public:
     // Writes a whole message to the socket without the lock and without
     // waiting for an answer (the build cancel).
     bool SendUnlocked(const DRWIRE_MSG& msg);
-    // The GEN_EXIT exchange of a disconnect.
-    int32_t GenExit();
 
     void SetError(uint32_t command, uint32_t status, const char* text);
     // The detail of a response or report: "No Error (OK)" for status 0,
@@ -294,6 +297,7 @@ private:
     std::atomic<bool> ending_{false};  // see BeginClose
     bool has_name_ = false;
     int32_t handle_;
+    const ExitRequest ask_exit_;
     std::recursive_mutex lock_;
     std::atomic<bool> auto_launch_{false};
     std::atomic<bool> connected_{false};

@@ -28,8 +28,9 @@ bool port_accepts(int32_t port) {
 }
 }  // namespace
 
-CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log)
-    : handle_(handle) {
+CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, bool keep_file, RAKO_LOG_CB log,
+                       ExitRequest ask_exit)
+    : handle_(handle), ask_exit_(ask_exit) {
     if (name) {
         has_name_ = true;
         std::strncpy(name_text_, name, kMaxNameChars);
@@ -208,7 +209,7 @@ int32_t CDr3Client::Disconnect(bool terminate) {
         // it has closed the stream and its process has ended.
         if (auto_launch_ || terminate) {
             disconnecting_ = true;
-            const bool asked = GenExit() == RAKO_STATUS_SUCCESS;
+            const bool asked = ask_exit_(*this) == RAKO_STATUS_SUCCESS;
             disconnecting_ = false;
             if (asked) stream_ended_.acquire(kExitGraceMs);
         }

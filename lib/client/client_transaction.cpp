@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "client/client.h"
-#include "commands/leave_debug.h"
 #include "protocol/wire.h"
 
 namespace rako {
@@ -194,19 +193,6 @@ int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* da
         *answer_len = payload.size();
     }
     return RAKO_STATUS_SUCCESS;
-}
-
-int32_t CDr3Client::GenExit() {
-    LogCall("CDr3Client::GEN_EXIT", false);
-    int32_t r;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock_);
-        BeginCommand();
-        commands::leave_debug(*this);
-        r = ExecCommand(GEN_EXIT, 0, nullptr, nullptr, nullptr, false, false);
-    }
-    LogCall("CDr3Client::GEN_EXIT", true, r);
-    return r;
 }
 
 void CDr3Client::AwaitCode(uint32_t code) {

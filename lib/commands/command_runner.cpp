@@ -6,7 +6,7 @@
 #include "client/registry.h"
 #include "commands/awaited_codes.h"
 #include "commands/command.h"
-#include "commands/leave_debug.h"
+#include "commands/gen_exit.h"
 #include "protocol/names.h"
 #include "protocol/wire.h"
 
@@ -122,7 +122,18 @@ std::optional<int32_t> Run::Handle(const DRWIRE_MSG& m) {
     return std::nullopt;
 }
 
-void leave_debug(CDr3Client& client) { run_quietly(client, kDbgExit); }
+int32_t gen_exit(CDr3Client& c) {
+    c.LogCall("CDr3Client::GEN_EXIT", false);
+    int32_t r;
+    {
+        std::lock_guard<std::recursive_mutex> g(c.lock());
+        c.BeginCommand();
+        run_quietly(c, kDbgExit);  // its result is of no interest to anyone
+        r = c.ExecCommand(GEN_EXIT, 0, nullptr, nullptr, nullptr, false, false);
+    }
+    c.LogCall("CDr3Client::GEN_EXIT", true, r);
+    return r;
+}
 
 int32_t run_export(int32_t handle, const CommandRow& row, bool args_ok, const Request& request) {
     return export_call([&]() -> int32_t {

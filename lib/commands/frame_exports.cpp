@@ -8,6 +8,7 @@
 #include "client/callback_scope.h"
 #include "client/client.h"
 #include "client/registry.h"
+#include "commands/gen_exit.h"
 #include "protocol/names.h"
 #include "protocol/wire.h"
 
@@ -121,7 +122,8 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle
         if (pending.status() != RAKO_STATUS_SUCCESS) return RAKO_STATUS_FAILED;
         // From here on every failure, thrown ones included, leaves -1.
         *handle = -1;
-        auto client = rako::adopt_connection(new CDr3Client(name, pending.slot(), logFile, keepFile != 0, log));
+        auto client = rako::adopt_connection(
+            new CDr3Client(name, pending.slot(), logFile, keepFile != 0, log, rako::commands::gen_exit));
         if (!client->created() ||
             client->Open(mode, pending.port(), idePath, notify, userValue) != RAKO_STATUS_SUCCESS ||
             !pending.Commit(client)) {
