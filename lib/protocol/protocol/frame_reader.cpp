@@ -1,8 +1,8 @@
-#include "frame_reader.h"
+#include "protocol/frame_reader.h"
 
 #include <cstring>
 
-#include "wire.h"
+#include "protocol/wire.h"
 
 namespace rako::wire {
 
