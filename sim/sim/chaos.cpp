@@ -1,11 +1,11 @@
-#include "chaos.h"
+#include "sim/chaos.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
 
 #include "RAKO.h"
-#include "session/outbox.h"
+#include "sim/session/outbox.h"
 
 namespace rako::sim {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-#include "session/messages.h"
+#include "sim/session/messages.h"
 
 namespace rako::sim {
 

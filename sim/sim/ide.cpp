@@ -1,4 +1,4 @@
-#include "ide.h"
+#include "sim/ide.h"
 
 namespace rako::sim {
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <optional>
 
-#include "build/builder.h"
-#include "chaos.h"
-#include "options.h"
-#include "project/project.h"
-#include "scenario.h"
-#include "session/outbox.h"
-#include "session/paced_job.h"
-#include "target/debugger.h"
+#include "sim/build/builder.h"
+#include "sim/chaos.h"
+#include "sim/options.h"
+#include "sim/project/project.h"
+#include "sim/scenario.h"
+#include "sim/session/outbox.h"
+#include "sim/session/paced_job.h"
+#include "sim/target/debugger.h"
 
 namespace rako::sim {
 

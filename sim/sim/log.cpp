@@ -1,4 +1,4 @@
-#include "log.h"
+#include "sim/log.h"
 
 #include <atomic>
 #include <cstdio>

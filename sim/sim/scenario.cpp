@@ -1,10 +1,10 @@
-#include "scenario.h"
+#include "sim/scenario.h"
 
 #include <charconv>
 
 #include "RAKO.h"
 #include "protocol/names.h"
-#include "text_file.h"
+#include "sim/text_file.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "build/build_worker.h"
+#include "sim/build/build_worker.h"
 
 namespace rako::sim {
 

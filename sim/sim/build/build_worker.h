@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "build/builder.h"
+#include "sim/build/builder.h"
 
 namespace rako::sim {
 

@@ -1,12 +1,12 @@
-#include "build/builder.h"
+#include "sim/build/builder.h"
 
 #include <cstdio>
 #include <functional>
 #include <set>
 
 #include "RAKO.h"
-#include "target/source_unit.h"
-#include "text_file.h"
+#include "sim/target/source_unit.h"
+#include "sim/text_file.h"
 
 namespace rako::sim {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "build/preprocessor.h"
-#include "project/project.h"
-#include "target/linker.h"
-#include "target/program.h"
+#include "sim/build/preprocessor.h"
+#include "sim/project/project.h"
+#include "sim/target/linker.h"
+#include "sim/target/program.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "build/comment_stripper.h"
+#include "sim/build/comment_stripper.h"
 
 namespace rako::sim {
 

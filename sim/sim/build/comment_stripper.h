@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "build/preprocessor.h"
+#include "sim/build/preprocessor.h"
 
 namespace rako::sim {
 

@@ -1,13 +1,13 @@
-#include "build/preprocessor.h"
+#include "sim/build/preprocessor.h"
 
 #include <algorithm>
 #include <cctype>
 #include <functional>
 #include <optional>
 
-#include "build/comment_stripper.h"
-#include "target/expression.h"
-#include "text_file.h"
+#include "sim/build/comment_stripper.h"
+#include "sim/target/expression.h"
+#include "sim/text_file.h"
 
 namespace rako::sim {
 

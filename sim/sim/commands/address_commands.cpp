@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "session/command.h"
+#include "sim/ide.h"
+#include "sim/session/command.h"
 
 namespace rako::sim {
 

@@ -5,10 +5,10 @@
 #include <cctype>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "session/command.h"
-#include "target/expression.h"
-#include "target/target_symbols.h"
+#include "sim/ide.h"
+#include "sim/session/command.h"
+#include "sim/target/expression.h"
+#include "sim/target/target_symbols.h"
 
 namespace rako::sim {
 

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "RAKO.h"
-#include "build/build_worker.h"
-#include "build/builder.h"
-#include "commands/download_steps.h"
-#include "ide.h"
-#include "session/command.h"
+#include "sim/build/build_worker.h"
+#include "sim/build/builder.h"
+#include "sim/commands/download_steps.h"
+#include "sim/ide.h"
+#include "sim/session/command.h"
 
 namespace rako::sim {
 

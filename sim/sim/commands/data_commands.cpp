@@ -2,11 +2,11 @@
 #include <array>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "session/command.h"
-#include "session/request.h"
-#include "target/expression.h"
-#include "target/target_symbols.h"
+#include "sim/ide.h"
+#include "sim/session/command.h"
+#include "sim/session/request.h"
+#include "sim/target/expression.h"
+#include "sim/target/target_symbols.h"
 
 namespace rako::sim {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RAKO.h"
-#include "session/paced_job.h"
+#include "sim/session/paced_job.h"
 
 namespace rako::sim {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "session/command.h"
-#include "session/request.h"
+#include "sim/ide.h"
+#include "sim/session/command.h"
+#include "sim/session/request.h"
 
 namespace rako::sim {
 

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "log.h"
-#include "session/command.h"
+#include "sim/ide.h"
+#include "sim/log.h"
+#include "sim/session/command.h"
 
 namespace rako::sim {
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "project/dr2_parser.h"
-#include "project/option_names.h"
-#include "session/command.h"
-#include "session/request.h"
+#include "sim/ide.h"
+#include "sim/project/dr2_parser.h"
+#include "sim/project/option_names.h"
+#include "sim/session/command.h"
+#include "sim/session/request.h"
 
 namespace rako::sim {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "commands/download_steps.h"
-#include "session/command.h"
+#include "sim/commands/download_steps.h"
+#include "sim/ide.h"
+#include "sim/session/command.h"
 
 namespace rako::sim {
 

@@ -1,11 +1,11 @@
-#include "project/dr2_parser.h"
+#include "sim/project/dr2_parser.h"
 
 #include <charconv>
 #include <unordered_map>
 
 #include "RAKO.h"
-#include "project/option_names.h"
-#include "text_file.h"
+#include "sim/project/option_names.h"
+#include "sim/text_file.h"
 
 namespace rako::sim {
 

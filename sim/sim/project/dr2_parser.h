@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "project/project.h"
+#include "sim/project/project.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "project/option_names.h"
+#include "sim/project/option_names.h"
 
 #include <array>
 

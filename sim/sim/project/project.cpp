@@ -1,4 +1,4 @@
-#include "project/project.h"
+#include "sim/project/project.h"
 
 #include <cstdio>
 

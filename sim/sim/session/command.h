@@ -7,7 +7,7 @@
 #include <string>
 
 #include "protocol/wire.h"
-#include "session/bytes.h"
+#include "sim/session/bytes.h"
 
 namespace rako::sim {
 

@@ -1,6 +1,6 @@
 #include <unordered_map>
 
-#include "session/command.h"
+#include "sim/session/command.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "session/messages.h"
+#include "sim/session/messages.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "session/bytes.h"
+#include "sim/session/bytes.h"
 
 namespace rako::sim {
 

@@ -1,10 +1,10 @@
-#include "session/outbox.h"
+#include "sim/session/outbox.h"
 
 #include <cstdio>
 
-#include "log.h"
 #include "protocol/wire.h"
 #include "server/wire_server.h"
+#include "sim/log.h"
 
 namespace rako::sim {
 

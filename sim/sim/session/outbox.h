@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "session/messages.h"
+#include "sim/session/messages.h"
 
 namespace rako::server {
 class Stream;

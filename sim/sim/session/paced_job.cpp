@@ -1,4 +1,4 @@
-#include "session/paced_job.h"
+#include "sim/session/paced_job.h"
 
 namespace rako::sim {
 

@@ -8,8 +8,8 @@
 #include <deque>
 #include <functional>
 
-#include "session/messages.h"
-#include "session/outbox.h"
+#include "sim/session/messages.h"
+#include "sim/session/outbox.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "session/request.h"
+#include "sim/session/request.h"
 
 namespace rako::sim {
 

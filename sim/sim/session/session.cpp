@@ -1,4 +1,4 @@
-#include "session/session.h"
+#include "sim/session/session.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "RAKO.h"
-#include "log.h"
-#include "session/command.h"
 #include "platform/platform.h"
+#include "sim/log.h"
+#include "sim/session/command.h"
 
 namespace rako::sim {
 

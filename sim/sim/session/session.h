@@ -5,8 +5,8 @@
 // is dropped after the send time-out.
 #pragma once
 
-#include "ide.h"
 #include "server/wire_server.h"
+#include "sim/ide.h"
 
 namespace rako::sim {
 

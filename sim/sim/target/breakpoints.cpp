@@ -1,4 +1,4 @@
-#include "target/breakpoints.h"
+#include "sim/target/breakpoints.h"
 
 #include "RAKO.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "session/bytes.h"
+#include "sim/session/bytes.h"
 
 namespace rako::sim {
 

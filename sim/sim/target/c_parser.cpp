@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "target/source_unit.h"
-#include "text_file.h"
+#include "sim/target/source_unit.h"
+#include "sim/text_file.h"
 
 namespace rako::sim {
 

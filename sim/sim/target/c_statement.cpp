@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "RAKO.h"
-#include "target/expression.h"
-#include "target/source_unit.h"
-#include "text_file.h"
+#include "sim/target/expression.h"
+#include "sim/target/source_unit.h"
+#include "sim/text_file.h"
 
 namespace rako::sim {
 

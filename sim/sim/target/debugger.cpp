@@ -1,9 +1,9 @@
-#include "target/debugger.h"
+#include "sim/target/debugger.h"
 
 #include <cstdio>
 
 #include "RAKO.h"
-#include "session/bytes.h"
+#include "sim/session/bytes.h"
 
 namespace rako::sim {
 

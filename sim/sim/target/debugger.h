@@ -11,13 +11,13 @@
 #include <memory>
 #include <optional>
 
-#include "session/outbox.h"
-#include "target/breakpoints.h"
-#include "target/machine.h"
-#include "target/memory.h"
-#include "target/program.h"
-#include "target/serial_channels.h"
-#include "target/virtual_registers.h"
+#include "sim/session/outbox.h"
+#include "sim/target/breakpoints.h"
+#include "sim/target/machine.h"
+#include "sim/target/memory.h"
+#include "sim/target/program.h"
+#include "sim/target/serial_channels.h"
+#include "sim/target/virtual_registers.h"
 
 namespace rako::sim {
 

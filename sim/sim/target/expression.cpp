@@ -1,4 +1,4 @@
-#include "target/expression.h"
+#include "sim/target/expression.h"
 
 #include <cctype>
 #include <charconv>

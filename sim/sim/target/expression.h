@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "target/value.h"
+#include "sim/target/value.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "target/linker.h"
+#include "sim/target/linker.h"
 
 #include <map>
 #include <set>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "project/project.h"
-#include "target/source_unit.h"
+#include "sim/project/project.h"
+#include "sim/target/source_unit.h"
 
 namespace rako::sim {
 

@@ -1,10 +1,10 @@
-#include "target/machine.h"
+#include "sim/target/machine.h"
 
 #include <cctype>
 #include <cstdio>
 #include <functional>
 
-#include "target/target_symbols.h"
+#include "sim/target/target_symbols.h"
 
 namespace rako::sim {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "target/memory.h"
-#include "target/program.h"
-#include "target/serial_channels.h"
-#include "target/value.h"
-#include "target/virtual_registers.h"
+#include "sim/target/memory.h"
+#include "sim/target/program.h"
+#include "sim/target/serial_channels.h"
+#include "sim/target/value.h"
+#include "sim/target/virtual_registers.h"
 
 namespace rako::sim {
 

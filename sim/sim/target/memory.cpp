@@ -1,4 +1,4 @@
-#include "target/memory.h"
+#include "sim/target/memory.h"
 
 #include <cstring>
 

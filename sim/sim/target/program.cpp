@@ -1,4 +1,4 @@
-#include "target/program.h"
+#include "sim/target/program.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "target/serial_channels.h"
+#include "sim/target/serial_channels.h"
 
 namespace rako::sim {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "build/preprocessor.h"
-#include "target/program.h"
+#include "sim/build/preprocessor.h"
+#include "sim/target/program.h"
 
 namespace rako::sim {
 

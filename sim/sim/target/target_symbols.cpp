@@ -1,4 +1,4 @@
-#include "target/target_symbols.h"
+#include "sim/target/target_symbols.h"
 
 namespace rako::sim {
 

@@ -2,8 +2,8 @@
 // functions, the core registers and the virtual registers.
 #pragma once
 
-#include "target/expression.h"
-#include "target/machine.h"
+#include "sim/target/expression.h"
+#include "sim/target/machine.h"
 
 namespace rako::sim {
 

@@ -1,4 +1,4 @@
-#include "target/value.h"
+#include "sim/target/value.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "target/virtual_registers.h"
+#include "sim/target/virtual_registers.h"
 
 #include "RAKO.h"
 

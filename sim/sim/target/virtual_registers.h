@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "target/value.h"
+#include "sim/target/value.h"
 
 namespace rako::sim {
 
