@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <iterator>
 
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/file_dialog.h"
+#include "dialog_layer/settings_store.h"
 #include "ide_command.h"
-#include "platform/data_exchange.h"
-#include "platform/file_dialog.h"
-#include "platform/settings_store.h"
 #include "settings_names.h"
 
 namespace rako::tester {

@@ -9,8 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "dialog_layer/dialog.h"
 #include "notification_hand_over.h"
-#include "platform/dialog.h"
 #include "tester_context.h"
 
 class CRurudozSLOGBox;

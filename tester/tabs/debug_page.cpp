@@ -5,9 +5,9 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/message_box.h"
 #include "page_support.h"
-#include "platform/data_exchange.h"
-#include "platform/message_box.h"
 
 namespace rako::tester {
 

@@ -7,10 +7,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/file_dialog.h"
+#include "dialog_layer/message_pump.h"
 #include "page_support.h"
-#include "platform/data_exchange.h"
-#include "platform/file_dialog.h"
-#include "platform/message_pump.h"
 
 namespace rako::tester {
 

@@ -1,4 +1,4 @@
-#include "platform/data_exchange.h"
+#include "dialog_layer/data_exchange.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
-#include "platform/dialog.h"
-#include "platform/message_box.h"
+#include "dialog_layer/dialog.h"
+#include "dialog_layer/message_box.h"
 
 namespace rako::tester {
 

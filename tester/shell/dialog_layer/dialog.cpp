@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "dialog_layer/dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,8 +14,8 @@
 #include <QRegularExpressionValidator>
 #include <algorithm>
 
-#include "platform/data_exchange.h"
-#include "platform/fonts.h"
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/fonts.h"
 
 namespace rako::tester {
 

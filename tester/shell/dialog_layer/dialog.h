@@ -9,8 +9,8 @@
 #include <QHash>
 #include <cstdint>
 
-#include "platform/dialog_template.h"
-#include "platform/dialog_units.h"
+#include "dialog_layer/dialog_template.h"
+#include "dialog_layer/dialog_units.h"
 
 class QComboBox;
 

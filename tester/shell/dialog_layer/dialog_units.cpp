@@ -1,4 +1,4 @@
-#include "platform/dialog_units.h"
+#include "dialog_layer/dialog_units.h"
 
 #include <QFontMetrics>
 

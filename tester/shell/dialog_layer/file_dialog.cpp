@@ -1,4 +1,4 @@
-#include "platform/file_dialog.h"
+#include "dialog_layer/file_dialog.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>

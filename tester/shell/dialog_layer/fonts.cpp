@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "dialog_layer/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "platform/settings_store.h"
+#include "dialog_layer/settings_store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

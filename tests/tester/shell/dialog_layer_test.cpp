@@ -15,12 +15,12 @@
 #include <set>
 #include <string>
 
-#include "platform/data_exchange.h"
-#include "platform/dialog.h"
-#include "platform/message_box.h"
-#include "platform/message_pump.h"
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/dialog.h"
+#include "dialog_layer/message_box.h"
+#include "dialog_layer/message_pump.h"
+#include "dialog_layer/settings_store.h"
 #include "notification_hand_over.h"
-#include "platform/settings_store.h"
 #include "tester_fixture.h"
 
 using namespace rako::tester;
