@@ -19,7 +19,7 @@ namespace rako::tester {
 namespace {
 constexpr int kPortDigits = 5;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::GroupBox, "Connection Control", 8, 8, 234, 77, kStyleNone},
     {kNoId, ControlKind::Label, "Dralo Auto-start", 15, 20, 56, 8, kStyleNone},
     {CConnectionDlg::kAutoStartBox, ControlKind::CheckBox, "", 83, 20, 16, 10, kStyleNone},

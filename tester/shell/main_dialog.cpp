@@ -28,7 +28,7 @@ namespace {
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {CRAKOTesterDlg::kTabs, ControlKind::Custom, "", 0, 0, 670, 226, kStyleNone},
     {CRAKOTesterDlg::kStatusText, ControlKind::Label, "Not Connected", 3, 229, 132, 8, kStyleNone},
     {CRAKOTesterDlg::kProgressText, ControlKind::Label, "", 147, 229, 150, 8, kStyleNone},
@@ -91,7 +91,7 @@ CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(Appli
 
 CRAKOTesterDlg::~CRAKOTesterDlg() { OnDestroy(); }
 
-QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlSpec& item) {
+QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlItem& item) {
     if (item.id == kTabs) return tabs_ = new CRAKOTesterTabs(this, context_);
     if (item.id == kMainLog) return log_ = new CRurudozSLOGBox(this);
     return nullptr;

@@ -68,7 +68,7 @@ public:
 
 protected:
     void Exchange(DataExchange& dx) override;
-    QWidget* CreateCustomControl(const ControlSpec& item) override;
+    QWidget* CreateCustomControl(const ControlItem& item) override;
     void OnInitDialog() override;
 
 private:

@@ -14,7 +14,7 @@ namespace rako::tester {
 namespace {
 using C = CDebugDlg;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::GroupBox, "Debugger Control", 6, 2, 146, 32, kStyleNone},
     {C::kStartDebuggerButton, ControlKind::PushButton, "Start Debugger", 12, 16, 66, 14, kStyleNone},
     {C::kStopDebuggerButton, ControlKind::PushButton, "Stop Debugger", 80, 16, 66, 14, kStyleNone},

@@ -17,7 +17,7 @@ namespace rako::tester {
 namespace {
 using C = CProjectDlg;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::GroupBox, "Build Control", 6, 2, 124, 67, kStyleNone},
     {C::kBuildButton, ControlKind::PushButton, "Build", 12, 16, 54, 14, kStyleNone},
     {C::kRebuildButton, ControlKind::PushButton, "Rebuild", 70, 16, 54, 14, kStyleNone},

@@ -29,7 +29,7 @@ Qt::Alignment alignment_of(unsigned style) {
 // OK (1) and Cancel (2) end a dialog as Enter and Escape do.
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
-void connect_dialog_buttons(const ControlSpec& item, QWidget* control) {
+void connect_dialog_buttons(const ControlItem& item, QWidget* control) {
     auto* button = qobject_cast<QPushButton*>(control);
     auto* dialog = qobject_cast<QDialog*>(control->parentWidget());
     if (!button || !dialog) return;
@@ -37,7 +37,7 @@ void connect_dialog_buttons(const ControlSpec& item, QWidget* control) {
     if (item.id == kCancelId) QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
-QWidget* make_edit(const ControlSpec& item, QWidget* parent) {
+QWidget* make_edit(const ControlItem& item, QWidget* parent) {
     const QString text = QString::fromUtf8(item.text);
     if (item.style & kMultiLine) {
         auto* edit = new QPlainTextEdit(text, parent);
@@ -99,7 +99,7 @@ void CDialog::Create() {
     } else {
         resize(units_.x(layout_.width), units_.y(layout_.height));
     }
-    for (const ControlSpec& item : layout_.controls) {
+    for (const ControlItem& item : layout_.controls) {
         QWidget* control = CreateControl(item);
         if (!control) continue;
         QRect place = units_.rect(item.x, item.y, item.width, item.height);
@@ -124,7 +124,7 @@ int CDialog::exec() {
     return QDialog::exec();
 }
 
-QWidget* CDialog::CreateControl(const ControlSpec& item) {
+QWidget* CDialog::CreateControl(const ControlItem& item) {
     const QString text = QString::fromUtf8(item.text ? item.text : "");
     switch (item.kind) {
     case ControlKind::Label: {

@@ -64,12 +64,12 @@ protected:
     // The dialog's bindings of members to controls.
     virtual void Exchange(DataExchange&) {}
     // Controls of kind Custom; the dialog owns what it returns (as parent).
-    virtual QWidget* CreateCustomControl(const ControlSpec&) { return nullptr; }
+    virtual QWidget* CreateCustomControl(const ControlItem&) { return nullptr; }
     // The base initialisation moves the members into the controls.
     virtual void OnInitDialog() { MembersToControls(); }
 
 private:
-    QWidget* CreateControl(const ControlSpec& item);
+    QWidget* CreateControl(const ControlItem& item);
 
     const DialogTemplate& layout_;
     Role role_;

@@ -39,7 +39,7 @@ enum ControlStyle : unsigned {
     kSunken = 1u << 8,       // a static text in a sunken frame
 };
 
-struct ControlSpec {
+struct ControlItem {
     int id;
     ControlKind kind;
     const char* text;
@@ -51,7 +51,7 @@ struct DialogTemplate {
     int id;               // template number
     const char* caption;  // empty for child pages
     int width, height;    // dialog units
-    std::span<const ControlSpec> controls;
+    std::span<const ControlItem> controls;
 };
 
 }  // namespace rako::tester
