@@ -15,14 +15,14 @@
 #include <thread>
 
 #include "RAKO.h"
-#include "build/preprocessor.h"
 #include "fuzz_input.h"
-#include "ide.h"
-#include "project/dr2_parser.h"
 #include "protocol/wire.h"
-#include "session/session.h"
-#include "target/linker.h"
-#include "target/source_unit.h"
+#include "sim/build/preprocessor.h"
+#include "sim/ide.h"
+#include "sim/project/dr2_parser.h"
+#include "sim/session/session.h"
+#include "sim/target/linker.h"
+#include "sim/target/source_unit.h"
 
 namespace {
 
