@@ -28,9 +28,9 @@
 #include <functional>
 #include <memory>
 
+#include "dialog_layer/file_dialog.h"
+#include "dialog_layer/message_box.h"
 #include "main_dialog.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
 #include "project_page.h"
 #include "register_tabs.h"
 #include "rurudozs_log_box.h"

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const OptionSpec* find_option(const std::vector<OptionSpec>& options, const std::string& name) {
-    for (const OptionSpec& o : options)
+const OptionDef* find_option(const std::vector<OptionDef>& options, const std::string& name) {
+    for (const OptionDef& o : options)
         if (name == o.name) return &o;
     return nullptr;
 }
@@ -29,7 +29,7 @@ bool parse_number(const std::string& s, long& out) {
     return true;
 }
 
-void check_value(const std::string& command, const OptionSpec& o, const std::string& value) {
+void check_value(const std::string& command, const OptionDef& o, const std::string& value) {
     if (o.kind == OptionKind::Seconds) {
         char* end = nullptr;
         double v = std::strtod(value.c_str(), &end);
@@ -152,7 +152,7 @@ bool is_option(const std::string& w) {
 // The words after the command's name.
 void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i, GlobalOptions* global,
                 bool* help) {
-    const CommandSpec& command = *inv.command;
+    const CommandDef& command = *inv.command;
     const std::string cmd = command.name;
     bool operands_only = false;
     for (; i < words.size(); ++i) {
@@ -175,7 +175,7 @@ void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i
             name = w.substr(0, eq);
             value = w.substr(eq + 1);
         }
-        if (const OptionSpec* o = find_option(command.options, name)) {
+        if (const OptionDef* o = find_option(command.options, name)) {
             if (o->kind == OptionKind::Flag) {
                 if (value) throw UsageError(cmd + ": " + name + " takes no value");
                 inv.options[name];
@@ -200,7 +200,7 @@ void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i
 }
 
 void finish(Invocation& inv) {
-    const CommandSpec& command = *inv.command;
+    const CommandDef& command = *inv.command;
     const std::string cmd = command.name;
     if (command.project != ProjectOperand::None && !inv.operands.empty() && looks_like_project(inv.operands.front())) {
         inv.project = resolve_project(inv.operands.front());

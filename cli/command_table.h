@@ -11,11 +11,11 @@
 namespace rako::cli {
 
 class Session;
-struct CommandSpec;
+struct CommandDef;
 
 enum class OptionKind { Flag, Text, Seconds, Count };
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;  // "--rebuild"
     OptionKind kind;
     const char* value_name;  // for help: "NAME"; null for flags
@@ -24,7 +24,7 @@ struct OptionSpec {
 
 // One subcommand as written on the command line or a script line.
 struct Invocation {
-    const CommandSpec* command = nullptr;
+    const CommandDef* command = nullptr;
     std::string project;  // absolute path of the .dr2, or empty
     std::vector<std::string> operands;
     std::map<std::string, std::vector<std::string>> options;
@@ -39,14 +39,14 @@ struct Invocation {
 
 enum class ProjectOperand { None, Optional, Required };
 
-struct CommandSpec {
+struct CommandDef {
     const char* name;
     const char* operands;  // for help: "[PROJECT] EXPR..."
     const char* summary;
     ProjectOperand project;
     int min_operands;  // besides the project
     int max_operands;  // -1: any number
-    std::vector<OptionSpec> options;
+    std::vector<OptionDef> options;
     bool needs_ide;  // false: runs without a connection (see connects)
     // Further checks of operands and options; throws UsageError.
     void (*check)(const Invocation&);
@@ -56,15 +56,15 @@ struct CommandSpec {
 };
 
 // The command families.
-const std::vector<CommandSpec>& project_commands();
-const std::vector<CommandSpec>& run_control_commands();
-const std::vector<CommandSpec>& data_commands();
-const std::vector<CommandSpec>& general_commands();
-const std::vector<CommandSpec>& dap_commands();
+const std::vector<CommandDef>& project_commands();
+const std::vector<CommandDef>& run_control_commands();
+const std::vector<CommandDef>& data_commands();
+const std::vector<CommandDef>& general_commands();
+const std::vector<CommandDef>& dap_commands();
 
 // Every subcommand, in the order help lists them; null when unknown.
-const std::vector<const CommandSpec*>& all_commands();
-const CommandSpec* find_command(const std::string& name);
+const std::vector<const CommandDef*>& all_commands();
+const CommandDef* find_command(const std::string& name);
 
 inline bool needs_connection(const Invocation& inv) {
     return inv.command->needs_ide || (inv.command->connects && inv.command->connects(inv));

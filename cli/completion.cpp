@@ -7,10 +7,10 @@ namespace rako::cli {
 
 std::string bash_completion() {
     std::string commands, globals, cases;
-    for (const CommandSpec* c : all_commands()) {
+    for (const CommandDef* c : all_commands()) {
         commands += std::string(commands.empty() ? "" : " ") + c->name;
         std::string options;
-        for (const OptionSpec& o : c->options) options += std::string(options.empty() ? "" : " ") + o.name;
+        for (const OptionDef& o : c->options) options += std::string(options.empty() ? "" : " ") + o.name;
         cases += std::string("        ") + c->name + ") options=\"" + options + "\" ;;\n";
     }
     for (const GlobalOptionName& g : global_option_names())

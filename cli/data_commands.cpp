@@ -252,8 +252,8 @@ void run_stack(Session& s, const Invocation& inv) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& data_commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDef>& data_commands() {
+    static const std::vector<CommandDef> table = {
         {"read", "[PROJECT] EXPR...", "print the value of each expression (variables, registers, C operators)",
          ProjectOperand::Optional, 1, -1, {}, true, nullptr, run_read},
         {"mem", "[PROJECT] ADDR LEN | write ADDR BYTE...",

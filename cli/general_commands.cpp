@@ -35,7 +35,7 @@ void run_version(Session& s, const Invocation&) {
 bool version_connects(const Invocation& inv) { return inv.flag("--remote"); }
 
 void run_help(Session&, const Invocation& inv) {
-    const CommandSpec* command = inv.operands.empty() ? nullptr : find_command(inv.operands.front());
+    const CommandDef* command = inv.operands.empty() ? nullptr : find_command(inv.operands.front());
     std::fputs((command ? command_help(*command) : general_help()).c_str(), stdout);
 }
 
@@ -52,8 +52,8 @@ void check_help(const Invocation& inv) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& general_commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDef>& general_commands() {
+    static const std::vector<CommandDef> table = {
         {"version", "", "print the versions of rako, the library and its protocol", ProjectOperand::None, 0, 0,
          {{"--remote", OptionKind::Flag, nullptr, "also ask the IDE for its DRWIRE version"}}, false, nullptr,
          run_version, version_connects},

@@ -9,7 +9,7 @@ std::string padded(std::string s, size_t width) {
     return s + " ";
 }
 
-std::string option_line(const OptionSpec& o) {
+std::string option_line(const OptionDef& o) {
     std::string head = std::string("  ") + o.name + (o.value_name ? std::string(" ") + o.value_name : "");
     return padded(head, 28) + o.help + "\n";
 }
@@ -62,7 +62,7 @@ std::string general_help() {
         "with --port the IDE stays as the command left it, its debugger included.\n"
         "\n"
         "Commands:\n";
-    for (const CommandSpec* c : all_commands()) h += "  " + padded(c->name, 8) + c->summary + "\n";
+    for (const CommandDef* c : all_commands()) h += "  " + padded(c->name, 8) + c->summary + "\n";
     h += "\nOptions (before or after the command):\n";
     h += kGlobalOptions;
     h += "\n";
@@ -72,12 +72,12 @@ std::string general_help() {
     return h;
 }
 
-std::string command_help(const CommandSpec& command) {
+std::string command_help(const CommandDef& command) {
     std::string h = std::string("Usage: rako [OPTIONS] ") + command.name + (*command.operands ? " " : "") + command.operands +
                     (command.options.empty() ? "" : " [COMMAND OPTIONS]") + "\n\n" + command.summary + "\n";
     if (!command.options.empty()) {
         h += "\nCommand options:\n";
-        for (const OptionSpec& o : command.options) h += option_line(o);
+        for (const OptionDef& o : command.options) h += option_line(o);
     }
     h += "\nOptions:\n";
     h += kGlobalOptions;

@@ -8,6 +8,6 @@
 namespace rako::cli {
 
 std::string general_help();
-std::string command_help(const CommandSpec& command);
+std::string command_help(const CommandDef& command);
 
 }  // namespace rako::cli

@@ -6,7 +6,8 @@ namespace rako::cli {
 
 std::string to_json(const Fields& fields) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : fields) std::visit([&](const auto& v) { object[key] = v; }, value);
+    // Not a structured binding: clang 14 cannot capture one.
+    for (const auto& field : fields) std::visit([&](const auto& v) { object[field.first] = v; }, field.second);
     // The IDE's texts carry no declared encoding: UTF-8 passes as it is, and
     // bytes that are not UTF-8 stay visible as U+FFFD instead of making the
     // line invalid JSON. Doubles come out shortest-exact; NaN as null.

@@ -31,8 +31,8 @@ void run_flash(Session& s, const Invocation& inv) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& project_commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDef>& project_commands() {
+    static const std::vector<CommandDef> table = {
         {"load", "PROJECT", "load a project into the IDE (checks the .dr2 file)", ProjectOperand::Required, 0, 0,
          {}, true, nullptr, run_load},
         {"build", "[PROJECT]",

@@ -193,12 +193,12 @@ void run_reset(Session& s, const Invocation& inv) {
     s.out().result("reset", "target reset", {{"state", std::string("reset")}});
 }
 
-const OptionSpec kTimeout{"--timeout", OptionKind::Seconds, "S", "how long to wait for the stop (default 10)"};
+const OptionDef kTimeout{"--timeout", OptionKind::Seconds, "S", "how long to wait for the stop (default 10)"};
 
 }  // namespace
 
-const std::vector<CommandSpec>& run_control_commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDef>& run_control_commands() {
+    static const std::vector<CommandDef> table = {
         {"debug", "[PROJECT]", "enter the debugger: the IDE loads the image into the target", ProjectOperand::Optional,
          0, 0, {}, true, nullptr, run_debug},
         {"run", "[PROJECT]",

@@ -13,6 +13,7 @@
 #include "client/client.h"
 #include "command_fixture.h"
 #include "commands/awaited_codes.h"
+#include "commands/gen_exit.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "message_guard.h"
@@ -55,8 +56,8 @@ void RAKO_CALL on_log(const char* text, int32_t length) {
 // a peer that never writes, so that its worker stays quiet. Both live
 // for the whole process.
 struct Connections {
-    CDr3Client plain{nullptr, 0, nullptr, false, nullptr};
-    CDr3Client notified{nullptr, 1, nullptr, false, on_log};
+    CDr3Client plain{nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit};
+    CDr3Client notified{nullptr, 1, nullptr, false, on_log, rako::commands::gen_exit};
 
     Connections() {
         RAKO_FUZZ_CHECK(plain.created() && notified.created());

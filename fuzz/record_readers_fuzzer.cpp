@@ -13,6 +13,7 @@
 
 #include "client/client.h"
 #include "client/queued_text.h"
+#include "commands/gen_exit.h"
 #include "command_fixture.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -71,7 +72,8 @@ void check_queued_texts(CDr3Client& client, const Message& msg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static auto* client = new CDr3Client(nullptr, 0, nullptr, false, nullptr);  // never destroyed
+    // Never destroyed.
+    static auto* client = new CDr3Client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
     rako::fuzz::FuzzInput in(data, size);
     int32_t capacity = int8_t(in.u8());
     uint32_t answer_capacity = in.u16();

@@ -6,21 +6,23 @@
 // Input: mode (u8: 0 project text, 1 C source, 2 assembler source, 3
 // requests), then for 0 to 2 the text; for 3 a state (u8: 0 to 2) and
 // requests of u16 code, u16 length and that many data bytes.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "RAKO.h"
-#include "build/preprocessor.h"
 #include "fuzz_input.h"
-#include "ide.h"
-#include "project/dr2_parser.h"
 #include "protocol/wire.h"
-#include "session/session.h"
-#include "target/linker.h"
-#include "target/source_unit.h"
+#include "sim/build/preprocessor.h"
+#include "sim/ide.h"
+#include "sim/project/dr2_parser.h"
+#include "sim/session/session.h"
+#include "sim/target/linker.h"
+#include "sim/target/source_unit.h"
 
 namespace {
 
@@ -40,9 +42,15 @@ void write_fixture() {
     g_project = dir / "f.dr2";
 }
 
-// Runs what the IDE has to do now (pace 0: every step is due at once).
+// Runs what the IDE has to do now (pace 0: every step is due at once). A
+// build makes its steps on a thread of its own, so its job may need a
+// moment before it has them: bounded by time, not by turns.
 void settle(Ide& ide) {
-    for (int i = 0; i < 1000 && ide.job; ++i) ide.advance();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (ide.job && std::chrono::steady_clock::now() < until) {
+        ide.advance();
+        std::this_thread::yield();
+    }
     ide.advance();
 }
 

@@ -4,14 +4,14 @@
 #include <cstdio>
 
 #include "RAKO.h"
-#include "ide.h"
-#include "log.h"
-#include "options.h"
 #include "platform/platform.h"
-#include "project/dr2_parser.h"
 #include "server/parent_watch.h"
 #include "server/wire_server.h"
-#include "session/session.h"
+#include "sim/ide.h"
+#include "sim/log.h"
+#include "sim/options.h"
+#include "sim/project/dr2_parser.h"
+#include "sim/session/session.h"
 
 int main(int argc, char** argv) {
     using namespace rako;

@@ -40,8 +40,8 @@ void run_dap(Session& session, const Invocation& inv) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& dap_commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDef>& dap_commands() {
+    static const std::vector<CommandDef> table = {
         {"dap", "",
          "serve the Debug Adapter Protocol on standard input and output (or on 127.0.0.1:PORT) for editors",
          ProjectOperand::None, 0, 0,

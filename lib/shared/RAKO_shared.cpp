@@ -1,3 +1,3 @@
-// The shared library is rako_core linked whole; this unit only gives the
-// target a source of its own.
+// The shared library is rako_client and rako_commands linked whole; this unit
+// only gives the target a source of its own.
 #include "RAKO.h"

@@ -4,7 +4,7 @@ namespace rako::tester {
 
 namespace {
 constexpr int kOkId = 1;
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::Icon, "", 7, 7, 21, 20, kStyleNone},
     {kNoId, ControlKind::Label, "RAKO Tester", 36, 8, 119, 8, kStyleNone},
     {kOkId, ControlKind::DefaultButton, "OK", 71, 34, 50, 14, kStyleNone},

@@ -1,7 +1,7 @@
 // The About box: the application icon, the program's name and OK.
 #pragma once
 
-#include "platform/dialog.h"
+#include "dialog_layer/dialog.h"
 
 namespace rako::tester {
 

@@ -4,8 +4,8 @@
 
 #include "RAKO.h"
 #include "command_dispatch.h"
+#include "dialog_layer/message_pump.h"
 #include "notification_hand_over.h"
-#include "platform/message_pump.h"
 #include "thread_msg_queue.h"
 
 namespace rako::tester {

@@ -1,6 +1,6 @@
 #include "completion.h"
 
-#include "platform/message_pump.h"
+#include "dialog_layer/message_pump.h"
 
 namespace rako::tester {
 

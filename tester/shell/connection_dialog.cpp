@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <iterator>
 
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/file_dialog.h"
+#include "dialog_layer/settings_store.h"
 #include "ide_command.h"
-#include "platform/data_exchange.h"
-#include "platform/file_dialog.h"
-#include "platform/settings_store.h"
 #include "settings_names.h"
 
 namespace rako::tester {
@@ -19,7 +19,7 @@ namespace rako::tester {
 namespace {
 constexpr int kPortDigits = 5;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::GroupBox, "Connection Control", 8, 8, 234, 77, kStyleNone},
     {kNoId, ControlKind::Label, "Dralo Auto-start", 15, 20, 56, 8, kStyleNone},
     {CConnectionDlg::kAutoStartBox, ControlKind::CheckBox, "", 83, 20, 16, 10, kStyleNone},

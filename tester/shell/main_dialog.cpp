@@ -16,8 +16,8 @@
 #include "about_dialog.h"
 #include "app_icon.h"
 #include "connection_dialog.h"
-#include "platform/data_exchange.h"
-#include "platform/settings_store.h"
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/settings_store.h"
 #include "rurudozs_log_box.h"
 #include "settings_names.h"
 #include "tab_container.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {CRAKOTesterDlg::kTabs, ControlKind::Custom, "", 0, 0, 670, 226, kStyleNone},
     {CRAKOTesterDlg::kStatusText, ControlKind::Label, "Not Connected", 3, 229, 132, 8, kStyleNone},
     {CRAKOTesterDlg::kProgressText, ControlKind::Label, "", 147, 229, 150, 8, kStyleNone},
@@ -91,7 +91,7 @@ CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(Appli
 
 CRAKOTesterDlg::~CRAKOTesterDlg() { OnDestroy(); }
 
-QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlSpec& item) {
+QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlItem& item) {
     if (item.id == kTabs) return tabs_ = new CRAKOTesterTabs(this, context_);
     if (item.id == kMainLog) return log_ = new CRurudozSLOGBox(this);
     return nullptr;

@@ -9,8 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "dialog_layer/dialog.h"
 #include "notification_hand_over.h"
-#include "platform/dialog.h"
 #include "tester_context.h"
 
 class CRurudozSLOGBox;
@@ -68,7 +68,7 @@ public:
 
 protected:
     void Exchange(DataExchange& dx) override;
-    QWidget* CreateCustomControl(const ControlSpec& item) override;
+    QWidget* CreateCustomControl(const ControlItem& item) override;
     void OnInitDialog() override;
 
 private:

@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "dialog_layer/dialog.h"
 #include "notifications.h"
-#include "platform/dialog.h"
 #include "tester_context.h"
 
 namespace rako::tester {

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "app_icon.h"
+#include "dialog_layer/message_box.h"
+#include "dialog_layer/settings_store.h"
 #include "main_dialog.h"
-#include "platform/message_box.h"
-#include "platform/settings_store.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -5,16 +5,16 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/message_box.h"
 #include "page_support.h"
-#include "platform/data_exchange.h"
-#include "platform/message_box.h"
 
 namespace rako::tester {
 
 namespace {
 using C = CDebugDlg;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::GroupBox, "Debugger Control", 6, 2, 146, 32, kStyleNone},
     {C::kStartDebuggerButton, ControlKind::PushButton, "Start Debugger", 12, 16, 66, 14, kStyleNone},
     {C::kStopDebuggerButton, ControlKind::PushButton, "Stop Debugger", 80, 16, 66, 14, kStyleNone},

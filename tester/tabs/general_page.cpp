@@ -11,7 +11,7 @@ using C = CGeneralDlg;
 
 // Four groups two by two; in "Window Control" Show and Hide stand on the
 // left, Minimize, Maximize and Restore on the right.
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::GroupBox, "Window Control", 8, 8, 150, 70, kStyleNone},
     {C::kShowButton, ControlKind::PushButton, "Show", 18, 24, 60, 14, kStyleNone},
     {C::kHideButton, ControlKind::PushButton, "Hide", 18, 40, 60, 14, kStyleNone},

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "platform/message_box.h"
+#include "dialog_layer/message_box.h"
 
 namespace rako::tester {
 

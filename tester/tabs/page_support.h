@@ -7,8 +7,8 @@
 #include <functional>
 #include <variant>
 
+#include "dialog_layer/dialog.h"
 #include "page_request.h"
-#include "platform/dialog.h"
 #include "tab_pages.h"
 
 namespace rako::tester {

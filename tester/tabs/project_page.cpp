@@ -7,17 +7,17 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/file_dialog.h"
+#include "dialog_layer/message_pump.h"
 #include "page_support.h"
-#include "platform/data_exchange.h"
-#include "platform/file_dialog.h"
-#include "platform/message_pump.h"
 
 namespace rako::tester {
 
 namespace {
 using C = CProjectDlg;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::GroupBox, "Build Control", 6, 2, 124, 67, kStyleNone},
     {C::kBuildButton, ControlKind::PushButton, "Build", 12, 16, 54, 14, kStyleNone},
     {C::kRebuildButton, ControlKind::PushButton, "Rebuild", 70, 16, 54, 14, kStyleNone},

@@ -10,7 +10,7 @@ namespace rako::tester {
 namespace {
 using C = CVNTDlg;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {C::kClearButton, ControlKind::PushButton, "Clear Log", kPageWidth - 51, 2, 47, 11, kStyleNone},
     {C::kLogBox, ControlKind::Custom, "", 0, 15, kPageWidth, kPageHeight - 15, kStyleNone},
 };
@@ -22,7 +22,7 @@ constexpr char kLogTitle[] = "VANTOR LOG";
 
 CVNTDlg::CVNTDlg(QWidget* parent, TesterContext& context) : CVantorPage(kLayout, parent, context) {}
 
-QWidget* CVNTDlg::CreateCustomControl(const ControlSpec& item) {
+QWidget* CVNTDlg::CreateCustomControl(const ControlItem& item) {
     if (item.id == kLogBox) return log_ = new CRurudozSLOGBox(this);
     return nullptr;
 }

@@ -26,7 +26,7 @@ public:
     CRurudozSLOGBox* Log() const { return log_; }
 
 protected:
-    QWidget* CreateCustomControl(const ControlSpec& item) override;
+    QWidget* CreateCustomControl(const ControlItem& item) override;
     void OnInitDialog() override;
 
 private:

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "client/client.h"
+#include "commands/gen_exit.h"
 #include "ide_fixture.h"
 #include "protocol/wire.h"
 #include "short_timeouts.h"
@@ -54,7 +55,7 @@ protected:
         platform::sockets_stop();
     }
     void open(RAKO_NOTIFY_CB notify = &Notifications::callback) {
-        client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr);
+        client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client->created());
         ASSERT_EQ(client->Open(0, ide.port(), nullptr, notify, 0), RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(ide.wait_clients(1));
@@ -330,7 +331,7 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     ASSERT_TRUE(platform::sockets_start());
     InOrder::seen = InOrder::out_of_order = InOrder::off_worker = 0;
     InterleavingIde ide;
-    auto client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr);
+    auto client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
     ASSERT_TRUE(client->created());
     ASSERT_EQ(client->Open(0, ide.port(), nullptr, &InOrder::callback, 0), RAKO_STATUS_SUCCESS);
     InOrder::worker = client->worker_id();

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "client/client.h"
+#include "commands/gen_exit.h"
 #include "ide_fixture.h"
 
 namespace rako::test {
@@ -16,7 +17,7 @@ TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
     Notifications notes;
     Notifications::current = &notes;
     {
-        CDr3Client client(nullptr, 0, nullptr, false, nullptr);
+        CDr3Client client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client.created());
         ASSERT_EQ(client.Open(0, ide.port(), nullptr, &Notifications::callback, 0), RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(ide.wait_clients(1));

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "client/client.h"
+#include "commands/gen_exit.h"
 #include "ide_fixture.h"
 #include "protocol/wire.h"
 #include "short_timeouts.h"
@@ -15,7 +16,7 @@ class TransactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::sockets_start());
-        client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr);
+        client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client->created());
         ASSERT_EQ(client->Open(0, ide.port(), nullptr, nullptr, 0), RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(ide.wait_clients(1));

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "RAKO.h"
-#include "build/preprocessor.h"
-#include "project/dr2_parser.h"
-#include "target/linker.h"
-#include "target/machine.h"
-#include "target/value.h"
+#include "sim/build/preprocessor.h"
+#include "sim/project/dr2_parser.h"
+#include "sim/target/linker.h"
+#include "sim/target/machine.h"
+#include "sim/target/value.h"
 
 namespace rako::sim {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "sim/options.h"
 
 namespace rako::sim {
 namespace {

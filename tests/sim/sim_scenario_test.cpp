@@ -5,7 +5,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "scenario.h"
+#include "sim/scenario.h"
 #include "sim_harness.h"
 
 namespace rako::simtest {

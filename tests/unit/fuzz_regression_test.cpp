@@ -7,6 +7,7 @@
 
 #include "RAKO.h"
 #include "client/client.h"
+#include "commands/gen_exit.h"
 #include "commands/reactions.h"
 #include "protocol/wire.h"
 
@@ -34,7 +35,7 @@ TEST(EnumeratedItems, WithoutPrefixStillTakeAUnitOfTheirOwn) {
         {"group names", &rako::commands::kSstrUnits, PRJ_ENUM_GROUPS_ENU},
         {"virtual registers", &rako::commands::kAvtrUnits, DBG_ENUM_VTR_ENU},
     };
-    rako::CDr3Client client(nullptr, 0, nullptr, false, nullptr);
+    rako::CDr3Client client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
     ASSERT_TRUE(client.created());
     const unsigned char item[] = {0, 0, 0, 0, 0, 0, 0, 0, 'i', 't', 'e', 'm'};
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 
 #include "RAKO.h"
 #include "client/client.h"
+#include "commands/gen_exit.h"
 #include "protocol/wire.h"
 
 namespace {
@@ -200,7 +201,7 @@ protected:
     }
 
     void Connect() {
-        client = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr);
+        client = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client->created());
         for (uint32_t code : kAwaited) client->AwaitCode(code);
         client->OpenCompletions();  // the streams are what follows a command's response

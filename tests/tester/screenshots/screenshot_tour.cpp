@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "command_thread.h"
+#include "dialog_layer/settings_store.h"
 #include "main_dialog.h"
-#include "platform/settings_store.h"
 #include "register_tabs.h"
 #include "tab_container.h"
 #include "tester_fixture.h"

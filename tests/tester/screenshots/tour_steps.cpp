@@ -14,10 +14,10 @@
 
 #include "command_thread.h"
 #include "debug_page.h"
+#include "dialog_layer/file_dialog.h"
 #include "general_page.h"
-#include "platform/file_dialog.h"
-#include "project_page.h"
 #include "main_dialog.h"
+#include "project_page.h"
 #include "rurudozs_log_box.h"
 #include "tab_container.h"
 #include "tester_fixture.h"

@@ -18,9 +18,9 @@
 
 #include "command_thread.h"
 #include "connection_dialog.h"
+#include "dialog_layer/file_dialog.h"
+#include "dialog_layer/settings_store.h"
 #include "main_dialog.h"
-#include "platform/file_dialog.h"
-#include "platform/settings_store.h"
 #include "rurudozs_log_box.h"
 #include "tester_fixture.h"
 

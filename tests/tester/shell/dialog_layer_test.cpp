@@ -15,18 +15,18 @@
 #include <set>
 #include <string>
 
-#include "platform/data_exchange.h"
-#include "platform/dialog.h"
-#include "platform/message_box.h"
-#include "platform/message_pump.h"
+#include "dialog_layer/data_exchange.h"
+#include "dialog_layer/dialog.h"
+#include "dialog_layer/message_box.h"
+#include "dialog_layer/message_pump.h"
+#include "dialog_layer/settings_store.h"
 #include "notification_hand_over.h"
-#include "platform/settings_store.h"
 #include "tester_fixture.h"
 
 using namespace rako::tester;
 
 namespace {
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {kNoId, ControlKind::Label, "Count", 4, 4, 40, 8, kStyleNone},
     {2001, ControlKind::Edit, "", 48, 2, 40, 14, kStyleNone},
     {2002, ControlKind::CheckBox, "Enabled", 4, 20, 60, 10, kStyleNone},
@@ -101,7 +101,7 @@ private slots:
         SampleDlg dialog;
         dialog.Create();
         dialog.show();
-        for (const ControlSpec& item : kControls) {
+        for (const ControlItem& item : kControls) {
             if (item.id == kNoId) continue;
             QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog.Control(item.id));
             QVERIFY(control);

@@ -19,9 +19,9 @@
 #include <unistd.h>
 #include <utility>
 
+#include "dialog_layer/dialog.h"
+#include "dialog_layer/settings_store.h"
 #include "notifications.h"
-#include "platform/dialog.h"
-#include "platform/settings_store.h"
 #include "rurudozs_log_box.h"
 #include "settings_names.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "completion.h"
+#include "dialog_layer/message_box.h"
 #include "notification_hand_over.h"
-#include "platform/message_box.h"
 #include "tester_context.h"
 
 namespace rako::tester::test {

@@ -11,8 +11,8 @@
 #include <QTextBlock>
 #include <memory>
 
+#include "dialog_layer/file_dialog.h"
 #include "page_fixture.h"
-#include "platform/file_dialog.h"
 #include "project_page.h"
 #include "request_bytes.h"
 

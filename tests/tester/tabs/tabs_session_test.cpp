@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "debug_page.h"
+#include "dialog_layer/file_dialog.h"
 #include "main_dialog.h"
 #include "page_fixture.h"
-#include "platform/file_dialog.h"
 #include "project_page.h"
 #include "register_tabs.h"
 #include "rurudozs_log_box.h"

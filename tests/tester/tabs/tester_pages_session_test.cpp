@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "command_thread.h"
+#include "dialog_layer/settings_store.h"
 #include "general_page.h"
 #include "main_dialog.h"
-#include "platform/settings_store.h"
 #include "register_tabs.h"
 #include "rurudozs_log_box.h"
 #include "tab_container.h"

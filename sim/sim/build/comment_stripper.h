@@ -1,0 +1,24 @@
+// Removes comments from source lines while keeping string literals intact.
+// Block comments may span lines; line comments end at the line's end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sim/build/preprocessor.h"
+
+namespace rako::sim {
+
+class CommentStripper {
+public:
+    explicit CommentStripper(Language language) : language_(language) {}
+    std::string strip(std::string_view line);
+
+private:
+    bool line_comment_at(std::string_view line, size_t i) const;
+
+    Language language_;
+    bool in_block_ = false;
+};
+
+}  // namespace rako::sim

@@ -1,0 +1,139 @@
+// Expressions, memory, virtual registers and serial channels while debugging.
+#include <array>
+
+#include "RAKO.h"
+#include "sim/ide.h"
+#include "sim/session/command.h"
+#include "sim/session/request.h"
+#include "sim/target/expression.h"
+#include "sim/target/target_symbols.h"
+
+namespace rako::sim {
+
+namespace {
+
+constexpr uint32_t kVsetHeader = 16;   // TVAL and the SSTR's length
+constexpr uint32_t kAmemHeader = 24;
+constexpr uint32_t kSerioHeader = 8;
+// The most a read can return: the answer must fit one message.
+constexpr uint32_t kMaxRead = wire::kMaxData - wire::kPrefixSize - kAmemHeader;
+
+Bytes tval_bytes(const Value& v, uint32_t vtt) {
+    unsigned char t[12];
+    value_to_tval_as(v, vtt, t);
+    return Bytes(t, t + 12);
+}
+
+// The value and the echoed text, cut to fit the answer.
+Bytes vset(const Bytes& tval, const std::string& text) {
+    Bytes echo = sstr_bytes(text, kPayloadRoom - tval.size());
+    ByteWriter w;
+    w.raw(tval.data(), tval.size()).raw(echo.data(), echo.size());
+    return w.take();
+}
+
+Answer calc(Ide& ide, const Request& r) {
+    auto text = sstr_at(r.data, 12);
+    if (!text) return Answer::fail(DR_STATUS_FAILED, "Expression reaches beyond the request");
+    Debugger& d = ide.debugger;
+    Evaluation e = evaluate(*text, TargetSymbols(d.machine(), d.vtrs()));
+    if (!e.ok) return Answer::fail(e.status, "Cannot evaluate '" + *text + "': " + e.error);
+    unsigned char t[12];
+    value_to_tval(e.value, t);
+    return Answer::ok(vset(Bytes(t, t + 12), *text));
+}
+
+Bytes amem(uint64_t address, uint32_t n, bool failed, uint64_t fail_at) {
+    ByteWriter w;
+    w.u64(address).u32(n).u64(failed ? fail_at : 0).u32(failed ? 1 : 0);
+    return w.take();
+}
+
+Answer mem_read(Ide& ide, const Request& r) {
+    uint64_t address = r.data.u64(0);
+    uint32_t n = r.data.u32(8);
+    if (n > kMaxRead) return Answer::fail(DR_STATUS_OUT_OF_RANGE, "At most " + std::to_string(kMaxRead) + " bytes per read");
+    Bytes data(n);
+    uint64_t fail_at = 0;
+    bool ok = ide.debugger.memory().read(address, n, data.data(), fail_at);
+    Bytes answer = amem(address, n, !ok, fail_at);
+    if (ok) answer.insert(answer.end(), data.begin(), data.end());
+    return Answer::ok(std::move(answer));
+}
+
+Answer mem_write(Ide& ide, const Request& r) {
+    uint64_t address = r.data.u64(0);
+    uint32_t n = r.data.u32(8);
+    if (!r.data.has(kAmemHeader, n)) return Answer::fail(DR_STATUS_FAILED, "nBytes reaches beyond the request");
+    uint64_t fail_at = 0;
+    bool ok = ide.debugger.memory().write(address, n, r.data.data() + kAmemHeader, fail_at);
+    return Answer::ok(amem(address, n, !ok, fail_at));
+}
+
+Answer vtr_get(Ide& ide, const Request& r) {
+    auto name = sstr_at(r.data, 12);
+    if (!name) return Answer::fail(DR_STATUS_FAILED, "Register name reaches beyond the request");
+    const VirtualRegister* reg = ide.debugger.vtrs().find(*name);
+    if (!reg) return Answer::fail(DR_STATUS_NOT_FOUND, "No virtual register '" + *name + "'");
+    return Answer::ok(vset(tval_bytes(reg->value, reg->type), *name));
+}
+
+Answer vtr_set(Ide& ide, const Request& r) {
+    auto name = sstr_at(r.data, 12);
+    if (!name) return Answer::fail(DR_STATUS_FAILED, "Register name reaches beyond the request");
+    Value v;
+    if (!value_from_tval(r.data.data(), v)) return Answer::fail(DR_STATUS_FAILED, "The value's type is not a scalar");
+    uint32_t status = ide.debugger.vtrs().set(*name, v);
+    if (status == DR_STATUS_NOT_FOUND) return Answer::fail(status, "No virtual register '" + *name + "'");
+    if (status != DR_STATUS_SUCCESS) return Answer::fail(status, "Virtual register '" + *name + "' is read-only");
+    return Answer::ok();
+}
+
+std::optional<Answer> bad_channel(uint16_t channel) {
+    if (SerialChannels::exists(channel)) return std::nullopt;
+    return Answer::fail(DR_STATUS_OUT_OF_RANGE, "No serial channel " + std::to_string(channel) + " (channels 0 to " +
+                                                    std::to_string(SerialChannels::kChannels - 1) + ")");
+}
+
+// At most what the request's own length can take back, and at most nCount
+// when the client gives one.
+Answer serial_get(Ide& ide, const Request& r) {
+    uint16_t channel = uint16_t(r.data.u32(0));
+    if (auto no = bad_channel(channel)) return *no;
+    // What is not sent stays in the channel.
+    size_t room = r.data.size() - kSerioHeader;
+    if (room > kPayloadRoom - kSerioHeader) room = kPayloadRoom - kSerioHeader;
+    uint32_t wanted = r.data.u32(4);
+    if (wanted > 0 && wanted < room) room = wanted;
+    std::string text = ide.debugger.serial().take(channel, room);
+    ByteWriter w;
+    w.u16(channel).u16(0).u32(uint32_t(text.size())).raw(text.data(), text.size());
+    return Answer::ok(w.take());
+}
+
+Answer serial_put(Ide& ide, const Request& r) {
+    uint16_t channel = uint16_t(r.data.u32(0));
+    if (auto no = bad_channel(channel)) return *no;
+    uint32_t n = r.data.u32(4);
+    if (!r.data.has(kSerioHeader, n)) return Answer::fail(DR_STATUS_FAILED, "nCount reaches beyond the request");
+    ide.debugger.serial().put(channel, std::string_view(reinterpret_cast<const char*>(r.data.data()) + kSerioHeader, n));
+    return Answer::ok(ByteWriter().u16(channel).u16(0).u32(n).take());
+}
+
+constexpr unsigned kData = kDebugging | kAwake;
+
+constexpr std::array kCommands{
+    CommandEntry{DBG_CALC_EXPRESSION, kVsetHeader, kData | kMemory, calc},
+    CommandEntry{DBG_MEM_READ, kAmemHeader, kData | kMemory, mem_read},
+    CommandEntry{DBG_MEM_WRITE, kAmemHeader, kData | kMemory, mem_write},
+    CommandEntry{DBG_VTR_GET, kVsetHeader, kData, vtr_get},
+    CommandEntry{DBG_VTR_SET, kVsetHeader, kData, vtr_set},
+    CommandEntry{DBG_SERIAL_GET, kSerioHeader, kData, serial_get},
+    CommandEntry{DBG_SERIAL_PUT, kSerioHeader, kData, serial_put},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> data_commands() { return kCommands; }
+
+}  // namespace rako::sim

@@ -1,0 +1,40 @@
+// Everything the simulator sends goes through the outbox: to the current
+// client, or nowhere when none is connected. While a command is being
+// handled the outbox holds what the handler sends, so that the command's
+// response always leaves first.
+#pragma once
+
+#include <vector>
+
+#include "sim/session/messages.h"
+
+namespace rako::server {
+class Stream;
+}
+
+namespace rako::sim {
+
+class Outbox {
+public:
+    void attach(server::Stream* stream);
+    void send(const Message& m);
+    // Sent at once, even ahead of the response to the command being
+    // handled: a notification that does not wait for the IDE's answer.
+    void send_ahead(const Message& m) { write(m); }
+    // Ends the client's stream (a scenario's closed stream).
+    void close_stream();
+    void hold() { held_ = true; }
+    // Sends first, then what was held.
+    void release_after(const Message& first);
+    // Drops what was held (a command that is not answered).
+    void release_nothing();
+
+private:
+    void write(const Message& m);
+
+    server::Stream* stream_ = nullptr;
+    bool held_ = false;
+    std::vector<Message> pending_;
+};
+
+}  // namespace rako::sim

@@ -1,0 +1,39 @@
+#include "dialog_layer/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace rako::tester {
+
+namespace {
+std::function<void(const QString&)>& handler() {
+    static std::function<void(const QString&)> instance;
+    return instance;
+}
+std::function<void()>& beep_handler() {
+    static std::function<void()> instance;
+    return instance;
+}
+}  // namespace
+
+void ShowMessageBox(QWidget* parent, const QString& text) {
+    if (handler()) {
+        handler()(text);
+        return;
+    }
+    QMessageBox::warning(parent, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+}
+
+void SetMessageBoxHandler(std::function<void(const QString&)> replacement) { handler() = std::move(replacement); }
+
+void Beep() {
+    if (beep_handler()) {
+        beep_handler()();
+        return;
+    }
+    QApplication::beep();
+}
+
+void SetBeepHandler(std::function<void()> replacement) { beep_handler() = std::move(replacement); }
+
+}  // namespace rako::tester
