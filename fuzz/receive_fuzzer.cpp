@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto rows = rako::fuzz::command_rows();
     const rako::commands::CommandRow& row = *rows[(routing >> 2 & 7) % rows.size()];
 
-    std::lock_guard<std::recursive_mutex> lock(client.lock());
+    rako::LockGuard lock(client.lock());
     client.BeginCommand();
     client.ClearBuildOutput();
     if (notified) client.log().Control(routing & 2, true);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     msg.data = in.rest();
     if (msg.data.size() > DRWIRE_MAX_DATA) msg.data = msg.data.first(DRWIRE_MAX_DATA);
 
-    std::lock_guard<std::recursive_mutex> lock(client->lock());
+    rako::LockGuard lock(client->lock());
     client->BeginCommand();
     client->ClearBuildOutput();
     for (const rako::commands::CommandRow* row_ptr : rako::fuzz::command_rows()) {

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake
   g++
+  clang  # the thread-safety analysis of the library
   make
   pkg-config
   googletest

@@ -4,6 +4,8 @@
 # any test fails.
 #
 # Stages (RAKO_TEST_STAGES selects, default all, in this order):
+#   threads  the library compiled with clang's thread-safety analysis
+#            (-Wthread-safety, warnings are errors); compile only
 #   default  the whole suite but the soak, RelWithDebInfo
 #   asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #            (LeakSanitizer included: the end-to-end sessions are leak-checked)
@@ -14,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${RAKO_TEST_STAGES:-default asan tsan mingw fuzz soak}"
+stages="${RAKO_TEST_STAGES:-threads default asan tsan mingw fuzz soak}"
 jobs="$(nproc)"
 
 stage() { printf '\n=== %s ===\n' "$1"; }
@@ -32,6 +34,10 @@ suite() {
 for s in $stages; do
   stage "$s"
   case "$s" in
+    threads)
+      cmake --preset thread-safety
+      cmake --build --preset thread-safety -j "$jobs"
+      ;;
     default | asan | tsan) suite "$s" ;;
     mingw) ./scripts/test-mingw.sh ;;
     fuzz) ./scripts/fuzz.sh "${RAKO_FUZZ_SECONDS:-60}" ;;

@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
     }
     sim::set_log_level(options->log_level);
     server::exit_with_parent();
-    platform::sockets_start();
+    if (!platform::sockets_start()) {
+        std::fprintf(stderr, "rako-sim: the sockets layer did not start\n");
+        return 1;
+    }
     sim::Ide ide(*options);
     if (auto seed = options->chaos ? options->chaos : sim::chaos_seed_from_environment()) {
         ide.chaos = sim::Chaos(*seed);

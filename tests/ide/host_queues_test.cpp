@@ -154,7 +154,7 @@ TEST_F(HostQueuesTest, BuildOutputBeforeAnyBuildIsEmpty) {
 
 TEST_F(HostQueuesTest, BuildOutputNeedsRoomForTheTerminator) {
     {
-        std::lock_guard<std::recursive_mutex> g(client->lock());
+        rako::LockGuard g(client->lock());
         ASSERT_TRUE(client->AppendBuildOutput("hello", 5));
         ASSERT_TRUE(client->AppendBuildOutput("", 0));
     }

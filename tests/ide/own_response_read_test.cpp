@@ -46,7 +46,7 @@ double process_cpu_ms() {
 class OwnReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::sockets_start();
+        ASSERT_TRUE(platform::sockets_start());
         Notifications::current = &notes;
     }
     void TearDown() override {
@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(ide.wait_clients(1));
     }
     int32_t exchange(DRWIRE_MSG& m) {
-        std::lock_guard<std::recursive_mutex> g(client->lock());
+        rako::LockGuard g(client->lock());
         return client->SendAndWait(&m);
     }
     int32_t exchange(uint32_t code) { return exchange(*raw_message(code)); }
@@ -328,7 +328,7 @@ struct InOrder {
 };
 
 TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
-    platform::sockets_start();
+    ASSERT_TRUE(platform::sockets_start());
     InOrder::seen = InOrder::out_of_order = InOrder::off_worker = 0;
     InterleavingIde ide;
     auto client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
@@ -348,7 +348,7 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
             size_t filler = rng() % 32 == 0 ? DRWIRE_MAX_DATA - 4 : rng() % 300;
             Bytes data = concat({u32le(id), Bytes(filler, 'r')});
             RAKO_CreateMsg(m.get(), code, uint32_t(data.size()), data.data());
-            std::lock_guard<std::recursive_mutex> g(client->lock());
+            rako::LockGuard g(client->lock());
             if (client->SendAndWait(m.get()) != RAKO_STATUS_SUCCESS) {
                 ++failed;
                 continue;

@@ -12,7 +12,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
-    platform::sockets_start();
+    ASSERT_TRUE(platform::sockets_start());
     TestIde ide(0, 1);  // takes the first connect, refuses every later one
     Notifications notes;
     Notifications::current = &notes;
@@ -25,7 +25,7 @@ TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
         EXPECT_EQ(client.Connect(), RAKO_STATUS_FAILED);
         EXPECT_FALSE(client.connected());
 
-        std::lock_guard<std::recursive_mutex> g(client.lock());
+        rako::LockGuard g(client.lock());
         client.BeginCommand();
         auto start = Clock::now();
         EXPECT_EQ(client.ExecCommand(GEN_UI_LOCK, 0, nullptr, nullptr, nullptr, false, false), RAKO_STATUS_FAILED);

@@ -15,7 +15,7 @@ namespace {
 class TransactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::sockets_start();
+        ASSERT_TRUE(platform::sockets_start());
         client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client->created());
         ASSERT_EQ(client->Open(0, ide.port(), nullptr, nullptr, 0), RAKO_STATUS_SUCCESS);
@@ -24,7 +24,7 @@ protected:
 
     int32_t exec(uint32_t code, const Bytes& data, void* answer, uint32_t* len, bool raw = false,
                  bool quiet = false) {
-        std::lock_guard<std::recursive_mutex> g(client->lock());
+        rako::LockGuard g(client->lock());
         client->BeginCommand();
         return client->ExecCommand(code, uint32_t(data.size()), data.empty() ? nullptr : data.data(), answer, len,
                                    raw, quiet);
@@ -235,7 +235,7 @@ TEST_F(TransactionTest, AwaitedCodesHoldAtMostFifteen) {
     // The 16th code (DBG_BP_ENUM_START + 15) is not awaited.
     ide.push(notification(DBG_BP_ENUM_START + 14, {}));
     ide.push(notification(DBG_BP_ENUM_START + 15, {}));
-    std::lock_guard<std::recursive_mutex> g(client->lock());
+    rako::LockGuard g(client->lock());
     ASSERT_EQ(client->WaitCompletion(2000), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(client->transaction().nCode, uint32_t(DBG_BP_ENUM_START + 14));
     EXPECT_EQ(client->WaitCompletion(100), RAKO_STATUS_TIMEOUT);

@@ -63,7 +63,9 @@ SimClient::SimClient(int port) : socket_(platform::connect_loopback(port)) {}
 
 SimClient::~SimClient() { platform::close_socket(socket_); }
 
-void SimClient::send_raw(const Bytes& b) { platform::send_all(socket_, b.data(), b.size()); }
+void SimClient::send_raw(const Bytes& b) {
+    EXPECT_TRUE(platform::send_all(socket_, b.data(), b.size())) << "the send to the simulated IDE failed";
+}
 
 void SimClient::send(uint32_t code, const Bytes& data) {
     Bytes m = cat({u32le(uint32_t(data.size() + 32)), u32le(code), u32le(uint32_t(data.size()))});

@@ -370,7 +370,8 @@ TEST(SimHostile, SlowReaderIsDropped) {
     platform::Socket s = platform::connect_loopback(sim.port());
     ASSERT_NE(s, platform::kNoSocket);
     Bytes enumerate = cat({u32le(32), u32le(PRJ_ENUM_GROUPS), u32le(0), Bytes(20, 0)});
-    for (int i = 0; i < 5; ++i) platform::send_some(s, enumerate.data(), enumerate.size());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(platform::send_some(s, enumerate.data(), enumerate.size()), long(enumerate.size()));
     slow = std::thread([&] {
         std::vector<unsigned char> buf(8192);
         while (!done) {

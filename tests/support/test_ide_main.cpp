@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     }
     if (port <= 0) return 2;
     rako::server::exit_with_parent();
-    rako::platform::sockets_start();
+    if (!rako::platform::sockets_start()) return 1;
     const bool first = first_program();
     const bool stays = number("RAKO_TEST_IDE_STAYS", 0) != 0;
     record(args);

@@ -244,8 +244,8 @@ TEST(MsgQueue, PutBatchWakesAWaitingReader) {
     std::thread writer([&] {
         EXPECT_TRUE(comes_to_sleep(q, 1, 0));
         rako::MessageBatch batch;
-        batch.Add(*numbered(1));
-        batch.Add(*numbered(2));
+        EXPECT_TRUE(batch.Add(*numbered(1)));
+        EXPECT_TRUE(batch.Add(*numbered(2)));
         q.PutBatch(batch);
     });
     ASSERT_EQ(q.Get(-1, *out), RAKO_STATUS_SUCCESS);

@@ -265,7 +265,7 @@ TEST(Waker, SocketBlocksAgainAfterTheWait) {
     EXPECT_EQ(w.wait(p.client, 0), R::Timeout);
     std::thread sender([&] {
         pf::sleep_ms(50);
-        pf::send_some(p.server, "z", 1);
+        EXPECT_EQ(pf::send_some(p.server, "z", 1), 1);
     });
     char c = 0;
     EXPECT_EQ(pf::receive_some(p.client, &c, 1), 1);

@@ -25,7 +25,7 @@ void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
     // which a fast build's reader wakes up for less often.
     if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
         HandOverBuildLines();
-        build_lines_->Add(m);
+        (void)build_lines_->Add(m);  // the emptied gathering has room for any message
     }
 }
 
@@ -39,12 +39,12 @@ void CDr3Client::FlushBuildQueue() {
 void CDr3Client::ClearBuildOutput() {
     // The room is kept: the next build of a project writes about as much,
     // and growing again would fault in and copy every page anew.
-    std::lock_guard<std::mutex> g(build_output_lock_);
+    LockGuard g(build_output_lock_);
     build_output_.clear();
 }
 
 bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) {
-    std::lock_guard<std::mutex> g(build_output_lock_);
+    LockGuard g(build_output_lock_);
     try {
         if (!alloc_fault::allow()) throw std::bad_alloc();
         size_t need = build_output_.size() + size_t(len) + 1;
@@ -62,9 +62,11 @@ bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) {
 
 template <class Read>
 auto CDr3Client::ReadBuildOutput(Read read) {
-    std::unique_lock<std::recursive_mutex> command(lock_, std::defer_lock);
+    // Taken outside a callback only, which the analysis cannot follow: a
+    // plain std::unique_lock, unseen by it.
+    std::unique_lock<RecursiveMutex> command(lock_, std::defer_lock);
     if (!CallbackScope::inside()) command.lock();
-    std::lock_guard<std::mutex> g(build_output_lock_);
+    LockGuard g(build_output_lock_);
     return read(build_output_);
 }
 

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "client/timeouts.h"
 #include "client/traffic_log.h"
 #include "platform/deadline.h"
+#include "platform/mutex.h"
 #include "platform/platform.h"
 #include "protocol/frame_reader.h"
 
@@ -65,9 +65,10 @@ public:
     bool created() const { return created_; }
 
     // ---- lifecycle -----------------------------------------------------
-    int32_t Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify, uint32_t user_value);
-    int32_t Connect();
-    int32_t Launch();
+    [[nodiscard]] int32_t Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify,
+                               uint32_t user_value);
+    [[nodiscard]] int32_t Connect();
+    [[nodiscard]] int32_t Launch();
     // Returns the connection's port, for the port pool.
     int32_t Disconnect(bool terminate);
     // The host is closing the connection for good; called before the
@@ -76,7 +77,7 @@ public:
     // new exchange starts apart from the disconnect's own, and the command
     // waiting for its response ends as for a loss (one waiting for its
     // completion is waited for, as the IDE reports on it).
-    void BeginClose();
+    void BeginClose() EXCLUDES(pending_lock_);
     // A close has begun: commands fail as on a closed connection.
     bool closing() const { return ending_.load(); }
     // Ends what still runs for the connection once it has left its slot:
@@ -121,16 +122,16 @@ public:
     uint32_t worker_id() const { return worker_id_.load(std::memory_order_acquire); }
     int32_t port() const { return port_; }
     bool connected() const { return connected_.load(); }
-    std::recursive_mutex& lock() { return lock_; }
+    RecursiveMutex& lock() RETURN_CAPABILITY(lock_) { return lock_; }
 
     // ---- command transaction (caller holds lock()) ----------------------
-    void BeginCommand();
-    int32_t ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer, uint32_t* answer_len,
-                        bool raw, bool quiet);
-    int32_t SendAndWait(DRWIRE_MSG* msg);
+    void BeginCommand() REQUIRES(lock_);
+    [[nodiscard]] int32_t ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer,
+                                      uint32_t* answer_len, bool raw, bool quiet) REQUIRES(lock_);
+    [[nodiscard]] int32_t SendAndWait(DRWIRE_MSG* msg) EXCLUDES(send_lock_, pending_lock_);
     // Writes a whole message to the socket without the lock and without
     // waiting for an answer (the build cancel).
-    bool SendUnlocked(const DRWIRE_MSG& msg);
+    bool SendUnlocked(const DRWIRE_MSG& msg) EXCLUDES(send_lock_, pending_lock_);
 
     void SetError(uint32_t command, uint32_t status, const char* text);
     // The detail of a response or report: "No Error (OK)" for status 0,
@@ -139,19 +140,19 @@ public:
     void SetRemoteError(uint32_t command, uint32_t status, const DRWIRE_MSG& msg);
     // Copies the calling thread's record; false when it has none. Takes no
     // connection lock.
-    bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
+    [[nodiscard]] bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
     ErrorRecords& error_records() { return *error_records_; }
 
     void AwaitCode(uint32_t code);
     void ClearAwaitedCodes();
     // Moves the next completion-queue message into the transaction buffer.
-    int32_t WaitCompletion(int32_t timeout_ms);
+    [[nodiscard]] int32_t WaitCompletion(int32_t timeout_ms) REQUIRES(lock_);
     // Drops every completion-queue message not yet handled.
-    void FlushCompletions();
+    void FlushCompletions() REQUIRES(lock_);
     // Wakes host threads reading the build and progress queues, which the
     // running command fills in bursts; hands over the lines still gathered.
-    void PublishHostQueues();
-    DRWIRE_MSG& transaction() { return *transaction_; }
+    void PublishHostQueues() REQUIRES(lock_);
+    DRWIRE_MSG& transaction() REQUIRES(lock_) { return *transaction_; }
 
     // ---- queues and notification --------------------------------------
     CDr3MsgQueue& completion_queue() { return *queues_[kCompletion]; }
@@ -166,22 +167,22 @@ public:
 
     // Gathers a line for the build-output queue. Lines are handed over a
     // few at a time, with one visit to the queue's shared state each time.
-    void QueueBuildLine(const DRWIRE_MSG& m);
+    void QueueBuildLine(const DRWIRE_MSG& m) REQUIRES(lock_);
     // Drops the queued lines and those gathered.
-    void FlushBuildQueue();
+    void FlushBuildQueue() REQUIRES(lock_);
 
     // ---- build output buffer (writers hold lock()) ----------------------
-    void ClearBuildOutput();
+    void ClearBuildOutput() REQUIRES(lock_) EXCLUDES(build_output_lock_);
     // Appends text and a line feed; false (nothing stored) when it cannot grow.
-    bool AppendBuildOutput(const char* text, uint32_t len);
-    // Caller holds lock().
-    const std::vector<char>& build_output() const { return build_output_; }
+    bool AppendBuildOutput(const char* text, uint32_t len) REQUIRES(lock_) EXCLUDES(build_output_lock_);
+    // Writers hold lock() too, so it is enough for a reader.
+    const std::vector<char>& build_output() const REQUIRES(lock_) { return build_output_; }
     // Length + 1, and a copy with a terminating zero (BUFFER_TOO_SMALL when
     // size is not above the length). Outside a callback they first wait for
     // a running command to end; inside one they take what it has collected
     // so far, as waiting there could wait for the calling thread itself.
     uint32_t BuildOutputSize();
-    int32_t CopyBuildOutput(char* buffer, uint32_t size);
+    [[nodiscard]] int32_t CopyBuildOutput(char* buffer, uint32_t size);
 
     // ---- traffic log ---------------------------------------------------
     TrafficLog& log() { return log_; }
@@ -193,7 +194,7 @@ public:
     // ---- worker (internal, public for the fuzz and test drivers) -------
     // Frames bytes as they came from the socket and routes every whole
     // message; false on a framing error, after which nothing more is framed.
-    bool Receive(const unsigned char* data, size_t len);
+    [[nodiscard]] bool Receive(const unsigned char* data, size_t len);
     // True while part of a message has been received.
     bool mid_message() const { return reader_->mid_message(); }
     // Routes one framed message as the worker does, and wakes its readers.
@@ -222,10 +223,10 @@ private:
     // With the read token: routes what a command left staged, then reads
     // what the socket holds and routes every whole message; false when the
     // stream ended, failed or broke the framing rules.
-    bool ReadStep();
+    [[nodiscard]] bool ReadStep();
     // With the read token: takes up the current stream, unless it is the one
     // being read already.
-    void SwitchStream();
+    void SwitchStream() EXCLUDES(socket_lock_);
     // With the read token: the worker's stream from now on (kNoSocket: none).
     void ReadFrom(platform::Socket s, uint64_t generation);
     void PostWorker(int32_t value);
@@ -234,7 +235,7 @@ private:
     // Takes the read token and keeps the worker's wait off the socket s;
     // false when the worker reads (it holds the token, has not taken up s
     // yet, or the stream has ended).
-    bool ClaimOwnRead(platform::Socket s);
+    [[nodiscard]] bool ClaimOwnRead(platform::Socket s);
     // Gives the socket and the token back, waking the worker when it parked
     // or has something to route.
     void ReleaseOwnRead();
@@ -244,37 +245,39 @@ private:
     // HandedBack: something else came first, or the deadline passed: the
     // worker routes what came, in wire order. Ended: the stream ended or
     // broke; the worker routes what came before and reports the loss.
-    OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg, platform::SteadyClock::time_point deadline);
+    [[nodiscard]] OwnRead ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,
+                                          platform::SteadyClock::time_point deadline) REQUIRES(lock_);
     enum class Framed { Response, Other, More, Broken };
     // Frames the staged bytes up to the first whole message.
-    Framed FrameOwn();
+    [[nodiscard]] Framed FrameOwn();
     enum class Delivery {
         Copied,   // to the pending destination: the waiting command must be told
         Stashed,  // the request is still being sent: it finds it there
         Dropped,  // owed to a command that gave up (logged), or unasked
     };
-    Delivery DeliverResponse(const DRWIRE_MSG& msg);
+    [[nodiscard]] Delivery DeliverResponse(const DRWIRE_MSG& msg) EXCLUDES(pending_lock_);
     // Before a request goes out: waits while an answer to an earlier
     // request of the same code is owed, which its answer could not be told
     // from. FAILED when a close began meanwhile; TIMEOUT, and nothing may be
     // sent, when it is still owed at the limit: the exchange keeps at least
     // half its time-out for its own answer, lest that be owed in turn.
-    int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit);
+    [[nodiscard]] int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) REQUIRES(lock_)
+        EXCLUDES(pending_lock_);
     void OnConnectionLost();
     // Sends a whole message on s, at most for the response time-out. A peer that
     // takes nothing for that long is as good as lost: the socket is shut
     // down, so that the worker reports the loss as for any other.
-    bool Send(platform::Socket s, const void* data, size_t len);
+    [[nodiscard]] bool Send(platform::Socket s, const void* data, size_t len);
     // Ends the exchange and the completion wait in progress, whose answers
     // can no longer come, so that they do not run into their time-outs.
-    void AbortWaits();
+    void AbortWaits() EXCLUDES(pending_lock_);
     // Routes one message; readers of the queues it went to are woken by
     // PublishRouted, once per received chunk.
     void Route(const DRWIRE_MSG& msg);
     void PublishRouted();
     // Puts the gathered build lines into the build queue (what finds it
     // full is dropped).
-    void HandOverBuildLines();
+    void HandOverBuildLines() REQUIRES(lock_);
     bool IsAwaited(uint32_t kind) const;
     // Hands an awaited message to the running command. Unlike every other
     // queue, a full completion queue is waited on, not dropped from: the
@@ -288,9 +291,9 @@ private:
     // blocked read returns) but closed by the worker, which may still be
     // reading it: closing it here would let the next connect reuse the
     // descriptor under the worker's feet.
-    void RetireSocket();
-    void CloseRetiredSockets();
-    platform::Socket current_socket();
+    void RetireSocket() EXCLUDES(socket_lock_);
+    void CloseRetiredSockets() EXCLUDES(socket_lock_);
+    platform::Socket current_socket() EXCLUDES(socket_lock_);
 
     // Fields in the order of the connection's description.
     std::atomic<bool> closing_{false};
@@ -298,7 +301,7 @@ private:
     bool has_name_ = false;
     int32_t handle_;
     const ExitRequest ask_exit_;
-    std::recursive_mutex lock_;
+    RecursiveMutex lock_;
     std::atomic<bool> auto_launch_{false};
     std::atomic<bool> connected_{false};
     std::atomic<uint32_t> worker_id_{0};
@@ -306,10 +309,11 @@ private:
     // GCC 12's library for Windows can lose the notify of one.
     platform::Gate worker_started_{false};
     char name_text_[kMaxNameChars + 1] = {};
-    std::mutex socket_lock_;  // guards socket_, generation_ and retired_
-    platform::Socket socket_ = platform::kNoSocket;
-    uint64_t generation_ = 0;  // counts connects, so the worker tells an old stream's end from a loss
-    std::vector<platform::Socket> retired_;
+    Mutex socket_lock_;
+    platform::Socket socket_ GUARDED_BY(socket_lock_) = platform::kNoSocket;
+    // Counts connects, so the worker tells an old stream's end from a loss.
+    uint64_t generation_ GUARDED_BY(socket_lock_) = 0;
+    std::vector<platform::Socket> retired_ GUARDED_BY(socket_lock_);
     CDr3Signal worker_signal_;
     // Opened by the worker when the IDE ends the current stream: a
     // disconnect waits for it after GEN_EXIT instead of a fixed time.
@@ -318,16 +322,17 @@ private:
     uint32_t user_value_ = 0;
     LaunchedProcess process_;
     int32_t port_ = 0;
-    std::string command_line_;
-    std::string ide_path_;
-    int32_t mode_ = 0;
+    std::string command_line_ GUARDED_BY(lock_);
+    std::string ide_path_ GUARDED_BY(lock_);
+    int32_t mode_ GUARDED_BY(lock_) = 0;
 
     std::unique_ptr<CDr3MsgQueue> queues_[kQueueCount];
-    std::unique_ptr<DRWIRE_MSG> transaction_;
+    // The running command's; lent to the worker as pending_ for one exchange.
+    std::unique_ptr<DRWIRE_MSG> transaction_ PT_GUARDED_BY(lock_);
     // Completion-queue messages taken but not yet handled by the command.
-    std::unique_ptr<MessageBatch> completion_batch_;
+    std::unique_ptr<MessageBatch> completion_batch_ PT_GUARDED_BY(lock_);
     // Build-output lines not yet handed to the build queue.
-    std::unique_ptr<MessageBatch> build_lines_;
+    std::unique_ptr<MessageBatch> build_lines_ PT_GUARDED_BY(lock_);
     // Held by whoever reads the socket; it guards the framer, the stage and
     // the read state below.
     ReadToken read_token_;
@@ -346,31 +351,31 @@ private:
     std::shared_ptr<ErrorRecords> error_records_ = std::make_shared<ErrorRecords>();
     // Guards build_output_ for readers inside a callback, who do not take
     // the connection lock.
-    std::mutex build_output_lock_;
-    std::vector<char> build_output_;
+    Mutex build_output_lock_;
+    std::vector<char> build_output_ GUARDED_BY(build_output_lock_);
 
     // Pending response destination: set and withdrawn by the commanding
     // thread, consumed by the worker, each under pending_lock_ so that a late
     // response can never land in the next exchange. Until the request has
     // left (armed_), the destination is still being sent from, so a response
     // that overtakes the send waits in stash_.
-    std::mutex pending_lock_;
-    DRWIRE_MSG* pending_ = nullptr;
-    bool armed_ = false;
-    bool stashed_ = false;
-    bool host_exchange_ = false;  // the pending exchange is not the disconnect's own
+    Mutex pending_lock_;
+    DRWIRE_MSG* pending_ GUARDED_BY(pending_lock_) = nullptr;
+    bool armed_ GUARDED_BY(pending_lock_) = false;
+    bool stashed_ GUARDED_BY(pending_lock_) = false;
+    bool host_exchange_ GUARDED_BY(pending_lock_) = false;  // the pending exchange is not the disconnect's own
     // The answers still owed on the current stream, in wire order; guarded
     // by pending_lock_. Changes are announced on owed_changed_.
-    OwedAnswers owed_;
+    OwedAnswers owed_ GUARDED_BY(pending_lock_);
     std::condition_variable owed_changed_;
     // Held while one request is written, so that the build cancel, which
     // takes no connection lock, neither mixes its bytes with another
     // request's nor goes out in another order than its place among the
     // owed answers.
-    std::mutex send_lock_;
+    Mutex send_lock_;
     // Set by the disconnect (under lock_) while it exchanges GEN_EXIT.
-    bool disconnecting_ = false;
-    std::unique_ptr<DRWIRE_MSG> stash_;
+    bool disconnecting_ GUARDED_BY(lock_) = false;
+    std::unique_ptr<DRWIRE_MSG> stash_ PT_GUARDED_BY(pending_lock_);
     CDr3Signal response_signal_;
 
     std::atomic<int> awaited_count_{0};
@@ -395,7 +400,7 @@ private:
 
     TrafficLog log_;
     std::thread worker_;
-    std::mutex shutdown_lock_;  // one Shutdown at a time; the second finds it done
+    Mutex shutdown_lock_;  // one Shutdown at a time; the second finds it done
     bool created_ = false;
 };
 

@@ -80,7 +80,7 @@ void CDr3Client::Stop() {
 }
 
 void CDr3Client::Shutdown() {
-    std::lock_guard<std::mutex> g(shutdown_lock_);
+    LockGuard g(shutdown_lock_);
     Stop();
     if (worker_.joinable()) worker_.join();
     worker_id_.store(0);
@@ -93,12 +93,12 @@ void CDr3Client::Shutdown() {
 }
 
 platform::Socket CDr3Client::current_socket() {
-    std::lock_guard<std::mutex> g(socket_lock_);
+    LockGuard g(socket_lock_);
     return socket_;
 }
 
 void CDr3Client::RetireSocket() {
-    std::lock_guard<std::mutex> g(socket_lock_);
+    LockGuard g(socket_lock_);
     if (socket_ == platform::kNoSocket) return;
     platform::shutdown_socket(socket_);
     try {
@@ -112,7 +112,7 @@ void CDr3Client::RetireSocket() {
 }
 
 void CDr3Client::CloseRetiredSockets() {
-    std::lock_guard<std::mutex> g(socket_lock_);
+    LockGuard g(socket_lock_);
     for (platform::Socket s : retired_) platform::close_socket(s);
     retired_.clear();
 }
@@ -124,7 +124,7 @@ void CDr3Client::FlushAllQueues() {
 
 int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify,
                          uint32_t user_value) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    LockGuard g(lock_);
     if (connected_) return RAKO_STATUS_FAILED;
     port_ = port;
     notify_ = notify;
@@ -165,7 +165,7 @@ int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_
 }
 
 int32_t CDr3Client::Connect() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    LockGuard g(lock_);
     RetireSocket();
     platform::Socket s = platform::connect_loopback(port_);
     if (s == platform::kNoSocket) {
@@ -175,14 +175,14 @@ int32_t CDr3Client::Connect() {
         return RAKO_STATUS_FAILED;
     }
     {
-        std::lock_guard<std::mutex> sg(socket_lock_);
+        LockGuard sg(socket_lock_);
         socket_ = s;
         ++generation_;
     }
     FlushAllQueues();
     {
         // Nothing asked on an earlier stream is answered on this one.
-        std::lock_guard<std::mutex> pg(pending_lock_);
+        LockGuard pg(pending_lock_);
         owed_.Clear();
     }
     owed_changed_.notify_all();
@@ -196,13 +196,13 @@ int32_t CDr3Client::Connect() {
 }
 
 int32_t CDr3Client::Launch() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    LockGuard g(lock_);
     if (!process_.Start(ide_path_, mode_, port_, kIdeReadyTimeoutMs, ending_)) return RAKO_STATUS_FAILED;
     return Connect();
 }
 
 int32_t CDr3Client::Disconnect(bool terminate) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    LockGuard g(lock_);
     if (connected_) {
         closing_ = true;
         // The IDE is given time to go on its own: the waits end as soon as
@@ -237,14 +237,16 @@ void CDr3Client::OnConnectionLost() {
     if (ending_ || failed_restart) return;
     Notify(RAKO_CB_DISCONNECTED, &handle_);
     if (!auto_launch_) return;
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    LockGuard g(lock_);
     // A close that began while we waited for the lock wins.
     if (closing_ || connected_ || ending_) return;
     // One restart per loss. If it fails the connection stays lost (the
     // worker idle, commands failing at once) until the host closes it: it
     // is neither reported again nor retried here.
-    Launch();
-    if (!ending_) Connect();
+    // Connected once more whether the launch worked or not; what counts is
+    // whether a connection stands at the end.
+    (void)Launch();
+    if (!ending_) (void)Connect();
     unproven_restart_ = connected_.load();
     restarted_at_ = platform::SteadyClock::now();
 }

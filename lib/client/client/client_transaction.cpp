@@ -23,7 +23,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     // The header decides how much is sent; it must describe a message the
     // buffer can hold.
     if (msg->nTotalLen < wire::kHeaderSize || msg->nTotalLen > wire::kMaxMessage) return RAKO_STATUS_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    LockGuard g(lock_);
     const uint32_t code = msg->nCode;
     // One time-out for the whole exchange, the wait for an owed answer
     // included.
@@ -32,9 +32,9 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         r != RAKO_STATUS_SUCCESS)
         return r;
     LogMessage(LogDirection::Sent, *msg);
-    std::unique_lock<std::mutex> sending(send_lock_);
+    UniqueLock sending(send_lock_);
     {
-        std::lock_guard<std::mutex> pg(pending_lock_);
+        LockGuard pg(pending_lock_);
         // A close has begun: only the disconnect's own exchanges still go out.
         if (ending_ && !disconnecting_) return RAKO_STATUS_FAILED;
         response_signal_.Clear();
@@ -52,7 +52,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     bool signalled = false;
     bool logged = false;
     {
-        std::lock_guard<std::mutex> pg(pending_lock_);
+        LockGuard pg(pending_lock_);
         if (stashed_) {
             std::memcpy(msg, stash_.get(), wire::total_size(*stash_));
             stashed_ = false;
@@ -81,7 +81,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         // Withdrawn under the same lock the worker copies under: a response
         // that arrives from now on is this request's owed answer, dropped
         // when it comes, never taken by the next command.
-        std::lock_guard<std::mutex> pg(pending_lock_);
+        LockGuard pg(pending_lock_);
         // Consumed but not yet posted (the worker posts just after letting
         // go of the lock): that post must be taken here, or the next
         // exchange would take it for its own answer.
@@ -99,14 +99,14 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
 }
 
 int32_t CDr3Client::AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) {
-    std::unique_lock<std::mutex> pg(pending_lock_);
+    UniqueLock pg(pending_lock_);
     for (;;) {
         if (ending_ && !disconnecting_) return RAKO_STATUS_FAILED;
         const auto now = platform::SteadyClock::now();
         const auto until = owed_.OwedUntil(code, now);
         if (until <= now) return RAKO_STATUS_SUCCESS;
         if (now >= limit) return RAKO_STATUS_TIMEOUT;
-        owed_changed_.wait_until(pg, std::min(until, limit));
+        owed_changed_.wait_until(pg.native(), std::min(until, limit));
     }
 }
 
@@ -114,9 +114,9 @@ bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
     LogMessage(LogDirection::Sent, msg);
     // In line with the exchange that may be going out: the answer is owed
     // in the order the requests reach the IDE.
-    std::lock_guard<std::mutex> sending(send_lock_);
+    LockGuard sending(send_lock_);
     {
-        std::lock_guard<std::mutex> pg(pending_lock_);
+        LockGuard pg(pending_lock_);
         owed_.Sent(msg.nCode, false, platform::SteadyClock::now());
     }
     return Send(current_socket(), &msg, wire::total_size(msg));
@@ -125,7 +125,7 @@ bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
 void CDr3Client::BeginClose() {
     bool post = false;
     {
-        std::lock_guard<std::mutex> pg(pending_lock_);
+        LockGuard pg(pending_lock_);
         ending_ = true;
         // The host command waiting for its answer ends as for a loss; the
         // answer, should it come, is owed. The disconnect's own exchange
@@ -150,7 +150,7 @@ bool CDr3Client::Send(platform::Socket s, const void* data, size_t len) {
         // Part of the message may be out: nothing more can be framed after
         // it. A socket already replaced is left alone: its descriptor may
         // have been closed and reused.
-        std::lock_guard<std::mutex> g(socket_lock_);
+        LockGuard g(socket_lock_);
         if (socket_ == s) platform::shutdown_socket(s);
     }
     return false;
@@ -221,7 +221,7 @@ int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
             r = completion_queue().GetBatch(timeout_ms, *completion_batch_);
         }
         if (r != RAKO_STATUS_SUCCESS) return r;
-        completion_batch_->Next(*transaction_);
+        (void)completion_batch_->Next(*transaction_);  // a batch just taken holds one at least
     }
     if (transaction_->nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
     return RAKO_STATUS_SUCCESS;
@@ -241,7 +241,7 @@ void CDr3Client::PublishHostQueues() {
 void CDr3Client::AbortWaits() {
     bool post = false;
     {
-        std::lock_guard<std::mutex> pg(pending_lock_);
+        LockGuard pg(pending_lock_);
         post = pending_ != nullptr;
         pending_ = nullptr;
         owed_.Clear();

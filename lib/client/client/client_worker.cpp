@@ -90,7 +90,7 @@ void CDr3Client::WorkerMain() {
         bool replaced = false;
         if (ended) {
             {
-                std::lock_guard<std::mutex> g(socket_lock_);
+                LockGuard g(socket_lock_);
                 replaced = read_generation_ != generation_ || socket_ != read_socket_;
             }
             ReadFrom(platform::kNoSocket, 0);
@@ -111,12 +111,12 @@ void CDr3Client::SwitchStream() {
         // Two connects in a row post twice: the stream taken up at the first
         // may already have been read, by this thread or a command, and what
         // it left staged must not be dropped.
-        std::lock_guard<std::mutex> g(socket_lock_);
+        LockGuard g(socket_lock_);
         if (socket_ == read_socket_ && generation_ == read_generation_) return;
     }
     ReadFrom(platform::kNoSocket, 0);
     CloseRetiredSockets();
-    std::lock_guard<std::mutex> g(socket_lock_);
+    LockGuard g(socket_lock_);
     ReadFrom(socket_, generation_);
 }
 
@@ -251,7 +251,7 @@ CDr3Client::Delivery CDr3Client::DeliverResponse(const DRWIRE_MSG& msg) {
     OwedAnswers::Claim claim;
     bool copied = false;
     {
-        std::lock_guard<std::mutex> g(pending_lock_);
+        LockGuard g(pending_lock_);
         claim = owed_.Match(wire::command_word(msg), platform::SteadyClock::now());
         if (claim == OwedAnswers::Claim::Waiter && pending_) {
             completions_open_.store(true, std::memory_order_release);

@@ -33,7 +33,7 @@ ErrorRecord* ErrorRecords::Find(uint32_t thread) {
 bool ErrorRecords::Begin() {
     const uint32_t me = platform::current_thread_id();
     {
-        std::lock_guard<std::mutex> g(lock_);
+        LockGuard g(lock_);
         if (ErrorRecord* r = Find(me)) {
             *r = ErrorRecord{.muted = r->muted};
             return true;
@@ -46,7 +46,7 @@ bool ErrorRecords::Begin() {
         ThreadState* mine = ThreadState::current();
         if (!mine) throw std::bad_alloc();
         mine->Register(shared_from_this());
-        std::lock_guard<std::mutex> g(lock_);
+        LockGuard g(lock_);
         records_.try_emplace(me);
     } catch (const std::bad_alloc&) {
         return false;
@@ -55,7 +55,7 @@ bool ErrorRecords::Begin() {
 }
 
 void ErrorRecords::Note(uint32_t command, uint32_t status, std::string_view line) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     ErrorRecord* r = Find(platform::current_thread_id());
     if (!r || r->muted) return;
     r->command = command;
@@ -64,7 +64,7 @@ void ErrorRecords::Note(uint32_t command, uint32_t status, std::string_view line
 }
 
 bool ErrorRecords::Read(uint32_t* command, uint32_t* status, char* text, int32_t text_size) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     const ErrorRecord* r = Find(platform::current_thread_id());
     if (!r) return false;
     *command = r->command;
@@ -77,22 +77,22 @@ bool ErrorRecords::Read(uint32_t* command, uint32_t* status, char* text, int32_t
 }
 
 size_t ErrorRecords::size() {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     return records_.size();
 }
 
 void ErrorRecords::Drop(uint32_t thread) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     records_.erase(thread);
 }
 
 ErrorRecords::Muted::Muted(ErrorRecords& records) : records_(records) {
-    std::lock_guard<std::mutex> g(records_.lock_);
+    LockGuard g(records_.lock_);
     if (ErrorRecord* r = records_.Find(platform::current_thread_id())) ++r->muted;
 }
 
 ErrorRecords::Muted::~Muted() {
-    std::lock_guard<std::mutex> g(records_.lock_);
+    LockGuard g(records_.lock_);
     if (ErrorRecord* r = records_.Find(platform::current_thread_id()); r && r->muted) --r->muted;
 }
 

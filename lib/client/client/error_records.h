@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
 #include "RAKO.h"
+#include "platform/mutex.h"
 
 namespace rako {
 
@@ -32,14 +32,14 @@ class ErrorRecords : public std::enable_shared_from_this<ErrorRecords> {
 public:
     // Clears the calling thread's record, making it if there is none. False
     // when it could not be made: that thread's errors go unrecorded.
-    bool Begin();
+    bool Begin() EXCLUDES(lock_);
     // Sets command and status and appends the line and a line feed; nothing
     // without a record or while the record is muted.
-    void Note(uint32_t command, uint32_t status, std::string_view line);
+    void Note(uint32_t command, uint32_t status, std::string_view line) EXCLUDES(lock_);
     // Copies the calling thread's record; false when it has none.
-    bool Read(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
+    [[nodiscard]] bool Read(uint32_t* command, uint32_t* status, char* text, int32_t text_size) EXCLUDES(lock_);
     // Records for threads still alive (those of ended threads are gone).
-    size_t size();
+    size_t size() EXCLUDES(lock_);
 
     // While one lives, the calling thread's exchanges do not touch its
     // record (an exchange whose outcome is not the command's).
@@ -57,11 +57,11 @@ public:
 private:
     friend class ThreadState;
     // Called as a thread that made a record here ends.
-    void Drop(uint32_t thread);
-    ErrorRecord* Find(uint32_t thread);  // caller holds lock_
+    void Drop(uint32_t thread) EXCLUDES(lock_);
+    ErrorRecord* Find(uint32_t thread) REQUIRES(lock_);
 
-    std::mutex lock_;
-    std::unordered_map<uint32_t, ErrorRecord> records_;
+    Mutex lock_;
+    std::unordered_map<uint32_t, ErrorRecord> records_ GUARDED_BY(lock_);
 };
 
 }  // namespace rako

@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "platform/mutex.h"
 #include "platform/platform.h"
 
 namespace rako {
@@ -22,14 +22,15 @@ public:
     // Ends the one recorded, then starts `"<path>" -j<mode> -s<port>` and
     // waits until it, not another program, accepts on the port (at most
     // timeout_ms, ending early when it exits or cancel becomes true).
-    bool Start(const std::string& path, int mode, int port, int timeout_ms, const std::atomic<bool>& cancel);
-    bool running();
+    [[nodiscard]] bool Start(const std::string& path, int mode, int port, int timeout_ms,
+                             const std::atomic<bool>& cancel) EXCLUDES(lock_);
+    bool running() EXCLUDES(lock_);
     // Gives a running process up to grace_ms to end on its own, then ends it.
-    void End(int grace_ms = 0);
+    void End(int grace_ms = 0) EXCLUDES(lock_);
 
 private:
-    std::mutex lock_;
-    platform::Process process_;
+    Mutex lock_;
+    platform::Process process_ GUARDED_BY(lock_);
 };
 
 }  // namespace rako

@@ -98,7 +98,7 @@ uint32_t CDr3MsgQueue::Locate(uint64_t position, const unsigned char*& at) const
 }
 
 template <class TryStep, class Ready>
-bool CDr3MsgQueue::WhenReady(std::mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
+bool CDr3MsgQueue::WhenReady(Mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
                              TryStep try_step, Ready ready) {
     // The side's lock is never held while sleeping: a thread of the same
     // side that does not wait must not be held up by one that does.
@@ -106,8 +106,9 @@ bool CDr3MsgQueue::WhenReady(std::mutex* side, std::condition_variable& cv, uint
     for (bool first = true;; first = false) {
         if (closed_.load(std::memory_order_acquire)) return false;
         {
-            std::unique_lock<std::mutex> g;
-            if (side) g = std::unique_lock<std::mutex>(*side);
+            // A single writer takes no lock, which the analysis cannot follow.
+            std::unique_lock<Mutex> g;
+            if (side) g = std::unique_lock<Mutex>(*side);
             if (try_step()) return true;
         }
         if (timeout_ms == 0) return false;
@@ -122,14 +123,14 @@ bool CDr3MsgQueue::WhenReady(std::mutex* side, std::condition_variable& cv, uint
 template <class Ready>
 bool CDr3MsgQueue::Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready) {
     if (ready()) return true;
-    std::unique_lock<std::mutex> g(wait_lock_);
+    UniqueLock g(wait_lock_);
     // Counted before ready() is looked at again (see LookForSleepers).
     sleepers_.fetch_add(sleeper, std::memory_order_seq_cst);
     bool ok = true;
     if (timeout_ms < 0)
-        cv.wait(g, ready);
+        cv.wait(g.native(), ready);
     else
-        ok = cv.wait_for(g, std::chrono::milliseconds(timeout_ms), ready);
+        ok = cv.wait_for(g.native(), std::chrono::milliseconds(timeout_ms), ready);
     sleepers_.fetch_sub(sleeper);
     return ok;
 }
@@ -154,7 +155,7 @@ void CDr3MsgQueue::WakeOne(std::condition_variable& cv) {
     // Taking the lock orders this wake-up after the sleeper's last look at
     // the positions: it is either not yet asleep and will see them, or asleep
     // and is woken.
-    { std::lock_guard<std::mutex> g(wait_lock_); }
+    { LockGuard g(wait_lock_); }
     cv.notify_one();
 }
 
@@ -214,7 +215,8 @@ int32_t CDr3MsgQueue::PutBatch(MessageBatch& batch, Wake wake) {
     const unsigned char* at;
     uint32_t size;
     if (batch.Peek(at, size)) {
-        Give(0, wake, [&](uint64_t position) {
+        // What did not fit is told by what is left in the batch.
+        (void)Give(0, wake, [&](uint64_t position) {
             if (!batch.Peek(at, size)) return false;
             Store(position, at, size);
             batch.Skip(size);
@@ -280,7 +282,7 @@ int32_t CDr3MsgQueue::GetBatch(int32_t timeout_ms, MessageBatch& batch) {
 
 int32_t CDr3MsgQueue::Flush() {
     {
-        std::lock_guard<std::mutex> g(reader_.lock);
+        LockGuard g(reader_.lock);
         reader_.seen_other = written_.load(std::memory_order_acquire);
         read_.store(reader_.seen_other, std::memory_order_release);
     }
@@ -291,7 +293,7 @@ int32_t CDr3MsgQueue::Flush() {
 void CDr3MsgQueue::Close() {
     closed_.store(true, std::memory_order_seq_cst);
     // Ordered after every sleeper's last look at the flag, as in WakeOne.
-    { std::lock_guard<std::mutex> g(wait_lock_); }
+    { LockGuard g(wait_lock_); }
     filled_.notify_all();
     emptied_.notify_all();
 }

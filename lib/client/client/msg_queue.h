@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "RAKO.h"
+#include "platform/mutex.h"
 
 namespace rako {
 
@@ -20,9 +20,9 @@ public:
     MessageBatch();
     // Adds a copy of a framed message; false when it does not fit after
     // those held already.
-    bool Add(const DRWIRE_MSG& msg);
+    [[nodiscard]] bool Add(const DRWIRE_MSG& msg);
     // Copies the next message held to dst; false when none is left.
-    bool Next(DRWIRE_MSG& dst);
+    [[nodiscard]] bool Next(DRWIRE_MSG& dst);
     // Messages added or taken since the last Clear.
     uint32_t count() const { return count_; }
     void Clear() { used_ = next_ = count_ = 0; }
@@ -32,7 +32,7 @@ private:
     // Room for two messages of the largest size, so a batch always has
     // room for one.
     static constexpr size_t kBytes = 2 * size_t(DRWIRE_MAX_MSG);
-    bool Append(const unsigned char* msg, uint32_t size);
+    [[nodiscard]] bool Append(const unsigned char* msg, uint32_t size);
     // Where the next message lies and its size; false when none is left.
     bool Peek(const unsigned char*& at, uint32_t& size) const;
     void Skip(uint32_t size) { next_ += size; }
@@ -74,14 +74,14 @@ public:
     // Wakes a waiting reader for messages put with Wake::Batched.
     void Publish();
     // timeout_ms: 0 polls, -1 waits without limit.
-    int32_t Get(int32_t timeout_ms, DRWIRE_MSG& dst);
+    [[nodiscard]] int32_t Get(int32_t timeout_ms, DRWIRE_MSG& dst);
     // As Get, but replaces what batch holds with every message there is
     // (as many as fit, at least one).
-    int32_t GetBatch(int32_t timeout_ms, MessageBatch& batch);
-    int32_t Flush();
+    [[nodiscard]] int32_t GetBatch(int32_t timeout_ms, MessageBatch& batch);
+    int32_t Flush() EXCLUDES(reader_.lock);
     // Ends every wait on the queue, now and later: takers get
     // RAKO_STATUS_FAILED, and so does a put (its message is dropped).
-    void Close();
+    void Close() EXCLUDES(wait_lock_);
 
     uint32_t capacity() const { return capacity_; }
     uint32_t count() const;
@@ -99,22 +99,23 @@ private:
     // until it has none left or the queue is full, and wakes whom that
     // concerns; false when no room came within timeout_ms.
     template <class Source>
-    bool Give(int32_t timeout_ms, Wake wake, Source source);
+    [[nodiscard]] bool Give(int32_t timeout_ms, Wake wake, Source source);
     // Hands messages from the oldest on to sink(at, size) until it declines
     // one; it must take the first.
     template <class Sink>
-    int32_t Take(int32_t timeout_ms, Sink sink);
+    [[nodiscard]] int32_t Take(int32_t timeout_ms, Sink sink);
     // Runs try_step under the side's lock (none: without one); while it
     // finds nothing to do, sleeps on cv until ready() holds, for at most
     // timeout_ms (0: never, negative: no limit). False when the time ran
     // out first.
     template <class TryStep, class Ready>
-    bool WhenReady(std::mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
+    [[nodiscard]] bool WhenReady(Mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
                    TryStep try_step, Ready ready);
     // Sleeps until ready() holds or timeout_ms passes, counted in sleepers_
     // meanwhile; true when ready() holds.
     template <class Ready>
-    bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready);
+    [[nodiscard]] bool Await(std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms, Ready ready)
+        EXCLUDES(wait_lock_);
     // Which sides have a thread asleep, as seen after the caller's stores;
     // own is the caller's side's position (written_ or read_).
     struct Sleepers {
@@ -123,7 +124,7 @@ private:
     };
     Sleepers LookForSleepers(std::atomic<uint64_t>& own);
     // Wakes one sleeper of cv.
-    void WakeOne(std::condition_variable& cv);
+    void WakeOne(std::condition_variable& cv) EXCLUDES(wait_lock_);
 
     // Writers and readers each take their own lock (a single writer none),
     // so the two sides never wait for each other: a message is copied in
@@ -133,7 +134,7 @@ private:
     // it and looks again only when that says full (or empty), so a stream
     // moves few cache lines between the two threads.
     struct alignas(64) Side {
-        std::mutex lock;
+        Mutex lock;
         uint64_t seen_other = 0;  // the other side's position, as last read
     };
     Side writer_;
@@ -151,7 +152,7 @@ private:
     // two always sees the other. A batched put skips that look (the
     // read-modify-write waits for the copy to reach memory) until the burst
     // ends.
-    alignas(64) std::mutex wait_lock_;
+    alignas(64) Mutex wait_lock_;
     std::condition_variable filled_;
     std::condition_variable emptied_;
     // Readers asleep in the low half, writers in the high half: one look
@@ -162,7 +163,7 @@ private:
     unsigned char* slots_ = nullptr;
     uint32_t capacity_;
     std::atomic<bool> closed_{false};
-    std::mutex* writer_lock_;  // nullptr for Writers::One
+    Mutex* writer_lock_;  // nullptr for Writers::One
 };
 
 }  // namespace rako

@@ -42,7 +42,7 @@ public:
     // A response with this command word arrived. Owed answers the IDE went
     // past (a later request's answer came first) or kept too long are
     // forgotten on the way.
-    Claim Match(uint32_t word, Clock::time_point now);
+    [[nodiscard]] Claim Match(uint32_t word, Clock::time_point now);
     // Until when an answer to a request with this code is still owed
     // (Clock::time_point::min() when none is). A response carries only its
     // command's code, so another request of the same code must not go out

@@ -3,7 +3,6 @@
 // thread.
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "client/callback_scope.h"
 #include "client/export_call.h"

@@ -14,12 +14,12 @@ public:
     enum class Claim { Taken, Parked };
     // Taken: the worker holds the token. Parked: a command holds it and will
     // report at its release that the worker waits to be woken.
-    Claim ClaimForWorker();
+    [[nodiscard]] Claim ClaimForWorker();
     void ReleaseByWorker();
     // False when the worker holds it.
-    bool ClaimForCommand();
+    [[nodiscard]] bool ClaimForCommand();
     // True when the worker parked meanwhile and must be woken.
-    bool ReleaseByCommand();
+    [[nodiscard]] bool ReleaseByCommand();
 
 private:
     static constexpr uint32_t kFree = 0;

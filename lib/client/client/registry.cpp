@@ -75,12 +75,12 @@ Registry& Registry::instance() {
 }
 
 bool Registry::initialised() {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     return initialised_;
 }
 
 int32_t Registry::Initialise(int32_t low_port, int32_t high_port) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     if (initialised_) return RAKO_STATUS_SUCCESS;
     if (!platform::sockets_start()) {
         platform::error_box("Error at WSAStartup()\n", "RAKO");
@@ -102,7 +102,7 @@ int32_t Registry::Initialise(int32_t low_port, int32_t high_port) {
 
 bool Registry::FinishShutdown() {
     {
-        std::lock_guard<std::mutex> g(lock_);
+        LockGuard g(lock_);
         if (!initialised_) return true;
         for (const Slot& s : slots_) {
             if (s.client) return false;
@@ -119,7 +119,7 @@ bool Registry::FinishShutdown() {
 GuardedConnection Registry::Guard(int32_t handle, ThreadCheck check) {
     GuardedConnection g;
     {
-        std::lock_guard<std::mutex> l(lock_);
+        LockGuard l(lock_);
         if (!initialised_) {
             g.status = RAKO_STATUS_NOT_INIT;
             return g;
@@ -156,12 +156,12 @@ GuardedConnection Registry::Guard(int32_t handle, ThreadCheck check) {
 
 std::shared_ptr<CDr3Client> Registry::At(int32_t slot) {
     if (slot < 0 || slot >= kSlots) return nullptr;
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     return slots_[slot].client;
 }
 
 int32_t Registry::FindByName(const char* name) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     for (int i = 0; i < kSlots; ++i) {
         const CDr3Client* c = slots_[i].client.get();
         const char* stored = c ? c->name() : nullptr;
@@ -171,7 +171,7 @@ int32_t Registry::FindByName(const char* name) {
 }
 
 PendingConnection Registry::Reserve(int32_t port) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     PendingConnection p(this, RAKO_STATUS_FAILED);
     int pool_index = -1;
     if (port == 0) {
@@ -199,7 +199,7 @@ PendingConnection Registry::Reserve(int32_t port) {
 }
 
 bool Registry::Commit(PendingConnection& p, const std::shared_ptr<CDr3Client>& client) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     if (!initialised_ || p.generation_ != generation_) return false;
     Slot& s = slots_[p.slot_];
     s.reserved = false;
@@ -209,7 +209,7 @@ bool Registry::Commit(PendingConnection& p, const std::shared_ptr<CDr3Client>& c
 }
 
 void Registry::Release(PendingConnection& p) {
-    std::lock_guard<std::mutex> g(lock_);
+    LockGuard g(lock_);
     // Nobody else can take a reserved slot, so it is still ours whatever
     // happened meanwhile; the pool is ours only if it was not rebuilt.
     slots_[p.slot_].reserved = false;
@@ -219,7 +219,7 @@ void Registry::Release(PendingConnection& p) {
 bool Registry::Remove(int32_t slot, const CDr3Client* client, int32_t port) {
     std::shared_ptr<CDr3Client> removed;  // dropped after the lock is released
     {
-        std::lock_guard<std::mutex> g(lock_);
+        LockGuard g(lock_);
         if (slot < 0 || slot >= kSlots || slots_[slot].client.get() != client) return false;
         removed = std::move(slots_[slot].client);
         if (port != 0 && slots_[slot].port_from_pool) FreePoolPort(port);
@@ -234,7 +234,7 @@ void Registry::Retire(const std::shared_ptr<CDr3Client>& client) {
         return;
     }
     client->Stop();
-    std::lock_guard<std::mutex> g(retire_lock_);
+    LockGuard g(retire_lock_);
     // Threads of earlier retirements that are done are joined here, so that
     // a host closing from callbacks all day keeps no ended threads.
     for (auto it = retiring_.begin(); it != retiring_.end();) {
@@ -263,7 +263,7 @@ void Registry::Retire(const std::shared_ptr<CDr3Client>& client) {
 void Registry::JoinRetired() {
     std::vector<Retiring> joining;
     {
-        std::lock_guard<std::mutex> g(retire_lock_);
+        LockGuard g(retire_lock_);
         joining.swap(retiring_);
     }
     for (Retiring& r : joining) r.thread.join();

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "RAKO.h"
 #include "client/client.h"
 #include "client/export_call.h"
+#include "platform/mutex.h"
 
 namespace rako {
 
@@ -70,7 +70,7 @@ public:
     // Places the connection in its slot. False when the library was shut
     // down (and perhaps initialised again) meanwhile: the reservation is
     // then void and the caller must destroy the connection.
-    bool Commit(const std::shared_ptr<CDr3Client>& client);
+    [[nodiscard]] bool Commit(const std::shared_ptr<CDr3Client>& client);
 
 private:
     friend class Registry;
@@ -92,37 +92,37 @@ public:
 
     static Registry& instance();
 
-    bool initialised();
+    bool initialised() EXCLUDES(lock_);
     // Already initialised: SUCCESS, nothing changes. Starts the sockets
     // layer, checks the range and builds the pool; FAILED leaves the
     // library uninitialised.
-    int32_t Initialise(int32_t low_port, int32_t high_port);
+    [[nodiscard]] int32_t Initialise(int32_t low_port, int32_t high_port) EXCLUDES(lock_);
     // Clears the flag once every slot is empty; false while a slot is still
     // occupied. Stops the sockets layer when it cleared the flag.
-    bool FinishShutdown();
+    [[nodiscard]] bool FinishShutdown() EXCLUDES(lock_);
 
     // The three checks of guard_connection, in one look at the table.
-    GuardedConnection Guard(int32_t handle, ThreadCheck check);
+    GuardedConnection Guard(int32_t handle, ThreadCheck check) EXCLUDES(lock_);
     // The occupant of a slot, or null (empty, reserved or out of range).
-    std::shared_ptr<CDr3Client> At(int32_t slot);
+    std::shared_ptr<CDr3Client> At(int32_t slot) EXCLUDES(lock_);
     // Handle of the first named connection whose name is a prefix of
     // name, or -1.
-    int32_t FindByName(const char* name);
+    int32_t FindByName(const char* name) EXCLUDES(lock_);
 
     // Port 0 takes the first free pool port; then the lowest empty slot.
-    PendingConnection Reserve(int32_t port);
+    PendingConnection Reserve(int32_t port) EXCLUDES(lock_);
     // Empties the slot if it still holds client; then, when port is not 0
     // and the connection took its port from the pool, marks it free there.
     // False when the slot held something else (another closer was first).
-    bool Remove(int32_t slot, const CDr3Client* client, int32_t port);
+    bool Remove(int32_t slot, const CDr3Client* client, int32_t port) EXCLUDES(lock_);
     // Shuts down a connection that has left its slot (CDr3Client::Shutdown).
     // On a worker thread (a callback closing another connection) waiting
     // for that connection's worker could wait for ever, as it may be
     // closing this thread's own connection: the shut-down then runs on a
     // thread of its own, which JoinRetired waits for.
-    void Retire(const std::shared_ptr<CDr3Client>& client);
+    void Retire(const std::shared_ptr<CDr3Client>& client) EXCLUDES(retire_lock_);
     // Waits for the shut-downs handed to threads of their own.
-    void JoinRetired();
+    void JoinRetired() EXCLUDES(retire_lock_);
 
 private:
     friend class PendingConnection;
@@ -137,25 +137,25 @@ private:
     };
 
     Registry() = default;
-    void FreePoolPort(int32_t port);  // caller holds lock_
-    void Release(PendingConnection& p);
-    bool Commit(PendingConnection& p, const std::shared_ptr<CDr3Client>& client);
+    void FreePoolPort(int32_t port) REQUIRES(lock_);
+    void Release(PendingConnection& p) EXCLUDES(lock_);
+    [[nodiscard]] bool Commit(PendingConnection& p, const std::shared_ptr<CDr3Client>& client) EXCLUDES(lock_);
 
     struct Retiring {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    std::mutex retire_lock_;  // guards retiring_
-    std::vector<Retiring> retiring_;
+    Mutex retire_lock_;
+    std::vector<Retiring> retiring_ GUARDED_BY(retire_lock_);
 
-    std::mutex lock_;
-    bool initialised_ = false;
+    Mutex lock_;
+    bool initialised_ GUARDED_BY(lock_) = false;
     // Counts initialisations, so that a reservation made before a shut-down
     // cannot touch the table or pool of the next initialisation.
-    uint64_t generation_ = 0;
-    std::array<Slot, kSlots> slots_{};
-    std::array<PoolPort, kMaxPoolPorts> pool_{};
-    int pool_size_ = 0;
+    uint64_t generation_ GUARDED_BY(lock_) = 0;
+    std::array<Slot, kSlots> slots_ GUARDED_BY(lock_){};
+    std::array<PoolPort, kMaxPoolPorts> pool_ GUARDED_BY(lock_){};
+    int pool_size_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace rako

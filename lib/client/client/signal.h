@@ -15,7 +15,7 @@ public:
 
     void Post(int32_t value);
     // timeout_ms: 0 polls, negative waits without limit. False: no value.
-    bool Wait(int32_t timeout_ms, int32_t& value);
+    [[nodiscard]] bool Wait(int32_t timeout_ms, int32_t& value);
     // Drops a pending permit, if any.
     void Clear();
 

@@ -11,7 +11,7 @@ using logfmt::kEntryBufferSize;
 TrafficLog::~TrafficLog() { Close(); }
 
 void TrafficLog::Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_t time_base) {
-    std::lock_guard<std::mutex> guard(lock_);
+    LockGuard guard(lock_);
     bool has_file = file && *file;
     enabled_ = has_file || callback;
     time_base_ = time_base;
@@ -28,7 +28,7 @@ void TrafficLog::Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_
 }
 
 void TrafficLog::Close() {
-    std::lock_guard<std::mutex> guard(lock_);
+    LockGuard guard(lock_);
     if (file_) std::fclose(file_);
     file_ = nullptr;
     callback_ = nullptr;
@@ -41,14 +41,14 @@ void TrafficLog::Call(const char* trace_name, bool exit, int32_t result) {
     // log lock while the thread holds one (and, for this log, overwrite the
     // text the callback is reading).
     if (!enabled_ || !function_trace_ || CallbackScope::inside_log()) return;
-    std::lock_guard<std::mutex> guard(lock_);
+    LockGuard guard(lock_);
     if (!has_sink()) return;
     Write(logfmt::compose_call(entry_.get(), kEntryBufferSize, elapsed_ms(), trace_name, exit, result));
 }
 
 void TrafficLog::Message(LogDirection direction, const DRWIRE_MSG& msg) {
     if (!enabled_ || CallbackScope::inside_log()) return;
-    std::lock_guard<std::mutex> guard(lock_);
+    LockGuard guard(lock_);
     if (!has_sink()) return;
     uint32_t now = elapsed_ms();
     Write(logfmt::compose_message(entry_.get(), kEntryBufferSize, now, direction, msg));

@@ -33,13 +33,12 @@ bool starts_with_keyword(std::string_view text) {
     return false;
 }
 
-std::optional<int32_t> collect(Run& run, bool queue_progress_lines) {
-    CDr3Client& c = run.client;
-    DRWIRE_MSG& m = c.transaction();
-    c.Notify(RAKO_CB_BUILD_OUTPUT, &m);
+std::optional<int32_t> collect(Run& run, bool queue_progress_lines) REQUIRES(run.client.lock()) {
+    DRWIRE_MSG& m = run.client.transaction();
+    run.client.Notify(RAKO_CB_BUILD_OUTPUT, &m);
     std::string_view text = output_text(m);
-    c.AppendBuildOutput(text.data(), uint32_t(text.size()));  // a piece that cannot be stored is dropped
-    if (queue_progress_lines && starts_with_keyword(text)) c.QueueBuildLine(m);
+    run.client.AppendBuildOutput(text.data(), uint32_t(text.size()));  // a piece that cannot be stored is dropped
+    if (queue_progress_lines && starts_with_keyword(text)) run.client.QueueBuildLine(m);
     return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 // The one runner behind every typed command: the simple exchange, and the
 // complex command that waits for its completion on the completion queue.
-#include <mutex>
 
 #include "client/export_call.h"
 #include "client/registry.h"
@@ -26,8 +25,8 @@ bool matches(const Watch& w, const DRWIRE_MSG& m) {
     return (w.match == MatchBy::HeaderCode ? m.nCode : wire::command_word(m)) == w.code;
 }
 
-int32_t wait_for_completion(Run& run) {
-    CDr3Client& c = run.client;
+// c is run.client, named so that the analysis sees whose lock is held.
+int32_t wait_for_completion(CDr3Client& c, Run& run) REQUIRES(c.lock()) {
     for (;;) {
         int32_t r = c.WaitCompletion(run.row.timeout_ms);
         if (r == RAKO_STATUS_TIMEOUT) run.Note(run.row.code, DR_STATUS_TIMEOUT, "Timed out waiting for a response");
@@ -42,7 +41,7 @@ int32_t wait_for_completion(Run& run) {
     }
 }
 
-void flush(CDr3Client& c, Flush what) {
+void flush(CDr3Client& c, Flush what) REQUIRES(c.lock()) {
     c.FlushCompletions();
     if (what == Flush::Progress) c.progress_queue().Flush();
     if (what == Flush::BuildOutput) {
@@ -56,7 +55,7 @@ int32_t run_quietly(CDr3Client& c, const CommandRow& row);
 bool fits_one_message(const Request& r) { return r.data_len <= wire::kMaxData && (r.data_len == 0 || r.data); }
 
 // Everything between the error-record reset and the release of the lock.
-int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool quiet) {
+int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool quiet) REQUIRES(c.lock()) {
     if (row.quiet_first) run_quietly(c, *row.quiet_first);
     if (row.watches.empty())
         return c.ExecCommand(row.code, req.data_len, req.data, req.answer, req.answer_len, false, quiet);
@@ -67,14 +66,14 @@ int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool q
     {
         AwaitedCodes awaited(c, row.watches);
         r = c.ExecCommand(row.code, req.data_len, req.data, nullptr, nullptr, false, quiet);
-        if (r == RAKO_STATUS_SUCCESS) r = wait_for_completion(run);
+        if (r == RAKO_STATUS_SUCCESS) r = wait_for_completion(c, run);
     }
     // Its outcome is not the command's: neither a rejection nor a missing
     // answer may touch the command's own entry in the error record. Nobody
     // to tell once the connection is lost.
     if (row.sends_complete && c.connected()) {
         ErrorRecords::Muted muted(c.error_records());
-        c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
+        (void)c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
     }
     return r;
 }
@@ -86,7 +85,7 @@ int32_t run_quietly(CDr3Client& c, const CommandRow& row) {
     c.LogCall(trace, false);
     int32_t r;
     {
-        std::lock_guard<std::recursive_mutex> g(c.lock());
+        LockGuard g(c.lock());
         r = perform(c, row, {}, true);
     }
     c.LogCall(trace, true, r);
@@ -126,7 +125,7 @@ int32_t gen_exit(CDr3Client& c) {
     c.LogCall("CDr3Client::GEN_EXIT", false);
     int32_t r;
     {
-        std::lock_guard<std::recursive_mutex> g(c.lock());
+        LockGuard g(c.lock());
         c.BeginCommand();
         run_quietly(c, kDbgExit);  // its result is of no interest to anyone
         r = c.ExecCommand(GEN_EXIT, 0, nullptr, nullptr, nullptr, false, false);
@@ -146,7 +145,7 @@ int32_t run_export(int32_t handle, const CommandRow& row, bool args_ok, const Re
         // Checked before anything is sent (leaving debug included) and before
         // the thread's record is cleared: a bad argument changes nothing.
         if (args_ok && fits_one_message(request)) {
-            std::lock_guard<std::recursive_mutex> lock(c.lock());
+            LockGuard lock(c.lock());
             c.BeginCommand();
             r = perform(c, row, request, false);
         }

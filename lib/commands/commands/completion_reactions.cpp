@@ -37,9 +37,9 @@ std::optional<int32_t> note_failed_verification(Run& run, const DRWIRE_MSG& m) {
 }
 
 std::optional<int32_t> forward_progress(Run& run, const DRWIRE_MSG&) {
-    CDr3Client& c = run.client;
-    c.Notify(RAKO_CB_PBAR, &c.transaction());
-    c.progress_queue().Put(c.transaction(), 0, CDr3MsgQueue::Wake::Batched);  // a full queue drops it
+    DRWIRE_MSG& m = run.client.transaction();
+    run.client.Notify(RAKO_CB_PBAR, &m);
+    run.client.progress_queue().Put(m, 0, CDr3MsgQueue::Wake::Batched);  // a full queue drops it
     return std::nullopt;
 }
 

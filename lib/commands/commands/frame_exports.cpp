@@ -2,7 +2,6 @@
 // status texts, connection lookup, last error, message building, opening and
 // closing.
 #include <memory>
-#include <mutex>
 
 #include "RAKO.h"
 #include "client/callback_scope.h"
@@ -28,7 +27,7 @@ void close_connection(const std::shared_ptr<CDr3Client>& client, int32_t slot, b
     client->BeginClose();
     int32_t port;
     {
-        std::lock_guard<std::recursive_mutex> g(client->lock());
+        rako::LockGuard g(client->lock());
         port = client->Disconnect(terminate);
     }
     Registry::instance().Remove(slot, client.get(), free_port ? port : 0);

@@ -14,7 +14,7 @@ std::optional<int32_t> fail_on_error(Run& run, const DRWIRE_MSG& m);
 // A failed code verification explains the failure that follows.
 std::optional<int32_t> note_failed_verification(Run& run, const DRWIRE_MSG& m);
 // Progress to the callback and the progress queue.
-std::optional<int32_t> forward_progress(Run& run, const DRWIRE_MSG& m);
+std::optional<int32_t> forward_progress(Run& run, const DRWIRE_MSG& m) REQUIRES(run.client.lock());
 // Taken off the completion queue and dropped.
 std::optional<int32_t> ignore(Run& run, const DRWIRE_MSG& m);
 
@@ -26,8 +26,8 @@ std::optional<int32_t> copy_record(Run& run, const DRWIRE_MSG& m);
 // Build output into the callback and the build output buffer; the queued
 // form also puts lines that start with a progress keyword into the
 // build-output queue.
-std::optional<int32_t> collect_output(Run& run, const DRWIRE_MSG& m);
-std::optional<int32_t> collect_and_queue_output(Run& run, const DRWIRE_MSG& m);
+std::optional<int32_t> collect_output(Run& run, const DRWIRE_MSG& m) REQUIRES(run.client.lock());
+std::optional<int32_t> collect_and_queue_output(Run& run, const DRWIRE_MSG& m) REQUIRES(run.client.lock());
 // The completion code through row.completion_codes.
 std::optional<int32_t> complete_build(Run& run, const DRWIRE_MSG& m);
 

@@ -13,7 +13,7 @@ namespace rako::platform {
 // ---- sockets layer -------------------------------------------------------
 
 // Starts the sockets layer (version 2.2 where that means something).
-bool sockets_start();
+[[nodiscard]] bool sockets_start();
 void sockets_stop();
 
 using Socket = intptr_t;
@@ -21,15 +21,15 @@ inline constexpr Socket kNoSocket = -1;
 
 // A TCP stream socket connected to 127.0.0.1:port with one blocking attempt,
 // or kNoSocket.
-Socket connect_loopback(int port);
+[[nodiscard]] Socket connect_loopback(int port);
 void close_socket(Socket s);
 // Ends both directions so that a thread blocked on the socket returns.
 void shutdown_socket(Socket s);
 // Sends up to len bytes; returns the count sent, or -1 on error.
-long send_some(Socket s, const void* data, size_t len);
+[[nodiscard]] long send_some(Socket s, const void* data, size_t len);
 // Sends every byte, waiting for room in the send buffer as long as the peer
 // does not read; false on error. Only for peers of our own.
-bool send_all(Socket s, const void* data, size_t len);
+[[nodiscard]] bool send_all(Socket s, const void* data, size_t len);
 enum class SendResult { Sent, Failed, TimedOut, Stopped };
 // As send_all, but the wait for room ends when timeout_ms has passed since
 // the call (-1: no limit) or stop becomes true. What was sent of the data by
@@ -37,22 +37,22 @@ enum class SendResult { Sent, Failed, TimedOut, Stopped };
 SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, const std::atomic<bool>& stop);
 // Receives up to len bytes; returns the count, 0 when the peer closed the
 // stream, or -1 on error.
-long receive_some(Socket s, void* data, size_t len);
+[[nodiscard]] long receive_some(Socket s, void* data, size_t len);
 // As receive_some, but never waits: kNothingWaiting when no byte is there.
 inline constexpr long kNothingWaiting = -2;
-long receive_waiting(Socket s, void* data, size_t len);
+[[nodiscard]] long receive_waiting(Socket s, void* data, size_t len);
 // Readability within timeout_ms (-1: no limit): 1 readable (data, the end of
 // the stream or an error to collect), 0 time-out, -1 error.
-int wait_readable(Socket s, int timeout_ms);
+[[nodiscard]] int wait_readable(Socket s, int timeout_ms);
 // The last socket error of the calling thread (errno / WSAGetLastError).
 int last_socket_error();
 
 // Server side, used by the test IDE and the simulated IDE.
 // Listens on 127.0.0.1:port (0 lets the system choose); kNoSocket on failure.
-Socket listen_loopback(int port);
+[[nodiscard]] Socket listen_loopback(int port);
 int local_port(Socket s);
 // Waits up to timeout_ms (-1: no limit) for a client; kNoSocket on time-out.
-Socket accept_client(Socket listener, int timeout_ms);
+[[nodiscard]] Socket accept_client(Socket listener, int timeout_ms);
 
 // ---- wakeable wait -------------------------------------------------------
 
@@ -113,7 +113,7 @@ public:
     // The waiter's receive from the watched socket, as receive_some: where
     // others may read it never waits (kNothingWaiting), elsewhere it blocks
     // until data, the end of the stream or a shutdown.
-    long receive(void* data, size_t len);
+    [[nodiscard]] long receive(void* data, size_t len);
 
 private:
     struct Impl;
@@ -166,7 +166,7 @@ public:
     bool ok() const { return ok_; }
     void* get() const;
     // False when the value cannot be stored.
-    bool set(void* value);
+    [[nodiscard]] bool set(void* value);
 
 private:
     uintptr_t key_ = 0;
@@ -187,7 +187,7 @@ struct Process {
 
 // Starts the IDE as `"<path>" -j<mode> -s<port>`. On POSIX the program gets
 // exactly these three arguments and no shell sees them.
-bool start_ide(const std::string& path, int mode, int port, Process& out);
+[[nodiscard]] bool start_ide(const std::string& path, int mode, int port, Process& out);
 // Waits until the process is ready for input: on Windows WaitForInputIdle
 // (for a program without a message queue, which that cannot wait for, until
 // it accepts a connection on port), elsewhere until it accepts a connection
@@ -196,7 +196,7 @@ bool start_ide(const std::string& path, int mode, int port, Process& out);
 // id kept) so that end_process cannot signal a process that later receives
 // the same id; on Windows the open handle keeps the id from being reused.
 // The wait gives up, false, as soon as cancel becomes true.
-bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel);
+[[nodiscard]] bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel);
 // Waits at most timeout_ms for the process to end on its own; true when it
 // has (it is then reaped on POSIX, and end_process only releases it).
 bool wait_process_end(Process& p, int timeout_ms);
