@@ -39,7 +39,7 @@ void count_build_output(uint32_t, int32_t type, void*) {
 
 // A host following the build from another thread through the build-output queue.
 class QueueReader {
-public:
+  public:
     explicit QueueReader(int32_t handle)
         : thread_([this, handle] {
               char text[RAKO_TEXT_BUFFER_MIN];
@@ -64,7 +64,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> stamping_{false};
     std::atomic<uint64_t> lines_{0};
@@ -75,7 +75,7 @@ private:
 // The host's "Cancel Build" for a build that does not end in time: a
 // library that lost the completion would otherwise wait minutes for it.
 class CancelWatch {
-public:
+  public:
     explicit CancelWatch(int32_t handle)
         : thread_([this, handle] {
               std::unique_lock<std::mutex> g(lock_);
@@ -95,7 +95,7 @@ public:
         return cancelled_;
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable ended_cv_;
     bool ended_ = false;

@@ -8,7 +8,7 @@
 namespace rako::bench {
 
 class Connection {
-public:
+  public:
     // Throws when the library does not connect.
     explicit Connection(int port, RAKO_NOTIFY_CB notify = nullptr, uint32_t user_value = 0, RAKO_LOG_CB log = nullptr);
     ~Connection();
@@ -17,7 +17,7 @@ public:
 
     int32_t handle() const { return handle_; }
 
-private:
+  private:
     int32_t handle_ = -1;
 };
 

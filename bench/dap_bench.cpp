@@ -52,7 +52,7 @@ int32_t free_port() {
 
 // The library alone: a host that steps and lists the stack with source places.
 class LibraryHost {
-public:
+  public:
     LibraryHost() {
         instance_ = this;
         expect(RAKO_Init(0, 0) == RAKO_STATUS_SUCCESS, "RAKO_Init");
@@ -97,7 +97,7 @@ public:
         }
     }
 
-private:
+  private:
     static void RAKO_CALL notify(uint32_t, int32_t type, void* data) {
         const auto* m = static_cast<const DRWIRE_MSG*>(data);
         if (type != RAKO_CB_ASYNC_MSG || !m || m->nCode != ASYNC_MSG || m->nDataLen < 8) return;
@@ -125,7 +125,7 @@ private:
 
 // rako dap on pipes, as an editor runs it.
 class AdapterClient {
-public:
+  public:
     AdapterClient() {
         int to_child[2], from_child[2];
         expect(pipe(to_child) == 0 && pipe(from_child) == 0, "pipes");
@@ -151,7 +151,8 @@ public:
         waitpid(pid_, &status, 0);
     }
     void send(const std::string& command, Json args = Json::object()) {
-        const std::string body = Json{{"seq", ++seq_}, {"type", "request"}, {"command", command}, {"arguments", args}}.dump();
+        const std::string body =
+            Json{{"seq", ++seq_}, {"type", "request"}, {"command", command}, {"arguments", args}}.dump();
         const std::string framed = rako::dap::frame(body);
         expect(write(out_, framed.data(), framed.size()) == ssize_t(framed.size()), "writing to the adapter");
     }
@@ -171,7 +172,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1, in_ = -1;
     int64_t seq_ = 0;

@@ -17,7 +17,7 @@
 namespace rako::bench {
 
 class HandoffClient {
-public:
+  public:
     explicit HandoffClient(int port);
     ~HandoffClient();
     HandoffClient(const HandoffClient&) = delete;
@@ -26,7 +26,7 @@ public:
     // Throws when the stream fails.
     void exchange(const void* request, size_t request_len, void* reply, size_t reply_len);
 
-private:
+  private:
     void read_loop();
 
     RawClient stream_;

@@ -25,8 +25,7 @@
 namespace {
 constexpr int kEntries = 10000;
 
-QString TrafficLine(int i)
-{
+QString TrafficLine(int i) {
     return QStringLiteral("12:34:56.%1 [<==] [PRJ_BUILD_OUTPUT     ] Building file main_%2.c: 0 errors, 0 warnings")
         .arg(i % 100, 2, 10, QLatin1Char('0'))
         .arg(i);
@@ -34,18 +33,15 @@ QString TrafficLine(int i)
 
 // Counts the paints the log box's visible area receives.
 class PaintCounter : public QObject {
-public:
+  public:
     int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
         return false;
     }
 };
 
-std::unique_ptr<CRurudozSLOGBox> MakeLog(bool limit)
-{
+std::unique_ptr<CRurudozSLOGBox> MakeLog(bool limit) {
     auto box = std::make_unique<CRurudozSLOGBox>();
     box->resize(900, 420);
     box->SetLogFont(QStringLiteral("Lucida Console"));
@@ -65,25 +61,19 @@ std::unique_ptr<CRurudozSLOGBox> MakeLog(bool limit)
 
 using MakeEntry = std::function<std::unique_ptr<TraceEvent>(int)>;
 
-void Print(const char *name, double value, const char *unit)
-{
-    std::printf("%s: %.3f %s\n", name, value, unit);
-}
+void Print(const char* name, double value, const char* unit) { std::printf("%s: %.3f %s\n", name, value, unit); }
 
-void AddFigures(const char *name, bool limit, const MakeEntry &make)
-{
+void AddFigures(const char* name, bool limit, const MakeEntry& make) {
     auto box = MakeLog(limit);
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < kEntries; ++i)
-        box->AddEntry(make(i));
+    for (int i = 0; i < kEntries; ++i) box->AddEntry(make(i));
     const double ms = clock.nsecsElapsed() / 1e6;
     std::printf("%s_10000_ms: %.3f ms (%d items kept)\n", name, ms, box->GetCount());
     std::printf("%s_per_entry_us: %.3f us\n", name, ms * 1000 / kEntries);
 }
 
-void RelayedFigures(const MakeEntry &make)
-{
+void RelayedFigures(const MakeEntry& make) {
     auto box = MakeLog(true);
     PaintCounter counter;
     box->viewport()->installEventFilter(&counter);
@@ -103,11 +93,9 @@ void RelayedFigures(const MakeEntry &make)
     std::printf("relayed_10000_paints: %d\n", counter.paints);
 }
 
-void RepaintFigures(const char *name, bool limit)
-{
+void RepaintFigures(const char* name, bool limit) {
     auto box = MakeLog(limit);
-    for (int i = 0; i < kEntries; ++i)
-        box->AddEntry(std::make_unique<TraceComment>(TrafficLine(i)));
+    for (int i = 0; i < kEntries; ++i) box->AddEntry(std::make_unique<TraceComment>(TrafficLine(i)));
     QTest::qWait(150);
     std::vector<double> samples;
     for (int i = 0; i < 200; ++i) {
@@ -123,10 +111,8 @@ void RepaintFigures(const char *name, bool limit)
 }
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const MakeEntry oneLine = [](int i) { return std::make_unique<TraceComment>(TrafficLine(i)); };
     const MakeEntry threeLines = [](int i) {

@@ -16,7 +16,7 @@
 namespace rako::bench {
 
 class MessageRing {
-public:
+  public:
     // Messages of at most this size only.
     static constexpr uint32_t kSlotSize = 256;
 
@@ -33,7 +33,7 @@ public:
     // Ends every wait, now and later.
     void close();
 
-private:
+  private:
     bool full(uint64_t written) const { return written - read_.load(std::memory_order_acquire) >= slots_; }
     // Wakes a sleeping putter, after this side's last store.
     void wake_putter();

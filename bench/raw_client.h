@@ -14,7 +14,7 @@ namespace rako::bench {
 inline constexpr size_t kReceiveChunk = 64 * 1024;
 
 class RawClient {
-public:
+  public:
     explicit RawClient(int port);
     ~RawClient();
     RawClient(const RawClient&) = delete;
@@ -32,7 +32,7 @@ public:
     // Ends the stream in both directions; a blocked receive returns.
     void shutdown();
 
-private:
+  private:
     void receive(unsigned char* into, size_t len, bool keep);
 
     platform::Socket socket_;

@@ -6,9 +6,12 @@ namespace rako::bench {
 
 bool Goal::met(double value) const {
     switch (kind) {
-        case Below: return value < bound;
-        case AtMost: return value <= bound;
-        case AtLeast: return value >= bound;
+        case Below:
+            return value < bound;
+        case AtMost:
+            return value <= bound;
+        case AtLeast:
+            return value >= bound;
     }
     return false;
 }

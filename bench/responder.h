@@ -24,7 +24,7 @@ inline constexpr uint32_t kBuildLineMessage = DRWIRE_HEADER_SIZE + 8 + kBuildLin
 inline constexpr uint32_t kMemReadRecord = DRWIRE_MAX_DATA - DRWIRE_PREFIX_SIZE;
 
 class Responder {
-public:
+  public:
     Responder();
     ~Responder();
     Responder(const Responder&) = delete;
@@ -37,7 +37,7 @@ public:
     // Bytes a PRJ_BUILD brings back: response, lines, completion.
     size_t build_stream_bytes() const;
 
-private:
+  private:
     struct Answer {
         uint32_t code;
         std::vector<unsigned char> bytes;

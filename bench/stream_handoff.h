@@ -20,7 +20,7 @@
 namespace rako::bench {
 
 class StreamHandoff {
-public:
+  public:
     explicit StreamHandoff(int port);
     ~StreamHandoff();
     StreamHandoff(const StreamHandoff&) = delete;
@@ -31,7 +31,7 @@ public:
     // Throws when the stream fails.
     void exchange_and_take(const void* request, size_t request_len, uint64_t messages, bool relay);
 
-private:
+  private:
     void read_loop();
     void follow_loop();
 

@@ -48,7 +48,7 @@ constexpr qint64 kGoalStallMs = 50;
 
 // The Project page with the time of each build line it is shown.
 class TimedProjectPage : public CProjectDlg {
-public:
+  public:
     using CProjectDlg::CProjectDlg;
     void ShowBuildLine(const QString& line) override {
         CProjectDlg::ShowBuildLine(line);
@@ -155,7 +155,9 @@ Figures run(int warnings) {
     heartbeat.stop();
     page->clock = nullptr;
 
-    const auto print = [warnings](const char* name, long long value) { std::printf("lines_%d_%s: %lld\n", warnings, name, value); };
+    const auto print = [warnings](const char* name, long long value) {
+        std::printf("lines_%d_%s: %lld\n", warnings, name, value);
+    };
     print("build_lines", page->lines);
     print("output_lines", box->document()->blockCount());
     print("first_line_ms", page->firstLine);
@@ -174,14 +176,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SetMessageBoxHandler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     RegisterTabPages();
-    RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) { return new TimedProjectPage(parent, context); };
+    RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) {
+        return new TimedProjectPage(parent, context);
+    };
     for (int warnings : kRuns) {
         const Figures figures = run(warnings);
         if (warnings != kGoalLines) continue;
         const bool met = figures.whole <= kGoalFollowMs && figures.longestStall <= kGoalStallMs;
-        std::printf("goal_%d_lines: followed in %lld ms (goal <= %lld), longest stall %lld ms (goal <= %lld): %s\n", warnings,
-                    static_cast<long long>(figures.whole), static_cast<long long>(kGoalFollowMs),
-                    static_cast<long long>(figures.longestStall), static_cast<long long>(kGoalStallMs), met ? "met" : "missed");
+        std::printf("goal_%d_lines: followed in %lld ms (goal <= %lld), longest stall %lld ms (goal <= %lld): %s\n",
+                    warnings, static_cast<long long>(figures.whole), static_cast<long long>(kGoalFollowMs),
+                    static_cast<long long>(figures.longestStall), static_cast<long long>(kGoalStallMs),
+                    met ? "met" : "missed");
     }
     return 0;
 }

@@ -56,8 +56,7 @@ void thread_figures(Responder& responder) {
     for (auto& c : connections) each.push_back(c->handle());
 
     auto f = alternate(kRounds, {[&] { return commands_per_second({each[0]}); },
-                                 [&] { return commands_per_second(one); },
-                                 [&] { return commands_per_second(each); }});
+                                 [&] { return commands_per_second(one); }, [&] { return commands_per_second(each); }});
     report("threads_single_per_s", f[0], 0);
     report("threads_8_on_one_connection_per_s", f[1], 0);
     report("threads_8_on_one_connection_ratio", f[1] / f[0], 2);

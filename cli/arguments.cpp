@@ -77,7 +77,8 @@ std::string resolve_project(const std::string& operand) {
         return found.front().string();
     }
     if (!fs::is_regular_file(p, ec)) throw UsageError("there is no project file '" + operand + "'");
-    if (!ends_with_dr2(p.string())) throw UsageError("'" + operand + "' is not a PROJECT (a .dr2 file or a folder holding one)");
+    if (!ends_with_dr2(p.string()))
+        throw UsageError("'" + operand + "' is not a PROJECT (a .dr2 file or a folder holding one)");
     return p.string();
 }
 
@@ -150,8 +151,7 @@ bool is_option(const std::string& w) {
 }
 
 // The words after the command's name.
-void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i, GlobalOptions* global,
-                bool* help) {
+void parse_rest(Invocation& inv, const std::vector<std::string>& words, size_t i, GlobalOptions* global, bool* help) {
     const CommandDef& command = *inv.command;
     const std::string cmd = command.name;
     bool operands_only = false;
@@ -224,8 +224,8 @@ void finish(Invocation& inv) {
 
 const std::vector<GlobalOptionName>& global_option_names() {
     static const std::vector<GlobalOptionName> names = {
-        {"--ide", true},   {"--port", true},  {"--mode", true},    {"--log", true},   {"--launch-timeout", true},
-        {"--trace", false}, {"--raw", false},  {"--json", false},   {"-q", false},     {"--quiet", false},
+        {"--ide", true},    {"--port", true},    {"--mode", true},  {"--log", true}, {"--launch-timeout", true},
+        {"--trace", false}, {"--raw", false},    {"--json", false}, {"-q", false},   {"--quiet", false},
         {"-v", false},      {"--verbose", false}};
     return names;
 }

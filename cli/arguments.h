@@ -18,8 +18,8 @@ struct GlobalOptions {
     bool trace = false;
     bool raw = false;
     bool json = false;
-    bool quiet = false;    // failures only (people's output; JSON is unchanged)
-    bool verbose = false;  // also what rako does, without the traffic
+    bool quiet = false;                    // failures only (people's output; JSON is unchanged)
+    bool verbose = false;                  // also what rako does, without the traffic
     std::optional<double> launch_timeout;  // seconds for a launched IDE to come up
 };
 

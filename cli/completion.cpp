@@ -13,13 +13,16 @@ std::string bash_completion() {
         for (const OptionDef& o : c->options) options += std::string(options.empty() ? "" : " ") + o.name;
         cases += std::string("        ") + c->name + ") options=\"" + options + "\" ;;\n";
     }
-    for (const GlobalOptionName& g : global_option_names())
-        globals += std::string(globals.empty() ? "" : " ") + g.name;
+    for (const GlobalOptionName& g : global_option_names()) globals += std::string(globals.empty() ? "" : " ") + g.name;
     return "# bash completion for rako, written by `rako completion bash`.\n"
            "_rako() {\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-           "    local commands=\"" + commands + "\"\n"
-           "    local globals=\"" + globals + " --help --version\"\n"
+           "    local commands=\"" +
+           commands +
+           "\"\n"
+           "    local globals=\"" +
+           globals +
+           " --help --version\"\n"
            "    case $prev in\n"
            "        --ide|--log) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
            "        --mode) COMPREPLY=($(compgen -W \"normal labview\" -- \"$cur\")); return ;;\n"

@@ -46,7 +46,8 @@ void check_mem(const Invocation& inv) {
     unsigned long long n = 0;
     if (writes_memory(inv)) {
         if (inv.operands.size() < 3) throw UsageError("mem write: expected ADDR BYTE...");
-        if (inv.operands.size() - 2 > kMaxDump) throw UsageError("mem write: at most " + std::to_string(kMaxDump) + " bytes");
+        if (inv.operands.size() - 2 > kMaxDump)
+            throw UsageError("mem write: at most " + std::to_string(kMaxDump) + " bytes");
         for (size_t i = 2; i < inv.operands.size(); ++i)
             if (!parse_unsigned(inv.operands[i], n) || n > 0xFF)
                 throw UsageError("mem write: a BYTE is a number from 0 to 255 (0xFF), not '" + inv.operands[i] + "'");
@@ -87,7 +88,8 @@ void write_memory(Session& s, const Invocation& inv) {
         m->nAddr = address + done;
         m->nBytes = n;
         std::memcpy(buf.data() + 24, bytes.data() + done, n);
-        s.check(RAKO_DBG_MEM_WRITE(s.handle(), m, uint32_t(24 + n)), "writing memory at " + hex_address(address + done));
+        s.check(RAKO_DBG_MEM_WRITE(s.handle(), m, uint32_t(24 + n)),
+                "writing memory at " + hex_address(address + done));
         fail_on_access_error(s, *m, "written");
         done += n;
     }
@@ -147,7 +149,9 @@ void show_register(Session& s, const std::string& name, const TVAL& v, bool core
         shown.json = shown.text;
     }
     s.out().result("register", name + " = " + shown.text,
-                   {{"name", name}, {"value", shown.json}, {"value_type", value_type_name(v.vType)},
+                   {{"name", name},
+                    {"value", shown.json},
+                    {"value_type", value_type_name(v.vType)},
                     {"kind", std::string(core ? "core" : "virtual")}});
 }
 
@@ -254,17 +258,56 @@ void run_stack(Session& s, const Invocation& inv) {
 
 const std::vector<CommandDef>& data_commands() {
     static const std::vector<CommandDef> table = {
-        {"read", "[PROJECT] EXPR...", "print the value of each expression (variables, registers, C operators)",
-         ProjectOperand::Optional, 1, -1, {}, true, nullptr, run_read},
-        {"mem", "[PROJECT] ADDR LEN | write ADDR BYTE...",
+        {"read",
+         "[PROJECT] EXPR...",
+         "print the value of each expression (variables, registers, C operators)",
+         ProjectOperand::Optional,
+         1,
+         -1,
+         {},
+         true,
+         nullptr,
+         run_read},
+        {"mem",
+         "[PROJECT] ADDR LEN | write ADDR BYTE...",
          "hex dump of LEN bytes of target memory from ADDR (a number or an expression), or write the BYTEs there",
-         ProjectOperand::Optional, 2, -1, {}, true, check_mem, run_mem},
-        {"reg", "[PROJECT] set NAME VALUE", "write a virtual register, VALUE in its type (12000000, 0x10, 1.65)",
-         ProjectOperand::Optional, 3, 3, {}, true, check_reg, run_reg},
-        {"regs", "[PROJECT]", "print the core and the virtual registers", ProjectOperand::Optional, 0, 0, {}, true,
-         nullptr, run_regs},
-        {"stack", "[PROJECT]", "print the call stack, innermost frame first", ProjectOperand::Optional, 0, 0, {}, true,
-         nullptr, run_stack},
+         ProjectOperand::Optional,
+         2,
+         -1,
+         {},
+         true,
+         check_mem,
+         run_mem},
+        {"reg",
+         "[PROJECT] set NAME VALUE",
+         "write a virtual register, VALUE in its type (12000000, 0x10, 1.65)",
+         ProjectOperand::Optional,
+         3,
+         3,
+         {},
+         true,
+         check_reg,
+         run_reg},
+        {"regs",
+         "[PROJECT]",
+         "print the core and the virtual registers",
+         ProjectOperand::Optional,
+         0,
+         0,
+         {},
+         true,
+         nullptr,
+         run_regs},
+        {"stack",
+         "[PROJECT]",
+         "print the call stack, innermost frame first",
+         ProjectOperand::Optional,
+         0,
+         0,
+         {},
+         true,
+         nullptr,
+         run_stack},
     };
     return table;
 }

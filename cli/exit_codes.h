@@ -6,13 +6,13 @@ namespace rako::cli {
 
 enum class Exit : int {
     Ok = 0,
-    Failed = 1,        // the IDE reported a failure, or a step did not reach its goal
-    Usage = 2,         // bad command line or script
-    NoIde = 3,         // the IDE could not be launched or reached
-    Lost = 4,          // the connection to the IDE was lost
-    Interrupted = 130, // Ctrl+C (128 + SIGINT, as shells report it)
-    BrokenPipe = 141,  // standard output closed by its reader, as by `| head` (128 + SIGPIPE)
-    Terminated = 143   // SIGTERM, as CI runners send to cancel a job (128 + SIGTERM)
+    Failed = 1,         // the IDE reported a failure, or a step did not reach its goal
+    Usage = 2,          // bad command line or script
+    NoIde = 3,          // the IDE could not be launched or reached
+    Lost = 4,           // the connection to the IDE was lost
+    Interrupted = 130,  // Ctrl+C (128 + SIGINT, as shells report it)
+    BrokenPipe = 141,   // standard output closed by its reader, as by `| head` (128 + SIGPIPE)
+    Terminated = 143    // SIGTERM, as CI runners send to cancel a job (128 + SIGTERM)
 };
 
 // The ends that come from outside: each ends the session cleanly.

@@ -40,7 +40,8 @@ void run_help(Session&, const Invocation& inv) {
 }
 
 void check_completion(const Invocation& inv) {
-    if (inv.operands.front() != "bash") throw UsageError("completion: only bash is known, not '" + inv.operands.front() + "'");
+    if (inv.operands.front() != "bash")
+        throw UsageError("completion: only bash is known, not '" + inv.operands.front() + "'");
 }
 
 void run_completion(Session&, const Invocation&) { std::fputs(bash_completion().c_str(), stdout); }
@@ -54,19 +55,48 @@ void check_help(const Invocation& inv) {
 
 const std::vector<CommandDef>& general_commands() {
     static const std::vector<CommandDef> table = {
-        {"version", "", "print the versions of rako, the library and its protocol", ProjectOperand::None, 0, 0,
-         {{"--remote", OptionKind::Flag, nullptr, "also ask the IDE for its DRWIRE version"}}, false, nullptr,
-         run_version, version_connects},
-        {"help", "[COMMAND]", "print the help of rako or of one command", ProjectOperand::None, 0, 1, {}, false,
-         check_help, run_help},
-        {"completion", "bash", "print rako's bash completion (installed into share/bash-completion/completions)",
-         ProjectOperand::None, 1, 1, {}, false, check_completion, run_completion},
+        {"version",
+         "",
+         "print the versions of rako, the library and its protocol",
+         ProjectOperand::None,
+         0,
+         0,
+         {{"--remote", OptionKind::Flag, nullptr, "also ask the IDE for its DRWIRE version"}},
+         false,
+         nullptr,
+         run_version,
+         version_connects},
+        {"help",
+         "[COMMAND]",
+         "print the help of rako or of one command",
+         ProjectOperand::None,
+         0,
+         1,
+         {},
+         false,
+         check_help,
+         run_help},
+        {"completion",
+         "bash",
+         "print rako's bash completion (installed into share/bash-completion/completions)",
+         ProjectOperand::None,
+         1,
+         1,
+         {},
+         false,
+         check_completion,
+         run_completion},
         // Run by main, which reads the steps: its run is never called.
-        {"script", "[FILE|-]",
+        {"script",
+         "[FILE|-]",
          "run the steps of FILE (or standard input), one command per line, in one session; stops at the first "
          "failure",
-         ProjectOperand::None, 0, 1,
-         {{"--keep-going", OptionKind::Flag, nullptr, "run the later steps after a failed one"}}, true, nullptr,
+         ProjectOperand::None,
+         0,
+         1,
+         {{"--keep-going", OptionKind::Flag, nullptr, "run the later steps after a failed one"}},
+         true,
+         nullptr,
          nullptr},
     };
     return table;

@@ -73,8 +73,9 @@ std::string general_help() {
 }
 
 std::string command_help(const CommandDef& command) {
-    std::string h = std::string("Usage: rako [OPTIONS] ") + command.name + (*command.operands ? " " : "") + command.operands +
-                    (command.options.empty() ? "" : " [COMMAND OPTIONS]") + "\n\n" + command.summary + "\n";
+    std::string h = std::string("Usage: rako [OPTIONS] ") + command.name + (*command.operands ? " " : "") +
+                    command.operands + (command.options.empty() ? "" : " [COMMAND OPTIONS]") + "\n\n" +
+                    command.summary + "\n";
     if (!command.options.empty()) {
         h += "\nCommand options:\n";
         for (const OptionDef& o : command.options) h += option_line(o);

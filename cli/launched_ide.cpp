@@ -1,14 +1,14 @@
 #include "launched_ide.h"
 
 #ifndef _WIN32
-#include <signal.h>
-#include <unistd.h>
+#  include <signal.h>
+#  include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <system_error>
+#  include <filesystem>
+#  include <fstream>
+#  include <sstream>
+#  include <string>
+#  include <system_error>
 #endif
 
 namespace rako::cli {

@@ -21,7 +21,9 @@ void check_log_file(const std::string& path) {
     if (path.empty()) return;
     errno = 0;
     std::ofstream log(path, std::ios::app);
-    if (!log) throw UsageError("--log: cannot write to '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    if (!log)
+        throw UsageError("--log: cannot write to '" + path + "'" +
+                         (errno ? std::string(": ") + std::strerror(errno) : ""));
 }
 
 // The steps a command line asks for: one command, or a script's lines.

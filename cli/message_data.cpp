@@ -9,8 +9,7 @@ namespace {
 constexpr size_t kAgentSequenceAt = 0, kAgentLengthAt = 4, kAgentTextAt = 8;
 }  // namespace
 
-MessageData::MessageData(const DRWIRE_MSG& m)
-    : bytes_(m.aData), size_(std::min<size_t>(m.nDataLen, DRWIRE_MAX_DATA)) {}
+MessageData::MessageData(const DRWIRE_MSG& m) : bytes_(m.aData), size_(std::min<size_t>(m.nDataLen, DRWIRE_MAX_DATA)) {}
 
 uint32_t MessageData::word(size_t offset) const {
     uint32_t v = 0;

@@ -11,7 +11,7 @@
 namespace rako::cli {
 
 class MessageData {
-public:
+  public:
     MessageData(const unsigned char* bytes, size_t size) : bytes_(bytes), size_(size) {}
     // A whole message: its data length, at most what a message can hold.
     explicit MessageData(const DRWIRE_MSG& m);
@@ -22,7 +22,7 @@ public:
     // At most max bytes from offset, up to a zero byte, never beyond the data.
     std::string text(size_t offset, size_t max) const;
 
-private:
+  private:
     const unsigned char* bytes_;
     size_t size_;
 };

@@ -16,15 +16,16 @@ struct StopReasonBit {
     const char* name;
     const char* cause;
 };
-constexpr StopReasonBit kStopReasonBits[] = {
-    {"EXEC", "breakpoint"},          {"READ", "watchpoint"},         {"HIT_WRITE", "watchpoint"},
-    {"HIT_COND", "condition"},       {"HIT_ESC", "halted"},          {"HIT_VIOLA", "access violation"},
-    {"TIME_OVER", "time limit"},     {"UNDEFINS", "undefined instruction"}, {"PABT", "prefetch abort"},
-    {"DABT", "data abort"},          {"NONALIGN", "unaligned access"}};
+constexpr StopReasonBit kStopReasonBits[] = {{"EXEC", "breakpoint"},          {"READ", "watchpoint"},
+                                             {"HIT_WRITE", "watchpoint"},     {"HIT_COND", "condition"},
+                                             {"HIT_ESC", "halted"},           {"HIT_VIOLA", "access violation"},
+                                             {"TIME_OVER", "time limit"},     {"UNDEFINS", "undefined instruction"},
+                                             {"PABT", "prefetch abort"},      {"DABT", "data abort"},
+                                             {"NONALIGN", "unaligned access"}};
 
-constexpr const char* kValueTypes[] = {"void",   "bit",    "char",   "uchar", "int",   "uint",   "short",
-                                       "ushort", "long",   "ulong",  "float", "double", "ptr",    "union",
-                                       "struct", "func",   "string", "enum",  "field", "int64",  "uint64"};
+constexpr const char* kValueTypes[] = {"void",   "bit",  "char",   "uchar", "int",    "uint",  "short",
+                                       "ushort", "long", "ulong",  "float", "double", "ptr",   "union",
+                                       "struct", "func", "string", "enum",  "field",  "int64", "uint64"};
 
 // The library names a value it does not know with a name ending in "???";
 // a person reading the message is better served by the number.
@@ -41,8 +42,8 @@ std::string hex(uint32_t v) {
 std::string library_status_name(int32_t status) {
     switch (status) {
 #define RAKO_STATUS_CASE(name, value, text) \
-    case value:                             \
-        return "RAKO_STATUS_" #name;
+  case value:                               \
+    return "RAKO_STATUS_" #name;
         RAKO_STATUS_MAP(RAKO_STATUS_CASE)
 #undef RAKO_STATUS_CASE
     }

@@ -9,13 +9,13 @@
 #include "names.h"
 
 #ifdef _WIN32
-#include <io.h>
-#define RAKO_ISATTY _isatty
-#define RAKO_FILENO _fileno
+#  include <io.h>
+#  define RAKO_ISATTY _isatty
+#  define RAKO_FILENO _fileno
 #else
-#include <unistd.h>
-#define RAKO_ISATTY isatty
-#define RAKO_FILENO fileno
+#  include <unistd.h>
+#  define RAKO_ISATTY isatty
+#  define RAKO_FILENO fileno
 #endif
 
 namespace rako::cli {
@@ -107,8 +107,7 @@ void Output::message_box(const std::string& text, const std::string& status) {
         std::lock_guard<std::mutex> g(lock_);
         clear_progress_locked();
         print_stderr_locked("rako: the IDE shows a message (" + status + "): " + text);
-        if (json_)
-            closed = print_stdout_locked(json_line("message-box", {{"remote_status", status}, {"text", text}}));
+        if (json_) closed = print_stdout_locked(json_line("message-box", {{"remote_status", status}, {"text", text}}));
     }
     closed_if(closed);
 }

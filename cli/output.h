@@ -13,7 +13,7 @@
 namespace rako::cli {
 
 class Output {
-public:
+  public:
     Output();
     void set_json(bool json) { json_ = json; }
     bool json() const { return json_; }
@@ -53,7 +53,7 @@ public:
     // written there.
     void on_closed_output(std::function<void()> hook) { closed_hook_ = std::move(hook); }
 
-private:
+  private:
     // Writes one JSON line, or the line as it is, to standard output;
     // true when standard output has just turned out to be closed.
     bool print_stdout_locked(const std::string& line);

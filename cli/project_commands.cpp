@@ -9,12 +9,15 @@ namespace {
 void run_load(Session& s, const Invocation& inv) { load_project(s, inv.project); }
 
 void check_build(const Invocation& inv) {
-    if (inv.flag("--rebuild") && inv.flag("--clean")) throw UsageError("build: --rebuild and --clean exclude each other");
+    if (inv.flag("--rebuild") && inv.flag("--clean"))
+        throw UsageError("build: --rebuild and --clean exclude each other");
 }
 
 void run_build(Session& s, const Invocation& inv) {
     if (!inv.project.empty() && s.project != inv.project) load_project(s, inv.project);
-    BuildKind kind = inv.flag("--clean") ? BuildKind::Clean : inv.flag("--rebuild") ? BuildKind::Rebuild : BuildKind::Build;
+    BuildKind kind = inv.flag("--clean")     ? BuildKind::Clean
+                     : inv.flag("--rebuild") ? BuildKind::Rebuild
+                                             : BuildKind::Build;
     build(s, kind, inv.text("--target"));
 }
 
@@ -33,20 +36,39 @@ void run_flash(Session& s, const Invocation& inv) {
 
 const std::vector<CommandDef>& project_commands() {
     static const std::vector<CommandDef> table = {
-        {"load", "PROJECT", "load a project into the IDE (checks the .dr2 file)", ProjectOperand::Required, 0, 0,
-         {}, true, nullptr, run_load},
-        {"build", "[PROJECT]",
+        {"load",
+         "PROJECT",
+         "load a project into the IDE (checks the .dr2 file)",
+         ProjectOperand::Required,
+         0,
+         0,
+         {},
+         true,
+         nullptr,
+         run_load},
+        {"build",
+         "[PROJECT]",
          "build what changed, streaming the output; fails on errors and prints the error and warning counts",
-         ProjectOperand::Optional, 0, 0,
+         ProjectOperand::Optional,
+         0,
+         0,
          {{"--rebuild", OptionKind::Flag, nullptr, "build everything"},
           {"--clean", OptionKind::Flag, nullptr, "remove the objects and the image instead"},
           {"--target", OptionKind::Text, "NAME",
            "fail unless the IDE builds this target (the project's first, which DRWIRE cannot change)"}},
-         true, check_build, run_build},
-        {"flash", "[PROJECT]", "build what changed, then download the image to the target's flash",
-         ProjectOperand::Optional, 0, 0,
-         {{"--no-build", OptionKind::Flag, nullptr, "download the image the IDE has, without building"}}, true,
-         nullptr, run_flash},
+         true,
+         check_build,
+         run_build},
+        {"flash",
+         "[PROJECT]",
+         "build what changed, then download the image to the target's flash",
+         ProjectOperand::Optional,
+         0,
+         0,
+         {{"--no-build", OptionKind::Flag, nullptr, "download the image the IDE has, without building"}},
+         true,
+         nullptr,
+         run_flash},
     };
     return table;
 }

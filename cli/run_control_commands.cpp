@@ -69,8 +69,8 @@ std::optional<BPREASON> move_and_wait(Session& s, const std::function<int32_t()>
 // Stops a running target; its stop report, or none when it was stopped.
 std::optional<BPREASON> halt_target(Session& s) {
     if (!target_running(s)) return std::nullopt;
-    auto stop = move_and_wait(s, [&] { return RAKO_DBG_STOP_EXECUTION(s.handle()); }, "halting the target",
-                              kHaltWaitMs);
+    auto stop = move_and_wait(
+        s, [&] { return RAKO_DBG_STOP_EXECUTION(s.handle()); }, "halting the target", kHaltWaitMs);
     if (!stop) s.fail("the target did not report its stop after the halt");
     return stop;
 }
@@ -121,7 +121,8 @@ std::optional<BPREASON> wait_running(Session& s, int timeout_ms, TargetOutput* o
     if (!output) return s.wait_for_stop(timeout_ms);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         auto stop = s.wait_for_stop(int(std::clamp<long long>(left.count(), 0, kOutputPollMs)));
         if (stop || left.count() <= kOutputPollMs) return stop;
         output->poll();
@@ -178,7 +179,8 @@ void run_step(Session& s, const Invocation& inv) {
     const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
     for (long n = inv.count("--count", 1); n > 0; --n) {
         if (target_running(s)) s.fail("the target is running: halt it first");
-        auto stop = move_and_wait(s, [&] { return step(s.handle()); }, "stepping", milliseconds(timeout));
+        auto stop = move_and_wait(
+            s, [&] { return step(s.handle()); }, "stepping", milliseconds(timeout));
         if (!stop) {
             if (auto halted = halt_target(s)) report_stop(s, *halted);
             s.fail("the step did not end within " + seconds_text(timeout));
@@ -199,28 +201,63 @@ const OptionDef kTimeout{"--timeout", OptionKind::Seconds, "S", "how long to wai
 
 const std::vector<CommandDef>& run_control_commands() {
     static const std::vector<CommandDef> table = {
-        {"debug", "[PROJECT]", "enter the debugger: the IDE loads the image into the target", ProjectOperand::Optional,
-         0, 0, {}, true, nullptr, run_debug},
-        {"run", "[PROJECT]",
-         "run the target until it stops: at a breakpoint, or halted when the time is up", ProjectOperand::Optional, 0,
+        {"debug",
+         "[PROJECT]",
+         "enter the debugger: the IDE loads the image into the target",
+         ProjectOperand::Optional,
+         0,
+         0,
+         {},
+         true,
+         nullptr,
+         run_debug},
+        {"run",
+         "[PROJECT]",
+         "run the target until it stops: at a breakpoint, or halted when the time is up",
+         ProjectOperand::Optional,
+         0,
          0,
          {{"--break", OptionKind::Text, "FILE:LINE|SYMBOL", "stop there; fails unless reached in time (repeatable)"},
           kTimeout,
           {"--no-output", OptionKind::Flag, nullptr,
            "do not show what the target writes to its serial channels, nor its agent's messages"}},
-         true, nullptr, run_run},
-        {"halt", "[PROJECT]", "stop the running target and print where", ProjectOperand::Optional, 0, 0, {}, true,
-         nullptr, run_halt},
-        {"step", "[PROJECT]", "run one source line, into calls, and print where the target stopped",
-         ProjectOperand::Optional, 0, 0,
+         true,
+         nullptr,
+         run_run},
+        {"halt",
+         "[PROJECT]",
+         "stop the running target and print where",
+         ProjectOperand::Optional,
+         0,
+         0,
+         {},
+         true,
+         nullptr,
+         run_halt},
+        {"step",
+         "[PROJECT]",
+         "run one source line, into calls, and print where the target stopped",
+         ProjectOperand::Optional,
+         0,
+         0,
          {{"--over", OptionKind::Flag, nullptr, "step over calls"},
           {"--out", OptionKind::Flag, nullptr, "run until the current function has returned"},
           {"--instruction", OptionKind::Flag, nullptr, "one machine instruction"},
           {"--count", OptionKind::Count, "N", "steps to take (default 1)"},
           kTimeout},
-         true, check_step, run_step},
-        {"reset", "[PROJECT]", "reset the target to its entry point", ProjectOperand::Optional, 0, 0, {}, true,
-         nullptr, run_reset},
+         true,
+         check_step,
+         run_step},
+        {"reset",
+         "[PROJECT]",
+         "reset the target to its entry point",
+         ProjectOperand::Optional,
+         0,
+         0,
+         {},
+         true,
+         nullptr,
+         run_reset},
     };
     return table;
 }

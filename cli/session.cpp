@@ -59,9 +59,11 @@ void Session::open(const ConnectOptions& o) {
             throw_if_interrupted();
         }
         std::thread watchdog;
-        if (launch && o.launch_timeout_ms > 0) watchdog = std::thread([this, &o] { watch_launch(o.launch_timeout_ms); });
+        if (launch && o.launch_timeout_ms > 0)
+            watchdog = std::thread([this, &o] { watch_launch(o.launch_timeout_ms); });
         r = RAKO_OpenConnection("rako", &h, &port, launch ? o.ide.c_str() : nullptr, o.mode, &Session::notify, 0,
-                                o.log_file.empty() ? nullptr : o.log_file.c_str(), 0, o.trace ? &Session::log : nullptr);
+                                o.log_file.empty() ? nullptr : o.log_file.c_str(), 0,
+                                o.trace ? &Session::log : nullptr);
         {
             std::lock_guard<std::mutex> g(lock_);
             opening_ = false;
@@ -144,7 +146,8 @@ void Session::fail(const std::string& message, std::optional<ErrorRecord> record
 }
 
 void Session::throw_if_interrupted() {
-    if (interrupted()) throw Failure(interruption(), std::string("interrupted by ") + interruption_cause(interruption()));
+    if (interrupted())
+        throw Failure(interruption(), std::string("interrupted by ") + interruption_cause(interruption()));
 }
 
 void Session::forget_stops() {
@@ -221,18 +224,24 @@ void RAKO_CALL Session::log(const char* text, int32_t length) {
 
 void Session::on_notification(int32_t type, const DRWIRE_MSG* msg) {
     switch (type) {
-    case RAKO_CB_DISCONNECTED: {
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            lost_ = true;
+        case RAKO_CB_DISCONNECTED: {
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                lost_ = true;
+            }
+            changed_.notify_all();
+            return;
         }
-        changed_.notify_all();
-        return;
-    }
-    case RAKO_CB_BUILD_OUTPUT: take_build_line(MessageData(*msg)); return;
-    case RAKO_CB_PBAR: take_progress(MessageData(*msg)); return;
-    case RAKO_CB_ASYNC_MSG: break;
-    default: return;
+        case RAKO_CB_BUILD_OUTPUT:
+            take_build_line(MessageData(*msg));
+            return;
+        case RAKO_CB_PBAR:
+            take_progress(MessageData(*msg));
+            return;
+        case RAKO_CB_ASYNC_MSG:
+            break;
+        default:
+            return;
     }
     const MessageData data(*msg);
     if (msg->nCode == VNT_MESSAGE) {
@@ -282,8 +291,7 @@ void Session::take_progress(const MessageData& data) {
 
 void Session::take_agent_message(const MessageData& data) {
     std::lock_guard<std::mutex> g(lock_);
-    if (collecting_agent_messages_)
-        agent_messages_.push_back({agent_message_sequence(data), agent_message_text(data)});
+    if (collecting_agent_messages_) agent_messages_.push_back({agent_message_sequence(data), agent_message_text(data)});
 }
 
 void Session::collect_agent_messages(bool on) {

@@ -37,7 +37,7 @@ struct ConnectOptions {
 };
 
 class Session {
-public:
+  public:
     explicit Session(Output& out);
     ~Session();
     Session(const Session&) = delete;
@@ -93,7 +93,7 @@ public:
     void throw_if_interrupted();
     bool lost() const { return lost_.load(); }
 
-private:
+  private:
     static void RAKO_CALL notify(uint32_t user, int32_t type, void* data);
     static void RAKO_CALL log(const char* text, int32_t length);
     void on_notification(int32_t type, const DRWIRE_MSG* msg);

@@ -75,8 +75,8 @@ void build(Session& s, BuildKind kind, const std::optional<std::string>& target)
                 if (*t != *target) s.cancel_build();
             }
         }
-        out.status("building: " + plural(counts.lines, "line") + ", " + plural(counts.error_count(), "error") +
-                   ", " + plural(counts.warning_count(), "warning"));
+        out.status("building: " + plural(counts.lines, "line") + ", " + plural(counts.error_count(), "error") + ", " +
+                   plural(counts.warning_count(), "warning"));
     };
     const char* verb = kind == BuildKind::Clean ? "cleaning" : kind == BuildKind::Rebuild ? "rebuilding" : "building";
     s.set_building(true);
@@ -97,20 +97,23 @@ void build(Session& s, BuildKind kind, const std::optional<std::string>& target)
             s.fail("the IDE builds target '" + built_target + "', not '" + *target +
                    "': the active target is the project's first, and DRWIRE cannot choose another");
         if (s.interrupted())
-            throw Failure(s.interruption(), std::string("the build was cancelled by ") +
-                                                interruption_cause(s.interruption()));
+            throw Failure(s.interruption(),
+                          std::string("the build was cancelled by ") + interruption_cause(s.interruption()));
         s.fail("the build was cancelled", rec);
     }
     if (rec.status == DR_STATUS_BUILD_FAILED) s.fail("the build failed: " + counts_text, rec);
     if (rec.status != DR_STATUS_SUCCESS && rec.status != DR_STATUS_BUILD_OK_WARNING)
         s.fail("the build ended without a known outcome", rec);
     s.built = kind != BuildKind::Clean;
-    const char* outcome = kind == BuildKind::Clean            ? "cleaned"
+    const char* outcome = kind == BuildKind::Clean                   ? "cleaned"
                           : rec.status == DR_STATUS_BUILD_OK_WARNING ? "warnings"
-                                                                      : "ok";
+                                                                     : "ok";
     Fields f{{"outcome", std::string(outcome)}, {"errors", int64_t(errors)}, {"warnings", int64_t(warnings)}};
     if (!built_target.empty()) f.emplace_back("target", built_target);
-    out.result("build", kind == BuildKind::Clean ? std::string("clean: done") : "build: " + std::string(outcome) + ", " + counts_text, f);
+    out.result(
+        "build",
+        kind == BuildKind::Clean ? std::string("clean: done") : "build: " + std::string(outcome) + ", " + counts_text,
+        f);
 }
 
 void prepare_project(Session& s, const Invocation& inv) {
@@ -145,11 +148,23 @@ int32_t with_progress(Session& s, const std::function<int32_t()>& command) {
     std::string title, step;
     s.on_progress = [&](int32_t kind, const std::string& text, int percent) {
         switch (kind) {
-        case PRJ_PBAR_INIT: title = text; step.clear(); out.progress(title, -1); break;
-        case PRJ_PBAR_TEXT: step = text; out.progress(title + ": " + step, -1); break;
-        case PRJ_PBAR_SET: out.progress(step.empty() ? title : title + ": " + step, percent); break;
-        case PRJ_PBAR_STOP: out.end_progress(); break;
-        default: break;
+            case PRJ_PBAR_INIT:
+                title = text;
+                step.clear();
+                out.progress(title, -1);
+                break;
+            case PRJ_PBAR_TEXT:
+                step = text;
+                out.progress(title + ": " + step, -1);
+                break;
+            case PRJ_PBAR_SET:
+                out.progress(step.empty() ? title : title + ": " + step, percent);
+                break;
+            case PRJ_PBAR_STOP:
+                out.end_progress();
+                break;
+            default:
+                break;
         }
     };
     int32_t r = command();

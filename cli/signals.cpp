@@ -8,10 +8,10 @@
 #include "launched_ide.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <pthread.h>
-#include <signal.h>
+#  include <pthread.h>
+#  include <signal.h>
 #endif
 
 namespace rako::cli {

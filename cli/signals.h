@@ -11,7 +11,7 @@
 namespace rako::cli {
 
 class InterruptHandler {
-public:
+  public:
     // on_interrupt runs once, on a thread of its own, for the first signal,
     // with the exit status it stands for.
     explicit InterruptHandler(std::function<void(Exit)> on_interrupt);
@@ -27,7 +27,7 @@ public:
 // (Elsewhere the library starts the IDE in a process group of its own,
 // which the terminal's Ctrl+C does not reach.)
 class ChildrenIgnoreInterrupts {
-public:
+  public:
     ChildrenIgnoreInterrupts();
     ~ChildrenIgnoreInterrupts();
     ChildrenIgnoreInterrupts(const ChildrenIgnoreInterrupts&) = delete;

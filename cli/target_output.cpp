@@ -25,11 +25,15 @@ size_t printable_at(const std::string& text, size_t at) {
     if (c > 0xC2 && c <= 0xDF) return follows(at + 1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
         // Neither overlong forms nor surrogates.
-        const bool second = c == 0xE0 ? follows(at + 1, 0xA0) : c == 0xED ? follows(at + 1, 0x80, 0x9F) : follows(at + 1);
+        const bool second = c == 0xE0   ? follows(at + 1, 0xA0)
+                            : c == 0xED ? follows(at + 1, 0x80, 0x9F)
+                                        : follows(at + 1);
         return second && follows(at + 2) ? 3 : 0;
     }
     if (c >= 0xF0 && c <= 0xF4) {
-        const bool second = c == 0xF0 ? follows(at + 1, 0x90) : c == 0xF4 ? follows(at + 1, 0x80, 0x8F) : follows(at + 1);
+        const bool second = c == 0xF0   ? follows(at + 1, 0x90)
+                            : c == 0xF4 ? follows(at + 1, 0x80, 0x8F)
+                                        : follows(at + 1);
         return second && follows(at + 2) && follows(at + 3) ? 4 : 0;
     }
     return 0;

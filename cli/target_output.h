@@ -12,7 +12,7 @@ class Session;
 struct AgentMessage;
 
 class TargetOutput {
-public:
+  public:
     // The agent's messages are kept for it from now on: made before the
     // target starts, it also shows what the agent says on the start.
     explicit TargetOutput(Session& s);
@@ -26,7 +26,7 @@ public:
     // poll, then prints what is left of an unfinished line.
     void finish();
 
-private:
+  private:
     static constexpr int kChannels = 4;
     void read_channel(int channel);
     void print(int channel, const std::string& line);

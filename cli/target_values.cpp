@@ -47,24 +47,29 @@ ShownValue show_value(const TVAL& v) {
     const int64_t i64 = v.value.i64;
     const uint64_t u64 = v.value.u64;
     switch (type) {
-    case VTT_float: {
-        // The float's own shortest digits ("1.65"), in JSON as the double
-        // they spell, not as the float widened (1.649999976158142).
-        const std::string digits = shortest(f);
-        return {digits, std::strtod(digits.c_str(), nullptr)};
-    }
-    case VTT_double:
-        return {shortest(d), d};
-    case VTT_int64:
-        return {std::to_string(i64), i64};
-    case VTT_uint64:
-        return {std::to_string(u64), u64};
-    case VTT_char: case VTT_short: case VTT_int: case VTT_long: case VTT_enum:
-        return {std::to_string(i32), int64_t(i32)};
-    case VTT_ptr: case VTT_func:
-        return {hex_address(u32), hex_address(u32)};
-    default:
-        return {std::to_string(u32), uint64_t(u32)};
+        case VTT_float: {
+            // The float's own shortest digits ("1.65"), in JSON as the double
+            // they spell, not as the float widened (1.649999976158142).
+            const std::string digits = shortest(f);
+            return {digits, std::strtod(digits.c_str(), nullptr)};
+        }
+        case VTT_double:
+            return {shortest(d), d};
+        case VTT_int64:
+            return {std::to_string(i64), i64};
+        case VTT_uint64:
+            return {std::to_string(u64), u64};
+        case VTT_char:
+        case VTT_short:
+        case VTT_int:
+        case VTT_long:
+        case VTT_enum:
+            return {std::to_string(i32), int64_t(i32)};
+        case VTT_ptr:
+        case VTT_func:
+            return {hex_address(u32), hex_address(u32)};
+        default:
+            return {std::to_string(u32), uint64_t(u32)};
     }
 }
 
@@ -73,10 +78,15 @@ uint64_t as_integer(const TVAL& v) {
     const float f = v.value.f;
     const double d = v.value.d;
     switch (v.vType) {
-    case VTT_int64: case VTT_uint64: return u64;
-    case VTT_float: return uint64_t(f);
-    case VTT_double: return uint64_t(d);
-    default: return v.value.u32;
+        case VTT_int64:
+        case VTT_uint64:
+            return u64;
+        case VTT_float:
+            return uint64_t(f);
+        case VTT_double:
+            return uint64_t(d);
+        default:
+            return v.value.u32;
     }
 }
 
@@ -119,7 +129,7 @@ SourcePlace place_at(int32_t handle, uint64_t address) {
 }
 
 const std::vector<std::string>& core_register_names() {
-    static const std::vector<std::string> names = {"R0", "R1", "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
+    static const std::vector<std::string> names = {"R0", "R1",  "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
                                                    "R9", "R10", "R11", "R12", "SP", "LR", "PC", "xPSR"};
     return names;
 }

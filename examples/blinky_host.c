@@ -12,14 +12,12 @@
 
 #include "RAKO.h"
 
-static void RAKO_CALL print_log(const char *text, int32_t length) {
-    printf("%.*s\n", (int)length, text);
-}
+static void RAKO_CALL print_log(const char* text, int32_t length) { printf("%.*s\n", (int)length, text); }
 
 static int32_t handle = -1;
 
 /* Prints the calling thread's last error and returns 0 when r failed. */
-static int check(const char *what, int32_t r) {
+static int check(const char* what, int32_t r) {
     uint32_t command = 0, status = 0;
     char detail[RAKO_ERROR_TEXT_MAX];
     if (r == RAKO_STATUS_SUCCESS) return 1;
@@ -30,7 +28,7 @@ static int check(const char *what, int32_t r) {
 }
 
 /* Evaluates an expression in the target; 0 when it cannot. */
-static int evaluate(const char *expression, uint64_t *value) {
+static int evaluate(const char* expression, uint64_t* value) {
     VSET v;
     memset(&v, 0, sizeof v);
     v.str.nLen = (int32_t)strlen(expression);
@@ -41,12 +39,13 @@ static int evaluate(const char *expression, uint64_t *value) {
 }
 
 /* Waits for the target's next stop report and returns its reason. */
-static int wait_for_stop(BPREASON *reason) {
+static int wait_for_stop(BPREASON* reason) {
     static DRWIRE_MSG msg;
     while (RAKO_ReadAsyncQ(handle, 0, &msg, 10000) == RAKO_STATUS_SUCCESS) {
         uint32_t kind;
         memcpy(&kind, msg.aData, sizeof kind);
-        if (msg.nCode == ASYNC_MSG && kind == DBG_STOP_EXECUTION && msg.nDataLen >= DRWIRE_PREFIX_SIZE + sizeof *reason) {
+        if (msg.nCode == ASYNC_MSG && kind == DBG_STOP_EXECUTION &&
+            msg.nDataLen >= DRWIRE_PREFIX_SIZE + sizeof *reason) {
             memcpy(reason, msg.aData + DRWIRE_PREFIX_SIZE, sizeof *reason);
             return 1;
         }
@@ -54,10 +53,10 @@ static int wait_for_stop(BPREASON *reason) {
     return 0;
 }
 
-static int session(const char *project) {
+static int session(const char* project) {
     /* Load and build. */
     size_t path_len = strlen(project) + 1;
-    PRJDATA *load = calloc(1, sizeof(PRJDATA) + path_len);
+    PRJDATA* load = calloc(1, sizeof(PRJDATA) + path_len);
     if (!load) return 0;
     load->nLen = (uint32_t)path_len;
     memcpy(load->szNames, project, path_len);
@@ -83,8 +82,7 @@ static int session(const char *project) {
     memcpy(bp.szText, "led_toggle", sizeof "led_toggle");
     BKRSP created;
     uint32_t created_len = (uint32_t)sizeof created;
-    if (!check("DBG_CREATE_BP", RAKO_DBG_CREATE_BP(handle, &bp, (uint32_t)sizeof bp, &created, &created_len)))
-        return 0;
+    if (!check("DBG_CREATE_BP", RAKO_DBG_CREATE_BP(handle, &bp, (uint32_t)sizeof bp, &created, &created_len))) return 0;
     if (!check("DBG_START_EXECUTION", RAKO_DBG_START_EXECUTION(handle))) return 0;
     BPREASON reason;
     if (!wait_for_stop(&reason)) {
@@ -98,7 +96,7 @@ static int session(const char *project) {
     uint64_t address = 0, blinks = 0;
     if (!evaluate("&blinks", &address) || !evaluate("blinks", &blinks)) return 0;
     unsigned char buffer[sizeof(AMEM) + 16];
-    AMEM *mem = (AMEM *)buffer;
+    AMEM* mem = (AMEM*)buffer;
     memset(buffer, 0, sizeof buffer);
     mem->nAddr = address;
     mem->nBytes = 4;
@@ -110,7 +108,7 @@ static int session(const char *project) {
     return mem->nErr == 0 && in_memory == blinks;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: %s <ide-program> <project.dr2>\n", argv[0]);
         return 2;

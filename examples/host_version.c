@@ -13,7 +13,7 @@ int main(void) {
         return 1;
     }
     RAKO_Version(&lib, &protocol);
-    printf("RAKO library %" PRIu32 ".%02" PRIu32 ", DRWIRE protocol %" PRIu32 ".%02" PRIu32 "\n", lib / 100,
-           lib % 100, protocol / 100, protocol % 100);
+    printf("RAKO library %" PRIu32 ".%02" PRIu32 ", DRWIRE protocol %" PRIu32 ".%02" PRIu32 "\n", lib / 100, lib % 100,
+           protocol / 100, protocol % 100);
     return RAKO_UnInit() == RAKO_STATUS_SUCCESS ? 0 : 1;
 }

@@ -19,7 +19,7 @@ namespace rako::fuzz {
 std::span<const commands::CommandRow* const> command_rows();
 
 class HostRun {
-public:
+  public:
     // capacity: the enumeration count passed in (may be zero or negative);
     // answer_capacity: the record buffer's length for a copied record.
     HostRun(CDr3Client& client, const commands::CommandRow& row, int32_t capacity, uint32_t answer_capacity);
@@ -31,7 +31,7 @@ public:
     // starts a fresh run over the same buffers.
     std::optional<int32_t> React();
 
-private:
+  private:
     void Start();
     void CheckOutcome(int32_t result, const DRWIRE_MSG& m) const;
 

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     RAKO_FUZZ_CHECK(dap::base64_decode(dap::base64_encode(bytes->data(), bytes->size())) == bytes);
             }
             // What the adapter sends back must be text for any input.
-            (void)dap::response_to(m.request, false, m.request.command).dump(-1, ' ', false, dap::Json::error_handler_t::replace);
+            (void)dap::response_to(m.request, false, m.request.command)
+                .dump(-1, ' ', false, dap::Json::error_handler_t::replace);
         }
     });
     return 0;

@@ -9,7 +9,7 @@
 namespace rako::fuzz {
 
 class FuzzInput {
-public:
+  public:
     FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     uint8_t u8() { return at_ < size_ ? data_[at_++] : 0; }
@@ -22,7 +22,7 @@ public:
         return r;
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;

@@ -11,7 +11,7 @@
 namespace rako::fuzz {
 
 class MessageTailGuard {
-public:
+  public:
     explicit MessageTailGuard(const DRWIRE_MSG& m)
         : tail_(reinterpret_cast<const unsigned char*>(&m) + wire::total_size(m)),
           size_(sizeof(DRWIRE_MSG) - wire::total_size(m)) {
@@ -21,7 +21,7 @@ public:
     MessageTailGuard(const MessageTailGuard&) = delete;
     MessageTailGuard& operator=(const MessageTailGuard&) = delete;
 
-private:
+  private:
     const unsigned char* tail_;
     size_t size_;
 };

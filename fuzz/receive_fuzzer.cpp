@@ -101,7 +101,7 @@ ExpectedFrames expected_frames(std::span<const uint8_t> s) {
 }
 
 class Router {
-public:
+  public:
     Router(CDr3Client& client, bool notified, rako::fuzz::HostRun& run)
         : client_(client), notified_(notified), run_(run) {}
 
@@ -141,7 +141,7 @@ public:
         RAKO_FUZZ_CHECK(awaited <= 1 && (awaited == 0 || notification));
     }
 
-private:
+  private:
     // Every queued copy is the routed message itself.
     int Drain(rako::CDr3MsgQueue& q, const DRWIRE_MSG& m) {
         int n = 0;
@@ -165,7 +165,7 @@ private:
 // need each message as it is framed, and the framer is what is under test.
 // Routing stays the connection's own (Dispatch).
 class Receiver {
-public:
+  public:
     Receiver(std::span<const uint8_t> stream, Router& router)
         : stream_(stream), expected_(expected_frames(stream)), router_(router) {}
 
@@ -204,7 +204,7 @@ public:
         RAKO_FUZZ_CHECK(reader_.mid_message() == expected_.partial);
     }
 
-private:
+  private:
     std::span<const uint8_t> stream_;
     ExpectedFrames expected_;
     Router& router_;

@@ -97,7 +97,8 @@ void source(std::string_view text, Language language) {
     LinkInput input{"fuzz.c", language == Language::C ? parse_c(pre.lines) : parse_assembler(pre.lines)};
     std::vector<LinkInput> inputs;
     inputs.push_back(std::move(input));
-    link_program(std::move(inputs), MemoryRange{"ROM", 0, 0x40000, false}, MemoryRange{"RAM", 0x20000000, 0x8000, true});
+    link_program(std::move(inputs), MemoryRange{"ROM", 0, 0x40000, false},
+                 MemoryRange{"RAM", 0x20000000, 0x8000, true});
 }
 
 }  // namespace

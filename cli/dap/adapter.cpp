@@ -70,7 +70,9 @@ const Adapter::Route Adapter::kRoutes[] = {
 };
 
 Adapter::Adapter(Channel& channel, std::string traffic_log)
-    : channel_(channel), traffic_log_(std::move(traffic_log)), ide_([this](IdeMessage m) { inputs_.push(std::move(m)); }) {}
+    : channel_(channel),
+      traffic_log_(std::move(traffic_log)),
+      ide_([this](IdeMessage m) { inputs_.push(std::move(m)); }) {}
 
 Adapter::~Adapter() { shut_down(); }
 
@@ -123,12 +125,18 @@ void Adapter::handle(const Request& r) {
 void Adapter::take(const IdeMessage& m) {
     if (m.lost) return on_lost();
     switch (m.kind()) {
-    case DBG_STOP_EXECUTION: return take_stop(m);
-    case DBG_START_EXECUTION: return take_start();
-    case DBG_CHANGE_BP: return take_breakpoint_change(m);
-    case VNT_MESSAGE: return take_agent_message(m);
-    case DR_MSGBOX_MSG: return take_message_box(m);
-    default: return;  // progress comes through its own callback; the rest is the commands' business
+        case DBG_STOP_EXECUTION:
+            return take_stop(m);
+        case DBG_START_EXECUTION:
+            return take_start();
+        case DBG_CHANGE_BP:
+            return take_breakpoint_change(m);
+        case VNT_MESSAGE:
+            return take_agent_message(m);
+        case DR_MSGBOX_MSG:
+            return take_message_box(m);
+        default:
+            return;  // progress comes through its own callback; the rest is the commands' business
     }
 }
 

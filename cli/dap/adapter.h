@@ -30,21 +30,21 @@ struct ClientEnd {
 using Input = std::variant<Request, IdeMessage, ClientEnd>;
 
 class InputQueue {
-public:
+  public:
     void push(Input in);
     // Inputs put aside, taken again before any that came later.
     void push_front(std::deque<Input> items);
     // The next input, or nothing within timeout_ms (-1: no limit).
     std::optional<Input> pop(int timeout_ms);
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable ready_;
     std::deque<Input> items_;
 };
 
 class Adapter {
-public:
+  public:
     // traffic_log: the library's own log of the IDE's traffic, or empty.
     Adapter(Channel& channel, std::string traffic_log);
     ~Adapter();
@@ -56,7 +56,7 @@ public:
     // ends a build at once rather than at its end.
     void client_gone();
 
-private:
+  private:
     using Handler = void (Adapter::*)(const Request&);
     struct Route {
         const char* command;
@@ -153,7 +153,7 @@ private:
     bool client_progress_ = false;
 
     // The session.
-    bool target_ready_ = false;      // debugger entered after launch or attach
+    bool target_ready_ = false;  // debugger entered after launch or attach
     bool launched_ = false;
     bool no_debug_ = false;
     bool stop_on_entry_ = false;

@@ -85,24 +85,28 @@ Json Adapter::place_breakpoints(BreakpointKind kind, const std::string& owner, c
         req.count = *count;
         req.command = string_field(w, "logMessage");
         switch (kind) {
-        case BreakpointKind::Source:
-            req.expression = ide_path_of(owner) + ":" + std::to_string(ide_line(w.at("line").get<int64_t>()));
-            break;
-        case BreakpointKind::Function: req.expression = w.at("name").get<std::string>(); break;
-        case BreakpointKind::Instruction: {
-            uint64_t at = address_of(w.at("instructionReference").get<std::string>());
-            if (auto off = w.find("offset"); off != w.end() && off->is_number_integer()) at += uint64_t(off->get<int64_t>());
-            req.expression = cli::hex_address(at);
-            break;
-        }
-        case BreakpointKind::Data: {
-            auto [expression, size] = split_data_id(w.at("dataId").get<std::string>());
-            req.expression = expression;
-            req.access_size = size;
-            req.type = access_type(string_field(w, "accessType"));
-            break;
-        }
-        case BreakpointKind::Ide: break;
+            case BreakpointKind::Source:
+                req.expression = ide_path_of(owner) + ":" + std::to_string(ide_line(w.at("line").get<int64_t>()));
+                break;
+            case BreakpointKind::Function:
+                req.expression = w.at("name").get<std::string>();
+                break;
+            case BreakpointKind::Instruction: {
+                uint64_t at = address_of(w.at("instructionReference").get<std::string>());
+                if (auto off = w.find("offset"); off != w.end() && off->is_number_integer())
+                    at += uint64_t(off->get<int64_t>());
+                req.expression = cli::hex_address(at);
+                break;
+            }
+            case BreakpointKind::Data: {
+                auto [expression, size] = split_data_id(w.at("dataId").get<std::string>());
+                req.expression = expression;
+                req.access_size = size;
+                req.type = access_type(string_field(w, "accessType"));
+                break;
+            }
+            case BreakpointKind::Ide:
+                break;
         }
         try {
             const BreakpointInfo info = create_breakpoint(ide_, req);
@@ -151,7 +155,8 @@ void Adapter::on_data_breakpoint_info(const Request& r) {
     if (a.value("asAddress", false)) {
         const uint64_t at = address_of(name);
         id = cli::hex_address(at);
-        if (auto b = a.find("bytes"); b != a.end() && b->is_number_unsigned()) id += "#" + std::to_string(b->get<uint64_t>());
+        if (auto b = a.find("bytes"); b != a.end() && b->is_number_unsigned())
+            id += "#" + std::to_string(b->get<uint64_t>());
     } else {
         // Only what the IDE can evaluate can be watched.
         try {
@@ -175,8 +180,7 @@ void Adapter::take_breakpoint_change(const IdeMessage& m) {
     if (m.data_length() < DRWIRE_PREFIX_SIZE + offsetof(BKRSP, nExprLen)) return;
     BKRSP rsp;
     std::memset(&rsp, 0, sizeof rsp);
-    std::memcpy(&rsp, m.data() + DRWIRE_PREFIX_SIZE,
-                std::min(sizeof rsp, m.data_length() - DRWIRE_PREFIX_SIZE));
+    std::memcpy(&rsp, m.data() + DRWIRE_PREFIX_SIZE, std::min(sizeof rsp, m.data_length() - DRWIRE_PREFIX_SIZE));
     const BreakpointInfo info = breakpoint_of(rsp);
     const auto change = breakpoints_.take_notification(m.status(), info.tick, info.address, info.enabled);
     if (!change || lost_) return;

@@ -26,7 +26,8 @@ constexpr size_t kMaxMemoryRead = 1u << 20;
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -38,11 +39,25 @@ bool is_integer_type(uint32_t t) {
 // client cannot know it.
 size_t size_of(uint32_t t) {
     switch (t) {
-    case VTT_char: case VTT_uchar: return 1;
-    case VTT_short: case VTT_ushort: return 2;
-    case VTT_int: case VTT_uint: case VTT_long: case VTT_ulong: case VTT_float: case VTT_ptr: return 4;
-    case VTT_double: case VTT_int64: case VTT_uint64: return 8;
-    default: return 0;
+        case VTT_char:
+        case VTT_uchar:
+            return 1;
+        case VTT_short:
+        case VTT_ushort:
+            return 2;
+        case VTT_int:
+        case VTT_uint:
+        case VTT_long:
+        case VTT_ulong:
+        case VTT_float:
+        case VTT_ptr:
+            return 4;
+        case VTT_double:
+        case VTT_int64:
+        case VTT_uint64:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -52,20 +67,37 @@ double as_double(const TVAL& v) {
     const int64_t i64 = v.value.i64;
     const int32_t i32 = v.value.i32;
     switch (v.vType) {
-    case VTT_float: return double(f);
-    case VTT_double: return d;
-    case VTT_int64: return double(i64);
-    case VTT_char: case VTT_short: case VTT_int: case VTT_long: case VTT_enum: return double(i32);
-    default: return double(cli::as_integer(v));
+        case VTT_float:
+            return double(f);
+        case VTT_double:
+            return d;
+        case VTT_int64:
+            return double(i64);
+        case VTT_char:
+        case VTT_short:
+        case VTT_int:
+        case VTT_long:
+        case VTT_enum:
+            return double(i32);
+        default:
+            return double(cli::as_integer(v));
     }
 }
 
 int64_t as_signed(const TVAL& v) {
     const int32_t i32 = v.value.i32;
     switch (v.vType) {
-    case VTT_float: case VTT_double: return int64_t(as_double(v));
-    case VTT_char: case VTT_short: case VTT_int: case VTT_long: case VTT_enum: return i32;
-    default: return int64_t(cli::as_integer(v));
+        case VTT_float:
+        case VTT_double:
+            return int64_t(as_double(v));
+        case VTT_char:
+        case VTT_short:
+        case VTT_int:
+        case VTT_long:
+        case VTT_enum:
+            return i32;
+        default:
+            return int64_t(cli::as_integer(v));
     }
 }
 
@@ -123,7 +155,8 @@ Json Adapter::source_of(const std::string& ide_file) {
 std::string Adapter::ide_path_of(const std::string& client_path) {
     // The IDE names a project's files relative to the project.
     if (project_dir_.empty()) return client_path;
-    const std::filesystem::path rel = std::filesystem::path(client_path).lexically_normal().lexically_relative(project_dir_);
+    const std::filesystem::path rel =
+        std::filesystem::path(client_path).lexically_normal().lexically_relative(project_dir_);
     if (rel.empty() || *rel.begin() == "..") return client_path;
     return rel.generic_string();
 }
@@ -158,10 +191,14 @@ void Adapter::on_stack_trace(const Request& r) {
 
 void Adapter::on_scopes(const Request& r) {
     reply(r, {{"scopes", Json::array({
-                             {{"name", "Registers"}, {"presentationHint", "registers"},
-                              {"variablesReference", kCoreRegisters}, {"expensive", false}},
-                             {{"name", "Virtual Registers"}, {"presentationHint", "registers"},
-                              {"variablesReference", kVirtualRegisters}, {"expensive", false}},
+                             {{"name", "Registers"},
+                              {"presentationHint", "registers"},
+                              {"variablesReference", kCoreRegisters},
+                              {"expensive", false}},
+                             {{"name", "Virtual Registers"},
+                              {"presentationHint", "registers"},
+                              {"variablesReference", kVirtualRegisters},
+                              {"expensive", false}},
                          })}});
 }
 
@@ -175,8 +212,10 @@ void Adapter::on_variables(const Request& r) {
         for (const std::string& name : cli::core_register_names()) {
             try {
                 const TVAL v = evaluate(ide_, name);
-                out.push_back({{"name", name}, {"value", cli::hex_address(cli::as_integer(v))},
-                               {"type", cli::value_type_name(v.vType)}, {"evaluateName", name},
+                out.push_back({{"name", name},
+                               {"value", cli::hex_address(cli::as_integer(v))},
+                               {"type", cli::value_type_name(v.vType)},
+                               {"evaluateName", name},
                                {"variablesReference", 0}});
             } catch (const IdeError& e) {
                 if (e.status != DR_STATUS_NOT_FOUND && e.status != DR_STATUS_PARSE_ERROR) throw;
@@ -184,8 +223,10 @@ void Adapter::on_variables(const Request& r) {
         }
     } else if (ref == kVirtualRegisters) {
         for (const cli::VirtualRegister& reg : virtual_registers(ide_))
-            out.push_back({{"name", reg.name}, {"value", shown(reg.value, hex)},
-                           {"type", cli::value_type_name(reg.value.vType)}, {"evaluateName", reg.name},
+            out.push_back({{"name", reg.name},
+                           {"value", shown(reg.value, hex)},
+                           {"type", cli::value_type_name(reg.value.vType)},
+                           {"evaluateName", reg.name},
                            {"variablesReference", 0}});
     } else {
         throw RequestError("no variables with reference " + std::to_string(ref));
@@ -196,7 +237,8 @@ void Adapter::on_variables(const Request& r) {
 void Adapter::on_evaluate(const Request& r) {
     const std::string expression = r.arguments.at("expression").get<std::string>();
     const TVAL v = evaluate(ide_, expression);
-    Json body = {{"result", shown(v, wants_hex(r.arguments))}, {"type", cli::value_type_name(v.vType)},
+    Json body = {{"result", shown(v, wants_hex(r.arguments))},
+                 {"type", cli::value_type_name(v.vType)},
                  {"variablesReference", 0}};
     if (v.vType == VTT_ptr) body["memoryReference"] = cli::hex_address(cli::as_integer(v));
     reply(r, std::move(body));
@@ -222,7 +264,9 @@ TVAL Adapter::write_value(const std::string& target, const std::string& value_te
         if (same_name(core, target)) throw RequestError("the IDE cannot write the core registers");
     const TVAL now = evaluate(ide_, target);
     const size_t size = size_of(now.vType);
-    if (size == 0) throw RequestError("'" + target + "' has a type (" + cli::value_type_name(now.vType) + ") whose size is not known");
+    if (size == 0)
+        throw RequestError("'" + target + "' has a type (" + cli::value_type_name(now.vType) +
+                           ") whose size is not known");
     const uint64_t address = cli::as_integer(evaluate(ide_, "&" + target));
     const TVAL next = converted(value, now.vType);
     const auto* p = reinterpret_cast<const unsigned char*>(&next.value);
@@ -241,7 +285,8 @@ void Adapter::on_set_variable(const Request& r) {
 }
 
 void Adapter::on_set_expression(const Request& r) {
-    const TVAL v = write_value(r.arguments.at("expression").get<std::string>(), r.arguments.at("value").get<std::string>());
+    const TVAL v =
+        write_value(r.arguments.at("expression").get<std::string>(), r.arguments.at("value").get<std::string>());
     reply(r, {{"value", shown(v, wants_hex(r.arguments))}, {"type", cli::value_type_name(v.vType)}});
 }
 

@@ -40,11 +40,20 @@ void Adapter::end_progress(const std::string& message) {
 
 void Adapter::take_download_progress(uint32_t kind, const std::string& text, uint32_t value) {
     switch (kind) {
-    case PRJ_PBAR_INIT: start_progress(text.empty() ? "Loading" : text); break;
-    case PRJ_PBAR_TEXT: update_progress(text, std::nullopt); break;
-    case PRJ_PBAR_SET: update_progress({}, int(std::min<uint32_t>(value, 100))); break;
-    case PRJ_PBAR_STOP: end_progress(); break;
-    default: break;
+        case PRJ_PBAR_INIT:
+            start_progress(text.empty() ? "Loading" : text);
+            break;
+        case PRJ_PBAR_TEXT:
+            update_progress(text, std::nullopt);
+            break;
+        case PRJ_PBAR_SET:
+            update_progress({}, int(std::min<uint32_t>(value, 100)));
+            break;
+        case PRJ_PBAR_STOP:
+            end_progress();
+            break;
+        default:
+            break;
     }
 }
 
@@ -54,7 +63,8 @@ void Adapter::poll_serial() {
         if (serial_refused_[channel]) continue;
         try {
             std::string text = serial_read(ide_, channel);
-            if (!text.empty()) output("stdout", channel == 0 ? text : "[serial " + std::to_string(channel) + "] " + text);
+            if (!text.empty())
+                output("stdout", channel == 0 ? text : "[serial " + std::to_string(channel) + "] " + text);
         } catch (const IdeError& e) {
             // A channel the target does not have is not asked for again.
             if (e.status == DR_STATUS_OUT_OF_RANGE || e.status == DR_STATUS_NOT_SUPPORTED) {

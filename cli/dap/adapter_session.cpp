@@ -125,7 +125,8 @@ void Adapter::load_and_build(const Json& args) {
     end_progress(outcome == DR_STATUS_BUILD_FAILED ? "failed" : "done");
     ide_.check(result, "building");
     if (outcome == DR_STATUS_BUILD_FAILED)
-        throw RequestError("the build failed: " + (first_error.empty() ? std::string("see the build output") : first_error));
+        throw RequestError("the build failed: " +
+                           (first_error.empty() ? std::string("see the build output") : first_error));
     if (outcome == DR_STATUS_BUILD_CANCELLED) throw RequestError("the build was cancelled");
 }
 
@@ -158,7 +159,8 @@ void Adapter::drain_entry_stops() {
     int32_t running = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEntryStopWaitMs);
     while (RAKO_DBG_STATUS(ide_.handle(), &running) == RAKO_STATUS_SUCCESS && running && !lost_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         std::optional<Input> in = inputs_.pop(int(left.count()));
         if (!in) break;
@@ -290,8 +292,7 @@ void Adapter::try_delete(uint32_t tick) {
 void Adapter::on_disconnect(const Request& r) {
     const bool terminate = flag_arg(r.arguments, "terminateDebuggee", launched_);
     if (ide_.is_open()) {
-        if (launched_ && !terminate)
-            log("the IDE was launched by the library, which ends it with the connection");
+        if (launched_ && !terminate) log("the IDE was launched by the library, which ends it with the connection");
         leave_as_found();
         log(ide_.launched() || terminate ? "ending the IDE" : "closing the connection, leaving the IDE running");
         ide_.close(terminate);

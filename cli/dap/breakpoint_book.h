@@ -29,7 +29,7 @@ struct BreakpointChange {
 };
 
 class BreakpointBook {
-public:
+  public:
     void add(uint32_t tick, const KnownBreakpoint& bp) { known_[tick] = bp; }
     void remove(uint32_t tick) { known_.erase(tick); }
     const KnownBreakpoint* find(uint32_t tick) const;
@@ -40,7 +40,7 @@ public:
     // breakpoint's state; nothing when the client knows it already.
     std::optional<BreakpointChange> take_notification(uint32_t status, uint32_t tick, uint64_t address, bool enabled);
 
-private:
+  private:
     std::map<uint32_t, KnownBreakpoint> known_;
 };
 

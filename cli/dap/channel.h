@@ -13,25 +13,25 @@
 namespace rako::dap {
 
 class TrafficLog {
-public:
+  public:
     explicit TrafficLog(const std::string& file);  // empty: no log
     bool open() const { return out_.is_open(); }
     // direction: "<-" from the client, "->" to it, "--" what the adapter does.
     void write(const char* direction, std::string_view text);
 
-private:
+  private:
     std::mutex lock_;
     std::ofstream out_;
 };
 
 class Channel {
-public:
+  public:
     Channel(Stream& stream, TrafficLog& log) : stream_(stream), log_(log) {}
     // False once the client has gone.
     bool send(Json message);
     TrafficLog& log() { return log_; }
 
-private:
+  private:
     std::mutex lock_;
     Stream& stream_;
     TrafficLog& log_;

@@ -42,13 +42,18 @@ void run_dap(Session& session, const Invocation& inv) {
 
 const std::vector<CommandDef>& dap_commands() {
     static const std::vector<CommandDef> table = {
-        {"dap", "",
+        {"dap",
+         "",
          "serve the Debug Adapter Protocol on standard input and output (or on 127.0.0.1:PORT) for editors",
-         ProjectOperand::None, 0, 0,
+         ProjectOperand::None,
+         0,
+         0,
          {{"--listen", OptionKind::Text, "PORT", "wait for clients on 127.0.0.1:PORT (0: one the system picks)"},
           {"--log", OptionKind::Text, "FILE",
            "write the DAP traffic to FILE and the library's traffic log to FILE.drwire"}},
-         false, check_dap, run_dap},
+         false,
+         check_dap,
+         run_dap},
     };
     return table;
 }

@@ -50,7 +50,8 @@ bool FrameReader::read_header() {
     // pieces is not searched again each time.
     const size_t end = std::string_view(buffer_).substr(0, kMaxHeaderBytes + 4).find("\r\n\r\n");
     if (end == std::string::npos) {
-        if (buffer_.size() > kMaxHeaderBytes + 4) error_ = "message header longer than " + std::to_string(kMaxHeaderBytes) + " bytes";
+        if (buffer_.size() > kMaxHeaderBytes + 4)
+            error_ = "message header longer than " + std::to_string(kMaxHeaderBytes) + " bytes";
         return false;
     }
     std::optional<size_t> length;

@@ -17,7 +17,7 @@ constexpr size_t kMaxBodyBytes = 16u << 20;
 constexpr size_t kMaxHeaderBytes = 4096;
 
 class FrameReader {
-public:
+  public:
     void feed(std::string_view bytes) { buffer_.append(bytes); }
     // The next whole body, or nothing until more bytes come. After a
     // framing error (error() not empty) the stream cannot be followed any
@@ -28,7 +28,7 @@ public:
     // ended in the middle of a message).
     bool partial() const { return !buffer_.empty(); }
 
-private:
+  private:
     bool read_header();
 
     std::string buffer_;

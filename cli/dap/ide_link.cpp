@@ -42,7 +42,8 @@ void IdeLink::open(const OpenOptions& o) {
     if (launch && !cli::path_exists(o.ide)) throw RequestError("cannot launch the IDE: there is no '" + o.ide + "'");
     int32_t port = o.port;
     if (port == 0 && launch) port = cli::free_loopback_port();
-    if (port == 0) throw RequestError(launch ? "no free TCP port on 127.0.0.1 for the IDE" : "no port given for the IDE");
+    if (port == 0)
+        throw RequestError(launch ? "no free TCP port on 127.0.0.1 for the IDE" : "no port given for the IDE");
     g_link.store(this);
     int32_t h = -1;
     int32_t r = RAKO_OpenConnection("rako-dap", &h, &port, launch ? o.ide.c_str() : nullptr, o.mode, &IdeLink::notify,
@@ -107,21 +108,21 @@ void RAKO_CALL IdeLink::notify(uint32_t, int32_t type, void* data) {
     const auto* p = reinterpret_cast<const unsigned char*>(m);
     copy.bytes.assign(p, p + size);
     switch (type) {
-    case RAKO_CB_ASYNC_MSG:
-        link->on_message_(std::move(copy));
-        return;
-    case RAKO_CB_BUILD_OUTPUT:
-        if (link->on_build_line) {
-            std::string line = copy.text(8, copy.word(0));
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-            link->on_build_line(line);
-        }
-        return;
-    case RAKO_CB_PBAR:
-        if (link->on_progress) link->on_progress(copy.word(0), copy.text(20, copy.word(16)), copy.word(8));
-        return;
-    default:
-        return;
+        case RAKO_CB_ASYNC_MSG:
+            link->on_message_(std::move(copy));
+            return;
+        case RAKO_CB_BUILD_OUTPUT:
+            if (link->on_build_line) {
+                std::string line = copy.text(8, copy.word(0));
+                while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+                link->on_build_line(line);
+            }
+            return;
+        case RAKO_CB_PBAR:
+            if (link->on_progress) link->on_progress(copy.word(0), copy.text(20, copy.word(16)), copy.word(8));
+            return;
+        default:
+            return;
     }
 }
 

@@ -27,7 +27,7 @@ struct IdeError : RequestError {
 };
 
 struct IdeMessage {
-    bool lost = false;                // the connection was lost; no bytes
+    bool lost = false;                 // the connection was lost; no bytes
     std::vector<unsigned char> bytes;  // header and data as received
 
     uint32_t code() const;
@@ -43,14 +43,14 @@ struct IdeMessage {
 };
 
 struct OpenOptions {
-    std::string ide;   // program to launch; empty: reach the IDE at port
-    int port = 0;      // 0 with a program: a free one
+    std::string ide;  // program to launch; empty: reach the IDE at port
+    int port = 0;     // 0 with a program: a free one
     int32_t mode = RAKO_MODE_NORMAL;
     std::string traffic_log;
 };
 
 class IdeLink {
-public:
+  public:
     // Notifications of the worker thread; keep them short.
     explicit IdeLink(std::function<void(IdeMessage)> on_message);
     ~IdeLink();
@@ -75,7 +75,7 @@ public:
     std::function<void(const std::string&)> on_build_line;
     std::function<void(uint32_t kind, const std::string& text, uint32_t value)> on_progress;
 
-private:
+  private:
     static void RAKO_CALL notify(uint32_t user, int32_t type, void* data);
 
     std::function<void(IdeMessage)> on_message_;

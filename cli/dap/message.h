@@ -24,8 +24,8 @@ struct Request {
 
 struct ParsedMessage {
     enum class Kind { Request, Ignored, Invalid } kind = Kind::Invalid;
-    Request request;     // Kind::Request; for Invalid, seq and command when they could be read
-    std::string error;   // Kind::Invalid: why
+    Request request;    // Kind::Request; for Invalid, seq and command when they could be read
+    std::string error;  // Kind::Invalid: why
 };
 
 ParsedMessage parse_message(std::string_view body);

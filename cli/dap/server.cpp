@@ -37,8 +37,8 @@ void read_client(Stream& stream, Channel& channel, Adapter& adapter) {
         }
         if (!reader.error().empty()) {
             end = reader.error();
-            channel.send(event("output", {{"category", "important"},
-                                          {"output", "rako dap: " + end + "; the session ends.\n"}}));
+            channel.send(
+                event("output", {{"category", "important"}, {"output", "rako dap: " + end + "; the session ends.\n"}}));
             channel.send(event("terminated"));
             break;
         }
@@ -50,7 +50,7 @@ void read_client(Stream& stream, Channel& channel, Adapter& adapter) {
 // Watches for rako's interruption and ends the session in progress, and
 // the serving, the way a client that goes would.
 class InterruptWatch {
-public:
+  public:
     explicit InterruptWatch(std::function<bool()> interrupted) {
         if (!interrupted) return;
         thread_ = std::thread([this, interrupted] {
@@ -78,7 +78,7 @@ public:
         return fired_;
     }
 
-private:
+  private:
     void fire() {
         std::lock_guard<std::mutex> g(lock_);
         fired_ = true;

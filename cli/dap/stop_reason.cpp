@@ -17,18 +17,22 @@ struct FaultText {
     const char* text;
 };
 constexpr FaultText kFaults[] = {
-    {STOPREASON_HIT_VIOLA, "access violation"},     {STOPREASON_UNDEFINS, "undefined instruction"},
-    {STOPREASON_PABT, "prefetch abort"},            {STOPREASON_DABT, "data abort"},
+    {STOPREASON_HIT_VIOLA, "access violation"}, {STOPREASON_UNDEFINS, "undefined instruction"},
+    {STOPREASON_PABT, "prefetch abort"},        {STOPREASON_DABT, "data abort"},
     {STOPREASON_NONALIGN, "unaligned access"},
 };
 
 const char* breakpoint_reason(const KnownBreakpoint* bp) {
     if (!bp) return "breakpoint";
     switch (bp->kind) {
-    case BreakpointKind::Function: return "function breakpoint";
-    case BreakpointKind::Instruction: return "instruction breakpoint";
-    case BreakpointKind::Data: return "data breakpoint";
-    default: return "breakpoint";
+        case BreakpointKind::Function:
+            return "function breakpoint";
+        case BreakpointKind::Instruction:
+            return "instruction breakpoint";
+        case BreakpointKind::Data:
+            return "data breakpoint";
+        default:
+            return "breakpoint";
     }
 }
 
@@ -44,9 +48,12 @@ StopDescription describe_stop(uint32_t r, Pending pending, const KnownBreakpoint
     if (r & STOPREASON_TIME_OVER) return {"pause", "time limit reached", false};
     if (r != STOPREASON_UNDEFINED) return {"pause", cli::stop_reason_name(r), false};
     switch (pending) {
-    case Pending::Step: return {"step", {}, false};
-    case Pending::Entry: return {"entry", {}, false};
-    default: return {"pause", {}, false};
+        case Pending::Step:
+            return {"step", {}, false};
+        case Pending::Entry:
+            return {"entry", {}, false};
+        default:
+            return {"pause", {}, false};
     }
 }
 

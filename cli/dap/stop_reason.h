@@ -12,8 +12,8 @@ namespace rako::dap {
 enum class Pending { None, Continue, Step, Pause, Entry };
 
 struct StopDescription {
-    std::string reason;       // "breakpoint", "step", "pause", "entry", "exception", ...
-    std::string description;  // for the client's display; may be empty
+    std::string reason;          // "breakpoint", "step", "pause", "entry", "exception", ...
+    std::string description;     // for the client's display; may be empty
     bool at_breakpoint = false;  // hitBreakpointIds names the tick mark
 };
 

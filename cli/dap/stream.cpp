@@ -5,14 +5,14 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <winsock2.h>
-#include <fcntl.h>
-#include <io.h>
+#  include <winsock2.h>
+#  include <fcntl.h>
+#  include <io.h>
 #else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#  include <arpa/inet.h>
+#  include <netinet/in.h>
+#  include <sys/socket.h>
+#  include <unistd.h>
 #endif
 
 namespace rako::dap {
@@ -36,7 +36,7 @@ using SocketLength = socklen_t;
 #endif
 
 class StandardStreams : public Stream {
-public:
+  public:
     StandardStreams() {
 #ifdef _WIN32
         // Content-Length counts bytes: no line-end translation.
@@ -62,11 +62,10 @@ public:
         return true;
     }
     void close() override {}  // standard input ends with the client
-
 };
 
 class SocketStream : public Stream {
-public:
+  public:
     explicit SocketStream(Socket s) : socket_(s) {}
     ~SocketStream() override { close_socket(socket_); }
     size_t read(char* buffer, size_t size) override {
@@ -89,7 +88,7 @@ public:
 #endif
     }
 
-private:
+  private:
 #ifdef MSG_NOSIGNAL
     static constexpr int kSendFlags = MSG_NOSIGNAL;  // a gone client is an error, not a signal
 #else
@@ -99,7 +98,7 @@ private:
 };
 
 class LoopbackListener : public Listener {
-public:
+  public:
     LoopbackListener(Socket s, int port) : socket_(s), port_(port) {}
     ~LoopbackListener() override {
         if (socket_ != kNoSocket) close_socket(socket_);
@@ -119,7 +118,7 @@ public:
 #endif
     }
 
-private:
+  private:
     Socket socket_;
     int port_;
 };

@@ -10,7 +10,7 @@
 namespace rako::dap {
 
 class Stream {
-public:
+  public:
     virtual ~Stream() = default;
     // Bytes read, 0 at the end of the stream or on an error. Blocks.
     virtual size_t read(char* buffer, size_t size) = 0;
@@ -23,7 +23,7 @@ public:
 std::unique_ptr<Stream> standard_streams();
 
 class Listener {
-public:
+  public:
     // port 0: one the system picks. Empty with the reason in error.
     static std::unique_ptr<Listener> open(int port, std::string& error);
     virtual ~Listener() = default;

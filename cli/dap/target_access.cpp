@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-
 namespace rako::dap {
 
 namespace {
@@ -139,7 +138,8 @@ std::string serial_read(IdeLink& ide, uint16_t channel) {
     SERIO* s = reinterpret_cast<SERIO*>(buf.data());
     s->nChannel = channel;
     s->nCount = 0;  // as many as the buffer takes
-    ide.check(RAKO_DBG_SERIAL_GET(ide.handle(), s, uint32_t(buf.size())), "reading serial channel " + std::to_string(channel));
+    ide.check(RAKO_DBG_SERIAL_GET(ide.handle(), s, uint32_t(buf.size())),
+              "reading serial channel " + std::to_string(channel));
     const size_t n = std::min<size_t>(s->nCount, kSerialRoom);
     return std::string(reinterpret_cast<const char*>(buf.data() + offsetof(SERIO, aBytes)), n);
 }

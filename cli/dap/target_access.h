@@ -39,7 +39,7 @@ WriteOutcome write_memory(IdeLink& ide, uint64_t address, const std::vector<unsi
 struct BreakpointRequest {
     uint32_t type = BRKTYPE_EXEC;
     std::string expression;
-    std::string command;   // empty: none
+    std::string command;  // empty: none
     uint32_t count = 1;
     uint32_t access_size = 0;
 };

@@ -121,10 +121,10 @@ extern "C" {
 #define RAKO_LIB_VERSION      207u /* major * 100 + minor */
 #define RAKO_PROTOCOL_VERSION 207u
 
-#define DRWIRE_HEADER_SIZE   32u
-#define DRWIRE_MAX_DATA      32768u
-#define DRWIRE_MAX_MSG       (DRWIRE_HEADER_SIZE + DRWIRE_MAX_DATA) /* 32800 */
-#define DRWIRE_PREFIX_SIZE   8u /* command word + status in responses and reports */
+#define DRWIRE_HEADER_SIZE 32u
+#define DRWIRE_MAX_DATA    32768u
+#define DRWIRE_MAX_MSG     (DRWIRE_HEADER_SIZE + DRWIRE_MAX_DATA) /* 32800 */
+#define DRWIRE_PREFIX_SIZE 8u                                     /* command word + status in responses and reports */
 
 #define RAKO_MAX_CONNECTIONS 10
 #define RAKO_TEXT_BUFFER_MIN 1024 /* text buffers of RAKO_ReadBuildQ / RAKO_ReadPBarQ */
@@ -136,17 +136,17 @@ extern "C" {
 
 /* X(name, value, text): every library status once; RAKO_StatusText returns
  * the text. A host may expand the list itself, e.g. into a switch. */
-#define RAKO_STATUS_MAP(X) \
-    X(SUCCESS, 0, "success") \
-    X(FAILED, 1, "failed: invalid or closed handle, failed open or exchange, or unexpected answer") \
-    X(NOT_SUPPORTED, 2, "operation not supported") \
-    X(NOT_INIT, 3, "library not initialised: RAKO_Init has not succeeded") \
-    X(TIMEOUT, 4, "timed out") \
-    X(INVALID_CONTEXT, 5, "not allowed from this thread or callback, or no error record for this thread") \
-    X(INVALID_PARAM, 6, "invalid parameter: a required pointer is null or a value is out of range") \
-    X(BUFFER_TOO_SMALL, 7, "buffer too small for the result") \
-    X(CALLBACK_IN_USE, 8, "queues not filled: a notification callback is registered") \
-    X(COMMAND_ERROR, 9, "the IDE reported an error: details from RAKO_GetLastError")
+#define RAKO_STATUS_MAP(X)                                                                              \
+  X(SUCCESS, 0, "success")                                                                              \
+  X(FAILED, 1, "failed: invalid or closed handle, failed open or exchange, or unexpected answer")       \
+  X(NOT_SUPPORTED, 2, "operation not supported")                                                        \
+  X(NOT_INIT, 3, "library not initialised: RAKO_Init has not succeeded")                                \
+  X(TIMEOUT, 4, "timed out")                                                                            \
+  X(INVALID_CONTEXT, 5, "not allowed from this thread or callback, or no error record for this thread") \
+  X(INVALID_PARAM, 6, "invalid parameter: a required pointer is null or a value is out of range")       \
+  X(BUFFER_TOO_SMALL, 7, "buffer too small for the result")                                             \
+  X(CALLBACK_IN_USE, 8, "queues not filled: a notification callback is registered")                     \
+  X(COMMAND_ERROR, 9, "the IDE reported an error: details from RAKO_GetLastError")
 
 #define RAKO_STATUS_ENUMERATOR_(name, value, text) RAKO_STATUS_##name = value,
 enum { RAKO_STATUS_MAP(RAKO_STATUS_ENUMERATOR_) };
@@ -186,115 +186,115 @@ enum { RAKO_MODE_NORMAL = 0, RAKO_MODE_LABVIEW = 1 };
  * asynchronous queues, and to a command that awaits them), 0 for the codes
  * the library sends and for CMD_RESPONSE. A host may expand the list itself,
  * e.g. into a table of names. */
-#define RAKO_MESSAGE_MAP(X) \
-    /* general */                           \
-    X(NULL_CMD, 0x0000, 0)                  \
-    X(GEN_GET_VERSION, 0x0001, 0)           \
-    X(GEN_UI_UNLOCK, 0x0002, 0)             \
-    X(GEN_UI_LOCK, 0x0003, 0)               \
-    X(GEN_HIDE, 0x0004, 0)                  \
-    X(GEN_SHOW, 0x0005, 0)                  \
-    X(GEN_RESTORE, 0x0006, 0)               \
-    X(GEN_MINIMIZE, 0x0007, 0)              \
-    X(GEN_MAXIMIZE, 0x0008, 0)              \
-    X(GEN_EXIT, 0x0009, 0)                  \
-    X(GEN_GET_EXTVERSION, 0x000A, 0)        \
-    X(GEN_CPLX_COMPLETE, 0x000C, 0)         \
-    /* project */                           \
-    X(PRJ_LOAD, 0x1000, 0)                  \
-    X(PRJ_CLOSE, 0x1001, 0)                 \
-    X(PRJ_ADD_GROUP, 0x1002, 0)             \
-    X(PRJ_DEL_GROUP, 0x1003, 0)             \
-    X(PRJ_ADD_FILE, 0x1004, 0)              \
-    X(PRJ_DEL_FILE, 0x1005, 0)              \
-    X(PRJ_BUILD, 0x1006, 0)                 \
-    X(PRJ_REBUILD, 0x1007, 0)               \
-    X(PRJ_CLEAN, 0x1008, 0)                 \
-    X(PRJ_BUILD_CANCEL, 0x1009, 0)          \
-    X(PRJ_FLASH_DOWNLOAD, 0x100A, 0)        \
-    X(PRJ_GET_DEBUG_TARGET, 0x100B, 0)      \
-    X(PRJ_SET_DEBUG_TARGET, 0x100C, 0)      \
-    X(PRJ_GET_OPTITEM, 0x100D, 0)           \
-    X(PRJ_SET_OPTITEM, 0x100E, 0)           \
-    X(PRJ_ENUM_GROUPS, 0x100F, 0)           \
-    X(PRJ_ENUM_FILES, 0x1010, 0)            \
-    X(PRJ_CMD_PROGRESS, 0x1011, 0)          \
-    X(PRJ_ACTIVE_FILES, 0x1012, 0)          \
-    X(PRJ_FLASH_ERASE, 0x1013, 0)           \
-    /* debug */                             \
-    X(DBG_ENTER, 0x2000, 0)                 \
-    X(DBG_EXIT, 0x2001, 0)                  \
-    X(DBG_START_EXECUTION, 0x2002, 0)       \
-    X(DBG_STOP_EXECUTION, 0x2003, 0)        \
-    X(DBG_STATUS, 0x2004, 0)                \
-    X(DBG_RESET, 0x2005, 0)                 \
-    X(DBG_STEP_HLL, 0x2006, 0)              \
-    X(DBG_STEP_INTO, 0x2007, 0)             \
-    X(DBG_STEP_INSTRUCTION, 0x2008, 0)      \
-    X(DBG_STEP_OUT, 0x2009, 0)              \
-    X(DBG_CALC_EXPRESSION, 0x200A, 0)       \
-    X(DBG_MEM_READ, 0x200B, 0)              \
-    X(DBG_MEM_WRITE, 0x200C, 0)             \
-    X(DBG_TIME_INFO, 0x200D, 0)             \
-    X(DBG_SET_CALLBACK, 0x200E, 0)          \
-    X(DBG_VTR_GET, 0x200F, 0)               \
-    X(DBG_VTR_SET, 0x2010, 0)               \
-    X(DBG_SERIAL_GET, 0x2011, 0)            \
-    X(DBG_SERIAL_PUT, 0x2012, 0)            \
-    X(DBG_VERIFY_CODE, 0x2013, 0)           \
-    X(DBG_CREATE_BP, 0x2014, 0)             \
-    X(DBG_ENUMERATE_BP, 0x2015, 0)          \
-    X(DBG_CHANGE_BP, 0x2016, 1)             \
-    X(DBG_ENUM_SYMTP, 0x2017, 0)            \
-    X(DBG_ADR_TOFILELINE, 0x2018, 0)        \
-    X(DBG_ENUM_STACK, 0x2019, 0)            \
-    X(DBG_ENUM_VTR, 0x201A, 0)              \
-    X(DBG_ADR_SHOWCODE, 0x201C, 0)          \
-    X(DBG_WAKE, 0x201D, 0)                  \
-    X(DBG_SLEEP, 0x201E, 0)                 \
-    X(DR_MSGBOX_MSG, 0x201F, 0)             \
-    /* response and asynchronous report */  \
-    X(CMD_RESPONSE, 0x3000, 0)              \
-    X(ASYNC_MSG, 0x4000, 1)                 \
-    /* direct notifications */              \
-    X(PRJ_BUILD_COMPLETE, 0x5000, 1)        \
-    X(PRJ_BUILD_OUTPUT, 0x5001, 1)          \
-    X(DBG_CALLBACK, 0x5002, 1)              \
-    X(DBG_BP_ENUM_START, 0x5004, 1)         \
-    X(DBG_BP_ENUMERATED, 0x5005, 1)         \
-    X(DBG_BP_ENUM_END, 0x5006, 1)           \
-    X(PRJ_ENUM_GROUPS_START, 0x5007, 1)     \
-    X(PRJ_ENUM_GROUPS_ENU, 0x5008, 1)       \
-    X(PRJ_ENUM_GROUPS_END, 0x5009, 1)       \
-    X(PRJ_ENUM_FILES_START, 0x500A, 1)      \
-    X(PRJ_ENUM_FILES_ENU, 0x500B, 1)        \
-    X(PRJ_ENUM_FILES_END, 0x500C, 1)        \
-    X(PRJ_PBAR_INIT, 0x500D, 1)             \
-    X(PRJ_PBAR_STOP, 0x500E, 1)             \
-    X(PRJ_PBAR_SET, 0x500F, 1)              \
-    X(PRJ_PBAR_TEXT, 0x5010, 1)             \
-    X(DBG_ENUM_SYMTP_START, 0x5011, 1)      \
-    X(DBG_ENUM_SYMTP_ENU, 0x5012, 1)        \
-    X(DBG_ENUM_SYMTP_END, 0x5013, 1)        \
-    X(DBG_ENUM_STACK_START, 0x5014, 1)      \
-    X(DBG_ENUM_STACK_ENU, 0x5015, 1)        \
-    X(DBG_ENUM_STACK_END, 0x5016, 1)        \
-    X(DBG_ENUM_VTR_START, 0x5017, 1)        \
-    X(DBG_ENUM_VTR_ENU, 0x5018, 1)          \
-    X(DBG_ENUM_VTR_END, 0x5019, 1)          \
-    X(VNT_MESSAGE, 0x6000, 1)               \
-    X(VNT_INCOMPATIBLE, 0x6001, 1)          \
-    /* test codes: named in the log only */ \
-    X(TST_1, 0xFF00, 0)                     \
-    X(TST_2, 0xFF01, 0)                     \
-    X(TST_3, 0xFF02, 0)                     \
-    X(TST_4, 0xFF03, 0)                     \
-    X(TST_5, 0xFF04, 0)                     \
-    X(TST_6, 0xFF05, 0)                     \
-    X(TST_7, 0xFF06, 0)                     \
-    X(TST_8, 0xFF07, 0)                     \
-    X(TST_9, 0xFF08, 0)                     \
-    X(TST_10, 0xFF09, 0)
+#define RAKO_MESSAGE_MAP(X)               \
+  /* general */                           \
+  X(NULL_CMD, 0x0000, 0)                  \
+  X(GEN_GET_VERSION, 0x0001, 0)           \
+  X(GEN_UI_UNLOCK, 0x0002, 0)             \
+  X(GEN_UI_LOCK, 0x0003, 0)               \
+  X(GEN_HIDE, 0x0004, 0)                  \
+  X(GEN_SHOW, 0x0005, 0)                  \
+  X(GEN_RESTORE, 0x0006, 0)               \
+  X(GEN_MINIMIZE, 0x0007, 0)              \
+  X(GEN_MAXIMIZE, 0x0008, 0)              \
+  X(GEN_EXIT, 0x0009, 0)                  \
+  X(GEN_GET_EXTVERSION, 0x000A, 0)        \
+  X(GEN_CPLX_COMPLETE, 0x000C, 0)         \
+  /* project */                           \
+  X(PRJ_LOAD, 0x1000, 0)                  \
+  X(PRJ_CLOSE, 0x1001, 0)                 \
+  X(PRJ_ADD_GROUP, 0x1002, 0)             \
+  X(PRJ_DEL_GROUP, 0x1003, 0)             \
+  X(PRJ_ADD_FILE, 0x1004, 0)              \
+  X(PRJ_DEL_FILE, 0x1005, 0)              \
+  X(PRJ_BUILD, 0x1006, 0)                 \
+  X(PRJ_REBUILD, 0x1007, 0)               \
+  X(PRJ_CLEAN, 0x1008, 0)                 \
+  X(PRJ_BUILD_CANCEL, 0x1009, 0)          \
+  X(PRJ_FLASH_DOWNLOAD, 0x100A, 0)        \
+  X(PRJ_GET_DEBUG_TARGET, 0x100B, 0)      \
+  X(PRJ_SET_DEBUG_TARGET, 0x100C, 0)      \
+  X(PRJ_GET_OPTITEM, 0x100D, 0)           \
+  X(PRJ_SET_OPTITEM, 0x100E, 0)           \
+  X(PRJ_ENUM_GROUPS, 0x100F, 0)           \
+  X(PRJ_ENUM_FILES, 0x1010, 0)            \
+  X(PRJ_CMD_PROGRESS, 0x1011, 0)          \
+  X(PRJ_ACTIVE_FILES, 0x1012, 0)          \
+  X(PRJ_FLASH_ERASE, 0x1013, 0)           \
+  /* debug */                             \
+  X(DBG_ENTER, 0x2000, 0)                 \
+  X(DBG_EXIT, 0x2001, 0)                  \
+  X(DBG_START_EXECUTION, 0x2002, 0)       \
+  X(DBG_STOP_EXECUTION, 0x2003, 0)        \
+  X(DBG_STATUS, 0x2004, 0)                \
+  X(DBG_RESET, 0x2005, 0)                 \
+  X(DBG_STEP_HLL, 0x2006, 0)              \
+  X(DBG_STEP_INTO, 0x2007, 0)             \
+  X(DBG_STEP_INSTRUCTION, 0x2008, 0)      \
+  X(DBG_STEP_OUT, 0x2009, 0)              \
+  X(DBG_CALC_EXPRESSION, 0x200A, 0)       \
+  X(DBG_MEM_READ, 0x200B, 0)              \
+  X(DBG_MEM_WRITE, 0x200C, 0)             \
+  X(DBG_TIME_INFO, 0x200D, 0)             \
+  X(DBG_SET_CALLBACK, 0x200E, 0)          \
+  X(DBG_VTR_GET, 0x200F, 0)               \
+  X(DBG_VTR_SET, 0x2010, 0)               \
+  X(DBG_SERIAL_GET, 0x2011, 0)            \
+  X(DBG_SERIAL_PUT, 0x2012, 0)            \
+  X(DBG_VERIFY_CODE, 0x2013, 0)           \
+  X(DBG_CREATE_BP, 0x2014, 0)             \
+  X(DBG_ENUMERATE_BP, 0x2015, 0)          \
+  X(DBG_CHANGE_BP, 0x2016, 1)             \
+  X(DBG_ENUM_SYMTP, 0x2017, 0)            \
+  X(DBG_ADR_TOFILELINE, 0x2018, 0)        \
+  X(DBG_ENUM_STACK, 0x2019, 0)            \
+  X(DBG_ENUM_VTR, 0x201A, 0)              \
+  X(DBG_ADR_SHOWCODE, 0x201C, 0)          \
+  X(DBG_WAKE, 0x201D, 0)                  \
+  X(DBG_SLEEP, 0x201E, 0)                 \
+  X(DR_MSGBOX_MSG, 0x201F, 0)             \
+  /* response and asynchronous report */  \
+  X(CMD_RESPONSE, 0x3000, 0)              \
+  X(ASYNC_MSG, 0x4000, 1)                 \
+  /* direct notifications */              \
+  X(PRJ_BUILD_COMPLETE, 0x5000, 1)        \
+  X(PRJ_BUILD_OUTPUT, 0x5001, 1)          \
+  X(DBG_CALLBACK, 0x5002, 1)              \
+  X(DBG_BP_ENUM_START, 0x5004, 1)         \
+  X(DBG_BP_ENUMERATED, 0x5005, 1)         \
+  X(DBG_BP_ENUM_END, 0x5006, 1)           \
+  X(PRJ_ENUM_GROUPS_START, 0x5007, 1)     \
+  X(PRJ_ENUM_GROUPS_ENU, 0x5008, 1)       \
+  X(PRJ_ENUM_GROUPS_END, 0x5009, 1)       \
+  X(PRJ_ENUM_FILES_START, 0x500A, 1)      \
+  X(PRJ_ENUM_FILES_ENU, 0x500B, 1)        \
+  X(PRJ_ENUM_FILES_END, 0x500C, 1)        \
+  X(PRJ_PBAR_INIT, 0x500D, 1)             \
+  X(PRJ_PBAR_STOP, 0x500E, 1)             \
+  X(PRJ_PBAR_SET, 0x500F, 1)              \
+  X(PRJ_PBAR_TEXT, 0x5010, 1)             \
+  X(DBG_ENUM_SYMTP_START, 0x5011, 1)      \
+  X(DBG_ENUM_SYMTP_ENU, 0x5012, 1)        \
+  X(DBG_ENUM_SYMTP_END, 0x5013, 1)        \
+  X(DBG_ENUM_STACK_START, 0x5014, 1)      \
+  X(DBG_ENUM_STACK_ENU, 0x5015, 1)        \
+  X(DBG_ENUM_STACK_END, 0x5016, 1)        \
+  X(DBG_ENUM_VTR_START, 0x5017, 1)        \
+  X(DBG_ENUM_VTR_ENU, 0x5018, 1)          \
+  X(DBG_ENUM_VTR_END, 0x5019, 1)          \
+  X(VNT_MESSAGE, 0x6000, 1)               \
+  X(VNT_INCOMPATIBLE, 0x6001, 1)          \
+  /* test codes: named in the log only */ \
+  X(TST_1, 0xFF00, 0)                     \
+  X(TST_2, 0xFF01, 0)                     \
+  X(TST_3, 0xFF02, 0)                     \
+  X(TST_4, 0xFF03, 0)                     \
+  X(TST_5, 0xFF04, 0)                     \
+  X(TST_6, 0xFF05, 0)                     \
+  X(TST_7, 0xFF06, 0)                     \
+  X(TST_8, 0xFF07, 0)                     \
+  X(TST_9, 0xFF08, 0)                     \
+  X(TST_10, 0xFF09, 0)
 
 #define RAKO_MESSAGE_ENUMERATOR_(name, value, notification) name = value,
 enum { RAKO_MESSAGE_MAP(RAKO_MESSAGE_ENUMERATOR_) };
@@ -308,46 +308,46 @@ enum { RAKO_MESSAGE_MAP(RAKO_MESSAGE_ENUMERATOR_) };
  * names 0 "OK" and the others DR_STATUS_<name>. A host may expand the list
  * itself, e.g. into a table of names. */
 #define RAKO_REMOTE_STATUS_MAP(X) \
-    X(SUCCESS, 0) \
-    X(FAILED, 1) \
-    X(NO_PROJECT, 2) \
-    X(WRITE_PROTECTED, 3) \
-    X(NO_TARGET, 4) \
-    X(NO_TOOLSET, 5) \
-    X(NOT_DEBUGGING, 6) \
-    X(ALREADY_PRESENT, 7) \
-    X(INVALID_NAME, 8) \
-    X(NOT_FOUND, 9) \
-    X(DEBUGGING, 10) \
-    X(TARGET_EXECUTING, 11) \
-    X(TARGET_STOPPED, 12) \
-    X(PARSE_ERROR, 13) \
-    X(OUT_OF_RANGE, 14) \
-    X(BP_CANCELLED, 15) \
-    X(BP_BADADDRESS, 16) \
-    X(BP_NOTSUPPORTED, 17) \
-    X(BP_FAILED, 18) \
-    X(BP_REDEFINED, 19) \
-    X(BP_DISABLED, 20) \
-    X(BP_ENABLED, 21) \
-    X(BP_CREATED, 22) \
-    X(BP_DELETED, 23) \
-    X(BP_NOTFOUND, 24) \
-    X(BUILD_OK_WARNING, 25) \
-    X(BUILD_FAILED, 26) \
-    X(BUILD_CANCELLED, 27) \
-    X(NOT_SUPPORTED, 28) \
-    X(TIMEOUT, 29) \
-    X(UNEXPECTED_MSG, 30) \
-    X(VERIFY_FAILED, 31) \
-    X(NO_ADRMAP, 32) \
-    X(INFO, 33) \
-    X(NO_MEM_ACCESS, 34) \
-    X(FLASH_DOWNLOAD, 35) \
-    X(BUILDING, 36) \
-    X(HARDWARE, 37) \
-    X(SIMULATOR, 38) \
-    X(BUFFER_TOO_SMALL, 39)
+  X(SUCCESS, 0)                   \
+  X(FAILED, 1)                    \
+  X(NO_PROJECT, 2)                \
+  X(WRITE_PROTECTED, 3)           \
+  X(NO_TARGET, 4)                 \
+  X(NO_TOOLSET, 5)                \
+  X(NOT_DEBUGGING, 6)             \
+  X(ALREADY_PRESENT, 7)           \
+  X(INVALID_NAME, 8)              \
+  X(NOT_FOUND, 9)                 \
+  X(DEBUGGING, 10)                \
+  X(TARGET_EXECUTING, 11)         \
+  X(TARGET_STOPPED, 12)           \
+  X(PARSE_ERROR, 13)              \
+  X(OUT_OF_RANGE, 14)             \
+  X(BP_CANCELLED, 15)             \
+  X(BP_BADADDRESS, 16)            \
+  X(BP_NOTSUPPORTED, 17)          \
+  X(BP_FAILED, 18)                \
+  X(BP_REDEFINED, 19)             \
+  X(BP_DISABLED, 20)              \
+  X(BP_ENABLED, 21)               \
+  X(BP_CREATED, 22)               \
+  X(BP_DELETED, 23)               \
+  X(BP_NOTFOUND, 24)              \
+  X(BUILD_OK_WARNING, 25)         \
+  X(BUILD_FAILED, 26)             \
+  X(BUILD_CANCELLED, 27)          \
+  X(NOT_SUPPORTED, 28)            \
+  X(TIMEOUT, 29)                  \
+  X(UNEXPECTED_MSG, 30)           \
+  X(VERIFY_FAILED, 31)            \
+  X(NO_ADRMAP, 32)                \
+  X(INFO, 33)                     \
+  X(NO_MEM_ACCESS, 34)            \
+  X(FLASH_DOWNLOAD, 35)           \
+  X(BUILDING, 36)                 \
+  X(HARDWARE, 37)                 \
+  X(SIMULATOR, 38)                \
+  X(BUFFER_TOO_SMALL, 39)
 
 #define RAKO_REMOTE_STATUS_ENUMERATOR_(name, value) DR_STATUS_##name = value,
 enum { RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_ENUMERATOR_) };
@@ -359,10 +359,27 @@ enum { RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_ENUMERATOR_) };
 
 /* value types (TVAL.vType, AVTR.vtrType) */
 enum {
-    VTT_void = 0, VTT_bit = 1, VTT_char = 2, VTT_uchar = 3, VTT_int = 4, VTT_uint = 5,
-    VTT_short = 6, VTT_ushort = 7, VTT_long = 8, VTT_ulong = 9, VTT_float = 10,
-    VTT_double = 11, VTT_ptr = 12, VTT_union = 13, VTT_struct = 14, VTT_func = 15,
-    VTT_string = 16, VTT_enum = 17, VTT_field = 18, VTT_int64 = 19, VTT_uint64 = 20
+    VTT_void = 0,
+    VTT_bit = 1,
+    VTT_char = 2,
+    VTT_uchar = 3,
+    VTT_int = 4,
+    VTT_uint = 5,
+    VTT_short = 6,
+    VTT_ushort = 7,
+    VTT_long = 8,
+    VTT_ulong = 9,
+    VTT_float = 10,
+    VTT_double = 11,
+    VTT_ptr = 12,
+    VTT_union = 13,
+    VTT_struct = 14,
+    VTT_func = 15,
+    VTT_string = 16,
+    VTT_enum = 17,
+    VTT_field = 18,
+    VTT_int64 = 19,
+    VTT_uint64 = 20
 };
 
 /* breakpoint types (BKPARM.eType, BKRSP.eType) */
@@ -373,33 +390,54 @@ enum { CHG_KILLBP = 1, CHG_ENABLEBP = 2, CHG_DISABLEBP = 3 };
 
 /* stop reasons (BPREASON.eReason, a bit mask named by its lowest set bit) */
 enum {
-    STOPREASON_UNDEFINED = 0x000, STOPREASON_EXEC = 0x001, STOPREASON_READ = 0x002,
-    STOPREASON_HIT_WRITE = 0x004, STOPREASON_HIT_COND = 0x008, STOPREASON_HIT_ESC = 0x010,
-    STOPREASON_HIT_VIOLA = 0x020, STOPREASON_TIME_OVER = 0x040, STOPREASON_UNDEFINS = 0x080,
-    STOPREASON_PABT = 0x100, STOPREASON_DABT = 0x200, STOPREASON_NONALIGN = 0x400
+    STOPREASON_UNDEFINED = 0x000,
+    STOPREASON_EXEC = 0x001,
+    STOPREASON_READ = 0x002,
+    STOPREASON_HIT_WRITE = 0x004,
+    STOPREASON_HIT_COND = 0x008,
+    STOPREASON_HIT_ESC = 0x010,
+    STOPREASON_HIT_VIOLA = 0x020,
+    STOPREASON_TIME_OVER = 0x040,
+    STOPREASON_UNDEFINS = 0x080,
+    STOPREASON_PABT = 0x100,
+    STOPREASON_DABT = 0x200,
+    STOPREASON_NONALIGN = 0x400
 };
 
 /* option items (TRNOPT.eOption) */
 enum {
-    OPT_LMISC = 1, OPT_CMISC = 2, OPT_AMISC = 3, OPT_CINCL = 4, OPT_AINCL = 5, OPT_CDEF = 6,
-    OPT_ADEF = 7, OPT_CUNDEF = 8, OPT_AUNDEF = 9, OPT_COPTIMIZE = 10, OPT_CODEGEN = 11,
-    OPT_MEMRANGES = 12, OPT_ASNMEMRANGES = 13
+    OPT_LMISC = 1,
+    OPT_CMISC = 2,
+    OPT_AMISC = 3,
+    OPT_CINCL = 4,
+    OPT_AINCL = 5,
+    OPT_CDEF = 6,
+    OPT_ADEF = 7,
+    OPT_CUNDEF = 8,
+    OPT_AUNDEF = 9,
+    OPT_COPTIMIZE = 10,
+    OPT_CODEGEN = 11,
+    OPT_MEMRANGES = 12,
+    OPT_ASNMEMRANGES = 13
 };
 
 /* build completion codes (PRJDATA.nCode of PRJ_BUILD_COMPLETE) */
 enum {
-    BUILD_COMPLETE_OK = 1, BUILD_COMPLETE_WARNINGS = 2, BUILD_COMPLETE_ERRORS = 3,
-    BUILD_COMPLETE_CANCELLED = 4, BUILD_COMPLETE_CLEANED = 5
+    BUILD_COMPLETE_OK = 1,
+    BUILD_COMPLETE_WARNINGS = 2,
+    BUILD_COMPLETE_ERRORS = 3,
+    BUILD_COMPLETE_CANCELLED = 4,
+    BUILD_COMPLETE_CLEANED = 5
 };
 
 /* progress kinds written by RAKO_ReadPBarQ */
 enum { RAKO_PBAR_INIT = 0, RAKO_PBAR_TEXT = 1, RAKO_PBAR_SET = 2, RAKO_PBAR_STOP = 3 };
 
 /* enumeration storage: fixed unit and slot sizes */
-#define RAKO_SSTR_UNIT   260 /* PRJ_ENUM_GROUPS / PRJ_ENUM_FILES units */
-#define RAKO_AVTR_UNIT   45  /* DBG_ENUM_VTR units */
-#define RAKO_BKRSP_SLOT  540 /* DBG_ENUMERATE_BP slots */
-#define RAKO_STACK_SLOT  48  /* DBG_ENUM_STACK slots */
+#define RAKO_SSTR_UNIT  260 /* PRJ_ENUM_GROUPS / PRJ_ENUM_FILES units */
+#define RAKO_AVTR_UNIT  45  /* DBG_ENUM_VTR units */
+#define RAKO_BKRSP_SLOT 540 /* DBG_ENUMERATE_BP slots */
+#define RAKO_STACK_SLOT 48  /* DBG_ENUM_STACK slots */
 
 /* ------------------------------------------------------------------ */
 /* Records                                                             */
@@ -409,9 +447,9 @@ enum { RAKO_PBAR_INIT = 0, RAKO_PBAR_TEXT = 1, RAKO_PBAR_SET = 2, RAKO_PBAR_STOP
 
 /* One whole DRWIRE message: 32-byte header and up to 32768 data bytes. */
 typedef struct DRWIRE_MSG {
-    uint32_t nTotalLen;   /* data length + 32 */
-    uint32_t nCode;       /* message code */
-    uint32_t nDataLen;    /* bytes in aData */
+    uint32_t nTotalLen; /* data length + 32 */
+    uint32_t nCode;     /* message code */
+    uint32_t nDataLen;  /* bytes in aData */
     uint32_t nReserved1;
     uint32_t nReserved2;
     uint64_t nReserved3;
@@ -604,14 +642,14 @@ typedef struct iWAKE {
  * when it returns. RAKO_CB_DISCONNECTED comes once per loss, never for a
  * close the host asked for. Types 3 and 4 run on the thread inside the
  * build, clean, download or debug-entry command. Return promptly. */
-typedef void (RAKO_CALL *RAKO_NOTIFY_CB)(uint32_t userValue, int32_t type, void *data);
+typedef void(RAKO_CALL* RAKO_NOTIFY_CB)(uint32_t userValue, int32_t type, void* data);
 /* Traffic log callback, given to RAKO_OpenConnection: one entry per call,
  * text of length characters (zero-terminated as well; no leading or trailing
  * line feed), valid only during the call. Runs on the thread that writes the
  * entry: a host thread for calls and the messages it sends, the worker
  * thread for received messages. Entries from inside the callback itself are
  * not written. */
-typedef void (RAKO_CALL *RAKO_LOG_CB)(const char *text, int32_t length);
+typedef void(RAKO_CALL* RAKO_LOG_CB)(const char* text, int32_t length);
 
 /* What a callback may call. Three contexts:
  *   N  RAKO_CB_ASYNC_MSG and RAKO_CB_DISCONNECTED: on the connection's worker
@@ -685,24 +723,24 @@ RAKO_API int32_t RAKO_CALL RAKO_UnInit(void);
 /* Writes RAKO_LIB_VERSION and RAKO_PROTOCOL_VERSION (major * 100 + minor)
  * through each pointer that is not null. No result; needs no
  * initialisation; any thread; does not block. */
-RAKO_API void RAKO_CALL RAKO_Version(uint32_t *libVersion, uint32_t *protocolVersion);
+RAKO_API void RAKO_CALL RAKO_Version(uint32_t* libVersion, uint32_t* protocolVersion);
 /* A static English text for a library status (RAKO_STATUS_*), "unknown
  * status" for any other value; never null, never to be freed. Remote
  * statuses (DR_STATUS_*, from RAKO_GetLastError) are not library statuses.
  * Any thread, any time, no initialisation; does not block. */
-RAKO_API const char *RAKO_CALL RAKO_StatusText(int32_t status);
+RAKO_API const char* RAKO_CALL RAKO_StatusText(int32_t status);
 /* The name of a message code as this header spells it ("PRJ_LOAD"), the
  * name the traffic log prints; "UNKNOWN_COMMAND ???" for a code the header
  * does not list. Static, never null, never to be freed; any thread, any
  * time, no initialisation; does not block. */
-RAKO_API const char *RAKO_CALL RAKO_MessageName(uint32_t code);
+RAKO_API const char* RAKO_CALL RAKO_MessageName(uint32_t code);
 /* The name of a remote status (DR_STATUS_*, from RAKO_GetLastError) as the
  * traffic log prints it: "OK" for 0, "DR_STATUS_" and the header's name for
  * the others it lists ("DR_STATUS_NOT_FOUND"), "DR_STATUS_???" for any other
  * value. A name that ends in "???" (here and in RAKO_MessageName) marks a
  * value without a name. Static, never null, never to be freed; any thread,
  * any time, no initialisation; does not block. */
-RAKO_API const char *RAKO_CALL RAKO_RemoteStatusName(uint32_t status);
+RAKO_API const char* RAKO_CALL RAKO_RemoteStatusName(uint32_t status);
 /* Finds a connection by name, or validates a handle.
  * name not null: *handle (out) receives the first handle, in slot order,
  * whose connection name is a prefix of name (the name given at open, at most
@@ -712,7 +750,7 @@ RAKO_API const char *RAKO_CALL RAKO_RemoteStatusName(uint32_t status);
  * connection, else FAILED.
  * A null handle pointer: FAILED. Check 1 only; any thread, callbacks
  * included; does not block. */
-RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char *name, int32_t *handle);
+RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t* handle);
 /* The error record of the calling thread's last command on connection h.
  * command (out): the message code the error concerns, 0 after a simple
  * command that succeeded; status (out): the remote status (DR_STATUS_*, 0 =
@@ -728,8 +766,8 @@ RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char *name, int32_t
  * No worker check (may be called from any callback); never waits for a
  * command of another thread. A record lives until its thread ends or the
  * connection is closed. */
-RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t *command, uint32_t *status,
-                                             char *text, int32_t textSize);
+RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t* command, uint32_t* status, char* text,
+                                             int32_t textSize);
 
 /* ------------------------------------------------------------------ */
 /* Connections                                                         */
@@ -767,11 +805,9 @@ RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t *command, uint3
  * Any thread. Without idePath: one connect attempt (refused at once when
  * nothing listens). With idePath: up to 10 s for the launched IDE, plus the
  * exit of an IDE that already listened on the port. */
-RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char *name, int32_t *handle, int32_t *port,
-                                               const char *idePath, int32_t mode,
-                                               RAKO_NOTIFY_CB notify, uint32_t userValue,
-                                               const char *logFile, unsigned char keepFile,
-                                               RAKO_LOG_CB log);
+RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle, int32_t* port, const char* idePath,
+                                               int32_t mode, RAKO_NOTIFY_CB notify, uint32_t userValue,
+                                               const char* logFile, unsigned char keepFile, RAKO_LOG_CB log);
 /* Closes connection h and frees its handle and its pool port. When
  * terminate is not 0 or the library launched the IDE, it first asks the IDE
  * to exit (GEN_EXIT, which leaves debug mode first). After a successful
@@ -804,8 +840,7 @@ RAKO_API int32_t RAKO_CALL RAKO_CloseConnection(int32_t h, unsigned char termina
  * Returns msg; null (and nothing written) for a null msg, a dataLength
  * above DRWIRE_MAX_DATA, or a positive dataLength without data. No
  * initialisation, no connection; any thread; does not block. */
-RAKO_API DRWIRE_MSG *RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG *msg, uint32_t code, uint32_t dataLength,
-                                              const void *data);
+RAKO_API DRWIRE_MSG* RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG* msg, uint32_t code, uint32_t dataLength, const void* data);
 /* Sends the message in msg (in/out, a whole DRWIRE_MSG of 32800 bytes) as
  * its header describes it and overwrites it with the IDE's response to it
  * (matched as "Owed answers" at the top says, by order and by the message
@@ -817,7 +852,7 @@ RAKO_API DRWIRE_MSG *RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG *msg, uint32_t code, ui
  * one RAKO_CB_DISCONNECTED); INVALID_PARAM for a null msg or an nTotalLen
  * outside 32..32800. Worker check; waits like a command for a command of
  * another thread on h, then up to 5000 ms each for the send and the answer. */
-RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG *msg);
+RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG* msg);
 /* Host-side queues of a connection, read by the functions below. They take
  * no connection lock, so another thread can follow a build or a download
  * while the thread that issued it is inside the command, and they have no
@@ -845,7 +880,7 @@ RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG *msg);
  * null msg or another queue number; CALLBACK_IN_USE when the connection has
  * a notification callback; FAILED when the connection is closed meanwhile.
  * Blocks up to timeoutMs. */
-RAKO_API int32_t RAKO_CALL RAKO_ReadAsyncQ(int32_t h, int32_t queue, DRWIRE_MSG *msg, int32_t timeoutMs);
+RAKO_API int32_t RAKO_CALL RAKO_ReadAsyncQ(int32_t h, int32_t queue, DRWIRE_MSG* msg, int32_t timeoutMs);
 /* Empties asynchronous queue (0..2). SUCCESS; INVALID_PARAM for another
  * queue number; CALLBACK_IN_USE as above. Does not block. */
 RAKO_API int32_t RAKO_CALL RAKO_FlushAsyncQ(int32_t h, int32_t queue);
@@ -859,7 +894,7 @@ RAKO_API int32_t RAKO_CALL RAKO_FlushAsyncQ(int32_t h, int32_t queue);
  * SUCCESS; TIMEOUT; INVALID_PARAM for a null text; BUFFER_TOO_SMALL for a
  * line of RAKO_TEXT_BUFFER_MIN characters or more (that line is lost);
  * FAILED when the connection is closed meanwhile. Blocks up to timeoutMs. */
-RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char *text, int32_t timeoutMs);
+RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char* text, int32_t timeoutMs);
 /* Takes the oldest progress report (of RAKO_DBG_ENTER or
  * RAKO_PRJ_FLASH_DOWNLOAD; the queue is emptied when either starts):
  * *kind (out) RAKO_PBAR_INIT, _TEXT, _SET or _STOP; text (out, at least
@@ -869,12 +904,12 @@ RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char *text, int32_t timeou
  * INVALID_PARAM for a null pointer; BUFFER_TOO_SMALL for a text of
  * RAKO_TEXT_BUFFER_MIN characters or more (that report is lost). Blocks up
  * to timeoutMs. */
-RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t *kind, char *text, int32_t timeoutMs);
+RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t* kind, char* text, int32_t timeoutMs);
 /* *size (out): the bytes RAKO_GetBuildOutput needs now, text and terminator
  * (1 before any build). SUCCESS; INVALID_PARAM for a null size. No worker
  * check; waits until a running command on h (a build, for instance) has
  * ended, except inside a callback, where it takes the output so far. */
-RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutputSize(int32_t h, uint32_t *size);
+RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutputSize(int32_t h, uint32_t* size);
 /* Copies the output of the last build, rebuild or clean into buffer (out,
  * size bytes): every piece of output followed by a line feed, then a zero
  * byte. The text is kept until the next build, rebuild or clean; reading
@@ -882,7 +917,7 @@ RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutputSize(int32_t h, uint32_t *size);
  * than the text (ask RAKO_GetBuildOutputSize); INVALID_PARAM for a null
  * buffer or a size of 0. Writes trace entries like a command; no worker
  * check; waits as RAKO_GetBuildOutputSize does. */
-RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutput(int32_t h, char *buffer, uint32_t size);
+RAKO_API int32_t RAKO_CALL RAKO_GetBuildOutput(int32_t h, char* buffer, uint32_t size);
 
 /* ------------------------------------------------------------------ */
 /* Traffic log                                                         */
@@ -911,7 +946,7 @@ RAKO_API int32_t RAKO_CALL RAKO_GEN_UI_UNLOCK(int32_t h);
 /* The DRWIRE version the IDE speaks: *major (out) = v / 100, *minor (out) =
  * v % 100 of its answer v; neither is written on failure. INVALID_PARAM when
  * either pointer is null; BUFFER_TOO_SMALL for an answer over 4 bytes. */
-RAKO_API int32_t RAKO_CALL RAKO_GEN_DRWIRE_VERSION(int32_t h, uint32_t *major, uint32_t *minor);
+RAKO_API int32_t RAKO_CALL RAKO_GEN_DRWIRE_VERSION(int32_t h, uint32_t* major, uint32_t* minor);
 /* Not offered: always RAKO_STATUS_NOT_SUPPORTED, sends nothing, no checks. */
 RAKO_API int32_t RAKO_CALL RAKO_GEN_EXT_VERSION(void);
 
@@ -923,31 +958,31 @@ RAKO_API int32_t RAKO_CALL RAKO_GEN_EXT_VERSION(void);
  * path with its terminator, nLen its length; len: bytes to send, 8 + nLen.
  * Leaves debug mode; complex, 180 s; then GEN_CPLX_COMPLETE. COMMAND_ERROR
  * with the IDE's reason when the load fails. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_LOAD(int32_t h, PRJDATA *d, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_LOAD(int32_t h, PRJDATA* d, uint32_t len);
 /* Closes the project. Leaves debug mode; simple. */
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_CLOSE(int32_t h);
 /* Add or delete a group: d (in) PRJDATA with szNames = the group name and
  * its terminator; len: bytes to send (8 + name length + 1).
  * Add or delete a file: szNames = group name, NUL, file name, NUL, NUL.
  * Leave debug mode; simple. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_ADD_GROUP(int32_t h, PRJDATA *d, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_DEL_GROUP(int32_t h, PRJDATA *d, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_ADD_FILE(int32_t h, PRJDATA *d, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_DEL_FILE(int32_t h, PRJDATA *d, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_ADD_GROUP(int32_t h, PRJDATA* d, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_DEL_GROUP(int32_t h, PRJDATA* d, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_ADD_FILE(int32_t h, PRJDATA* d, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_DEL_FILE(int32_t h, PRJDATA* d, uint32_t len);
 /* Read or write an option item. o (in/out): the TRNOPT request, len bytes
  * sent; the answer is copied back over it, at most len bytes (len is also
  * the capacity). Leave debug mode; simple. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_GET_OPTITEM(int32_t h, TRNOPT *o, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_SET_OPTITEM(int32_t h, TRNOPT *o, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_GET_OPTITEM(int32_t h, TRNOPT* o, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_SET_OPTITEM(int32_t h, TRNOPT* o, uint32_t len);
 /* Passes data (in, len bytes, the IDE's own layout) unchanged to the IDE.
  * Simple; does not leave debug mode. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_CMD_PROGRESS(int32_t h, void *data, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_CMD_PROGRESS(int32_t h, void* data, uint32_t len);
 /* t (out): the debug target, nFlags bit 0 set for the simulator; at most 44
  * bytes. Simple; does not leave debug mode. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_GET_DEBUG_TARGET(int32_t h, DBGTGTOPT *t);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_GET_DEBUG_TARGET(int32_t h, DBGTGTOPT* t);
 /* t (in): the debug target to choose (44 bytes sent). Leaves debug mode;
  * simple. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_SET_DEBUG_TARGET(int32_t h, DBGTGTOPT *t);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_SET_DEBUG_TARGET(int32_t h, DBGTGTOPT* t);
 /* Enumerations of the project's groups, and of the files of one group
  * (group (in): an SSTR with the group's name, len bytes sent).
  * units (out): N units of RAKO_SSTR_UNIT (260) bytes; index (out): N
@@ -957,12 +992,12 @@ RAKO_API int32_t RAKO_CALL RAKO_PRJ_SET_DEBUG_TARGET(int32_t h, DBGTGTOPT *t);
  * are filled: the last unit always stays free. BUFFER_TOO_SMALL when the
  * items do not fit (the buffers are then partly written). Leave debug mode;
  * complex, 10 s per message; no GEN_CPLX_COMPLETE. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_ENUM_GROUPS(int32_t h, SSTR *units, int32_t *index, int32_t *count);
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_ENUM_FILES(int32_t h, SSTR *group, uint32_t len, SSTR *units,
-                                               int32_t *index, int32_t *count);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_ENUM_GROUPS(int32_t h, SSTR* units, int32_t* index, int32_t* count);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_ENUM_FILES(int32_t h, SSTR* group, uint32_t len, SSTR* units, int32_t* index,
+                                               int32_t* count);
 /* *value (in/out): 4 bytes sent, the IDE's count of active files written
  * back. Leaves debug mode; simple. */
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_ACTIVE_FILES(int32_t h, uint32_t *value);
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_ACTIVE_FILES(int32_t h, uint32_t* value);
 
 /* ------------------------------------------------------------------ */
 /* Build and download (results and blocking as under "Commands")        */
@@ -1021,7 +1056,7 @@ RAKO_API int32_t RAKO_CALL RAKO_DBG_STOP_EXECUTION(int32_t h);
 /* *status (out): not 0 while the target runs, 0 when it is stopped.
  * INVALID_PARAM for a null pointer; BUFFER_TOO_SMALL for an answer over 4
  * bytes. Simple. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_STATUS(int32_t h, int32_t *status);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_STATUS(int32_t h, int32_t* status);
 /* Reset the target, or step it (a source line, into a call, one
  * instruction, out of the function). Simple: they return when the IDE has
  * accepted the request; the target's stop comes later as a notification. */
@@ -1032,7 +1067,7 @@ RAKO_API int32_t RAKO_CALL RAKO_DBG_STEP_INSTRUCTION(int32_t h);
 RAKO_API int32_t RAKO_CALL RAKO_DBG_STEP_OUT(int32_t h);
 /* Wake the target (w (in): the 44-byte iWAKE, passed on unchanged;
  * INVALID_PARAM when null) or send it to sleep. Simple. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_WAKE(int32_t h, iWAKE *w);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_WAKE(int32_t h, iWAKE* w);
 RAKO_API int32_t RAKO_CALL RAKO_DBG_SLEEP(int32_t h);
 
 /* ------------------------------------------------------------------ */
@@ -1052,13 +1087,13 @@ RAKO_API int32_t RAKO_CALL RAKO_DBG_SLEEP(int32_t h);
  *   MEM_WRITE: AMEM with aBytes; answer without data.
  *   SERIAL_GET: SERIO nChannel; answer with the characters read.
  *   SERIAL_PUT: SERIO with the characters to write; answer without data. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_CALC_EXPRESSION(int32_t h, VSET *v, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_DBG_VTR_GET(int32_t h, VSET *v, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_DBG_VTR_SET(int32_t h, VSET *v, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_DBG_MEM_READ(int32_t h, AMEM *m, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_DBG_MEM_WRITE(int32_t h, AMEM *m, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_DBG_SERIAL_GET(int32_t h, SERIO *s, uint32_t len);
-RAKO_API int32_t RAKO_CALL RAKO_DBG_SERIAL_PUT(int32_t h, SERIO *s, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_CALC_EXPRESSION(int32_t h, VSET* v, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_VTR_GET(int32_t h, VSET* v, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_VTR_SET(int32_t h, VSET* v, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_MEM_READ(int32_t h, AMEM* m, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_MEM_WRITE(int32_t h, AMEM* m, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_SERIAL_GET(int32_t h, SERIO* s, uint32_t len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_SERIAL_PUT(int32_t h, SERIO* s, uint32_t len);
 
 /* ------------------------------------------------------------------ */
 /* Breakpoints and debug enumerations (as under "Commands")             */
@@ -1071,8 +1106,8 @@ RAKO_API int32_t RAKO_CALL RAKO_DBG_SERIAL_PUT(int32_t h, SERIO *s, uint32_t len
  * the breakpoint created or redefined (create), or disabled, enabled or
  * deleted (change); COMMAND_ERROR for any other report; BUFFER_TOO_SMALL
  * when the BKRSP exceeds *rspLen. INVALID_PARAM for a null pointer. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_CREATE_BP(int32_t h, BKPARM *p, uint32_t len, BKRSP *rsp, uint32_t *rspLen);
-RAKO_API int32_t RAKO_CALL RAKO_DBG_CHANGE_BP(int32_t h, BKCHG *c, uint32_t len, BKRSP *rsp, uint32_t *rspLen);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_CREATE_BP(int32_t h, BKPARM* p, uint32_t len, BKRSP* rsp, uint32_t* rspLen);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_CHANGE_BP(int32_t h, BKCHG* c, uint32_t len, BKRSP* rsp, uint32_t* rspLen);
 /* The enumerations below: *count holds the capacity N on entry and the
  * number of items on success (unchanged on failure; the buffers may then be
  * partly written). BUFFER_TOO_SMALL when the items do not fit, or an item is
@@ -1081,22 +1116,22 @@ RAKO_API int32_t RAKO_CALL RAKO_DBG_CHANGE_BP(int32_t h, BKCHG *c, uint32_t len,
 /* Breakpoints: slots (out): N slots of RAKO_BKRSP_SLOT (540) bytes, item k
  * the BKRSP in slot k; index (out): N entries, index[k] = k. At most N - 1
  * breakpoints are returned. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUMERATE_BP(int32_t h, BKRSP *slots, int32_t *index, int32_t *count);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUMERATE_BP(int32_t h, BKRSP* slots, int32_t* index, int32_t* count);
 /* Call stack: req (in): iSTACKENUM (32 bytes sent); slots (out): N slots of
  * RAKO_STACK_SLOT (48) bytes, entry k in slot k. At most N entries. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUM_STACK(int32_t h, iSTACKENUM *req, STACKENUM *slots, int32_t *count);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUM_STACK(int32_t h, iSTACKENUM* req, STACKENUM* slots, int32_t* count);
 /* Virtual registers: req (in): iVTRENUM (32 bytes sent); units (out): N
  * units of RAKO_AVTR_UNIT (45) bytes; index (out): N entries; register i is
  * the AVTR at unit index[i] and may span several units. At most N - 1 units
  * are filled. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUM_VTR(int32_t h, iVTRENUM *req, AVTR *units, int32_t *index, int32_t *count);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUM_VTR(int32_t h, iVTRENUM* req, AVTR* units, int32_t* index, int32_t* count);
 /* The source file and line of an address: req (in): ADRMTFL (40 bytes
  * sent); answer (out): the AFLMAP; *len (in/out): its capacity, then the
  * answer's length. BUFFER_TOO_SMALL when the answer exceeds *len. Simple. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_ADR_TOFILELINE(int32_t h, ADRMTFL *req, AFLMAP *answer, uint32_t *len);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ADR_TOFILELINE(int32_t h, ADRMTFL* req, AFLMAP* answer, uint32_t* len);
 /* Asks the IDE to show the code at an address: s (in/out): iSHOWSYNC, 40
  * bytes sent and at most 40 copied back. Simple. */
-RAKO_API int32_t RAKO_CALL RAKO_DBG_ADR_SHOWCODE(int32_t h, iSHOWSYNC *s);
+RAKO_API int32_t RAKO_CALL RAKO_DBG_ADR_SHOWCODE(int32_t h, iSHOWSYNC* s);
 
 #ifdef __cplusplus
 }

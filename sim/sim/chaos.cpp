@@ -30,8 +30,10 @@ void Chaos::maybe_notify(Outbox& out, bool ahead) {
     Bytes data(text.begin(), text.end());
     data.push_back(0);
     Message m = notification_msg(callback ? DBG_CALLBACK : VNT_INCOMPATIBLE, data);
-    if (ahead) out.send_ahead(m);
-    else out.send(m);
+    if (ahead)
+        out.send_ahead(m);
+    else
+        out.send(m);
 }
 
 // Half to one and a half times what the command line asks, so that a host

@@ -15,7 +15,7 @@ namespace rako::sim {
 class Outbox;
 
 class Chaos {
-public:
+  public:
     Chaos() = default;
     explicit Chaos(uint64_t seed) : on_(true), random_(seed) {}
 
@@ -37,7 +37,7 @@ public:
     // How many breakpoints the target's comparators hold; none: no limit.
     std::optional<size_t> breakpoint_comparators();
 
-private:
+  private:
     bool chance(int percent);
     int between(int low, int high);
 

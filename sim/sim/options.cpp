@@ -81,7 +81,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
             }
             ok = ok && !o.scenario.empty();
         } else if (a == "--chaos" || starts_with(a, "--chaos=")) {
-            std::string_view seed = a == "--chaos" ? (i + 1 < argc ? std::string_view(argv[++i]) : std::string_view()) : a.substr(8);
+            std::string_view seed =
+                a == "--chaos" ? (i + 1 < argc ? std::string_view(argv[++i]) : std::string_view()) : a.substr(8);
             uint64_t v = 0;
             auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), v);
             ok = !seed.empty() && ec == std::errc() && end == seed.data() + seed.size();

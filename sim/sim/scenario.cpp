@@ -17,9 +17,8 @@ struct ActionName {
     Action action;
 };
 constexpr ActionName kActions[] = {
-    {"status", Action::Status}, {"msgbox", Action::MessageBox}, {"delay", Action::Delay},
-    {"drop", Action::Drop},     {"close", Action::Close},       {"verify-fail", Action::VerifyFail},
-    {"notify", Action::Notify},
+    {"status", Action::Status}, {"msgbox", Action::MessageBox},      {"delay", Action::Delay},   {"drop", Action::Drop},
+    {"close", Action::Close},   {"verify-fail", Action::VerifyFail}, {"notify", Action::Notify},
 };
 
 // Codes a scenario can name: the commands a client sends, and the
@@ -27,7 +26,6 @@ constexpr ActionName kActions[] = {
 constexpr std::pair<uint32_t, uint32_t> kCommandRanges[] = {{0x0000, 0x000C}, {0x1000, 0x1013}, {0x2000, 0x201F}};
 constexpr std::pair<uint32_t, uint32_t> kNotificationRanges[] = {{0x5000, 0x5019}, {0x6000, 0x6001}};
 constexpr uint32_t kUnlisted = 0x5003;  // a code no message has
-
 
 bool parse_number(std::string_view s, uint32_t& out) {
     int base = 10;
@@ -97,54 +95,55 @@ std::optional<ScenarioRule> parse_rule(std::string_view rest, uint32_t command, 
     ScenarioRule r;
     r.action = a->action;
     switch (r.action) {
-    case Action::Status:
-    case Action::MessageBox: {
-        std::string_view s = next_word(rest);
-        auto status = status_code(s);
-        if (!status) {
-            why = "expected a status, not '" + std::string(s) + "'";
-            return std::nullopt;
+        case Action::Status:
+        case Action::MessageBox: {
+            std::string_view s = next_word(rest);
+            auto status = status_code(s);
+            if (!status) {
+                why = "expected a status, not '" + std::string(s) + "'";
+                return std::nullopt;
+            }
+            r.status = *status;
+            r.text = rest.empty() ? "Failed on purpose by the scenario" : std::string(rest);
+            return r;
         }
-        r.status = *status;
-        r.text = rest.empty() ? "Failed on purpose by the scenario" : std::string(rest);
-        return r;
-    }
-    case Action::Delay: {
-        std::string_view s = next_word(rest);
-        uint32_t ms = 0;
-        if (!parse_number(s, ms) || ms > 600000 || !rest.empty()) {
-            why = "delay takes milliseconds, 0 to 600000";
-            return std::nullopt;
+        case Action::Delay: {
+            std::string_view s = next_word(rest);
+            uint32_t ms = 0;
+            if (!parse_number(s, ms) || ms > 600000 || !rest.empty()) {
+                why = "delay takes milliseconds, 0 to 600000";
+                return std::nullopt;
+            }
+            r.delay_ms = int(ms);
+            return r;
         }
-        r.delay_ms = int(ms);
-        return r;
-    }
-    case Action::VerifyFail:
-        if (command != DBG_ENTER && command != PRJ_FLASH_DOWNLOAD) {
-            why = "verify-fail belongs to DBG_ENTER or PRJ_FLASH_DOWNLOAD";
-            return std::nullopt;
+        case Action::VerifyFail:
+            if (command != DBG_ENTER && command != PRJ_FLASH_DOWNLOAD) {
+                why = "verify-fail belongs to DBG_ENTER or PRJ_FLASH_DOWNLOAD";
+                return std::nullopt;
+            }
+            r.status = DR_STATUS_VERIFY_FAILED;
+            r.text =
+                rest.empty() ? "Verify failed at 0x00000100: the flash does not hold the image" : std::string(rest);
+            return r;
+        case Action::Notify: {
+            std::string_view s = next_word(rest);
+            auto code = notification_code(s);
+            if (!code) {
+                why = "expected a notification, not '" + std::string(s) + "'";
+                return std::nullopt;
+            }
+            r.status = *code;
+            r.text = std::string(rest);
+            return r;
         }
-        r.status = DR_STATUS_VERIFY_FAILED;
-        r.text = rest.empty() ? "Verify failed at 0x00000100: the flash does not hold the image" : std::string(rest);
-        return r;
-    case Action::Notify: {
-        std::string_view s = next_word(rest);
-        auto code = notification_code(s);
-        if (!code) {
-            why = "expected a notification, not '" + std::string(s) + "'";
-            return std::nullopt;
-        }
-        r.status = *code;
-        r.text = std::string(rest);
-        return r;
-    }
-    case Action::Drop:
-    case Action::Close:
-        if (!rest.empty()) {
-            why = std::string(word) + " takes no arguments";
-            return std::nullopt;
-        }
-        return r;
+        case Action::Drop:
+        case Action::Close:
+            if (!rest.empty()) {
+                why = std::string(word) + " takes no arguments";
+                return std::nullopt;
+            }
+            return r;
     }
     return std::nullopt;
 }

@@ -32,14 +32,14 @@ struct ScenarioRule {
 };
 
 class Scenario {
-public:
+  public:
     // The rules of a scenario text, or nullopt with "line N: reason".
     static std::optional<Scenario> parse(std::string_view text, std::string& error);
     // Rules for a command code, in the order the file gives them.
     std::span<const ScenarioRule> rules_for(uint32_t code) const;
     bool empty() const { return rules_.empty(); }
 
-private:
+  private:
     std::map<uint32_t, std::vector<ScenarioRule>> rules_;
 };
 

@@ -15,45 +15,45 @@ class CRurudozSLOGBox;
 void InstallLogBoxAccessibility();
 
 class LogBoxAccessible : public QAccessibleWidget {
-public:
-    explicit LogBoxAccessible(CRurudozSLOGBox *box);
+  public:
+    explicit LogBoxAccessible(CRurudozSLOGBox* box);
     ~LogBoxAccessible() override;
 
     int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
-    QAccessibleInterface *focusChild() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
 
-private:
-    CRurudozSLOGBox *Box() const;
+  private:
+    CRurudozSLOGBox* Box() const;
     // One registered interface per line asked for, kept until the box goes.
     mutable QHash<int, QAccessible::Id> m_lines;
 };
 
 // One line of a log box, by its list index; reads the box as it is now.
 class LogLineAccessible : public QAccessibleInterface {
-public:
-    LogLineAccessible(CRurudozSLOGBox *box, int index);
+  public:
+    LogLineAccessible(CRurudozSLOGBox* box, int index);
 
     bool isValid() const override;
-    QObject *object() const override;
-    QWindow *window() const override;
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int index) const override;
+    QObject* object() const override;
+    QWindow* window() const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int index) const override;
     int childCount() const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
     QString text(QAccessible::Text kind) const override;
-    void setText(QAccessible::Text kind, const QString &text) override;
+    void setText(QAccessible::Text kind, const QString& text) override;
     QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
 
-    const CRurudozSLOGBox *Box() const { return m_box; }
+    const CRurudozSLOGBox* Box() const { return m_box; }
     int Index() const { return m_nIndex; }
 
-private:
+  private:
     QPointer<CRurudozSLOGBox> m_box;
     int m_nIndex;
 };

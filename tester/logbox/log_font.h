@@ -6,4 +6,4 @@
 #include <QFont>
 #include <QString>
 
-QFont MonospaceLogFont(const QString &face, int points);
+QFont MonospaceLogFont(const QString& face, int points);

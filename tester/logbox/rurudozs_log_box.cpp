@@ -21,8 +21,7 @@ constexpr int kExtentSlack = 100;
 const QString kRemovedLine = QStringLiteral("...");
 }  // namespace
 
-CRurudozSLOGBox::CRurudozSLOGBox(QWidget *parent) : QAbstractScrollArea(parent)
-{
+CRurudozSLOGBox::CRurudozSLOGBox(QWidget* parent) : QAbstractScrollArea(parent) {
     InstallLogBoxAccessibility();
     // Scroll bars always shown (disabled while there is nothing to scroll),
     // no pixels moved by the scroll area itself: every paint draws anew.
@@ -38,8 +37,7 @@ CRurudozSLOGBox::~CRurudozSLOGBox() = default;
 
 QFont CRurudozSLOGBox::GetLogFont() const { return m_logFont ? *m_logFont : font(); }
 
-void CRurudozSLOGBox::SetLogFont(const QString &face)
-{
+void CRurudozSLOGBox::SetLogFont(const QString& face) {
     m_logFont = MonospaceLogFont(face, kLogFontPoints);
     m_nTextColumn = 0;
     Measure();
@@ -47,8 +45,7 @@ void CRurudozSLOGBox::SetLogFont(const QString &face)
     viewport()->update();
 }
 
-void CRurudozSLOGBox::Measure()
-{
+void CRurudozSLOGBox::Measure() {
     const QFontMetrics metrics(GetLogFont());
     m_nLineHeight = std::max(1, metrics.boundingRect(QRect(), Qt::TextExpandTabs, QStringLiteral("XYZ")).height());
     if (m_nTextColumn == 0) {
@@ -59,35 +56,28 @@ void CRurudozSLOGBox::Measure()
     UpdateVerticalRange();
 }
 
-const TraceEvent *CRurudozSLOGBox::GetItem(int index) const
-{
+const TraceEvent* CRurudozSLOGBox::GetItem(int index) const {
     return index >= 0 && index < GetCount() ? m_items[index].get() : nullptr;
 }
 
-QString CRurudozSLOGBox::GetItemText(int index) const
-{
-    const TraceEvent *item = GetItem(index);
+QString CRurudozSLOGBox::GetItemText(int index) const {
+    const TraceEvent* item = GetItem(index);
     return item ? item->GetLineText(item->GetLineIndex()) : QString();
 }
 
 int CRurudozSLOGBox::FirstItemOf(int index) const { return index - m_items[index]->GetLineIndex(); }
 
-int CRurudozSLOGBox::FirstRemovable() const
-{
+int CRurudozSLOGBox::FirstRemovable() const {
     return m_items.empty() ? 0 : std::max(1, m_items.front()->GetLineCount());
 }
 
-int CRurudozSLOGBox::GetCurrentEntry() const
-{
-    if (m_items.empty())
-        return -1;
+int CRurudozSLOGBox::GetCurrentEntry() const {
+    if (m_items.empty()) return -1;
     return FirstItemOf(std::clamp(m_nCurrentEntry, 0, GetCount() - 1));
 }
 
-void CRurudozSLOGBox::SetCurrentEntry(int index)
-{
-    if (index < 0 || index >= GetCount())
-        return;
+void CRurudozSLOGBox::SetCurrentEntry(int index) {
+    if (index < 0 || index >= GetCount()) return;
     const int previous = GetCurrentEntry();
     m_nCurrentEntry = FirstItemOf(index);
     // A screen reader follows the current entry as the keys move it.
@@ -100,46 +90,36 @@ void CRurudozSLOGBox::SetCurrentEntry(int index)
 
 int CRurudozSLOGBox::GetTopIndex() const { return verticalScrollBar()->value(); }
 
-void CRurudozSLOGBox::PlaceTop(int index)
-{
+void CRurudozSLOGBox::PlaceTop(int index) {
     m_bPlacingTop = true;
     verticalScrollBar()->setValue(index);
     m_bPlacingTop = false;
 }
 
-void CRurudozSLOGBox::SetTopIndex(int index)
-{
+void CRurudozSLOGBox::SetTopIndex(int index) {
     PlaceTop(index);
     viewport()->update();
 }
 
-int CRurudozSLOGBox::GetItemsPerPage() const
-{
-    return m_items.empty() ? 0 : viewport()->height() / m_nLineHeight;
-}
+int CRurudozSLOGBox::GetItemsPerPage() const { return m_items.empty() ? 0 : viewport()->height() / m_nLineHeight; }
 
-QRect CRurudozSLOGBox::GetItemRect(int index) const
-{
+QRect CRurudozSLOGBox::GetItemRect(int index) const {
     return QRect(0, (index - GetTopIndex()) * m_nLineHeight, viewport()->width(), m_nLineHeight);
 }
 
-int CRurudozSLOGBox::ItemAt(const QPoint &point) const
-{
-    if (point.y() < 0 || point.y() >= viewport()->height())
-        return -1;
+int CRurudozSLOGBox::ItemAt(const QPoint& point) const {
+    if (point.y() < 0 || point.y() >= viewport()->height()) return -1;
     const int index = GetTopIndex() + point.y() / m_nLineHeight;
     return index < GetCount() ? index : -1;
 }
 
-bool CRurudozSLOGBox::Overlaps(int index) const
-{
+bool CRurudozSLOGBox::Overlaps(int index) const {
     const QRect rect = GetItemRect(index);
     return rect.bottom() >= 0 && rect.top() < viewport()->height();
 }
 
-void CRurudozSLOGBox::UpdateVerticalRange()
-{
-    QScrollBar *bar = verticalScrollBar();
+void CRurudozSLOGBox::UpdateVerticalRange() {
+    QScrollBar* bar = verticalScrollBar();
     const int perPage = viewport()->height() / m_nLineHeight;
     m_bPlacingTop = true;
     bar->setRange(0, std::max(0, GetCount() - perPage));
@@ -147,17 +127,15 @@ void CRurudozSLOGBox::UpdateVerticalRange()
     bar->setPageStep(std::max(1, perPage));
 }
 
-void CRurudozSLOGBox::SetHorizontalExtent(unsigned extent)
-{
+void CRurudozSLOGBox::SetHorizontalExtent(unsigned extent) {
     m_nHorizontalExtent = extent;
-    QScrollBar *bar = horizontalScrollBar();
+    QScrollBar* bar = horizontalScrollBar();
     const int width = viewport()->width();
     bar->setRange(0, std::max(0, static_cast<int>(std::min<unsigned>(extent, INT_MAX)) - width));
     bar->setPageStep(std::max(1, width));
 }
 
-void CRurudozSLOGBox::RecomputeHorizontalExtent()
-{
+void CRurudozSLOGBox::RecomputeHorizontalExtent() {
     const QFontMetrics metrics(GetLogFont());
     int widest = 0;
     for (int i = 0; i < GetCount(); ++i)
@@ -165,10 +143,8 @@ void CRurudozSLOGBox::RecomputeHorizontalExtent()
     SetHorizontalExtent(static_cast<unsigned>(widest));
 }
 
-void CRurudozSLOGBox::SuspendRedraw()
-{
-    if (m_bRedrawSuspended)
-        return;
+void CRurudozSLOGBox::SuspendRedraw() {
+    if (m_bRedrawSuspended) return;
     m_bRedrawSuspended = true;
     // The scroll bars change with every addition too: they wait as well.
     verticalScrollBar()->setUpdatesEnabled(false);
@@ -176,8 +152,7 @@ void CRurudozSLOGBox::SuspendRedraw()
     m_redrawTimer.start(kRedrawDelayMs, this);
 }
 
-void CRurudozSLOGBox::ResumeRedraw()
-{
+void CRurudozSLOGBox::ResumeRedraw() {
     m_redrawTimer.stop();
     m_bRedrawSuspended = false;
     verticalScrollBar()->setUpdatesEnabled(true);
@@ -186,17 +161,14 @@ void CRurudozSLOGBox::ResumeRedraw()
     NotifyAccessibility();
 }
 
-void CRurudozSLOGBox::NotifyAccessibility()
-{
-    if (!QAccessible::isActive())
-        return;
+void CRurudozSLOGBox::NotifyAccessibility() {
+    if (!QAccessible::isActive()) return;
     QAccessibleEvent event(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&event);
 }
 
-void CRurudozSLOGBox::AppendLines(std::unique_ptr<TraceEvent> entry)
-{
-    const TraceEvent &owner = *entry;
+void CRurudozSLOGBox::AppendLines(std::unique_ptr<TraceEvent> entry) {
+    const TraceEvent& owner = *entry;
     const int lines = owner.GetLineCount();
     entry->SetLineIndex(0);
     m_items.push_back(std::move(entry));
@@ -207,19 +179,15 @@ void CRurudozSLOGBox::AppendLines(std::unique_ptr<TraceEvent> entry)
     }
 }
 
-int CRurudozSLOGBox::AddEntry(std::unique_ptr<TraceEvent> entry)
-{
-    if (!entry)
-        return -1;
+int CRurudozSLOGBox::AddEntry(std::unique_ptr<TraceEvent> entry) {
+    if (!entry) return -1;
     SuspendRedraw();
-    if (m_nTextColumn == 0)
-        Measure();
+    if (m_nTextColumn == 0) Measure();
     const int lines = std::max(1, entry->GetLineCount());
 
     if (m_bLimitActive) {
         while (GetCount() >= m_nMaxItems) {
-            if (RemoveEntryAt(FirstRemovable()) < 0)
-                break;
+            if (RemoveEntryAt(FirstRemovable()) < 0) break;
         }
     }
     // A multi-line entry added to a shorter list looks at the first item.
@@ -233,21 +201,17 @@ int CRurudozSLOGBox::AddEntry(std::unique_ptr<TraceEvent> entry)
     // Follow the end while it is in view.
     if (endVisible && GetItemRect(last).bottom() + 1 >= viewport()->height()) {
         const int top = GetTopIndex() + lines;
-        if (top < GetCount())
-            PlaceTop(top + 1);
+        if (top < GetCount()) PlaceTop(top + 1);
     }
 
     const int width = QFontMetrics(GetLogFont()).horizontalAdvance(firstLine);
     const unsigned extent = static_cast<unsigned>(m_nExtraWidth + m_nTextColumn + width + kExtentSlack);
-    if (extent > m_nHorizontalExtent)
-        SetHorizontalExtent(extent);
+    if (extent > m_nHorizontalExtent) SetHorizontalExtent(extent);
     return last;
 }
 
-int CRurudozSLOGBox::RemoveEntryAt(int index)
-{
-    if (index < 0 || index >= GetCount())
-        return -1;
+int CRurudozSLOGBox::RemoveEntryAt(int index) {
+    if (index < 0 || index >= GetCount()) return -1;
     SuspendRedraw();
     const int first = FirstItemOf(index);
     const int lines = std::max(1, m_items[first]->GetLineCount());
@@ -255,46 +219,37 @@ int CRurudozSLOGBox::RemoveEntryAt(int index)
 
     // The other lines of the entry stay as placeholders until removed in turn.
     const int end = std::min(first + lines, GetCount());
-    for (int k = first + 1; k < end; ++k)
-        m_items[k] = std::make_unique<TraceMessage>(kRemovedLine);
+    for (int k = first + 1; k < end; ++k) m_items[k] = std::make_unique<TraceMessage>(kRemovedLine);
     m_items.erase(m_items.begin() + first);
 
     // The highlight stays on its entry as the items below it move up.
-    if (m_nCurrentEntry > first)
-        --m_nCurrentEntry;
+    if (m_nCurrentEntry > first) --m_nCurrentEntry;
     UpdateVerticalRange();
     PlaceTop(top);
     return GetCount();
 }
 
-void CRurudozSLOGBox::SetEntryLimit()
-{
+void CRurudozSLOGBox::SetEntryLimit() {
     m_bLimitActive = true;
     m_nMaxItems = kEntryLimit;
 }
 
-void CRurudozSLOGBox::EnforceEntryLimit()
-{
+void CRurudozSLOGBox::EnforceEntryLimit() {
     m_bLimitActive = true;
     bool removed = false;
-    while (GetCount() >= m_nMaxItems && RemoveEntryAt(0) >= 0)
-        removed = true;
-    if (removed)
-        RecomputeHorizontalExtent();
+    while (GetCount() >= m_nMaxItems && RemoveEntryAt(0) >= 0) removed = true;
+    if (removed) RecomputeHorizontalExtent();
 }
 
-void CRurudozSLOGBox::ClearLog()
-{
+void CRurudozSLOGBox::ClearLog() {
     SetCurrentEntry(0);
     const int keep = FirstRemovable();
-    while (GetCount() > keep)
-        RemoveEntryAt(keep);
+    while (GetCount() > keep) RemoveEntryAt(keep);
     RecomputeHorizontalExtent();
 }
 
-void CRurudozSLOGBox::paintEvent(QPaintEvent *)
-{
-    QWidget *area = viewport();
+void CRurudozSLOGBox::paintEvent(QPaintEvent*) {
+    QWidget* area = viewport();
     const qreal ratio = area->devicePixelRatioF();
     const QSize pixels = area->size() * ratio;
     if (m_offscreen.size() != pixels) {
@@ -314,11 +269,9 @@ void CRurudozSLOGBox::paintEvent(QPaintEvent *)
     QPainter(area).drawImage(0, 0, m_offscreen);
 }
 
-void CRurudozSLOGBox::DrawLine(QPainter &painter, int index, const QRect &rect) const
-{
-    const TraceEvent *item = GetItem(index);
-    if (!item)
-        return;
+void CRurudozSLOGBox::DrawLine(QPainter& painter, int index, const QRect& rect) const {
+    const TraceEvent* item = GetItem(index);
+    if (!item) return;
     painter.setFont(GetLogFont());
     QColor text = item->GetColor();
     if (FirstItemOf(index) == GetCurrentEntry()) {
@@ -328,18 +281,17 @@ void CRurudozSLOGBox::DrawLine(QPainter &painter, int index, const QRect &rect) 
     painter.setPen(text);
     constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextDontClip;
     painter.drawText(QRect(rect.left(), rect.top(), m_nTextColumn, rect.height()), flags, item->GetNumberText());
-    painter.drawText(QRect(rect.left() + m_nTextColumn, rect.top(), std::max(0, rect.right() - rect.left() - m_nTextColumn), rect.height()),
+    painter.drawText(QRect(rect.left() + m_nTextColumn, rect.top(),
+                           std::max(0, rect.right() - rect.left() - m_nTextColumn), rect.height()),
                      flags, GetItemText(index));
     painter.setPen(kSeparator);
     const int x = rect.left() + m_nTextColumn - kSeparatorOffset;
     painter.drawLine(x, rect.top(), x, rect.bottom());
 }
 
-void CRurudozSLOGBox::KeyUp()
-{
+void CRurudozSLOGBox::KeyUp() {
     const int current = GetCurrentEntry();
-    if (current <= 0)
-        return;
+    if (current <= 0) return;
     SetCurrentEntry(current - 1);
     const int above = std::max(0, GetCurrentEntry() - 3);
     if (Overlaps(above))
@@ -348,15 +300,12 @@ void CRurudozSLOGBox::KeyUp()
         SetTopIndex(above);
 }
 
-void CRurudozSLOGBox::KeyDown()
-{
+void CRurudozSLOGBox::KeyDown() {
     const int current = GetCurrentEntry();
-    if (current < 0)
-        return;
+    if (current < 0) return;
     const int lines = std::max(1, m_items[current]->GetLineCount());
     const int last = GetCount() - 1;
-    if (current + lines - 1 >= last)
-        return;
+    if (current + lines - 1 >= last) return;
     SetCurrentEntry(current + lines);
     const int below = std::min(last, GetCurrentEntry() + lines + 2);
     if (Overlaps(below))
@@ -365,55 +314,51 @@ void CRurudozSLOGBox::KeyDown()
         SetTopIndex(below - GetItemsPerPage());
 }
 
-void CRurudozSLOGBox::keyPressEvent(QKeyEvent *event)
-{
+void CRurudozSLOGBox::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_PageUp:
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    case Qt::Key_PageDown:
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        break;
-    case Qt::Key_Home:
-        if (!m_items.empty()) {
-            SetCurrentEntry(0);
-            SetTopIndex(0);
-        }
-        break;
-    case Qt::Key_End:
-        if (!m_items.empty()) {
-            SetCurrentEntry(GetCount() - 1);
-            SetTopIndex(GetCount() - 1);
-        }
-        break;
-    case Qt::Key_Left:
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Right:
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_Up:
-        KeyUp();
-        break;
-    case Qt::Key_Down:
-        KeyDown();
-        break;
-    default:
-        event->ignore();
-        return;
+        case Qt::Key_PageUp:
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Qt::Key_Home:
+            if (!m_items.empty()) {
+                SetCurrentEntry(0);
+                SetTopIndex(0);
+            }
+            break;
+        case Qt::Key_End:
+            if (!m_items.empty()) {
+                SetCurrentEntry(GetCount() - 1);
+                SetTopIndex(GetCount() - 1);
+            }
+            break;
+        case Qt::Key_Left:
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Right:
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_Up:
+            KeyUp();
+            break;
+        case Qt::Key_Down:
+            KeyDown();
+            break;
+        default:
+            event->ignore();
+            return;
     }
     event->accept();
 }
 
-void CRurudozSLOGBox::ScrollLines(int lines)
-{
+void CRurudozSLOGBox::ScrollLines(int lines) {
     const auto action = lines < 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
-    for (int i = 0; i < std::abs(lines); ++i)
-        verticalScrollBar()->triggerAction(action);
+    for (int i = 0; i < std::abs(lines); ++i) verticalScrollBar()->triggerAction(action);
 }
 
-void CRurudozSLOGBox::wheelEvent(QWheelEvent *event)
-{
+void CRurudozSLOGBox::wheelEvent(QWheelEvent* event) {
     // One notch of any size scrolls the same five lines; a sideways wheel
     // is not a vertical scroll.
     const int delta = event->angleDelta().y();
@@ -425,8 +370,7 @@ void CRurudozSLOGBox::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void CRurudozSLOGBox::mousePressEvent(QMouseEvent *event)
-{
+void CRurudozSLOGBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -439,32 +383,26 @@ void CRurudozSLOGBox::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void CRurudozSLOGBox::resizeEvent(QResizeEvent *event)
-{
+void CRurudozSLOGBox::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateVerticalRange();
     SetHorizontalExtent(m_nHorizontalExtent);
 }
 
-void CRurudozSLOGBox::timerEvent(QTimerEvent *event)
-{
+void CRurudozSLOGBox::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_redrawTimer.timerId())
         ResumeRedraw();
     else
         QAbstractScrollArea::timerEvent(event);
 }
 
-void CRurudozSLOGBox::scrollContentsBy(int dx, int dy)
-{
+void CRurudozSLOGBox::scrollContentsBy(int dx, int dy) {
     // A user's vertical scroll holds redraw back like an addition; a
     // horizontal one shows at once.
-    if (dy != 0 && !m_bPlacingTop)
-        SuspendRedraw();
-    if (dx != 0)
-        viewport()->update();
+    if (dy != 0 && !m_bPlacingTop) SuspendRedraw();
+    if (dx != 0) viewport()->update();
 }
 
-int AddEntry(const QPointer<CRurudozSLOGBox> &box, std::unique_ptr<TraceEvent> entry)
-{
+int AddEntry(const QPointer<CRurudozSLOGBox>& box, std::unique_ptr<TraceEvent> entry) {
     return box ? box->AddEntry(std::move(entry)) : -1;
 }

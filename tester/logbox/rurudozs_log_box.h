@@ -21,7 +21,7 @@
 class CRurudozSLOGBox : public QAbstractScrollArea {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kEntryLimit = 500;
     static constexpr int kRedrawDelayMs = 100;
     static constexpr int kWheelLines = 5;
@@ -30,12 +30,12 @@ public:
     static inline const QColor kCurrentText{255, 255, 0};
     static inline const QColor kSeparator{255, 255, 255};
 
-    explicit CRurudozSLOGBox(QWidget *parent = nullptr);
+    explicit CRurudozSLOGBox(QWidget* parent = nullptr);
     ~CRurudozSLOGBox() override;
 
     // Replaces the log font by the 8-point font of this face (where the face
     // is missing, a monospace face of the same size), re-measures, repaints.
-    void SetLogFont(const QString &face);
+    void SetLogFont(const QString& face);
     // Takes the entry and appends its lines; returns the index of the last
     // line added, or -1 (the entry is then deleted).
     int AddEntry(std::unique_ptr<TraceEvent> entry);
@@ -48,13 +48,13 @@ public:
     // The log font if one was set, else the widget's font.
     virtual QFont GetLogFont() const;
     // Draws list item `index` into `rect` (one line high).
-    virtual void DrawLine(QPainter &painter, int index, const QRect &rect) const;
+    virtual void DrawLine(QPainter& painter, int index, const QRect& rect) const;
 
     // The list as it stands.
     int GetCount() const { return static_cast<int>(m_items.size()); }
     // The entry object of an item (a continuation line for the lines after
     // an entry's first), or nullptr outside the list.
-    const TraceEvent *GetItem(int index) const;
+    const TraceEvent* GetItem(int index) const;
     // The text an item shows (without its number).
     QString GetItemText(int index) const;
     int GetTopIndex() const;
@@ -72,20 +72,20 @@ public:
     unsigned GetHorizontalExtent() const { return m_nHorizontalExtent; }
     bool IsRedrawSuspended() const { return m_bRedrawSuspended; }
     // The item at a point of the visible area, or -1.
-    int ItemAt(const QPoint &point) const;
+    int ItemAt(const QPoint& point) const;
     // Where item `index` lies in the visible area (possibly outside it).
     QRect GetItemRect(int index) const;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     int RemoveEntryAt(int index);
     int FirstItemOf(int index) const;
     // The first item that trimming and clearing may remove: the one after
@@ -126,4 +126,4 @@ private:
 
 // Appends to a log box that may be gone already (a dialog being torn down):
 // the entry is then deleted and -1 returned.
-int AddEntry(const QPointer<CRurudozSLOGBox> &box, std::unique_ptr<TraceEvent> entry);
+int AddEntry(const QPointer<CRurudozSLOGBox>& box, std::unique_ptr<TraceEvent> entry);

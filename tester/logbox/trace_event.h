@@ -9,10 +9,10 @@
 #include <QStringList>
 
 class TraceEvent {
-public:
+  public:
     virtual ~TraceEvent() = default;
-    TraceEvent(const TraceEvent &) = delete;
-    TraceEvent &operator=(const TraceEvent &) = delete;
+    TraceEvent(const TraceEvent&) = delete;
+    TraceEvent& operator=(const TraceEvent&) = delete;
 
     virtual QColor GetColor() const = 0;
     virtual QString GetLineText(int line) const;
@@ -26,10 +26,10 @@ public:
 
     int GetSequenceNumber() const { return m_nSequence; }
 
-protected:
+  protected:
     explicit TraceEvent(int lineCount);
 
-private:
+  private:
     int m_nSequence;
     int m_nLineCount;
     int m_nLineIndex = 0;
@@ -39,63 +39,63 @@ private:
 // empty pieces are dropped (a carriage return stays part of its line). A text
 // without any line becomes one empty line, so every entry can be drawn.
 class TraceLines : public TraceEvent {
-public:
+  public:
     QString GetLineText(int line) const override;
 
-protected:
-    explicit TraceLines(const QString &text);
+  protected:
+    explicit TraceLines(const QString& text);
 
-private:
+  private:
     explicit TraceLines(QStringList lines);
     QStringList m_lines;
 };
 
 class TraceMessage : public TraceLines {
-public:
-    explicit TraceMessage(const QString &text) : TraceLines(text) {}
+  public:
+    explicit TraceMessage(const QString& text) : TraceLines(text) {}
     QColor GetColor() const override;
 };
 
 class TraceTrace : public TraceMessage {
-public:
+  public:
     using TraceMessage::TraceMessage;
     QColor GetColor() const override;
 };
 
 class TraceComment : public TraceMessage {
-public:
+  public:
     using TraceMessage::TraceMessage;
     QColor GetColor() const override;
 };
 
 class TraceError : public TraceLines {
-public:
-    explicit TraceError(const QString &text) : TraceLines(text) {}
+  public:
+    explicit TraceError(const QString& text) : TraceLines(text) {}
     QColor GetColor() const override;
 };
 
 class TraceWarning : public TraceLines {
-public:
-    explicit TraceWarning(const QString &text) : TraceLines(text) {}
+  public:
+    explicit TraceWarning(const QString& text) : TraceLines(text) {}
     QColor GetColor() const override;
 };
 
 class TraceData : public TraceLines {
-public:
-    explicit TraceData(const QString &text) : TraceLines(text) {}
+  public:
+    explicit TraceData(const QString& text) : TraceLines(text) {}
     QColor GetColor() const override;
 };
 
 // A continuation line: shows one line of its owner, in the owner's colour.
 // The owner is not owned (the log box owns every entry object).
 class TraceExtended : public TraceEvent {
-public:
-    TraceExtended(const TraceEvent &owner, const QString &line);
+  public:
+    TraceExtended(const TraceEvent& owner, const QString& line);
     QColor GetColor() const override;
     QString GetLineText(int line) const override;
     int GetEntryLineCount() const override;
 
-private:
-    const TraceEvent &m_owner;
+  private:
+    const TraceEvent& m_owner;
     QString m_line;
 };

@@ -7,7 +7,7 @@ namespace rako::tester {
 
 class CAboutDlg : public CDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTemplateId = 100;
     explicit CAboutDlg(QWidget* parent);
 };

@@ -34,7 +34,8 @@ struct Results {
     uint32_t activeFiles;
     int32_t debugStatus;
 };
-static_assert(sizeof(BKRSP) == RAKO_BKRSP_SLOT && sizeof(SSTR) == RAKO_SSTR_UNIT && sizeof(STACKENUM) == RAKO_STACK_SLOT);
+static_assert(sizeof(BKRSP) == RAKO_BKRSP_SLOT && sizeof(SSTR) == RAKO_SSTR_UNIT &&
+              sizeof(STACKENUM) == RAKO_STACK_SLOT);
 
 Results& results() {
     static const std::unique_ptr<Results> instance(new Results{});
@@ -64,7 +65,9 @@ int32_t with_record(RequestRecord& r, Results&) {
     return F(r.handle, data_of<T>(r));
 }
 
-int32_t drwire_version(RequestRecord& r, Results& out) { return RAKO_GEN_DRWIRE_VERSION(r.handle, &out.major, &out.minor); }
+int32_t drwire_version(RequestRecord& r, Results& out) {
+    return RAKO_GEN_DRWIRE_VERSION(r.handle, &out.major, &out.minor);
+}
 int32_t exit_ide(RequestRecord& r, Results&) { return RAKO_CloseConnection(r.handle, 1); }
 int32_t build(RequestRecord& r, Results&) { return RAKO_PRJ_BUILD(r.handle, 0); }
 int32_t rebuild(RequestRecord& r, Results&) { return RAKO_PRJ_BUILD(r.handle, 1); }
@@ -185,7 +188,8 @@ constexpr Row kDispatch[] = {
 };
 
 const Row* row_for(uint32_t code) {
-    const auto found = std::find_if(std::begin(kDispatch), std::end(kDispatch), [code](const Row& row) { return row.code == code; });
+    const auto found =
+        std::find_if(std::begin(kDispatch), std::end(kDispatch), [code](const Row& row) { return row.code == code; });
     return found == std::end(kDispatch) ? nullptr : found;
 }
 
@@ -240,12 +244,8 @@ struct LocalRow {
 };
 // LOCAL_STOP ends the loop and has no row. No local request reports a failure.
 constexpr LocalRow kLocalRequests[] = {
-    {LOCAL_VERSION, log_versions},
-    {LOCAL_OPEN, open_connection},
-    {LOCAL_CLOSE, close_connection},
-    {LOCAL_BUILD_OUTPUT, send_build_output},
-    {LOCAL_LOG_CONTROL, log_control},
-    {LOCAL_LAST_ERROR, last_error},
+    {LOCAL_VERSION, log_versions},           {LOCAL_OPEN, open_connection},    {LOCAL_CLOSE, close_connection},
+    {LOCAL_BUILD_OUTPUT, send_build_output}, {LOCAL_LOG_CONTROL, log_control}, {LOCAL_LAST_ERROR, last_error},
 };
 }  // namespace
 

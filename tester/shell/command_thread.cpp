@@ -16,7 +16,9 @@ constexpr int32_t kStopPutSliceMs = 10;
 
 // Wakes the GUI thread, which may be waiting for the end in the pump.
 void wake_gui_thread() {
-    if (QCoreApplication* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] {}, Qt::QueuedConnection);
 }
 }  // namespace
 

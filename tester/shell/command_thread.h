@@ -20,7 +20,7 @@ class CThreadMsgQueue;
 class NotificationHandOver;
 
 class CommandThread {
-public:
+  public:
     CommandThread();
     ~CommandThread();  // stops the thread
 
@@ -55,7 +55,7 @@ public:
     // restores the queue.
     void SetPostHandler(std::function<bool(const RequestRecord&)> handler);
 
-private:
+  private:
     void Run(CThreadMsgQueue& queue);
 
     struct PortPool {

@@ -21,7 +21,7 @@ struct Completion {
 };
 
 class Completions {
-public:
+  public:
     // Marks the request as awaited; answers to others are not kept.
     void Expect(RequestTicket ticket);
     void Finish(RequestTicket ticket, const Completion& result);
@@ -32,7 +32,7 @@ public:
     // The answer so far of an awaited request (waiting when there is none).
     int32_t StateOf(RequestTicket ticket) const;
 
-private:
+  private:
     std::map<RequestTicket, Completion> awaited_;
 };
 

@@ -105,7 +105,8 @@ void CConnectionDlg::OnBrowseClicked() {
     const QFileInfo current(command->text());
     const FileOpenRequest request{QStringLiteral("Dralo Command"), QString::fromLatin1(kIdeProgramFilter),
                                   current.isAbsolute() && current.dir().exists() ? current.absolutePath() : QString()};
-    if (const std::optional<QString> chosen = GetOpenFileName(this, request)) command->setText(QDir::toNativeSeparators(*chosen));
+    if (const std::optional<QString> chosen = GetOpenFileName(this, request))
+        command->setText(QDir::toNativeSeparators(*chosen));
 }
 
 void CConnectionDlg::OnModeChanged() {

@@ -14,7 +14,7 @@ namespace rako::tester {
 
 class CConnectionDlg : public CTabPage {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTemplateId = 137;
     static constexpr int kConnectTimerMs = 1000;
     enum ControlId : int {
@@ -34,11 +34,11 @@ public:
     void StopConnectTimer() { connectTimer_.stop(); }
     bool ConnectTimerActive() const { return connectTimer_.isActive(); }
 
-protected:
+  protected:
     void Exchange(DataExchange& dx) override;
     void OnInitDialog() override;
 
-private:
+  private:
     void OnAutoStartClicked();
     void OnModeChanged();
     void OnBrowseClicked();

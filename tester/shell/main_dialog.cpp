@@ -87,7 +87,9 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                          Qt::WindowCloseButtonHint;
 
-CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) { setWindowFlags(kWindowFlags); }
+CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) {
+    setWindowFlags(kWindowFlags);
+}
 
 CRAKOTesterDlg::~CRAKOTesterDlg() { OnDestroy(); }
 
@@ -185,7 +187,8 @@ void CRAKOTesterDlg::OnNotification(Notification& notification) {
 }
 
 void CRAKOTesterDlg::Handle(const Connected& connection) {
-    AddLogLine(LEVEL_MESSAGE, formatted("Connected to Dralo (Handle: %d, Port: %d)\n", connection.handle, connection.port));
+    AddLogLine(LEVEL_MESSAGE,
+               formatted("Connected to Dralo (Handle: %d, Port: %d)\n", connection.handle, connection.port));
     status_ = formatted("Connected (Handle: %d, Port: %d)\n", connection.handle, connection.port);
     MembersToControls();
     context_.SetCurrentHandle(connection.handle);
@@ -205,11 +208,15 @@ void CRAKOTesterDlg::Handle(const NotConnected&) {
 }
 
 void CRAKOTesterDlg::Handle(const LogLine& line) { AddLogLine(line.level, QString::fromStdString(line.text)); }
-void CRAKOTesterDlg::Handle(const VantorLine& line) { VantorPage()->AddVantorLine(line.level, QString::fromStdString(line.text)); }
+void CRAKOTesterDlg::Handle(const VantorLine& line) {
+    VantorPage()->AddVantorLine(line.level, QString::fromStdString(line.text));
+}
 void CRAKOTesterDlg::Handle(const BuildOutput& output) { ProjectPage()->ShowBuildOutput(TextOf(output)); }
 void CRAKOTesterDlg::Handle(const BuildLine& line) { ProjectPage()->ShowBuildLine(TextOf(line)); }
 
-void CRAKOTesterDlg::Handle(const ExpressionValue& result) { context_.Results().Finish(result.ticket, {kCompletionDone, result.value}); }
+void CRAKOTesterDlg::Handle(const ExpressionValue& result) {
+    context_.Results().Finish(result.ticket, {kCompletionDone, result.value});
+}
 
 void CRAKOTesterDlg::Handle(const EnumeratedBreakpoints& result) {
     if (result.list) DebugPage()->ShowBreakpointList(*result.list);
@@ -217,7 +224,9 @@ void CRAKOTesterDlg::Handle(const EnumeratedBreakpoints& result) {
 }
 
 void CRAKOTesterDlg::Handle(const Failed& result) { context_.Results().Finish(result.ticket, {kCompletionFailed, {}}); }
-void CRAKOTesterDlg::Handle(const Succeeded& result) { context_.Results().Finish(result.ticket, {kCompletionDone, {}}); }
+void CRAKOTesterDlg::Handle(const Succeeded& result) {
+    context_.Results().Finish(result.ticket, {kCompletionDone, {}});
+}
 
 // A range of 0 (or less) is drawn as an empty bar, not as the busy bar Qt
 // makes of it, and positions are kept inside the range.
@@ -235,7 +244,9 @@ void CRAKOTesterDlg::Handle(const ProgressText& progress) {
     MembersToControls();
 }
 
-void CRAKOTesterDlg::Handle(const ProgressSet& progress) { progressBar_->setValue(std::clamp(number_of(progress), 0, progressRange_)); }
+void CRAKOTesterDlg::Handle(const ProgressSet& progress) {
+    progressBar_->setValue(std::clamp(number_of(progress), 0, progressRange_));
+}
 
 void CRAKOTesterDlg::Handle(const ProgressStop&) {
     progressBar_->setValue(0);

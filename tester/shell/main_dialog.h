@@ -26,7 +26,7 @@ class CVantorPage;
 
 class CRAKOTesterDlg : public CDialog, public NotificationSink {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTemplateId = 102;
     enum ControlId : int {
         kTabs = 1102,
@@ -66,12 +66,12 @@ public:
 
     void done(int result) override;
 
-protected:
+  protected:
     void Exchange(DataExchange& dx) override;
     QWidget* CreateCustomControl(const ControlItem& item) override;
     void OnInitDialog() override;
 
-private:
+  private:
     // Notification handlers, one per type.
     void Handle(const LogLine& line);
     void Handle(const VantorLine& line);

@@ -38,7 +38,8 @@ void NotificationHandOver::Send(Notification notification) {
 }
 
 void NotificationHandOver::PostWake() {
-    QMetaObject::invokeMethod(this, [this] { HandleSlice(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { HandleSlice(); }, Qt::QueuedConnection);
 }
 
 // One at a time, so that a handler that runs the event loop (and with it a

@@ -21,14 +21,14 @@ namespace rako::tester {
 
 // What handles the notifications: the main dialog, or a test's recorder.
 class NotificationSink {
-public:
+  public:
     virtual ~NotificationSink() = default;
     // Runs on the hand-over's thread, one notification at a time.
     virtual void OnNotification(Notification& notification) = 0;
 };
 
 class NotificationHandOver : public QObject {
-public:
+  public:
     static constexpr size_t kCapacity = 1024;
     // How long the windows' thread handles notifications before it lets its
     // other events run.
@@ -51,7 +51,7 @@ public:
     size_t WaitingSenders();
     size_t Pending();
 
-private:
+  private:
     std::optional<Notification> TakeNext();
     void HandleSlice();
     void PostWake();

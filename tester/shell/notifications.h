@@ -50,29 +50,29 @@ struct ReportedText {
     std::string text;
 };
 
-struct LogLine {          // NOTIFY_LOG_LINE
+struct LogLine {  // NOTIFY_LOG_LINE
     int32_t level;
-    std::string text;     // at most kLogTextMax characters
+    std::string text;  // at most kLogTextMax characters
 };
-struct VantorLine {       // NOTIFY_VNT_LINE
+struct VantorLine {  // NOTIFY_VNT_LINE
     int32_t level;
     std::string text;
 };
-struct Connected {        // NOTIFY_CONNECTED
+struct Connected {  // NOTIFY_CONNECTED
     int32_t handle;
     int32_t port;
 };
-struct ConnectionLost {   // NOTIFY_CONNECTION_LOST
+struct ConnectionLost {  // NOTIFY_CONNECTION_LOST
     int32_t handle;
 };
-struct NotConnected {};   // NOTIFY_NOT_CONNECTED
-struct BuildOutput : ReportedText {};    // NOTIFY_BUILD_OUTPUT
-struct BuildLine : ReportedText {};      // NOTIFY_BUILD_LINE
-struct ProgressInit : ReportedText {};   // NOTIFY_PBAR_INIT
-struct ProgressText : ReportedText {};   // NOTIFY_PBAR_TEXT
-struct ProgressSet : ReportedText {};    // NOTIFY_PBAR_SET
-struct ProgressStop : ReportedText {};   // NOTIFY_PBAR_STOP
-struct ExpressionValue {  // NOTIFY_EXPRESSION_VALUE
+struct NotConnected {};                 // NOTIFY_NOT_CONNECTED
+struct BuildOutput : ReportedText {};   // NOTIFY_BUILD_OUTPUT
+struct BuildLine : ReportedText {};     // NOTIFY_BUILD_LINE
+struct ProgressInit : ReportedText {};  // NOTIFY_PBAR_INIT
+struct ProgressText : ReportedText {};  // NOTIFY_PBAR_TEXT
+struct ProgressSet : ReportedText {};   // NOTIFY_PBAR_SET
+struct ProgressStop : ReportedText {};  // NOTIFY_PBAR_STOP
+struct ExpressionValue {                // NOTIFY_EXPRESSION_VALUE
     RequestTicket ticket;
     ExpressionValueBlock value;
 };
@@ -80,16 +80,16 @@ struct EnumeratedBreakpoints {  // NOTIFY_BREAKPOINT_LIST; the block is large, s
     RequestTicket ticket;
     std::shared_ptr<const BreakpointListBlock> list;
 };
-struct Failed {           // NOTIFY_FAILED
+struct Failed {  // NOTIFY_FAILED
     RequestTicket ticket;
 };
-struct Succeeded {        // NOTIFY_SUCCEEDED
+struct Succeeded {  // NOTIFY_SUCCEEDED
     RequestTicket ticket;
 };
 
-using Notification = std::variant<LogLine, VantorLine, Connected, ConnectionLost, NotConnected, BuildOutput, BuildLine,
-                                  ProgressInit, ProgressText, ProgressSet, ProgressStop, ExpressionValue,
-                                  EnumeratedBreakpoints, Failed, Succeeded>;
+using Notification =
+    std::variant<LogLine, VantorLine, Connected, ConnectionLost, NotConnected, BuildOutput, BuildLine, ProgressInit,
+                 ProgressText, ProgressSet, ProgressStop, ExpressionValue, EnumeratedBreakpoints, Failed, Succeeded>;
 
 class NotificationHandOver;
 

@@ -12,7 +12,7 @@ class CConnectionDlg;
 
 class CRAKOTesterTabs : public QTabWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPageCount = 5;
     enum Page { kConnection = 0, kGeneral, kProject, kDebug, kVantor };
 
@@ -27,7 +27,7 @@ public:
     CDebugPage* DebugPage() const { return debug_; }
     CVantorPage* VantorPage() const { return vantor_; }
 
-private:
+  private:
     TesterContext& context_;
     CConnectionDlg* connection_ = nullptr;
     CTabPage* general_ = nullptr;

@@ -18,7 +18,8 @@
 //           if (Context().PostAndWait(read).state == kCompletionDone) ...;  // what was read shows in the log
 //       }
 //   };
-//   RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) { return new CDebugDlg(parent, context); };
+//   RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) { return new CDebugDlg(parent, context);
+//   };
 #pragma once
 
 #include <QString>
@@ -33,7 +34,7 @@ namespace rako::tester {
 
 class CTabPage : public CDialog {
     Q_OBJECT
-public:
+  public:
     CTabPage(const DialogTemplate& layout, QWidget* parent, TesterContext& context)
         : CDialog(layout, Role::ChildPage, parent), context_(context) {}
     TesterContext& Context() const { return context_; }
@@ -41,7 +42,7 @@ public:
     int32_t CurrentHandle() const { return context_.CurrentHandle(); }
     bool PostRequest(const RequestRecord& record) const { return context_.PostRequest(record); }
 
-private:
+  private:
     TesterContext& context_;
 };
 
@@ -49,7 +50,7 @@ private:
 // build lines reported while a build runs (NOTIFY_BUILD_LINE).
 class CProjectPage : public CTabPage {
     Q_OBJECT
-public:
+  public:
     using CTabPage::CTabPage;
     virtual void ShowBuildOutput(const QString&) {}
     virtual void ShowBuildLine(const QString&) {}
@@ -58,7 +59,7 @@ public:
 // The Debug page receives the breakpoint list (NOTIFY_BREAKPOINT_LIST).
 class CDebugPage : public CTabPage {
     Q_OBJECT
-public:
+  public:
     using CTabPage::CTabPage;
     virtual void ShowBreakpointList(const BreakpointListBlock&) {}
 };
@@ -66,7 +67,7 @@ public:
 // The Vantor page receives the target agent's traffic (NOTIFY_VNT_LINE).
 class CVantorPage : public CTabPage {
     Q_OBJECT
-public:
+  public:
     using CTabPage::CTabPage;
     virtual void AddVantorLine(int32_t, const QString&) {}
 };

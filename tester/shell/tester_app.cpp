@@ -9,7 +9,7 @@
 #include "main_dialog.h"
 
 #ifdef _WIN32
-#include <winsock2.h>
+#  include <winsock2.h>
 #endif
 
 namespace rako::tester {

@@ -5,7 +5,7 @@
 namespace rako::tester {
 
 class CRAKOTesterApp {
-public:
+  public:
     // Runs the whole program on the calling (GUI) thread; returns its exit
     // status (0; 1 when the sockets layer cannot be started).
     int InitInstance();

@@ -58,7 +58,8 @@ void on_progress(const DRWIRE_MSG& msg) {
     if (data_length(msg) < 4) return;
     const uint32_t code = word_at(msg, 0);
     for (const ProgressKind& kind : kProgressKinds) {
-        if (kind.code == code) send_counted_text(kind.notification, msg, kProgressTextLengthOffset, kProgressTextOffset);
+        if (kind.code == code)
+            send_counted_text(kind.notification, msg, kProgressTextLengthOffset, kProgressTextOffset);
     }
 }
 }  // namespace
@@ -67,20 +68,20 @@ void on_progress(const DRWIRE_MSG& msg) {
 void RAKO_CALL TesterNotifyCallback(uint32_t, int32_t type, void* data) try {
     if (!data) return;
     switch (type) {
-    case RAKO_CB_DISCONNECTED: {
-        int32_t handle = 0;
-        std::memcpy(&handle, data, sizeof handle);
-        SendNotification(ConnectionLost{handle});
-        break;
-    }
-    case RAKO_CB_BUILD_OUTPUT:
-        send_counted_text(make<BuildLine>, *static_cast<const DRWIRE_MSG*>(data), 0, kBuildTextOffset);
-        break;
-    case RAKO_CB_PBAR:
-        on_progress(*static_cast<const DRWIRE_MSG*>(data));
-        break;
-    default:  // asynchronous reports reach the tester through the traffic log
-        break;
+        case RAKO_CB_DISCONNECTED: {
+            int32_t handle = 0;
+            std::memcpy(&handle, data, sizeof handle);
+            SendNotification(ConnectionLost{handle});
+            break;
+        }
+        case RAKO_CB_BUILD_OUTPUT:
+            send_counted_text(make<BuildLine>, *static_cast<const DRWIRE_MSG*>(data), 0, kBuildTextOffset);
+            break;
+        case RAKO_CB_PBAR:
+            on_progress(*static_cast<const DRWIRE_MSG*>(data));
+            break;
+        default:  // asynchronous reports reach the tester through the traffic log
+            break;
     }
 } catch (const std::bad_alloc&) {
 }

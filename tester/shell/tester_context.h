@@ -16,7 +16,7 @@
 namespace rako::tester {
 
 class TesterContext {
-public:
+  public:
     // The hand-over lives on the calling (GUI) thread and delivers to sink.
     explicit TesterContext(NotificationSink& sink);
     ~TesterContext();  // stops the command thread
@@ -46,7 +46,7 @@ public:
     }
     void SetReconnectCycle(std::function<void()> reconnect) { reconnect_ = std::move(reconnect); }
 
-private:
+  private:
     NotificationHandOver handOver_;
     CommandThread commands_;
     Completions results_;

@@ -16,20 +16,20 @@ namespace rako::tester {
 // A gate that holds at most one permit: a passer takes it, an open gives it
 // back (opening an open gate changes nothing).
 class Gate {
-public:
+  public:
     explicit Gate(bool open) : open_(open) {}
     // Waits at most waitMs (-1: without limit) for the permit and takes it.
     bool Pass(int32_t waitMs);
     void Open();
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_;
 };
 
 class CThreadMsgQueue {
-public:
+  public:
     enum Result { kOk = 0, kBusy = 1 };
     static constexpr int32_t kCapacity = 10;
     static constexpr int32_t kSlotSize = sizeof(RequestRecord);
@@ -45,7 +45,7 @@ public:
     // kBusy when no record arrived within 500 ms.
     Result Take(RequestRecord& record, uint64_t* ticket = nullptr);
 
-private:
+  private:
     std::mutex lock_;
     Gate hasData_{false};
     Gate hasRoom_{true};

@@ -10,11 +10,11 @@ constexpr size_t kSummaryColumn = 42;
 constexpr std::string_view kStatusMark = "[DR_S";  // a remote status name opens the summary
 
 struct Rule {
-    size_t minLength;       // the entry must be at least this long
-    std::string_view tag;   // at kTagColumn
+    size_t minLength;      // the entry must be at least this long
+    std::string_view tag;  // at kTagColumn
     TrafficRoute route;
     int32_t level;
-    int32_t statusLevel;    // level when the summary is a status name; -1: not looked at
+    int32_t statusLevel;  // level when the summary is a status name; -1: not looked at
 };
 
 // In order; the first rule that matches decides.

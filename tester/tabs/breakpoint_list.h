@@ -11,7 +11,7 @@
 namespace rako::tester {
 
 class BreakpointList {
-public:
+  public:
     static constexpr int kMaxEntries = 255;
     static constexpr size_t kSlotSize = RAKO_BKRSP_SLOT;
     // An entry keeps the BKRSP head and this many expression characters.
@@ -30,7 +30,7 @@ public:
     // The list box line of entry i.
     QString Line(int i) const;
 
-private:
+  private:
     bool valid_ = false;
     int32_t count_ = 0;
     std::array<std::array<unsigned char, kSlotSize>, kMaxEntries + 1> entries_{};

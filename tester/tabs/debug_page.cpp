@@ -90,7 +90,7 @@ struct FieldLimit {
     int characters;
 };
 constexpr FieldLimit kFieldLimits[] = {
-    {C::kRegisterNameBox, 32}, {C::kRegisterValueBox, 32}, {C::kMemberBox, 256}, {C::kBreakpointExpressionBox, 128},
+    {C::kRegisterNameBox, 32}, {C::kRegisterValueBox, 32}, {C::kMemberBox, 256},  {C::kBreakpointExpressionBox, 128},
     {C::kAccessSizeBox, 12},   {C::kCountBox, 12},         {C::kCommandBox, 128},
 };
 
@@ -131,13 +131,20 @@ constexpr EnumerationButton kEnumerationButtons[] = {
 
 int control_for(DebugField field) {
     switch (field) {
-    case DebugField::Expression: return C::kExpressionBox;
-    case DebugField::RegisterName: return C::kRegisterNameBox;
-    case DebugField::RegisterValue: return C::kRegisterValueBox;
-    case DebugField::BreakpointExpression: return C::kBreakpointExpressionBox;
-    case DebugField::AccessSize: return C::kAccessSizeBox;
-    case DebugField::Count: return C::kCountBox;
-    case DebugField::None: break;
+        case DebugField::Expression:
+            return C::kExpressionBox;
+        case DebugField::RegisterName:
+            return C::kRegisterNameBox;
+        case DebugField::RegisterValue:
+            return C::kRegisterValueBox;
+        case DebugField::BreakpointExpression:
+            return C::kBreakpointExpressionBox;
+        case DebugField::AccessSize:
+            return C::kAccessSizeBox;
+        case DebugField::Count:
+            return C::kCountBox;
+        case DebugField::None:
+            break;
     }
     return kNoId;
 }
@@ -173,7 +180,8 @@ void CDebugDlg::OnInitDialog() {
     CDebugPage::OnInitDialog();
     for (const FieldLimit& limit : kFieldLimits) ControlAs<QLineEdit>(limit.id)->setMaxLength(limit.characters);
     auto* types = ControlAs<QComboBox>(kBreakpointTypeList);
-    for (int i = 0; i < int(std::size(kBreakpointTypes)); ++i) types->insertItem(i, QString::fromLatin1(kBreakpointTypes[i]));
+    for (int i = 0; i < int(std::size(kBreakpointTypes)); ++i)
+        types->insertItem(i, QString::fromLatin1(kBreakpointTypes[i]));
     types->setCurrentIndex(0);
 
     for (const PlainButton& button : kPlainButtons) {
@@ -191,7 +199,8 @@ void CDebugDlg::OnInitDialog() {
         OnClicked(*this, button.id, [this, change = button.change] { OnChangeBreakpoint(change); });
     }
     OnClicked(*this, kCalcButton, [this] { OnCalcExpression(); });
-    OnClicked(*this, kReadRegisterButton, [this] { Submit(RegisterGetRequest(CurrentHandle(), FieldText(kRegisterNameBox))); });
+    OnClicked(*this, kReadRegisterButton,
+              [this] { Submit(RegisterGetRequest(CurrentHandle(), FieldText(kRegisterNameBox))); });
     OnClicked(*this, kWriteRegisterButton, [this] { OnWriteRegister(); });
     OnClicked(*this, kCreateBreakpointButton, [this] { OnCreateBreakpoint(); });
     OnClicked(*this, kEnumBreakpointsButton, [this] { RefreshBreakpoints(SelectedLine()); });

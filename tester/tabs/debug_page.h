@@ -18,7 +18,7 @@ namespace rako::tester {
 
 class CDebugDlg : public CDebugPage {
     Q_OBJECT
-public:
+  public:
     enum ControlId : int {
         kStartDebuggerButton = 1301,
         kStopDebuggerButton = 1302,
@@ -70,11 +70,11 @@ public:
     const MemoryAddress& Address() const { return address_; }
     const BreakpointList& Breakpoints() const { return breakpoints_; }
 
-protected:
+  protected:
     void Exchange(DataExchange& dx) override;
     void OnInitDialog() override;
 
-private:
+  private:
     void PostCommand(uint32_t code);
     bool Submit(const DebugRequest& request);
     void OnCalcExpression();

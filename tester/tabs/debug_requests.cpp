@@ -6,14 +6,15 @@
 namespace rako::tester {
 
 namespace {
-constexpr size_t kVsetStringOffset = offsetof(VSET, str);           // 12
-constexpr size_t kVsetTextOffset = kVsetStringOffset + 4;            // 16
-constexpr size_t kBreakpointTextArea = sizeof(BKPARM::szText);       // 1024
+constexpr size_t kVsetStringOffset = offsetof(VSET, str);       // 12
+constexpr size_t kVsetTextOffset = kVsetStringOffset + 4;       // 16
+constexpr size_t kBreakpointTextArea = sizeof(BKPARM::szText);  // 1024
 
 Refusal<DebugField> refuse(const char* message, DebugField focus) { return {message, focus}; }
 
 // A VSET with the value words given and the text as its string.
-RequestRecord value_request(uint32_t code, int32_t handle, const std::string& text, const ExpressionValueBlock& value = {}) {
+RequestRecord value_request(uint32_t code, int32_t handle, const std::string& text,
+                            const ExpressionValueBlock& value = {}) {
     RequestRecord record = CommandRequest(code, handle);
     for (int i = 0; i < 3; ++i) WriteWord(record, 4 * size_t(i), value.words[i]);
     WriteWord(record, kVsetStringOffset, static_cast<uint32_t>(text.size()));
@@ -33,15 +34,16 @@ DebugRequest memory_request(uint32_t code, int32_t handle, const MemoryAddress& 
     write_address(record, offsetof(AMEM, nAddr), address.low);
     WriteWord(record, offsetof(AMEM, nBytes), kMemoryBytes);
     if (pattern) {
-        for (uint32_t i = 0; i < kMemoryBytes; ++i) record.data[offsetof(AMEM, aBytes) + i] = static_cast<unsigned char>(i);
+        for (uint32_t i = 0; i < kMemoryBytes; ++i)
+            record.data[offsetof(AMEM, aBytes) + i] = static_cast<unsigned char>(i);
     }
     record.length = kMemoryRequestLength;
     return record;
 }
 
 // A 40-byte address record with the flags word and the address at their offsets.
-DebugRequest address_request(uint32_t code, int32_t handle, const MemoryAddress& address, size_t flagsAt, uint32_t flags,
-                             size_t addressAt) {
+DebugRequest address_request(uint32_t code, int32_t handle, const MemoryAddress& address, size_t flagsAt,
+                             uint32_t flags, size_t addressAt) {
     if (!address.IsSet()) return refuse(kAddressNotSet, DebugField::Expression);
     RequestRecord record = CommandRequest(code, handle);
     WriteWord(record, flagsAt, flags);
@@ -51,9 +53,7 @@ DebugRequest address_request(uint32_t code, int32_t handle, const MemoryAddress&
 }
 }  // namespace
 
-QString AddressLabelText(const MemoryAddress& address) {
-    return QString::asprintf("Addr := 0x%08X", address.low);
-}
+QString AddressLabelText(const MemoryAddress& address) { return QString::asprintf("Addr := 0x%08X", address.low); }
 
 DebugRequest ExpressionRequest(int32_t handle, const QString& expression) {
     if (expression.isEmpty()) return refuse(kBadExpression, DebugField::Expression);
@@ -70,7 +70,8 @@ DebugRequest FileLineRequest(int32_t handle, const MemoryAddress& address) {
     return address_request(DBG_ADR_TOFILELINE, handle, address, offsetof(ADRMTFL, nFlags), 1, offsetof(ADRMTFL, nAdr));
 }
 DebugRequest ShowCodeRequest(int32_t handle, const MemoryAddress& address) {
-    return address_request(DBG_ADR_SHOWCODE, handle, address, offsetof(iSHOWSYNC, nFlags), 3, offsetof(iSHOWSYNC, nAdr));
+    return address_request(DBG_ADR_SHOWCODE, handle, address, offsetof(iSHOWSYNC, nFlags), 3,
+                           offsetof(iSHOWSYNC, nAdr));
 }
 
 DebugRequest RegisterGetRequest(int32_t handle, const QString& name) {
@@ -96,7 +97,8 @@ RequestRecord EnumerationRequest(uint32_t code, int32_t handle, uint32_t flags) 
 }
 
 DebugRequest BreakpointRequest(int32_t handle, const BreakpointFields& fields) {
-    if (!HasNonBlank(fields.expression.left(kBreakpointExpressionTaken))) return refuse(kNoBreakpointExpression, DebugField::BreakpointExpression);
+    if (!HasNonBlank(fields.expression.left(kBreakpointExpressionTaken)))
+        return refuse(kNoBreakpointExpression, DebugField::BreakpointExpression);
     const std::string expression = FieldBytes(fields.expression, kBreakpointExpressionTaken);
     const uint32_t type = static_cast<uint32_t>(fields.typeSelection + 1);
 

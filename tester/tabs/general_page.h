@@ -9,7 +9,7 @@ namespace rako::tester {
 
 class CGeneralDlg : public CTabPage {
     Q_OBJECT
-public:
+  public:
     enum ControlId : int {
         kShowButton = 1012,
         kHideButton = 1013,
@@ -25,10 +25,10 @@ public:
 
     CGeneralDlg(QWidget* parent, TesterContext& context);
 
-protected:
+  protected:
     void OnInitDialog() override;
 
-private:
+  private:
     void OnExitClicked();
 };
 

@@ -26,7 +26,8 @@ bool ReadDecimal(const QString& text, uint32_t& value) {
     qsizetype i = 0;
     while (i < text.size() && is_blank(text[i])) ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) negative = text[i++] == QLatin1Char('-');
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
     int64_t number = 0;
     qsizetype digits = 0;
     for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i, ++digits) {

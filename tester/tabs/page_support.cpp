@@ -18,7 +18,8 @@ QString ControlText(const CDialog& page, int id) {
 }
 
 void OnClicked(CDialog& page, int id, std::function<void()> action) {
-    if (auto* button = page.ControlAs<QAbstractButton>(id)) QObject::connect(button, &QAbstractButton::clicked, &page, std::move(action));
+    if (auto* button = page.ControlAs<QAbstractButton>(id))
+        QObject::connect(button, &QAbstractButton::clicked, &page, std::move(action));
 }
 
 void ShowRefusal(CDialog& page, const char* message, bool beep, QWidget* focus) {

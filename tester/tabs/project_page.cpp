@@ -74,17 +74,22 @@ struct FieldLimit {
     int characters;
 };
 constexpr FieldLimit kFieldLimits[] = {
-    {C::kGroupNameBox, 128}, {C::kTargetBox, 128},        {C::kOptionGroupBox, 128},
+    {C::kGroupNameBox, 128},  {C::kTargetBox, 128},       {C::kOptionGroupBox, 128},
     {C::kOptionFileBox, 256}, {C::kOptionStringBox, 512},
 };
 
 int control_for(ProjectField field) {
     switch (field) {
-    case ProjectField::GroupName: return C::kGroupNameBox;
-    case ProjectField::FileName: return C::kFileNameBox;
-    case ProjectField::Target: return C::kTargetBox;
-    case ProjectField::OptionGroup: return C::kOptionGroupBox;
-    case ProjectField::None: break;
+        case ProjectField::GroupName:
+            return C::kGroupNameBox;
+        case ProjectField::FileName:
+            return C::kFileNameBox;
+        case ProjectField::Target:
+            return C::kTargetBox;
+        case ProjectField::OptionGroup:
+            return C::kOptionGroupBox;
+        case ProjectField::None:
+            break;
     }
     return kNoId;
 }
@@ -114,7 +119,8 @@ void CProjectDlg::OnInitDialog() {
     CProjectPage::OnInitDialog();
     for (const FieldLimit& limit : kFieldLimits) ControlAs<QLineEdit>(limit.id)->setMaxLength(limit.characters);
     auto* options = ControlAs<QComboBox>(kOptionList);
-    for (int i = 0; i < int(kOptionItems.size()); ++i) options->insertItem(i, QString::fromLatin1(kOptionItems[size_t(i)].text));
+    for (int i = 0; i < int(kOptionItems.size()); ++i)
+        options->insertItem(i, QString::fromLatin1(kOptionItems[size_t(i)].text));
     options->setCurrentIndex(0);
     auto* output = ControlAs<QPlainTextEdit>(kBuildOutputBox);
     output->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -128,8 +134,10 @@ void CProjectDlg::OnInitDialog() {
     OnClicked(*this, kEnumGroupsButton, [this] { PostCommand(PRJ_ENUM_GROUPS); });
     OnClicked(*this, kGetDebugTargetButton, [this] { PostCommand(PRJ_GET_DEBUG_TARGET); });
     OnClicked(*this, kCloseProjectButton, [this] { PostCommand(PRJ_CLOSE); });
-    OnClicked(*this, kAddGroupButton, [this] { Submit(GroupRequest(PRJ_ADD_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
-    OnClicked(*this, kDeleteGroupButton, [this] { Submit(GroupRequest(PRJ_DEL_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
+    OnClicked(*this, kAddGroupButton,
+              [this] { Submit(GroupRequest(PRJ_ADD_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
+    OnClicked(*this, kDeleteGroupButton,
+              [this] { Submit(GroupRequest(PRJ_DEL_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
     OnClicked(*this, kAddFileButton, [this] {
         Submit(FileRequest(PRJ_ADD_FILE, CurrentHandle(), FieldText(kGroupNameBox), FieldText(kFileNameBox)));
     });

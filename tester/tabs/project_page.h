@@ -15,7 +15,7 @@ namespace rako::tester {
 
 class CProjectDlg : public CProjectPage {
     Q_OBJECT
-public:
+  public:
     enum ControlId : int {
         kBuildButton = 1201,
         kRebuildButton = 1202,
@@ -56,11 +56,11 @@ public:
     const QString& BuildOutputText() const { return buildOutput_; }
     const QString& BuildLineText() const { return buildLine_; }
 
-protected:
+  protected:
     void Exchange(DataExchange& dx) override;
     void OnInitDialog() override;
 
-private:
+  private:
     void PostCommand(uint32_t code);
     void PostBuild(uint32_t code);
     void Submit(const ProjectRequest& request);

@@ -7,15 +7,16 @@
 namespace rako::tester {
 
 namespace {
-constexpr size_t kPrjDataHead = 8;   // nLen, nCode
-constexpr size_t kTrnOptHead = 20;   // eOption and the four offsets
-constexpr size_t kSstrHead = 4;      // nLen
+constexpr size_t kPrjDataHead = 8;  // nLen, nCode
+constexpr size_t kTrnOptHead = 20;  // eOption and the four offsets
+constexpr size_t kSstrHead = 4;     // nLen
 
 Refusal<ProjectField> refuse(const char* message, ProjectField focus) { return {message, focus}; }
 
 // A PRJDATA request with nLen 0 and nCode 0 and the names behind them, each
 // with its NUL, plus `extraNul` further NULs.
-RequestRecord names_request(uint32_t code, int32_t handle, std::initializer_list<const std::string*> names, size_t extraNul) {
+RequestRecord names_request(uint32_t code, int32_t handle, std::initializer_list<const std::string*> names,
+                            size_t extraNul) {
     RequestRecord record = CommandRequest(code, handle);
     size_t at = kPrjDataHead;
     for (const std::string* name : names) {
@@ -60,8 +61,10 @@ ProjectRequest OptionRequest(bool write, int32_t handle, const OptionFields& fie
     const std::string option = write ? WithoutLeadingBlanks(fields.optionString, kOptionStringTaken) : std::string();
 
     uint32_t code = 0;
-    if (fields.selection >= 0 && fields.selection < int32_t(kOptionItems.size())) code = kOptionItems[fields.selection].code;
-    if (write && fields.selection == kReadOnlyOptionIndex) return Refusal<ProjectField>{kMemoryRangesReadOnly, ProjectField::None, false};
+    if (fields.selection >= 0 && fields.selection < int32_t(kOptionItems.size()))
+        code = kOptionItems[fields.selection].code;
+    if (write && fields.selection == kReadOnlyOptionIndex)
+        return Refusal<ProjectField>{kMemoryRangesReadOnly, ProjectField::None, false};
 
     RequestRecord record = CommandRequest(write ? PRJ_SET_OPTITEM : PRJ_GET_OPTITEM, handle);
     WriteWord(record, offsetof(TRNOPT, eOption), code);
@@ -100,7 +103,8 @@ RequestRecord DebugTargetRequest(int32_t handle, bool simulator) {
 
 QString FolderOf(const QString& path) {
     qsizetype cut = -1;
-    for (QChar separator : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')}) cut = std::max(cut, path.lastIndexOf(separator));
+    for (QChar separator : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+        cut = std::max(cut, path.lastIndexOf(separator));
     return path.left(cut + 1);
 }
 

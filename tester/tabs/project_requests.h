@@ -62,7 +62,7 @@ struct OptionFields {
     QString target;
     QString group;
     QString file;
-    QString optionString;  // only "Write" sends it
+    QString optionString;   // only "Write" sends it
     int32_t selection = 0;  // the option combo's item, -1 for text typed into it
 };
 // PRJ_GET_OPTITEM ("Read") or PRJ_SET_OPTITEM ("Write"): a TRNOPT.

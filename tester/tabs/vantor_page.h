@@ -10,7 +10,7 @@ namespace rako::tester {
 
 class CVNTDlg : public CVantorPage {
     Q_OBJECT
-public:
+  public:
     enum ControlId : int {
         kLogBox = 1120,
         kClearButton = 1121,
@@ -25,11 +25,11 @@ public:
     void AddVantorLine(int32_t level, const QString& text) override;
     CRurudozSLOGBox* Log() const { return log_; }
 
-protected:
+  protected:
     QWidget* CreateCustomControl(const ControlItem& item) override;
     void OnInitDialog() override;
 
-private:
+  private:
     CRurudozSLOGBox* log_ = nullptr;
 };
 

@@ -8,7 +8,7 @@
 namespace {
 
 class Guarded {
-public:
+  public:
     void Set(int v) EXCLUDES(lock_) {
         rako::LockGuard g(lock_);
         value_ = v;
@@ -47,7 +47,7 @@ public:
     void Peek() { Step(); }
 #endif
 
-private:
+  private:
     int Held() REQUIRES(lock_) { return value_; }
     void Step() REQUIRES(command_) { ++steps_; }
 

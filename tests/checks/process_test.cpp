@@ -54,7 +54,7 @@ unsigned long long ignored_signals(pid_t pid) {
 // A private folder with a copy of the stub under an awkward name, and the
 // stub's report file.
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() / ("rako-process-" + std::to_string(::getpid()) + "-" + info->name());
@@ -186,7 +186,8 @@ TEST_F(ProcessTest, EndWaitReturnsOnceTheIdeExitsAndGivesUpOnOneThatStays) {
 TEST_F(ProcessTest, IdeStartsWithDefaultSignalsInAGroupOfItsOwn) {
     // What a host ignores (a command-line host ignores SIGPIPE, a shell's
     // background job SIGINT) must not make the IDE deaf to them.
-    struct sigaction ignore {}, old_int {}, old_term {}, old_pipe {};
+    struct sigaction ignore {
+    }, old_int{}, old_term{}, old_pipe{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGTERM, &ignore, &old_term);

@@ -48,13 +48,13 @@ int free_port() {
 }
 
 #ifdef _WIN32
-#define POSIX_ONLY(name) DISABLED_##name
+#  define POSIX_ONLY(name) DISABLED_##name
 #else
-#define POSIX_ONLY(name) name
+#  define POSIX_ONLY(name) name
 #endif
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // rako launches the simulated IDE built beside it unless told otherwise.
         set_env("RAKO_IDE", nullptr);
@@ -320,7 +320,9 @@ struct NoIdeCase {
 TEST_F(Cli, NoIdeGivesExitThreeWithAClearMessage) {
     const std::string port = std::to_string(free_port());
     const NoIdeCase cases[] = {
-        {"nothing on the port", {"--port", port, "build", project()}, nullptr,
+        {"nothing on the port",
+         {"--port", port, "build", project()},
+         nullptr,
          "cannot connect to an IDE at 127.0.0.1:" + std::string(port) + ": nothing accepts connections there"},
         {"no such program", {"--ide", (dir / "no-ide").string(), "build"}, nullptr, "cannot launch the IDE"},
         {"RAKO_IDE names no program", {"build", project()}, "no-such-ide-program", "there is no 'no-such-ide-program'"},
@@ -371,7 +373,8 @@ TEST_F(Cli, MistakesOnTheCommandLineSayWhatIsWrongBeforeAnythingRuns) {
         {"not a project", {"load", "DIR/src/main.c"}, "'DIR/src/main.c' is not a PROJECT"},
         {"mistyped project folder", {"read", "DIR/projct", "blinks"}, "there is no project file 'DIR/projct'"},
         {"mistyped folder where only a project goes", {"build", "DIR/projct"}, "there is no project file"},
-        {"log file that cannot be written", {"--log", "DIR/no-folder/traffic.log", "version"},
+        {"log file that cannot be written",
+         {"--log", "DIR/no-folder/traffic.log", "version"},
          "--log: cannot write to 'DIR/no-folder/traffic.log': No such file or directory"},
     };
     set_env("RAKO_IDE", "no-such-ide-program");
@@ -399,9 +402,11 @@ TEST_F(Cli, MistakesOnTheCommandLineSayWhatIsWrongBeforeAnythingRuns) {
 
 TEST_F(Cli, FailuresInTheTargetSayWhatIsWrong) {
     const UsageCase cases[] = {
-        {"breakpoint on a line without code", {"run", "PROJECT", "--break", "main.c:27"},
+        {"breakpoint on a line without code",
+         {"run", "PROJECT", "--break", "main.c:27"},
          "cannot set a breakpoint at 'main.c:27': there is no code at that line"},
-        {"memory that is not there", {"mem", "PROJECT", "0x50000000", "4"},
+        {"memory that is not there",
+         {"mem", "PROJECT", "0x50000000", "4"},
          "target memory at 0x50000000 cannot be read: the IDE answers with memory access error 1 there"},
     };
     for (const UsageCase& c : cases) {
@@ -424,9 +429,11 @@ TEST_F(Cli, WritesToMemoryAndRegistersAreReadBackAndCheckedAgainstTheirType) {
     EXPECT_TRUE(contains(r.err, "stdin:6: reg: register XTAL holds a ulong: '-1' does not fit it")) << r.err;
     EXPECT_TRUE(contains(r.err, "stdin:7: mem: target memory at 0x50000000 cannot be written")) << r.err;
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"mem", "write", "0x20000000", "256"}, {"mem", "write", "0x20000000"}, {"reg", "get", "XTAL", "1"},
-             {"reg", "set", "XTAL", "many"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"mem", "write", "0x20000000", "256"},
+                                               {"mem", "write", "0x20000000"},
+                                               {"reg", "get", "XTAL", "1"},
+                                               {"reg", "set", "XTAL", "many"}}) {
         Ran usage = run_rako(bad);
         EXPECT_EQ(usage.exit, 2) << bad[0] << " " << bad[1] << "\n" << usage.err;
     }
@@ -569,20 +576,30 @@ TEST_P(CliScenario, FailuresOfTheIdeHaveTheirExitStatusAndRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, CliScenario,
     ::testing::Values(
-        ScenarioCase{"StreamClosedDuringTheBuild", "PRJ_BUILD close", {"build", "PROJECT"}, 4,
+        ScenarioCase{"StreamClosedDuringTheBuild",
+                     "PRJ_BUILD close",
+                     {"build", "PROJECT"},
+                     4,
                      {"rako: build: building: lost the connection to the IDE"}},
         ScenarioCase{"MemoryRefused",
                      "DBG_MEM_READ status NO_MEM_ACCESS Memory is locked by the target",
                      {"mem", "PROJECT", "0x20000000", "4"},
                      1,
                      {"command DBG_MEM_READ, remote status DR_STATUS_NO_MEM_ACCESS", "Memory is locked by the target"}},
-        ScenarioCase{"VerificationFails", "DBG_ENTER verify-fail Verify failed at 0x00000104",
-                     {"read", "PROJECT", "blinks"}, 1,
+        ScenarioCase{"VerificationFails",
+                     "DBG_ENTER verify-fail Verify failed at 0x00000104",
+                     {"read", "PROJECT", "blinks"},
+                     1,
                      {"entering the debugger failed", "DR_STATUS_VERIFY_FAILED", "Verify failed at 0x00000104"}},
-        ScenarioCase{"NoAnswerInTime", "GEN_GET_VERSION drop", {"version", "--remote"}, 1,
+        ScenarioCase{"NoAnswerInTime",
+                     "GEN_GET_VERSION drop",
+                     {"version", "--remote"},
+                     1,
                      {"remote status DR_STATUS_TIMEOUT", "Timed out waiting for a response"}},
-        ScenarioCase{"MessageBoxDuringTheBuild", "PRJ_BUILD msgbox DR_STATUS_FAILED The toolchain licence has expired",
-                     {"build", "PROJECT"}, 0,
+        ScenarioCase{"MessageBoxDuringTheBuild",
+                     "PRJ_BUILD msgbox DR_STATUS_FAILED The toolchain licence has expired",
+                     {"build", "PROJECT"},
+                     0,
                      {"rako: the IDE shows a message (DR_STATUS_FAILED): The toolchain licence has expired"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -592,7 +609,6 @@ TEST_F(Cli, VersionNeedsNoIde) {
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "library 2.07")) << r.out;
 }
-
 
 // Signals and finding the IDE's process by its command line are POSIX here.
 TEST_F(Cli, POSIX_ONLY(KilledIdeDuringABuildGivesExitFour)) {
@@ -679,7 +695,8 @@ TEST_F(Cli, POSIX_ONLY(SignalWhileTheIdeIsLaunchedEndsRakoAndTheWholeIde)) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
         EXPECT_EQ(*code, c.exit) << c.name << "\n" << rako.err();
         EXPECT_TRUE(contains(rako.err(), std::string("interrupted by ") + c.name)) << rako.err();
-        for (int i = 0; i < 200 && process_exists(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && process_exists(child); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(process_exists(child)) << c.name << ": the IDE behind the wrapper survived";
     }
 }

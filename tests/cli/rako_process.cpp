@@ -8,13 +8,13 @@
 #include <thread>
 
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#  include <fcntl.h>
+#  include <signal.h>
+#  include <spawn.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 extern char** environ;
 #endif
 
@@ -39,8 +39,8 @@ std::string read_file(const fs::path& p) {
 
 fs::path fresh_dir() {
     static std::atomic<int> counter{0};
-    fs::path d = fs::temp_directory_path() /
-                 ("rako_cli_" + std::to_string(own_process_id()) + "_" + std::to_string(counter++));
+    fs::path d =
+        fs::temp_directory_path() / ("rako_cli_" + std::to_string(own_process_id()) + "_" + std::to_string(counter++));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
@@ -49,9 +49,8 @@ fs::path fresh_dir() {
 #ifdef _WIN32
 HANDLE inheritable(const fs::path& p, bool write) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileW(p.wstring().c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, write ? CREATE_ALWAYS : OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(p.wstring().c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &sa, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 #endif
 

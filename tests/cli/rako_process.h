@@ -11,7 +11,7 @@
 namespace rako::test {
 
 class RakoProcess {
-public:
+  public:
     // to_pipe (POSIX): standard output goes to a pipe this side reads with
     // read_line and may close, as `rako ... | head` does.
     RakoProcess(const std::vector<std::string>& args, const std::string& input = "", bool to_pipe = false);
@@ -34,7 +34,7 @@ public:
     std::optional<std::string> read_line();
     void close_pipe();
 
-private:
+  private:
     std::filesystem::path dir_;
     intptr_t handle_ = 0;
     int pipe_ = -1;  // read end of standard output's pipe

@@ -95,14 +95,10 @@ TEST(DapBreakpointBook, OnlyTheIdesOwnChangesReachTheClient) {
         bool enabled;
         const char* reason;  // null: nothing for the client
     } steps[] = {
-        {DR_STATUS_BP_DISABLED, 1, false, "changed"},
-        {DR_STATUS_BP_DISABLED, 1, false, nullptr},
-        {DR_STATUS_BP_ENABLED, 1, true, "changed"},
-        {DR_STATUS_BP_CREATED, 7, true, "new"},
-        {DR_STATUS_BP_REDEFINED, 7, true, nullptr},
-        {DR_STATUS_BP_DELETED, 7, false, "removed"},
-        {DR_STATUS_BP_DELETED, 7, false, nullptr},
-        {DR_STATUS_BP_BADADDRESS, 9, true, nullptr},
+        {DR_STATUS_BP_DISABLED, 1, false, "changed"}, {DR_STATUS_BP_DISABLED, 1, false, nullptr},
+        {DR_STATUS_BP_ENABLED, 1, true, "changed"},   {DR_STATUS_BP_CREATED, 7, true, "new"},
+        {DR_STATUS_BP_REDEFINED, 7, true, nullptr},   {DR_STATUS_BP_DELETED, 7, false, "removed"},
+        {DR_STATUS_BP_DELETED, 7, false, nullptr},    {DR_STATUS_BP_BADADDRESS, 9, true, nullptr},
     };
     for (const auto& s : steps) {
         auto change = book.take_notification(s.status, s.tick, 0x100, s.enabled);

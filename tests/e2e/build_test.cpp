@@ -7,7 +7,7 @@ namespace rako::e2e {
 namespace {
 
 class BuildSession : public SimSession {
-protected:
+  protected:
     void SetUp() override {
         SimSession::SetUp();
         ASSERT_EQ(launch(), RAKO_STATUS_SUCCESS);
@@ -46,14 +46,14 @@ TEST_P(BuildOutcomes, AreReportedThroughTheErrorRecord) {
     EXPECT_NE(out.find(o.output_has), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BuildOutcomes,
-    ::testing::Values(Outcome{"clean", nullptr, 0, "No Error (OK)", "Program Size: Code="},
-                      Outcome{"warning", "#warning \"check me\"\nint extra_value;\n", DR_STATUS_BUILD_OK_WARNING,
-                              "Build completed with warnings", "src/extra.c(1): warning: check me"},
-                      Outcome{"error", "int a;\n#error \"broken\"\n", DR_STATUS_BUILD_FAILED,
-                              "Build failed with errors", "Target not created."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BuildOutcomes,
+                         ::testing::Values(Outcome{"clean", nullptr, 0, "No Error (OK)", "Program Size: Code="},
+                                           Outcome{"warning", "#warning \"check me\"\nint extra_value;\n",
+                                                   DR_STATUS_BUILD_OK_WARNING, "Build completed with warnings",
+                                                   "src/extra.c(1): warning: check me"},
+                                           Outcome{"error", "int a;\n#error \"broken\"\n", DR_STATUS_BUILD_FAILED,
+                                                   "Build failed with errors", "Target not created."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuildSession, SelectedLinesReachTheBuildQueue) {
     ASSERT_EQ(RAKO_PRJ_BUILD(handle, 1), RAKO_STATUS_SUCCESS);

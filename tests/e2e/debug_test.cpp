@@ -7,7 +7,7 @@ namespace rako::e2e {
 namespace {
 
 class DebugSession : public SimSession {
-protected:
+  protected:
     void SetUp() override {
         SimSession::SetUp();
         ASSERT_EQ(launch(), RAKO_STATUS_SUCCESS);

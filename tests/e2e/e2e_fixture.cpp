@@ -85,8 +85,8 @@ void SimSession::TearDown() {
 
 int32_t SimSession::launch(bool with_callback) {
     int32_t p = port;
-    return RAKO_OpenConnection("sim", &handle, &p, RAKO_SIM_PROGRAM, 0, with_callback ? record : nullptr, 0, nullptr,
-                               0, nullptr);
+    return RAKO_OpenConnection("sim", &handle, &p, RAKO_SIM_PROGRAM, 0, with_callback ? record : nullptr, 0, nullptr, 0,
+                               nullptr);
 }
 
 int32_t SimSession::launch_own(const std::vector<std::string>& options) {

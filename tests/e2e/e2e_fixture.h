@@ -27,7 +27,7 @@ T copy_of(T v) {
 using test::LastError;
 
 class SimSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

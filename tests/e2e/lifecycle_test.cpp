@@ -7,7 +7,7 @@ namespace rako::e2e {
 namespace {
 
 class LifecycleSession : public SimSession {
-protected:
+  protected:
     uint32_t sim_pid() { return test::find_process_with_args({"-s" + std::to_string(port)}); }
     size_t disconnects() {
         size_t n = 0;

@@ -110,7 +110,8 @@ TEST_F(Realistic, ScenarioFailsVerificationAndRaisesAMessageBox) {
     EXPECT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_COMMAND_ERROR);
     LastError entered = last_error();
     EXPECT_NE(entered.text.find("Verify failed at 0x00000104"), std::string::npos) << entered;
-    EXPECT_EQ(entered.text.find("does not match"), std::string::npos) << "no second detail after the verification: " << entered;
+    EXPECT_EQ(entered.text.find("does not match"), std::string::npos)
+        << "no second detail after the verification: " << entered;
     int32_t running = 0;
     EXPECT_EQ(RAKO_DBG_STATUS(handle, &running), RAKO_STATUS_COMMAND_ERROR) << "not debugging";
 }

@@ -42,10 +42,10 @@ TEST_P(BreakpointStatuses, DecideTheResult) {
     unsigned char answer[sizeof(BKRSP)];
     std::memset(answer, 0xEE, sizeof answer);
     uint32_t len = sizeof answer;
-    int32_t r = c.create ? RAKO_DBG_CREATE_BP(handle, reinterpret_cast<BKPARM*>(request), 30,
-                                              reinterpret_cast<BKRSP*>(answer), &len)
-                         : RAKO_DBG_CHANGE_BP(handle, reinterpret_cast<BKCHG*>(request), 40,
-                                              reinterpret_cast<BKRSP*>(answer), &len);
+    int32_t r =
+        c.create
+            ? RAKO_DBG_CREATE_BP(handle, reinterpret_cast<BKPARM*>(request), 30, reinterpret_cast<BKRSP*>(answer), &len)
+            : RAKO_DBG_CHANGE_BP(handle, reinterpret_cast<BKCHG*>(request), 40, reinterpret_cast<BKRSP*>(answer), &len);
     EXPECT_EQ(sent_data(code).size(), c.create ? 30u : 40u);
     EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{code, GEN_CPLX_COMPLETE}));
     if (!c.accepted) {
@@ -78,12 +78,11 @@ TEST_F(BreakpointTest, AnswerLargerThanTheHostsBufferIsRefused) {
     unsigned char answer[30];
     std::memset(answer, 0xEE, sizeof answer);
     uint32_t len = sizeof answer;
-    EXPECT_EQ(RAKO_DBG_CREATE_BP(handle, &p, 20, reinterpret_cast<BKRSP*>(answer), &len),
-              RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(RAKO_DBG_CREATE_BP(handle, &p, 20, reinterpret_cast<BKRSP*>(answer), &len), RAKO_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(len, 30u);
     EXPECT_EQ(Bytes(answer, answer + sizeof answer), Bytes(30, 0xEE));
-    EXPECT_EQ(last_error(), (LastError{DBG_CHANGE_BP, DR_STATUS_BUFFER_TOO_SMALL,
-                                       "Return buffer passed too small for result\n"}));
+    EXPECT_EQ(last_error(),
+              (LastError{DBG_CHANGE_BP, DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result\n"}));
 }
 
 enum class List { Breakpoints, Stack, Registers };
@@ -95,12 +94,12 @@ struct ListCodes {
 
 ListCodes codes_of(List l) {
     switch (l) {
-    case List::Breakpoints:
-        return {DBG_ENUMERATE_BP, DBG_BP_ENUM_START, DBG_BP_ENUMERATED, DBG_BP_ENUM_END, RAKO_BKRSP_SLOT};
-    case List::Stack:
-        return {DBG_ENUM_STACK, DBG_ENUM_STACK_START, DBG_ENUM_STACK_ENU, DBG_ENUM_STACK_END, RAKO_STACK_SLOT};
-    case List::Registers:
-        break;
+        case List::Breakpoints:
+            return {DBG_ENUMERATE_BP, DBG_BP_ENUM_START, DBG_BP_ENUMERATED, DBG_BP_ENUM_END, RAKO_BKRSP_SLOT};
+        case List::Stack:
+            return {DBG_ENUM_STACK, DBG_ENUM_STACK_START, DBG_ENUM_STACK_ENU, DBG_ENUM_STACK_END, RAKO_STACK_SLOT};
+        case List::Registers:
+            break;
     }
     return {DBG_ENUM_VTR, DBG_ENUM_VTR_START, DBG_ENUM_VTR_ENU, DBG_ENUM_VTR_END, RAKO_AVTR_UNIT};
 }
@@ -108,13 +107,13 @@ ListCodes codes_of(List l) {
 int32_t enumerate(List l, int32_t h, unsigned char* buffer, int32_t* index, int32_t* count) {
     unsigned char request[32] = {1};
     switch (l) {
-    case List::Breakpoints:
-        return RAKO_DBG_ENUMERATE_BP(h, reinterpret_cast<BKRSP*>(buffer), index, count);
-    case List::Stack:
-        return RAKO_DBG_ENUM_STACK(h, reinterpret_cast<iSTACKENUM*>(request), reinterpret_cast<STACKENUM*>(buffer),
-                                   count);
-    case List::Registers:
-        break;
+        case List::Breakpoints:
+            return RAKO_DBG_ENUMERATE_BP(h, reinterpret_cast<BKRSP*>(buffer), index, count);
+        case List::Stack:
+            return RAKO_DBG_ENUM_STACK(h, reinterpret_cast<iSTACKENUM*>(request), reinterpret_cast<STACKENUM*>(buffer),
+                                       count);
+        case List::Registers:
+            break;
     }
     return RAKO_DBG_ENUM_VTR(h, reinterpret_cast<iVTRENUM*>(request), reinterpret_cast<AVTR*>(buffer), index, count);
 }

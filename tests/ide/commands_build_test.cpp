@@ -35,7 +35,9 @@ struct RebuildCase {
     uint32_t code;
 };
 
-void PrintTo(const RebuildCase& c, std::ostream* os) { *os << "flag " << int(c.flag) << " sends " << names::message_name(c.code); }
+void PrintTo(const RebuildCase& c, std::ostream* os) {
+    *os << "flag " << int(c.flag) << " sends " << names::message_name(c.code);
+}
 
 class BuildOrRebuild : public CommandsTest, public ::testing::WithParamInterface<RebuildCase> {};
 
@@ -79,8 +81,8 @@ TEST_F(BuildCommandsTest, NextBuildStartsWithAnEmptyBuffer) {
 TEST_F(BuildCommandsTest, MessagesTakenWithACompletionDoNotReachTheNextBuild) {
     Script first;
     first.glue_first_followup = true;
-    first.followups.push_back({concat({build_complete(BUILD_COMPLETE_OK), build_output("late"),
-                                       build_complete(BUILD_COMPLETE_ERRORS)})});
+    first.followups.push_back(
+        {concat({build_complete(BUILD_COMPLETE_OK), build_output("late"), build_complete(BUILD_COMPLETE_ERRORS)})});
     ide.on(PRJ_BUILD, first);
     ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
     ide.on(PRJ_BUILD, followed_by({build_output("second"), build_complete(BUILD_COMPLETE_WARNINGS)}));
@@ -96,8 +98,9 @@ TEST_F(BuildCommandsTest, OutputLengthBeyondTheMessageIsBoundedByIt) {
 }
 
 const std::vector<std::string> kOutputLines = {
-    "compiling main.c...", "Compiling util.c...", "assembling startup.s...", "link", "linking...",
-    "Target not created",  "Program Size: Code=1024", "main.c(3): warning: unused", "program size: 12",
+    "compiling main.c...", "Compiling util.c...", "assembling startup.s...", "link",
+    "linking...",          "Target not created",  "Program Size: Code=1024", "main.c(3): warning: unused",
+    "program size: 12",
 };
 
 TEST_F(BuildCommandsTest, LinesStartingWithAKeywordReachTheBuildQueue) {
@@ -196,7 +199,7 @@ TEST_F(BuildCommandsTest, CancelWithoutBuildSendsAHeaderAndSucceeds) {
     ASSERT_TRUE(ide.wait_received(1));
     EXPECT_EQ(ide.received()[0], header(32, PRJ_BUILD_CANCEL, 0));
     EXPECT_EQ(TraceLines::take(), (std::vector<std::string>{entry_line("PRJ_BUILD_CANCEL"),
-                                                             exit_line("PRJ_BUILD_CANCEL", "RAKO_STATUS_SUCCESS")}));
+                                                            exit_line("PRJ_BUILD_CANCEL", "RAKO_STATUS_SUCCESS")}));
 }
 
 Bytes progress(uint32_t kind, const std::string& text) { return report_with_detail(kind, 0, text); }
@@ -216,16 +219,15 @@ std::vector<ProgressRead> drain_progress_queue(int32_t h) {
 }
 
 TEST_F(BuildCommandsTest, DownloadForwardsProgressAndWaitsPastASuccessfulDebuggerStart) {
-    ide.on(PRJ_FLASH_DOWNLOAD,
-           followed_by({progress(PRJ_PBAR_INIT, "Load"), report(DBG_ENTER, 0), progress(PRJ_PBAR_SET, "50"),
-                        progress(PRJ_PBAR_TEXT, "Verify"), progress(PRJ_PBAR_STOP, ""),
-                        report(PRJ_FLASH_DOWNLOAD, 0)}));
+    ide.on(PRJ_FLASH_DOWNLOAD, followed_by({progress(PRJ_PBAR_INIT, "Load"), report(DBG_ENTER, 0),
+                                            progress(PRJ_PBAR_SET, "50"), progress(PRJ_PBAR_TEXT, "Verify"),
+                                            progress(PRJ_PBAR_STOP, ""), report(PRJ_FLASH_DOWNLOAD, 0)}));
     EXPECT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_FLASH_DOWNLOAD, GEN_CPLX_COMPLETE}));
     EXPECT_EQ(notes.count(RAKO_CB_PBAR), 4u);
     EXPECT_EQ(drain_progress_queue(handle),
-              (std::vector<ProgressRead>{{RAKO_PBAR_INIT, "Load"}, {RAKO_PBAR_SET, "50"},
-                                         {RAKO_PBAR_TEXT, "Verify"}, {RAKO_PBAR_STOP, ""}}));
+              (std::vector<ProgressRead>{
+                  {RAKO_PBAR_INIT, "Load"}, {RAKO_PBAR_SET, "50"}, {RAKO_PBAR_TEXT, "Verify"}, {RAKO_PBAR_STOP, ""}}));
 }
 
 struct DownloadFailure {
@@ -242,13 +244,14 @@ TEST_P(DownloadFailures, EndTheWaitWithTheirDetail) {
     EXPECT_EQ(last_error(), GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DownloadFailures,
-    ::testing::Values(DownloadFailure{"download", report_with_detail(PRJ_FLASH_DOWNLOAD, 35, "erase failed"),
-                                      {PRJ_FLASH_DOWNLOAD, 35, "erase failed\n"}},
-                      DownloadFailure{"debugger", report_with_detail(DBG_ENTER, 37, "no probe"),
-                                      {DBG_ENTER, 37, "no probe\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DownloadFailures,
+                         ::testing::Values(DownloadFailure{"download",
+                                                           report_with_detail(PRJ_FLASH_DOWNLOAD, 35, "erase failed"),
+                                                           {PRJ_FLASH_DOWNLOAD, 35, "erase failed\n"}},
+                                           DownloadFailure{"debugger",
+                                                           report_with_detail(DBG_ENTER, 37, "no probe"),
+                                                           {DBG_ENTER, 37, "no probe\n"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuildCommandsTest, StaleProgressIsDiscardedWhenADownloadStarts) {
     ide.on(DBG_ENTER, followed_by({progress(PRJ_PBAR_TEXT, "old"), report(DBG_ENTER, 0)}));

@@ -18,7 +18,7 @@ struct DataCase {
 };
 
 class DataAccess : public CommandsTest, public ::testing::WithParamInterface<DataCase> {
-protected:
+  protected:
     static constexpr size_t kBufferSize = 200;
     static constexpr uint32_t kLength = 152;
 
@@ -52,8 +52,8 @@ TEST_P(DataAccess, AnswerLongerThanTheLengthLeavesTheRecordAsSent) {
     ide.on(c.code, s);
     EXPECT_EQ(c.call(handle, buffer, kLength), RAKO_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(Bytes(buffer, buffer + kBufferSize), original(0, kBufferSize));
-    EXPECT_EQ(last_error(), (LastError{c.code, DR_STATUS_BUFFER_TOO_SMALL,
-                                       "Return buffer passed too small for result\n"}));
+    EXPECT_EQ(last_error(),
+              (LastError{c.code, DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result\n"}));
 }
 
 TEST_P(DataAccess, ZeroLengthIsRefusedAndSendsNothing) {
@@ -106,8 +106,8 @@ TEST_F(DebugDataTest, RegisterSetWithoutAnswerLeavesTheRecordUnchanged) {
     VSET before = v;
     ASSERT_EQ(RAKO_DBG_VTR_SET(handle, &v, 17 + 3), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(std::memcmp(&v, &before, sizeof v), 0);
-    EXPECT_EQ(sent_data(DBG_VTR_SET), Bytes(reinterpret_cast<unsigned char*>(&before),
-                                            reinterpret_cast<unsigned char*>(&before) + 20));
+    EXPECT_EQ(sent_data(DBG_VTR_SET),
+              Bytes(reinterpret_cast<unsigned char*>(&before), reinterpret_cast<unsigned char*>(&before) + 20));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ using rako::test::PrintTo;
 using DebugRunTest = CommandsTest;
 
 TEST_F(DebugRunTest, EnterForwardsProgressAndIsNotEndedByResetOrStopReports) {
-    ide.on(DBG_ENTER, followed_by({report_with_detail(PRJ_PBAR_INIT, 0, "Loading"), report(DBG_RESET, 0),
-                                   report(DBG_STOP_EXECUTION, 0), report(DBG_VERIFY_CODE, 0),
-                                   report(PRJ_FLASH_DOWNLOAD, 0), report_with_detail(PRJ_PBAR_STOP, 0, ""),
-                                   report(DBG_ENTER, 0)}));
+    ide.on(DBG_ENTER,
+           followed_by({report_with_detail(PRJ_PBAR_INIT, 0, "Loading"), report(DBG_RESET, 0),
+                        report(DBG_STOP_EXECUTION, 0), report(DBG_VERIFY_CODE, 0), report(PRJ_FLASH_DOWNLOAD, 0),
+                        report_with_detail(PRJ_PBAR_STOP, 0, ""), report(DBG_ENTER, 0)}));
     EXPECT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{DBG_ENTER, GEN_CPLX_COMPLETE})) << "no leave-debug step";
     EXPECT_EQ(last_error(), LastError{});
@@ -48,17 +48,17 @@ TEST_P(EnterFailures, ReportTheFirstCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EnterFailures,
-    ::testing::Values(
-        EnterFailure{"enter_failed", {report_with_detail(DBG_ENTER, DR_STATUS_NO_TARGET, "no target")},
-                     {DBG_ENTER, DR_STATUS_NO_TARGET, "no target\n"}},
-        // The verification explains the failure: no second detail.
-        EnterFailure{"verification_failed",
-                     {report_with_detail(DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, "code differs"),
-                      report_with_detail(DBG_ENTER, DR_STATUS_FAILED, "enter failed")},
-                     {DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, "code differs\n"}},
-        EnterFailure{"download_failed",
-                     {report_with_detail(PRJ_FLASH_DOWNLOAD, DR_STATUS_FLASH_DOWNLOAD, "flash locked")},
-                     {PRJ_FLASH_DOWNLOAD, DR_STATUS_FLASH_DOWNLOAD, "flash locked\n"}}),
+    ::testing::Values(EnterFailure{"enter_failed",
+                                   {report_with_detail(DBG_ENTER, DR_STATUS_NO_TARGET, "no target")},
+                                   {DBG_ENTER, DR_STATUS_NO_TARGET, "no target\n"}},
+                      // The verification explains the failure: no second detail.
+                      EnterFailure{"verification_failed",
+                                   {report_with_detail(DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, "code differs"),
+                                    report_with_detail(DBG_ENTER, DR_STATUS_FAILED, "enter failed")},
+                                   {DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, "code differs\n"}},
+                      EnterFailure{"download_failed",
+                                   {report_with_detail(PRJ_FLASH_DOWNLOAD, DR_STATUS_FLASH_DOWNLOAD, "flash locked")},
+                                   {PRJ_FLASH_DOWNLOAD, DR_STATUS_FLASH_DOWNLOAD, "flash locked\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DebugRunTest, ExitStopsTheTargetFirstAndSettlesForASecond) {

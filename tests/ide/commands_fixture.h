@@ -17,7 +17,7 @@ namespace rako::test {
 // What the quiet leave-debug step sends when the IDE is not debugging: each
 // rejected complex command is still followed by GEN_CPLX_COMPLETE.
 inline const std::vector<uint32_t> kLeaveDebugCodes = {DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT,
-                                                        GEN_CPLX_COMPLETE};
+                                                       GEN_CPLX_COMPLETE};
 
 inline std::vector<uint32_t> after_leaving_debug(std::vector<uint32_t> codes) {
     std::vector<uint32_t> all = kLeaveDebugCodes;
@@ -90,13 +90,11 @@ inline Bytes counting(size_t n, unsigned char first = 1) {
 
 // Table rows print as their name in test listings.
 template <class Row>
-    requires requires(const Row& r) { std::string(r.name); }
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+requires requires(const Row& r) { std::string(r.name); }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class CommandsTest : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         ide.on(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));

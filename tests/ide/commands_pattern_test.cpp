@@ -110,7 +110,7 @@ TEST_P(BadArguments, AreRefusedBeforeAnythingIsSentWithBothTraceLines) {
     EXPECT_EQ(c.call(handle), RAKO_STATUS_INVALID_PARAM);
     EXPECT_EQ(ide.received_codes(), std::vector<uint32_t>{GEN_HIDE}) << "nothing more was sent";
     EXPECT_EQ(TraceLines::take(), (std::vector<std::string>{entry_line(c.trace_name),
-                                                             exit_line(c.trace_name, "RAKO_STATUS_INVALID_PARAM")}));
+                                                            exit_line(c.trace_name, "RAKO_STATUS_INVALID_PARAM")}));
     EXPECT_EQ(last_error(), (LastError{GEN_HIDE, DR_STATUS_FAILED, "hidden\n"}));
 }
 
@@ -153,23 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                  [](int32_t h) { return RAKO_DBG_CALC_EXPRESSION(h, reinterpret_cast<VSET*>(record), 0); }},
         NullCase{"mem_read", "DBG_MEM_READ", [](int32_t h) { return RAKO_DBG_MEM_READ(h, nullptr, 24); }},
         NullCase{"serial_put", "DBG_SERIAL_PUT", [](int32_t h) { return RAKO_DBG_SERIAL_PUT(h, nullptr, 8); }},
-        NullCase{"create_bp_answer", "DBG_CREATE_BP",
-                 [](int32_t h) {
-                     return RAKO_DBG_CREATE_BP(h, reinterpret_cast<BKPARM*>(record), 20, nullptr, &length);
-                 }},
+        NullCase{
+            "create_bp_answer", "DBG_CREATE_BP",
+            [](int32_t h) { return RAKO_DBG_CREATE_BP(h, reinterpret_cast<BKPARM*>(record), 20, nullptr, &length); }},
         NullCase{"change_bp_length", "DBG_CHANGE_BP",
                  [](int32_t h) {
                      return RAKO_DBG_CHANGE_BP(h, reinterpret_cast<BKCHG*>(record), 40,
                                                reinterpret_cast<BKRSP*>(record), nullptr);
                  }},
         NullCase{"enumerate_bp_count", "DBG_ENUMERATE_BP",
-                 [](int32_t h) {
-                     return RAKO_DBG_ENUMERATE_BP(h, reinterpret_cast<BKRSP*>(record), slots, nullptr);
-                 }},
-        NullCase{"enum_stack_request", "DBG_ENUM_STACK",
-                 [](int32_t h) {
-                     return RAKO_DBG_ENUM_STACK(h, nullptr, reinterpret_cast<STACKENUM*>(record), &count);
-                 }},
+                 [](int32_t h) { return RAKO_DBG_ENUMERATE_BP(h, reinterpret_cast<BKRSP*>(record), slots, nullptr); }},
+        NullCase{
+            "enum_stack_request", "DBG_ENUM_STACK",
+            [](int32_t h) { return RAKO_DBG_ENUM_STACK(h, nullptr, reinterpret_cast<STACKENUM*>(record), &count); }},
         NullCase{"enum_vtr_units", "DBG_ENUM_VTR",
                  [](int32_t h) {
                      return RAKO_DBG_ENUM_VTR(h, reinterpret_cast<iVTRENUM*>(record), nullptr, slots, &count);
@@ -231,11 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"DBG_EXIT", DBG_EXIT, {DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE}, true, RAKO_DBG_EXIT},
         RejectedCase{"DBG_START_EXECUTION", DBG_START_EXECUTION, {}, true, RAKO_DBG_START_EXECUTION},
         RejectedCase{"DBG_STOP_EXECUTION", DBG_STOP_EXECUTION, {}, true, RAKO_DBG_STOP_EXECUTION},
-        RejectedCase{"DBG_CREATE_BP", DBG_CREATE_BP, {}, true,
+        RejectedCase{"DBG_CREATE_BP",
+                     DBG_CREATE_BP,
+                     {},
+                     true,
                      [](int32_t h) {
                          return RAKO_DBG_CREATE_BP(h, reinterpret_cast<BKPARM*>(record), 20, &answer, &answer_len);
                      }},
-        RejectedCase{"DBG_ENUM_STACK", DBG_ENUM_STACK, {}, false,
+        RejectedCase{"DBG_ENUM_STACK",
+                     DBG_ENUM_STACK,
+                     {},
+                     false,
                      [](int32_t h) {
                          return RAKO_DBG_ENUM_STACK(h, reinterpret_cast<iSTACKENUM*>(record),
                                                     reinterpret_cast<STACKENUM*>(units), &count);
@@ -253,21 +255,24 @@ class MessageBoxes : public CommandsTest, public ::testing::WithParamInterface<M
 
 TEST_P(MessageBoxes, AccumulateInTheRecordWithoutEndingTheWait) {
     const MessageBoxCase& c = GetParam();
-    ide.on(DBG_START_EXECUTION, followed_by({report(DR_MSGBOX_MSG, 0), report_with_detail(DR_MSGBOX_MSG, 33, "careful"),
-                                             c.completion}));
+    ide.on(DBG_START_EXECUTION,
+           followed_by({report(DR_MSGBOX_MSG, 0), report_with_detail(DR_MSGBOX_MSG, 33, "careful"), c.completion}));
     EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), c.result);
     EXPECT_EQ(last_error(), c.error);
     EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{DBG_START_EXECUTION, GEN_CPLX_COMPLETE}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MessageBoxes,
-    ::testing::Values(MessageBoxCase{"completed", report(DBG_START_EXECUTION, 0), RAKO_STATUS_SUCCESS,
-                                     {DR_MSGBOX_MSG, 33, "No Error (OK)\ncareful\n"}},
-                      MessageBoxCase{"failed", report_with_detail(DBG_START_EXECUTION, 11, "running"),
-                                     RAKO_STATUS_COMMAND_ERROR,
-                                     {DBG_START_EXECUTION, 11, "No Error (OK)\ncareful\nrunning\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MessageBoxes,
+                         ::testing::Values(MessageBoxCase{"completed",
+                                                          report(DBG_START_EXECUTION, 0),
+                                                          RAKO_STATUS_SUCCESS,
+                                                          {DR_MSGBOX_MSG, 33, "No Error (OK)\ncareful\n"}},
+                                           MessageBoxCase{
+                                               "failed",
+                                               report_with_detail(DBG_START_EXECUTION, 11, "running"),
+                                               RAKO_STATUS_COMMAND_ERROR,
+                                               {DBG_START_EXECUTION, 11, "No Error (OK)\ncareful\nrunning\n"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandPatternTest, ComplexCommandWithoutCompletionTimesOutAndStillCompletes) {
     // Accepted, but the completion never comes: the 10-second wait runs out.

@@ -59,12 +59,13 @@ TEST_P(LoadCompletion, DecidesTheResult) {
     EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_LOAD, GEN_CPLX_COMPLETE}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LoadCompletion,
-    ::testing::Values(LoadCase{"loaded", report(PRJ_LOAD, 0), RAKO_STATUS_SUCCESS, {}},
-                      LoadCase{"failed", report_with_detail(PRJ_LOAD, DR_STATUS_NOT_FOUND, "no such file"),
-                               RAKO_STATUS_COMMAND_ERROR, {PRJ_LOAD, DR_STATUS_NOT_FOUND, "no such file\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LoadCompletion,
+                         ::testing::Values(LoadCase{"loaded", report(PRJ_LOAD, 0), RAKO_STATUS_SUCCESS, {}},
+                                           LoadCase{"failed",
+                                                    report_with_detail(PRJ_LOAD, DR_STATUS_NOT_FOUND, "no such file"),
+                                                    RAKO_STATUS_COMMAND_ERROR,
+                                                    {PRJ_LOAD, DR_STATUS_NOT_FOUND, "no such file\n"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct UnitCase {
     const char* name;
@@ -107,18 +108,18 @@ TEST_P(GroupUnits, FollowTheUnitArithmetic) {
     EXPECT_EQ(units.back(), 0xEE) << "the last unit is never filled";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GroupUnits,
-    ::testing::Values(
-        // 300 bytes (data length 308) and 255 bytes (263, the prefix counts) take two units each.
-        UnitCase{"long_items_take_two_units", 8, {300, 255, 10}, RAKO_STATUS_SUCCESS, {0, 2, 4}},
-        UnitCase{"item_of_252_bytes_fits_one_unit", 3, {252, 252}, RAKO_STATUS_SUCCESS, {0, 1}},
-        UnitCase{"three_short_names", 512, {5, 6, 7}, RAKO_STATUS_SUCCESS, {0, 1, 2}},
-        UnitCase{"capacity_one_holds_nothing", 1, {5}, RAKO_STATUS_BUFFER_TOO_SMALL, {}},
-        UnitCase{"capacity_one_and_no_group", 1, {}, RAKO_STATUS_SUCCESS, {}},
-        UnitCase{"last_unit_stays_free", 3, {5, 5, 5}, RAKO_STATUS_BUFFER_TOO_SMALL, {}},
-        UnitCase{"two_units_do_not_fit_behind_two", 4, {5, 5, 300}, RAKO_STATUS_BUFFER_TOO_SMALL, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, GroupUnits,
+                         ::testing::Values(
+                             // 300 bytes (data length 308) and 255 bytes (263, the prefix counts) take two units each.
+                             UnitCase{"long_items_take_two_units", 8, {300, 255, 10}, RAKO_STATUS_SUCCESS, {0, 2, 4}},
+                             UnitCase{"item_of_252_bytes_fits_one_unit", 3, {252, 252}, RAKO_STATUS_SUCCESS, {0, 1}},
+                             UnitCase{"three_short_names", 512, {5, 6, 7}, RAKO_STATUS_SUCCESS, {0, 1, 2}},
+                             UnitCase{"capacity_one_holds_nothing", 1, {5}, RAKO_STATUS_BUFFER_TOO_SMALL, {}},
+                             UnitCase{"capacity_one_and_no_group", 1, {}, RAKO_STATUS_SUCCESS, {}},
+                             UnitCase{"last_unit_stays_free", 3, {5, 5, 5}, RAKO_STATUS_BUFFER_TOO_SMALL, {}},
+                             UnitCase{
+                                 "two_units_do_not_fit_behind_two", 4, {5, 5, 300}, RAKO_STATUS_BUFFER_TOO_SMALL, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectCommandsTest, FileListSendsTheGroupAndUsesItsOwnCodes) {
     std::string name = "Source";
@@ -129,8 +130,8 @@ TEST_F(ProjectCommandsTest, FileListSendsTheGroupAndUsesItsOwnCodes) {
     Bytes group = concat({u32le(uint32_t(name.size())), Bytes(name.begin(), name.end()), Bytes{0}});
     SSTR units[4];
     int32_t index[4], count = 4;
-    ASSERT_EQ(RAKO_PRJ_ENUM_FILES(handle, reinterpret_cast<SSTR*>(group.data()), uint32_t(group.size()), units,
-                                  index, &count),
+    ASSERT_EQ(RAKO_PRJ_ENUM_FILES(handle, reinterpret_cast<SSTR*>(group.data()), uint32_t(group.size()), units, index,
+                                  &count),
               RAKO_STATUS_SUCCESS);
     EXPECT_EQ(sent_data(PRJ_ENUM_FILES), group);
     ASSERT_EQ(count, 1) << "a group item is not a file";

@@ -16,7 +16,7 @@ void RAKO_CALL slow_build_output(uint32_t, int32_t type, void*) {
 }
 
 class CompletionBackpressure : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         int32_t port = ide.port();
@@ -40,7 +40,8 @@ TEST_F(CompletionBackpressure, CompletionRightBehindAFloodOfOutputEndsTheBuild) 
     ide.on(PRJ_BUILD, s);
 
     ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_BUILD_OK_WARNING, "Build completed with warnings\n"}));
+    EXPECT_EQ(last_error(),
+              (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_BUILD_OK_WARNING, "Build completed with warnings\n"}));
     uint32_t size = 0;
     ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
     std::string text(size, '\0');

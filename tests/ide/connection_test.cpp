@@ -25,7 +25,7 @@ std::vector<std::unique_ptr<TestIde>> ides_on_consecutive_ports(int n) {
 }
 
 class PoolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ides = ides_on_consecutive_ports(3);
         ASSERT_EQ(ides.size(), 3u);
@@ -90,8 +90,7 @@ TEST_F(OpenTest, EleventhConnectionFailsAndLeavesTheHandleAlone) {
         EXPECT_EQ(h, i);
     }
     int32_t h = 1234;
-    EXPECT_EQ(RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
-              RAKO_STATUS_FAILED);
+    EXPECT_EQ(RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr), RAKO_STATUS_FAILED);
     EXPECT_EQ(h, 1234);
 }
 
@@ -153,7 +152,8 @@ TEST_F(OpenTest, CloseWithTerminateSendsGenExitAndDoesNotReportTheLoss) {
     ASSERT_EQ(RAKO_CloseConnection(handle, 1), RAKO_STATUS_SUCCESS);
     auto spent = std::chrono::steady_clock::now() - start;
     // The quiet leave-debug step comes first.
-    EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT, GEN_CPLX_COMPLETE, GEN_EXIT}));
+    EXPECT_EQ(ide.received_codes(),
+              (std::vector<uint32_t>{DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT, GEN_CPLX_COMPLETE, GEN_EXIT}));
     EXPECT_GE(spent, std::chrono::milliseconds(1000)) << "a successful GEN_EXIT is followed by a grace second";
     EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u);
 }

@@ -9,7 +9,7 @@ namespace rako::test {
 namespace {
 
 class HostQueuesTest : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);

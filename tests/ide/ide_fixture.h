@@ -45,7 +45,7 @@ struct Notifications {
 
 // The library initialised with an empty pool and one connection to a test IDE.
 class IdeTest : public ::testing::Test {
-protected:
+  protected:
     LastError last_error() { return read_last_error(handle); }
 
     void SetUp() override { ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS); }

@@ -40,7 +40,7 @@ std::string tag() {
 }
 
 class LaunchTest : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         ide.stop();  // the in-process IDE is not used here
@@ -83,7 +83,6 @@ protected:
     int port = 0;
 };
 
-
 TEST_F(LaunchTest, StartsTheIdeWithExactlyPathModeAndPortAndEndsItOnClose) {
     ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
     ASSERT_TRUE(eventually([&] { return count("client") == 2 + kReadinessConnects; })) << "the launch connects twice";
@@ -107,10 +106,12 @@ TEST_F(LaunchTest, IdeKilledMidSessionIsReportedOnceAndStartedAgain) {
     EXPECT_NE(last_pid(), first);
     EXPECT_FALSE(process_exists(first)) << "the dead IDE was reaped";
     // The new IDE answers.
-    ASSERT_TRUE(eventually([&] {
-        auto m = raw_message(GEN_UI_LOCK);
-        return RAKO_TxRxRaw(handle, m.get()) == RAKO_STATUS_SUCCESS;
-    }, 10000));
+    ASSERT_TRUE(eventually(
+        [&] {
+            auto m = raw_message(GEN_UI_LOCK);
+            return RAKO_TxRxRaw(handle, m.get()) == RAKO_STATUS_SUCCESS;
+        },
+        10000));
 }
 
 TEST_F(LaunchTest, IdeThatAnswersGenExitButStaysIsEndedAfterTheFullWaits) {
@@ -152,13 +153,13 @@ void PrintTo(const RefusedRestart& c, std::ostream* os) { *os << c.name; }
 class RestartRefused : public LaunchTest, public ::testing::WithParamInterface<RefusedRestart> {};
 
 TEST_P(RestartRefused, LeavesTheConnectionLostWithOneRestartAndOneReport) {
-    ScopedEnvironment refuses("RAKO_TEST_IDE_ACCEPTS", std::to_string(2 + kReadinessConnects) + "," +
-                                                             std::to_string(GetParam().later_accepts));
+    ScopedEnvironment refuses("RAKO_TEST_IDE_ACCEPTS",
+                              std::to_string(2 + kReadinessConnects) + "," + std::to_string(GetParam().later_accepts));
     exit_attempts = 0;
     Notifications::current = &notes;
     int32_t p = port;
-    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &p, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback, 0,
-                                  nullptr, 0, &LaunchTest::log),
+    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &p, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback, 0, nullptr,
+                                  0, &LaunchTest::log),
               RAKO_STATUS_SUCCESS);
     kill_first_and_await_restart();
     // The command waits for the restart to end, then fails at once.
@@ -262,7 +263,8 @@ TEST_F(LaunchTest, IdeAlreadyListeningIsAskedToExitFirst) {
     });
     ASSERT_EQ(launch(false), RAKO_STATUS_SUCCESS);
     closer.join();
-    EXPECT_EQ(old.received_codes(), (std::vector<uint32_t>{DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT, GEN_CPLX_COMPLETE, GEN_EXIT}));
+    EXPECT_EQ(old.received_codes(),
+              (std::vector<uint32_t>{DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT, GEN_CPLX_COMPLETE, GEN_EXIT}));
     EXPECT_TRUE(eventually([&] { return count("args") == 1; }));
 }
 

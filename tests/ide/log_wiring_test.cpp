@@ -25,7 +25,7 @@ std::vector<std::string> entries() {
 std::string tag(const std::string& entry) { return entry.substr(13, 3); }
 
 class LogWiringTest : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         std::lock_guard<std::mutex> g(g_mu);

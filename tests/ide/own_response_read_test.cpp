@@ -2,9 +2,9 @@
 // socket; everything else stays the worker's: notifications in wire order,
 // callbacks on the worker, the loss reported once.
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <sys/resource.h>
+#  include <sys/resource.h>
 #endif
 
 #include <atomic>
@@ -44,7 +44,7 @@ double process_cpu_ms() {
 
 // The connection object itself, for its counts of own reads.
 class OwnReadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::sockets_start());
         Notifications::current = &notes;
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseWhileReading, ::testing::Values(Closer::Clo
 // notification carries its number; every response the request's number and
 // how many notifications went out before it.
 class InterleavingIde {
-public:
+  public:
     InterleavingIde() : acceptor_([this] { serve(); }) {}
     ~InterleavingIde() {
         stopping_ = true;
@@ -256,7 +256,7 @@ public:
     uint32_t notifications_sent() const { return next_note_.load(); }
     void stop_notifying() { quiet_ = true; }
 
-private:
+  private:
     void serve() {
         std::unique_ptr<server::Stream> s = listener_.accept(5000);
         if (!s) return;
@@ -376,8 +376,8 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     // A response that overtook its own send needs no read at all.
     EXPECT_LE(counts.taken + counts.handed_back, uint64_t(kThreads * kCommands));
     std::cout << "own reads: " << counts.taken << " taken, " << counts.handed_back << " handed back ("
-              << 100.0 * double(counts.taken) / double(kThreads * kCommands) << "% taken); "
-              << ide.notifications_sent() << " notifications\n";
+              << 100.0 * double(counts.taken) / double(kThreads * kCommands) << "% taken); " << ide.notifications_sent()
+              << " notifications\n";
     client.reset();
     platform::sockets_stop();
 }

@@ -75,8 +75,8 @@ TEST_F(RoutingTest, UnaskedResponseIsDroppedAndOtherCodesToo) {
     ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
     // The marker behind them shows when the worker has routed the rest.
     Bytes marker = notification(VNT_MESSAGE, {9});
-    ASSERT_TRUE(ide.push(
-        concat({response(GEN_HIDE, 0), notification(GEN_SHOW, {}), notification(0x5003, {}), marker})));
+    ASSERT_TRUE(
+        ide.push(concat({response(GEN_HIDE, 0), notification(GEN_SHOW, {}), notification(0x5003, {}), marker})));
     EXPECT_EQ(drain(handle, 1), std::vector<Bytes>{marker});
     auto m = raw_message(GEN_UI_LOCK);
     ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);

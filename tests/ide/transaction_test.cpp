@@ -13,7 +13,7 @@ namespace rako::test {
 namespace {
 
 class TransactionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::sockets_start());
         client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
@@ -22,12 +22,11 @@ protected:
         ASSERT_TRUE(ide.wait_clients(1));
     }
 
-    int32_t exec(uint32_t code, const Bytes& data, void* answer, uint32_t* len, bool raw = false,
-                 bool quiet = false) {
+    int32_t exec(uint32_t code, const Bytes& data, void* answer, uint32_t* len, bool raw = false, bool quiet = false) {
         rako::LockGuard g(client->lock());
         client->BeginCommand();
-        return client->ExecCommand(code, uint32_t(data.size()), data.empty() ? nullptr : data.data(), answer, len,
-                                   raw, quiet);
+        return client->ExecCommand(code, uint32_t(data.size()), data.empty() ? nullptr : data.data(), answer, len, raw,
+                                   quiet);
     }
 
     struct Error {
@@ -120,17 +119,17 @@ Script with_payload(Bytes p) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TransactionFailures,
-    ::testing::Values(
-        FailureCase{"timeout", with_fault(Fault::NoAnswer), RAKO_STATUS_TIMEOUT, DBG_STATUS, DR_STATUS_TIMEOUT,
-                    "Timed out waiting for a response\n"},
-        FailureCase{"wrong_command", with_fault(Fault::WrongCommand), RAKO_STATUS_FAILED, DBG_STATUS + 1,
-                    DR_STATUS_UNEXPECTED_MSG, "Unexpected message type returned\n"},
-        FailureCase{"remote_with_detail", with_status(5, "0123456789"), RAKO_STATUS_COMMAND_ERROR, DBG_STATUS, 5,
-                    "0123456789\n"},
-        FailureCase{"remote_without_detail", with_status(5, ""), RAKO_STATUS_COMMAND_ERROR, DBG_STATUS, 5,
-                    "No Extra Information\n"},
-        FailureCase{"buffer_too_small", with_payload({1, 2, 3, 4, 5}), RAKO_STATUS_BUFFER_TOO_SMALL, DBG_STATUS,
-                    DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result\n"}),
+    ::testing::Values(FailureCase{"timeout", with_fault(Fault::NoAnswer), RAKO_STATUS_TIMEOUT, DBG_STATUS,
+                                  DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"},
+                      FailureCase{"wrong_command", with_fault(Fault::WrongCommand), RAKO_STATUS_FAILED, DBG_STATUS + 1,
+                                  DR_STATUS_UNEXPECTED_MSG, "Unexpected message type returned\n"},
+                      FailureCase{"remote_with_detail", with_status(5, "0123456789"), RAKO_STATUS_COMMAND_ERROR,
+                                  DBG_STATUS, 5, "0123456789\n"},
+                      FailureCase{"remote_without_detail", with_status(5, ""), RAKO_STATUS_COMMAND_ERROR, DBG_STATUS, 5,
+                                  "No Extra Information\n"},
+                      FailureCase{"buffer_too_small", with_payload({1, 2, 3, 4, 5}), RAKO_STATUS_BUFFER_TOO_SMALL,
+                                  DBG_STATUS, DR_STATUS_BUFFER_TOO_SMALL,
+                                  "Return buffer passed too small for result\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransactionTest, ExactFitIsCopiedAndOneMoreByteIsRefused) {

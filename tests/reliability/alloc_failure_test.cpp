@@ -23,7 +23,7 @@ constexpr const char* kQueueNames[] = {"completion", "async_0", "async_1", "asyn
 constexpr int kQueuesPerConnection = int(std::size(kQueueNames));
 
 class QueueStorageFailure : public IdeTest, public ::testing::WithParamInterface<int> {
-protected:
+  protected:
     AllocFaultReset reset;
 };
 
@@ -60,7 +60,7 @@ struct RecordCase {
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorRecordFailure : public CommandsTest, public ::testing::WithParamInterface<RecordCase> {
-protected:
+  protected:
     AllocFaultReset reset;
 };
 
@@ -98,25 +98,25 @@ int32_t enumerate_breakpoints(int32_t h) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorRecordFailure,
-    ::testing::Values(
-        RecordCase{"simple_success", GEN_UI_LOCK, Script{}, ui_lock, RAKO_STATUS_SUCCESS, DR_STATUS_SUCCESS},
-        RecordCase{"remote_error", GEN_SHOW, rejected(DR_STATUS_NO_TARGET, "no window"), show,
-                   RAKO_STATUS_COMMAND_ERROR, DR_STATUS_NO_TARGET},
-        RecordCase{"build_with_errors", PRJ_BUILD,
-                   followed_by({build_output("compiling a.c"), build_complete(BUILD_COMPLETE_ERRORS)}), build,
-                   RAKO_STATUS_SUCCESS, DR_STATUS_BUILD_FAILED},
-        RecordCase{"enumeration_too_small", DBG_ENUMERATE_BP,
-                   followed_by({notification(DBG_BP_ENUM_START, {}),
-                                enum_item(DBG_BP_ENUMERATED, DBG_ENUMERATE_BP, counting(40)),
-                                enum_item(DBG_BP_ENUMERATED, DBG_ENUMERATE_BP, counting(40)),
-                                notification(DBG_BP_ENUM_END, {})}),
-                   enumerate_breakpoints, RAKO_STATUS_BUFFER_TOO_SMALL, DR_STATUS_BUFFER_TOO_SMALL}),
+    ::testing::Values(RecordCase{"simple_success", GEN_UI_LOCK, Script{}, ui_lock, RAKO_STATUS_SUCCESS,
+                                 DR_STATUS_SUCCESS},
+                      RecordCase{"remote_error", GEN_SHOW, rejected(DR_STATUS_NO_TARGET, "no window"), show,
+                                 RAKO_STATUS_COMMAND_ERROR, DR_STATUS_NO_TARGET},
+                      RecordCase{"build_with_errors", PRJ_BUILD,
+                                 followed_by({build_output("compiling a.c"), build_complete(BUILD_COMPLETE_ERRORS)}),
+                                 build, RAKO_STATUS_SUCCESS, DR_STATUS_BUILD_FAILED},
+                      RecordCase{"enumeration_too_small", DBG_ENUMERATE_BP,
+                                 followed_by({notification(DBG_BP_ENUM_START, {}),
+                                              enum_item(DBG_BP_ENUMERATED, DBG_ENUMERATE_BP, counting(40)),
+                                              enum_item(DBG_BP_ENUMERATED, DBG_ENUMERATE_BP, counting(40)),
+                                              notification(DBG_BP_ENUM_END, {})}),
+                                 enumerate_breakpoints, RAKO_STATUS_BUFFER_TOO_SMALL, DR_STATUS_BUFFER_TOO_SMALL}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A piece of build output that cannot be stored is dropped; the others,
 // the callback and the build's result are not affected.
 class BuildOutputFailure : public CommandsTest, public ::testing::WithParamInterface<int> {
-protected:
+  protected:
     AllocFaultReset reset;
 };
 

@@ -42,7 +42,7 @@ struct FromCallback {
 };
 
 class CallbackLocks : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         FromCallback::armed = false;

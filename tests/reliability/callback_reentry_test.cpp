@@ -56,26 +56,26 @@ Expected expected(Context c, Action a) {
     // Build output, progress and log callbacks run under a library lock.
     const bool under_lock = c != Context::Notification && c != Context::Disconnect;
     switch (a) {
-    case Action::CloseOwn:
-    case Action::UnInit:  // own is slot 0: refused before anything is closed
-    case Action::CommandOwn:
-        return {kRefused};
-    case Action::CloseOther:
-    case Action::CommandOther:
-        return {under_lock ? kRefused : RAKO_STATUS_SUCCESS};
-    case Action::LogControl:
-        return {on_worker ? kRefused : RAKO_STATUS_SUCCESS};
-    case Action::LastError:
-        // The worker has issued no command on its own connection.
-        return {on_worker ? kRefused : RAKO_STATUS_SUCCESS};
-    case Action::ReadAsyncQ:
-        return {RAKO_STATUS_CALLBACK_IN_USE};
-    case Action::ReadBuildQ:
-    case Action::ReadPBarQ:
-        return {RAKO_STATUS_TIMEOUT, under_lock ? Returns::AtOnce : Returns::AfterReaderTimeout};
-    case Action::BuildOutputSize:
-    case Action::BuildOutput:
-        return {RAKO_STATUS_SUCCESS};
+        case Action::CloseOwn:
+        case Action::UnInit:  // own is slot 0: refused before anything is closed
+        case Action::CommandOwn:
+            return {kRefused};
+        case Action::CloseOther:
+        case Action::CommandOther:
+            return {under_lock ? kRefused : RAKO_STATUS_SUCCESS};
+        case Action::LogControl:
+            return {on_worker ? kRefused : RAKO_STATUS_SUCCESS};
+        case Action::LastError:
+            // The worker has issued no command on its own connection.
+            return {on_worker ? kRefused : RAKO_STATUS_SUCCESS};
+        case Action::ReadAsyncQ:
+            return {RAKO_STATUS_CALLBACK_IN_USE};
+        case Action::ReadBuildQ:
+        case Action::ReadPBarQ:
+            return {RAKO_STATUS_TIMEOUT, under_lock ? Returns::AtOnce : Returns::AfterReaderTimeout};
+        case Action::BuildOutputSize:
+        case Action::BuildOutput:
+            return {RAKO_STATUS_SUCCESS};
     }
     return {-1};
 }
@@ -106,18 +106,30 @@ struct Cell {
         uint32_t u1 = 0, u2 = 0;
         int32_t kind = 0;
         switch (a) {
-        case Action::CloseOwn: return RAKO_CloseConnection(own, 0);
-        case Action::CloseOther: return RAKO_CloseConnection(other, 0);
-        case Action::UnInit: return RAKO_UnInit();
-        case Action::CommandOwn: return RAKO_GEN_MINIMIZE(own);
-        case Action::CommandOther: return RAKO_GEN_MINIMIZE(other);
-        case Action::LogControl: return RAKO_LogControl(own, 0, 1);
-        case Action::LastError: return RAKO_GetLastError(own, &u1, &u2, text, sizeof text);
-        case Action::ReadAsyncQ: return RAKO_ReadAsyncQ(own, 0, &msg, kReaderTimeoutMs);
-        case Action::ReadBuildQ: return RAKO_ReadBuildQ(own, text, kReaderTimeoutMs);
-        case Action::ReadPBarQ: return RAKO_ReadPBarQ(own, &kind, text, kReaderTimeoutMs);
-        case Action::BuildOutputSize: return RAKO_GetBuildOutputSize(own, &u1);
-        case Action::BuildOutput: return RAKO_GetBuildOutput(own, text, sizeof text);
+            case Action::CloseOwn:
+                return RAKO_CloseConnection(own, 0);
+            case Action::CloseOther:
+                return RAKO_CloseConnection(other, 0);
+            case Action::UnInit:
+                return RAKO_UnInit();
+            case Action::CommandOwn:
+                return RAKO_GEN_MINIMIZE(own);
+            case Action::CommandOther:
+                return RAKO_GEN_MINIMIZE(other);
+            case Action::LogControl:
+                return RAKO_LogControl(own, 0, 1);
+            case Action::LastError:
+                return RAKO_GetLastError(own, &u1, &u2, text, sizeof text);
+            case Action::ReadAsyncQ:
+                return RAKO_ReadAsyncQ(own, 0, &msg, kReaderTimeoutMs);
+            case Action::ReadBuildQ:
+                return RAKO_ReadBuildQ(own, text, kReaderTimeoutMs);
+            case Action::ReadPBarQ:
+                return RAKO_ReadPBarQ(own, &kind, text, kReaderTimeoutMs);
+            case Action::BuildOutputSize:
+                return RAKO_GetBuildOutputSize(own, &u1);
+            case Action::BuildOutput:
+                return RAKO_GetBuildOutput(own, text, sizeof text);
         }
         return -1;
     }
@@ -136,9 +148,9 @@ struct Cell {
         const Context c = context;
         const std::string entry(text, size_t(length));
         // The worker logs notifications; the commanding thread the message it sends.
-        const bool mine = (c == Context::LogOnWorker && entry.find("[<==] [DBG_CALLBACK") != std::string::npos) ||
-                          (c == Context::LogOnCommandingThread &&
-                           entry.find("[-->] [GEN_UI_LOCK") != std::string::npos);
+        const bool mine =
+            (c == Context::LogOnWorker && entry.find("[<==] [DBG_CALLBACK") != std::string::npos) ||
+            (c == Context::LogOnCommandingThread && entry.find("[-->] [GEN_UI_LOCK") != std::string::npos);
         if (mine) act();
     }
 };
@@ -150,14 +162,14 @@ struct MatrixCase {
 };
 
 class CallbackReentry : public ::testing::TestWithParam<MatrixCase> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
         own_ide.on(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING));
         own_ide.on(DBG_STOP_EXECUTION, rejected(DR_STATUS_NOT_DEBUGGING));
         own_ide.on(PRJ_BUILD, followed_by({build_output("compiling main.c"), build_complete(BUILD_COMPLETE_OK)}));
-        own_ide.on(PRJ_FLASH_DOWNLOAD, followed_by({report_with_detail(PRJ_PBAR_TEXT, 0, "Erasing"),
-                                                   report(PRJ_FLASH_DOWNLOAD, 0)}));
+        own_ide.on(PRJ_FLASH_DOWNLOAD,
+                   followed_by({report_with_detail(PRJ_PBAR_TEXT, 0, "Erasing"), report(PRJ_FLASH_DOWNLOAD, 0)}));
         int32_t port = own_ide.port();
         ASSERT_EQ(RAKO_OpenConnection(nullptr, &own, &port, nullptr, 0, &Cell::notify, 0, nullptr, 0, &Cell::log),
                   RAKO_STATUS_SUCCESS);
@@ -185,26 +197,26 @@ protected:
     int32_t trigger() {
         Cell::armed = true;
         switch (GetParam().context) {
-        case Context::Notification:
-            EXPECT_TRUE(own_ide.push(notification(VNT_MESSAGE, {1})));
-            return wait_done();
-        case Context::Disconnect:
-            own_ide.drop_client();
-            return wait_done();
-        case Context::LogOnWorker:
-            EXPECT_TRUE(own_ide.push(notification(DBG_CALLBACK, {})));
-            return wait_done();
-        case Context::BuildOutput:
-            return commanding("the build", [&] {
-                int32_t r = RAKO_PRJ_BUILD(own, 0);
-                // The build's own outcome, which the callback must not disturb.
-                outer_record = read_last_error(own);
-                return r;
-            });
-        case Context::Progress:
-            return commanding("the download", [&] { return RAKO_PRJ_FLASH_DOWNLOAD(own); });
-        case Context::LogOnCommandingThread:
-            return commanding("the command", [&] { return RAKO_GEN_UI_LOCK(own); });
+            case Context::Notification:
+                EXPECT_TRUE(own_ide.push(notification(VNT_MESSAGE, {1})));
+                return wait_done();
+            case Context::Disconnect:
+                own_ide.drop_client();
+                return wait_done();
+            case Context::LogOnWorker:
+                EXPECT_TRUE(own_ide.push(notification(DBG_CALLBACK, {})));
+                return wait_done();
+            case Context::BuildOutput:
+                return commanding("the build", [&] {
+                    int32_t r = RAKO_PRJ_BUILD(own, 0);
+                    // The build's own outcome, which the callback must not disturb.
+                    outer_record = read_last_error(own);
+                    return r;
+                });
+            case Context::Progress:
+                return commanding("the download", [&] { return RAKO_PRJ_FLASH_DOWNLOAD(own); });
+            case Context::LogOnCommandingThread:
+                return commanding("the command", [&] { return RAKO_GEN_UI_LOCK(own); });
         }
         return -1;
     }
@@ -266,11 +278,11 @@ TEST_P(CallbackReentry, WorksOrIsRefusedAtOnce) {
     }
 }
 
-constexpr const char* kContextNames[] = {"notification", "disconnect", "build_output",
-                                         "progress", "log_on_worker", "log_on_commanding_thread"};
-constexpr const char* kActionNames[] = {"close_own",    "close_other",  "uninit",     "command_own",
-                                        "command_other", "log_control", "last_error", "read_async_q",
-                                        "read_build_q", "read_pbar_q",  "build_output_size", "build_output"};
+constexpr const char* kContextNames[] = {"notification", "disconnect",    "build_output",
+                                         "progress",     "log_on_worker", "log_on_commanding_thread"};
+constexpr const char* kActionNames[] = {
+    "close_own",  "close_other",  "uninit",       "command_own", "command_other",     "log_control",
+    "last_error", "read_async_q", "read_build_q", "read_pbar_q", "build_output_size", "build_output"};
 
 std::vector<MatrixCase> all_cells() {
     std::vector<MatrixCase> cells;

@@ -129,9 +129,9 @@ class CloseWaitsForCallbacks : public IdeTest, public ::testing::WithParamInterf
 TEST_P(CloseWaitsForCallbacks, NoCallbackRunsOnceTheCloseHasReturned) {
     WaitingCallback::state = 0;
     int32_t port = ide.port();
-    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &WaitingCallback::callback, 0, nullptr, 0,
-                                  nullptr),
-              RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(
+        RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &WaitingCallback::callback, 0, nullptr, 0, nullptr),
+        RAKO_STATUS_SUCCESS);
     WaitingCallback::handle = handle;
     ASSERT_TRUE(ide.wait_clients(1));
     ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));

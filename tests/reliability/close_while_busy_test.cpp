@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseWhileBusy,
                          ::testing::Values(BusyCase{"close_command_completes", Closer::CloseConnection,
                                                     CommandEnds::Completes},
                                            BusyCase{"close_ide_dies", Closer::CloseConnection, CommandEnds::IdeDies},
-                                           BusyCase{"uninit_command_completes", Closer::UnInit,
-                                                    CommandEnds::Completes},
+                                           BusyCase{"uninit_command_completes", Closer::UnInit, CommandEnds::Completes},
                                            BusyCase{"uninit_ide_dies", Closer::UnInit, CommandEnds::IdeDies}),
                          [](const auto& info) { return std::string(info.param.name); });
 

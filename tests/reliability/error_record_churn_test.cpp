@@ -10,7 +10,7 @@
 #include "resident_memory.h"
 
 #ifndef _WIN32
-#include "process_stats.h"
+#  include "process_stats.h"
 #endif
 
 namespace rako::test {
@@ -27,7 +27,7 @@ constexpr bool kMeasureMemory = kResidentMemoryTells;
 constexpr int kThreads = kMeasureMemory ? 10000 : 1000;
 
 class ErrorRecordChurn : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 // takes the first that arrives while it waits, so commands return until the
 // buffers are full.
 class FrozenIde {
-public:
+  public:
     FrozenIde() : port_(platform::local_port(listener_)) {}
     ~FrozenIde() {
         stop_ = true;
@@ -45,7 +45,7 @@ public:
         return true;
     }
 
-private:
+  private:
     platform::Socket listener_ = platform::listen_loopback(0);
     int port_;
     platform::Socket client_ = platform::kNoSocket;
@@ -57,14 +57,14 @@ private:
 std::unique_ptr<DRWIRE_MSG> big_request() { return raw_message(GEN_UI_LOCK, Bytes(DRWIRE_MAX_DATA, 0x5A)); }
 
 class FrozenIdeTest : public IdeTest {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         Notifications::current = &notes;
         int32_t port = frozen.port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &Notifications::callback, 0, nullptr, 0,
-                                      nullptr),
-                  RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(
+            RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &Notifications::callback, 0, nullptr, 0, nullptr),
+            RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(frozen.accept());
     }
 
@@ -90,9 +90,7 @@ protected:
         });
     }
     // True once a request has been stuck for ms.
-    bool stuck_for(uint32_t ms) {
-        return in_progress && platform::tick_ms() - started_ms >= ms;
-    }
+    bool stuck_for(uint32_t ms) { return in_progress && platform::tick_ms() - started_ms >= ms; }
 
     FrozenIde frozen;
     std::thread sender;

@@ -75,20 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BrokenStreamUnderACommand,
     ::testing::Values(BrokenStream{"total_below_header", header(31, CMD_RESPONSE, 0), false},
                       BrokenStream{"total_zero", header(0, CMD_RESPONSE, 0), false},
-                      BrokenStream{"total_above_largest", concat({header(DRWIRE_MAX_MSG + 1, CMD_RESPONSE, 8),
-                                                                  Bytes(64, 0xAB)}),
-                                   false},
+                      BrokenStream{"total_above_largest",
+                                   concat({header(DRWIRE_MAX_MSG + 1, CMD_RESPONSE, 8), Bytes(64, 0xAB)}), false},
                       BrokenStream{"total_all_ones", header(0xFFFFFFFFu, CMD_RESPONSE, 8), false},
-                      BrokenStream{"truncated_then_closed", first_bytes(response(DBG_STATUS, 0, u32le(1)), 20),
-                                   true}),
+                      BrokenStream{"truncated_then_closed", first_bytes(response(DBG_STATUS, 0, u32le(1)), 20), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- records shorter (or longer) than their words say --------------------
 
 // DBG_MEM_READ answers: prefix, AMEM header (24 bytes), bytes.
-Bytes mem_answer(const Bytes& bytes) {
-    return concat({u32le(DBG_MEM_READ), u32le(0), Bytes(24, 0), bytes});
-}
+Bytes mem_answer(const Bytes& bytes) { return concat({u32le(DBG_MEM_READ), u32le(0), Bytes(24, 0), bytes}); }
 
 struct TruncatedCase {
     const char* name;
@@ -101,7 +97,7 @@ struct TruncatedCase {
 void PrintTo(const TruncatedCase& c, std::ostream* os) { *os << c.name; }
 
 class TruncatedRecord : public CommandsTest, public ::testing::WithParamInterface<TruncatedCase> {
-protected:
+  protected:
     // Issues the command over a 64-byte record followed by guard bytes;
     // before holds the bytes as they were handed over.
     int32_t issue(uint32_t code, Bytes& record, Bytes& before) {
@@ -113,15 +109,15 @@ protected:
         before = record;
         auto* r = record.data();
         switch (code) {
-        case DBG_STATUS:
-            return RAKO_DBG_STATUS(handle, reinterpret_cast<int32_t*>(r));
-        case DBG_MEM_READ:
-            return RAKO_DBG_MEM_READ(handle, reinterpret_cast<AMEM*>(r), 64);
-        case DBG_CREATE_BP: {
-            BreakpointRequest p = exec_breakpoint("main", 0);
-            uint32_t len = 64;
-            return RAKO_DBG_CREATE_BP(handle, &p.record, p.length, reinterpret_cast<BKRSP*>(r), &len);
-        }
+            case DBG_STATUS:
+                return RAKO_DBG_STATUS(handle, reinterpret_cast<int32_t*>(r));
+            case DBG_MEM_READ:
+                return RAKO_DBG_MEM_READ(handle, reinterpret_cast<AMEM*>(r), 64);
+            case DBG_CREATE_BP: {
+                BreakpointRequest p = exec_breakpoint("main", 0);
+                uint32_t len = 64;
+                return RAKO_DBG_CREATE_BP(handle, &p.record, p.length, reinterpret_cast<BKRSP*>(r), &len);
+            }
         }
         ADD_FAILURE() << "no way to issue " << code;
         return -1;
@@ -143,27 +139,29 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TruncatedRecord,
     ::testing::Values(
         // Two data bytes: no command word, so not this command's answer.
-        TruncatedCase{"response_without_prefix", DBG_STATUS, answers_with(frame(CMD_RESPONSE, {0x04, 0x20})),
-                      RAKO_STATUS_FAILED, {}},
+        TruncatedCase{"response_without_prefix",
+                      DBG_STATUS,
+                      answers_with(frame(CMD_RESPONSE, {0x04, 0x20})),
+                      RAKO_STATUS_FAILED,
+                      {}},
         // The data length word claims the largest message; 28 bytes came.
         TruncatedCase{"data_length_beyond_the_message", DBG_MEM_READ,
-                      answers_with(frame(CMD_RESPONSE, mem_answer({1, 2, 3, 4}), DRWIRE_MAX_DATA)),
-                      RAKO_STATUS_SUCCESS, concat({Bytes(24, 0), {1, 2, 3, 4}})},
+                      answers_with(frame(CMD_RESPONSE, mem_answer({1, 2, 3, 4}), DRWIRE_MAX_DATA)), RAKO_STATUS_SUCCESS,
+                      concat({Bytes(24, 0), {1, 2, 3, 4}})},
         // The data length word stops short of what the frame carries.
         TruncatedCase{"data_length_short_of_the_message", DBG_MEM_READ,
-                      answers_with(frame(CMD_RESPONSE, mem_answer(Bytes(30, 9)), 8 + 24 + 2)),
-                      RAKO_STATUS_SUCCESS, concat({Bytes(24, 0), {9, 9}})},
+                      answers_with(frame(CMD_RESPONSE, mem_answer(Bytes(30, 9)), 8 + 24 + 2)), RAKO_STATUS_SUCCESS,
+                      concat({Bytes(24, 0), {9, 9}})},
         // The breakpoint's completion carries 6 bytes of its record.
         TruncatedCase{"breakpoint_record_cut", DBG_CREATE_BP,
-                      followed_by({notification(DBG_CHANGE_BP,
-                                                concat({u32le(DBG_CHANGE_BP), u32le(DR_STATUS_BP_CREATED),
-                                                        counting(6)}))}),
+                      followed_by({notification(DBG_CHANGE_BP, concat({u32le(DBG_CHANGE_BP),
+                                                                       u32le(DR_STATUS_BP_CREATED), counting(6)}))}),
                       RAKO_STATUS_SUCCESS, counting(6)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TruncatedRecord, BuildOutputLengthBeyondItsTextIsBounded) {
-    ide.on(PRJ_BUILD, followed_by({project_data(PRJ_BUILD_OUTPUT, 0xFFFFFFF0u, 0, "abc"),
-                                   build_complete(BUILD_COMPLETE_OK)}));
+    ide.on(PRJ_BUILD,
+           followed_by({project_data(PRJ_BUILD_OUTPUT, 0xFFFFFFF0u, 0, "abc"), build_complete(BUILD_COMPLETE_OK)}));
     EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
     char text[16];
     ASSERT_EQ(RAKO_GetBuildOutput(handle, text, sizeof text), RAKO_STATUS_SUCCESS);
@@ -173,7 +171,8 @@ TEST_F(TruncatedRecord, BuildOutputLengthBeyondItsTextIsBounded) {
 TEST_F(TruncatedRecord, MessageBoxDetailLengthBeyondItsTextIsBounded) {
     Bytes box = notification(ASYNC_MSG, concat({u32le(DR_MSGBOX_MSG), u32le(DR_STATUS_INFO), u32le(0), u32le(0),
                                                 u32le(5000), Bytes{'h', 'e', 'y'}}));
-    ide.on(DBG_ENUMERATE_BP, followed_by({box, notification(DBG_BP_ENUM_START, {}), notification(DBG_BP_ENUM_END, {})}));
+    ide.on(DBG_ENUMERATE_BP,
+           followed_by({box, notification(DBG_BP_ENUM_START, {}), notification(DBG_BP_ENUM_END, {})}));
     std::vector<BKRSP> slots(2);
     int32_t index[2], count = 2;
     EXPECT_EQ(RAKO_DBG_ENUMERATE_BP(handle, slots.data(), index, &count), RAKO_STATUS_SUCCESS);
@@ -183,9 +182,9 @@ TEST_F(TruncatedRecord, MessageBoxDetailLengthBeyondItsTextIsBounded) {
 // ---- random, well-framed messages -----------------------------------------
 
 // Codes a random frame takes: every routed kind, responses, and anything.
-constexpr uint32_t kInterestingCodes[] = {CMD_RESPONSE,       ASYNC_MSG,      DBG_CHANGE_BP,     PRJ_BUILD_OUTPUT,
-                                          PRJ_BUILD_COMPLETE, DBG_CALLBACK,   DBG_BP_ENUM_START, DBG_BP_ENUMERATED,
-                                          DBG_BP_ENUM_END,    PRJ_PBAR_TEXT,  VNT_MESSAGE,       VNT_INCOMPATIBLE};
+constexpr uint32_t kInterestingCodes[] = {CMD_RESPONSE,       ASYNC_MSG,     DBG_CHANGE_BP,     PRJ_BUILD_OUTPUT,
+                                          PRJ_BUILD_COMPLETE, DBG_CALLBACK,  DBG_BP_ENUM_START, DBG_BP_ENUMERATED,
+                                          DBG_BP_ENUM_END,    PRJ_PBAR_TEXT, VNT_MESSAGE,       VNT_INCOMPATIBLE};
 
 Bytes random_frames(std::mt19937& rng, int n) {
     Bytes out;
@@ -207,7 +206,7 @@ Bytes random_frames(std::mt19937& rng, int n) {
 }
 
 class RandomFrames : public CommandsTest {
-protected:
+  protected:
     Bytes last_seen() {
         std::lock_guard<std::mutex> g(notes.mu);
         return notes.seen.empty() ? Bytes{} : notes.seen.back().second;
@@ -219,8 +218,7 @@ TEST_F(RandomFrames, UnderAnEnumerationStayInsideTheSlots) {
         std::mt19937 rng(seed);
         // Fewer frames than the completion queue holds, so the end is never dropped.
         const Bytes marker = notification(VNT_MESSAGE, u32le(seed));
-        ide.on(DBG_ENUMERATE_BP,
-               followed_by({random_frames(rng, 150), notification(DBG_BP_ENUM_END, {}), marker}));
+        ide.on(DBG_ENUMERATE_BP, followed_by({random_frames(rng, 150), notification(DBG_BP_ENUM_END, {}), marker}));
         constexpr int kSlots = 3;
         std::vector<unsigned char> slots((kSlots + 1) * RAKO_BKRSP_SLOT, kGuard);
         int32_t index[kSlots + 1] = {-1, -1, -1, -1}, count = kSlots;

@@ -105,14 +105,14 @@ struct LaunchedDeathCase {
 void PrintTo(const LaunchedDeathCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchedIdeDiesMidCommand : public IdeTest, public ::testing::WithParamInterface<LaunchedDeathCase> {
-protected:
+  protected:
     void SetUp() override {
         IdeTest::SetUp();
         ide.stop();
         Notifications::current = &notes;
         int32_t port = server::Listener(0).port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback,
-                                      0, nullptr, 0, nullptr),
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback, 0,
+                                      nullptr, 0, nullptr),
                   RAKO_STATUS_SUCCESS);
     }
     // Process ids the launched IDEs recorded, oldest first.

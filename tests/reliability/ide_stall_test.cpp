@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class IdeStallTest : public CommandsTest {
-protected:
+  protected:
     int32_t status(int32_t& value) { return RAKO_DBG_STATUS(handle, &value); }
     // Waits until the worker has routed everything the IDE sent before now.
     void settle() {

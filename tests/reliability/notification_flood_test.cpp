@@ -63,8 +63,7 @@ TEST_F(NotificationFlood, UnreadQueuesKeepTheOldestAndMemoryStaysBounded) {
         EXPECT_LT(grown, int64_t(64) << 20) << "resident memory grew by " << (grown >> 20) << " MB";
     }
     std::printf("flood: %u messages of %u bytes, answer behind it after %lld ms, resident growth %lld KB\n", kFlood,
-                DRWIRE_MAX_MSG,
-                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(behind_flood).count(),
+                DRWIRE_MAX_MSG, (long long)std::chrono::duration_cast<std::chrono::milliseconds>(behind_flood).count(),
                 (long long)(grown >> 10));
 
     // Once read, the queues fill again.

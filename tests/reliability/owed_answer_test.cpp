@@ -16,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 class OwedAnswerTest : public CommandsTest {
-protected:
+  protected:
     // The library's time, as it passes under the short time-outs.
     milliseconds scaled(int32_t ms) const { return short_timeouts.scaled(ms); }
 
@@ -39,7 +39,7 @@ TEST_F(OwedAnswerTest, AReadAnsweredAfterItsTimeOutNeverBecomesTheNextReadsAnswe
     Script echo;
     echo.echo = true;
     echo.delay_ms = int(scaled(5500).count());  // half a second past the time-out
-    echo.delay_every = 1000;  // the first read only
+    echo.delay_every = 1000;                    // the first read only
     ide.on(DBG_MEM_READ, echo);
 
     uint64_t answered = 0;

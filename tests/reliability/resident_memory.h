@@ -8,11 +8,11 @@ namespace rako::test {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kResidentMemoryTells = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 inline constexpr bool kResidentMemoryTells = false;
-#else
+#  else
 inline constexpr bool kResidentMemoryTells = true;
-#endif
+#  endif
 #else
 inline constexpr bool kResidentMemoryTells = true;
 #endif

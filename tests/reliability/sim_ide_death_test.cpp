@@ -15,9 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 struct KillCase {
     const char* name;
-    bool needs_image;      // built before the command starts
-    uint32_t first_code;   // the command's first notification: header code,
-    uint32_t first_word;   // and for ASYNC_MSG its kind
+    bool needs_image;     // built before the command starts
+    uint32_t first_code;  // the command's first notification: header code,
+    uint32_t first_word;  // and for ASYNC_MSG its kind
     int32_t (*issue)(int32_t handle);
 };
 
@@ -28,7 +28,7 @@ int32_t enter_debugger(int32_t h) { return RAKO_DBG_ENTER(h); }
 int32_t download(int32_t h) { return RAKO_PRJ_FLASH_DOWNLOAD(h); }
 
 class SimIdeKilled : public e2e::SimSession, public ::testing::WithParamInterface<KillCase> {
-protected:
+  protected:
     uint32_t sim_pid() { return find_process_with_args({"-s" + std::to_string(port)}); }
     size_t count_seen(int32_t type, uint32_t code = 0, uint32_t word = 0) {
         size_t n = 0;
@@ -78,12 +78,11 @@ TEST_P(SimIdeKilled, CommandReturnsAtOnceAndTheNewIdeWorks) {
     EXPECT_EQ(count_seen(RAKO_CB_DISCONNECTED), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SimIdeKilled,
-    ::testing::Values(KillCase{"rebuild", false, PRJ_BUILD_OUTPUT, 0, rebuild},
-                      KillCase{"debugger_entry", true, ASYNC_MSG, PRJ_PBAR_INIT, enter_debugger},
-                      KillCase{"flash_download", true, ASYNC_MSG, PRJ_PBAR_INIT, download}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SimIdeKilled,
+                         ::testing::Values(KillCase{"rebuild", false, PRJ_BUILD_OUTPUT, 0, rebuild},
+                                           KillCase{"debugger_entry", true, ASYNC_MSG, PRJ_PBAR_INIT, enter_debugger},
+                                           KillCase{"flash_download", true, ASYNC_MSG, PRJ_PBAR_INIT, download}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rako::test

@@ -21,8 +21,9 @@ long ms_since(Clock::time_point t) {
 // A copy of the example project in a folder of its own.
 struct ExampleCopy {
     ExampleCopy() : project(Files{{"placeholder", ""}}) {
-        std::filesystem::copy(std::filesystem::path(example_project()).parent_path(), dir(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            std::filesystem::path(example_project()).parent_path(), dir(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
     std::filesystem::path dir() const { return project.path("placeholder").parent_path(); }
     std::string dr2() const { return (dir() / "blinky.dr2").string(); }
@@ -172,9 +173,11 @@ TEST(SimBuildFaults, ConditionFloodEndsAtTheBuildBudget) {
 TEST(SimBuildFaults, WarningFloodIsCappedAndSentAsItIsMade) {
     std::string header;
     while (header.size() < 3u << 20) header += "#warning w\n";
-    std::string main_c = "#include \"w.h\"\n#include \"w.h\"\n#include \"w.h\"\n#include \"w.h\"\nint main(void) { return 0; }\n";
+    std::string main_c =
+        "#include \"w.h\"\n#include \"w.h\"\n#include \"w.h\"\n#include \"w.h\"\nint main(void) { return 0; }\n";
     std::string project = std::string(kProjectHead) + "file = more.c\n";
-    TempProject p({{"t.dr2", project}, {"main.c", main_c}, {"w.h", header}, {"boot.s", kBoot}, {"more.c", "#error stop\n"}});
+    TempProject p(
+        {{"t.dr2", project}, {"main.c", main_c}, {"w.h", header}, {"boot.s", kBoot}, {"more.c", "#error stop\n"}});
     SimProcess sim({"--pace-ms=0"});
     ASSERT_TRUE(sim.ready());
     SimClient c(sim.port());

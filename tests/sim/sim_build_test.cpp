@@ -40,8 +40,10 @@ TEST(SimBuild, DiagnosticsComeFromTheSources) {
     };
     const Case cases[] = {
         {"int main(void)\n{\n  return 0;\n}\n", BUILD_COMPLETE_OK, "\"t.elf\" - 0 Error(s), 0 Warning(s)."},
-        {"#warning check this\nint main(void) { return 0; }\n", BUILD_COMPLETE_WARNINGS, "main.c(1): warning: check this"},
-        {"int x;\n#error \"stop here\"\nint main(void) { return 0; }\n", BUILD_COMPLETE_ERRORS, "main.c(2): error: stop here"},
+        {"#warning check this\nint main(void) { return 0; }\n", BUILD_COMPLETE_WARNINGS,
+         "main.c(1): warning: check this"},
+        {"int x;\n#error \"stop here\"\nint main(void) { return 0; }\n", BUILD_COMPLETE_ERRORS,
+         "main.c(2): error: stop here"},
         {"#ifdef NOT_SET\n#error never\n#endif\nint main(void) { return 0; }\n", BUILD_COMPLETE_OK, "linking..."},
         {"#include \"absent.h\"\nint main(void) { return 0; }\n", BUILD_COMPLETE_ERRORS,
          "main.c(1): error: cannot open include file \"absent.h\""},
@@ -83,8 +85,8 @@ TEST(SimBuild, DefineOptionSetByTheClientChangesTheBuild) {
     uint32_t item = r.u32(8 + 16);
     ASSERT_GT(item, 0u);
     EXPECT_STREQ(reinterpret_cast<const char*>(r.data.data()) + 8 + 20 + item, "READY");
-    Bytes ranges = cat({u32le(OPT_MEMRANGES), u32le(1), u32le(0), u32le(0), u32le(10), Bytes(1, 0), text0("Target 1"),
-                        text0("x")});
+    Bytes ranges = cat(
+        {u32le(OPT_MEMRANGES), u32le(1), u32le(0), u32le(0), u32le(10), Bytes(1, 0), text0("Target 1"), text0("x")});
     EXPECT_EQ(c.command(PRJ_SET_OPTITEM, ranges).status(), uint32_t(DR_STATUS_WRITE_PROTECTED));
 }
 
@@ -159,7 +161,8 @@ TEST(SimBuild, GroupsAndFilesAreEditedAndEnumerated) {
     EXPECT_EQ(c.command(PRJ_ENUM_GROUPS).status(), 0u);
     std::vector<std::string> groups;
     while (auto m = c.next()) {
-        if (m->code == PRJ_ENUM_GROUPS_ENU) groups.emplace_back(reinterpret_cast<const char*>(m->data.data()) + 12, m->u32(8));
+        if (m->code == PRJ_ENUM_GROUPS_ENU)
+            groups.emplace_back(reinterpret_cast<const char*>(m->data.data()) + 12, m->u32(8));
         if (m->code == PRJ_ENUM_GROUPS_END) break;
     }
     EXPECT_EQ(groups, (std::vector<std::string>{"Startup", "Source", "Extra"}));

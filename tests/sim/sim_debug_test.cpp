@@ -17,7 +17,7 @@ struct Stop {
 Stop stop_of(const Msg& m) { return {m.u32(8 + 12), m.u64(8 + 16), m.u64(8 + 24), m.u32(8 + 32), m.u32(8 + 36)}; }
 
 class SimDebug : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(sim.ready());
         path = example_project();
@@ -111,7 +111,8 @@ TEST_F(SimDebug, EnterShowsLoadingProgressThenCompletes) {
     EXPECT_EQ(reports[reports.size() - 7].u32(8), 100u) << "the download's last step";
     uint32_t main_at = calc("main").u32(8 + 4);
     EXPECT_EQ(stop_of(reports.back()).pc, main_at) << "halted at main";
-    EXPECT_EQ(stop_of(reports[reports.size() - 2]).pc, uint64_t(calc("Reset_Handler").u32(8 + 4))) << "reset to the entry";
+    EXPECT_EQ(stop_of(reports[reports.size() - 2]).pc, uint64_t(calc("Reset_Handler").u32(8 + 4)))
+        << "reset to the entry";
     EXPECT_EQ(c.command(DBG_STATUS).u32(8), 0u) << "stopped at main after loading";
     EXPECT_EQ(calc("PC").u32(8 + 4), main_at);
 }
@@ -226,10 +227,14 @@ TEST_F(SimDebug, ExpressionsAndRegisters) {
         uint32_t vtt;
         uint32_t value;
     };
-    const Case cases[] = {{"1 + 2 * 3", 0, VTT_int, 7},        {"(0x10 | 1) << 2", 0, VTT_int, 68},
-                          {"-1 < 0u", 0, VTT_int, 0},          {"max_delay * 2", 0, VTT_int, 6},
-                          {"10 / 0", DR_STATUS_FAILED, 0, 0},   {"nosuch + 1", DR_STATUS_NOT_FOUND, 0, 0},
-                          {"(1 + 2", DR_STATUS_PARSE_ERROR, 0, 0}, {"XTAL / 1000", 0, VTT_uint, 12000}};
+    const Case cases[] = {{"1 + 2 * 3", 0, VTT_int, 7},
+                          {"(0x10 | 1) << 2", 0, VTT_int, 68},
+                          {"-1 < 0u", 0, VTT_int, 0},
+                          {"max_delay * 2", 0, VTT_int, 6},
+                          {"10 / 0", DR_STATUS_FAILED, 0, 0},
+                          {"nosuch + 1", DR_STATUS_NOT_FOUND, 0, 0},
+                          {"(1 + 2", DR_STATUS_PARSE_ERROR, 0, 0},
+                          {"XTAL / 1000", 0, VTT_uint, 12000}};
     for (const auto& k : cases) {
         Msg r = calc(k.expr);
         EXPECT_EQ(r.status(), k.status) << k.expr;
@@ -259,7 +264,8 @@ TEST_F(SimDebug, RunningProgramPrintsOnSerialAndTalksToTheAgent) {
     for (const auto& m : seen) blink_message = blink_message || (m.code == VNT_MESSAGE && m.u32(4) == 5);
     EXPECT_TRUE(blink_message);
     Msg r = c.command(DBG_SERIAL_GET, cat({u32le(0), u32le(0), Bytes(100, 0)}));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data.data()) + 16, r.u32(8 + 4)), "Blinky started\nblink 1\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data.data()) + 16, r.u32(8 + 4)),
+              "Blinky started\nblink 1\n");
     c.command(DBG_SERIAL_PUT, cat({u32le(1), u32le(2), Bytes{'o', 'k'}}));
     r = c.command(DBG_SERIAL_GET, cat({u32le(1), u32le(0), Bytes(10, 0)}));
     EXPECT_EQ(r.u32(8 + 4), 2u) << "put bytes loop back";

@@ -190,7 +190,8 @@ Bytes amem(uint64_t address, uint32_t n, const Bytes& data) {
 }
 
 Bytes bkparm(uint32_t type, const std::string& expression, uint32_t count) {
-    return cat({u32le(type), u32le(count), u32le(0), u32le(uint32_t(expression.size() + 1)), u32le(1), text0(expression), Bytes(1, 0)});
+    return cat({u32le(type), u32le(count), u32le(0), u32le(uint32_t(expression.size() + 1)), u32le(1),
+                text0(expression), Bytes(1, 0)});
 }
 
 TempProject::TempProject(const Files& files) {

@@ -23,7 +23,7 @@ using Bytes = std::vector<unsigned char>;
 int free_port();
 
 class SimProcess {
-public:
+  public:
     // Starts "rako-sim -j0 -s<port> extra..." and waits until it accepts.
     explicit SimProcess(std::vector<std::string> extra = {"--pace-ms=0", "--run-ms=1"});
     ~SimProcess();
@@ -36,7 +36,7 @@ public:
     // Waits for the process to end; its exit code, or nullopt on time-out.
     std::optional<int> wait_exit(int timeout_ms);
 
-private:
+  private:
     int port_;
     test::Program program_;
     bool ready_ = false;
@@ -57,7 +57,7 @@ struct Msg {
 };
 
 class SimClient {
-public:
+  public:
     explicit SimClient(int port);
     ~SimClient();
     bool connected() const { return socket_ != platform::kNoSocket; }
@@ -74,7 +74,7 @@ public:
     // skipped messages are returned through skipped when given.
     std::optional<Msg> until(uint32_t code, int timeout_ms = 3000, std::vector<Msg>* skipped = nullptr);
 
-private:
+  private:
     platform::Socket socket_;
     wire::FrameReader reader_;
     std::deque<Msg> pending_;  // framed, not yet handed out
@@ -111,12 +111,12 @@ inline const char* kBoot = "    .global Reset_Handler\nReset_Handler:\n    bl ma
 // A throw-away project folder with the given files (name -> text).
 using Files = std::vector<std::pair<std::string, std::string>>;
 class TempProject {
-public:
+  public:
     explicit TempProject(const Files& files);
     ~TempProject();
     std::filesystem::path path(const std::string& name) const { return dir_ / name; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -37,11 +37,18 @@ TEST(SimHostile, SourceBombsEndInABuildError) {
     many_includes += "int main(void) { return 0; }\n";
     std::string pyramid = "#define B (B+B+B+B+B+B+B+B+B+B)\n#if B\nint never;\n#endif\nint main(void) { return 0; }\n";
     const Case cases[] = {
-        {"expansion", {{"main.c", "#define A A A A A A A A A A A\nint x;\nint main(void)\n{\n  x = A;\n  return 0;\n}\n"}},
-         "main.c(5): ", "error: macro expansion too large"},
-        {"self include", {{"main.c", "#include \"h.h\"\nint main(void) { return 0; }\n"}, {"h.h", self_include}},
-         "h.h(", "error: too many errors; compilation stopped"},
-        {"include count", {{"main.c", many_includes}, {"x.h", "int y;\n"}}, "main.c(201): ", "error: #include limit reached"},
+        {"expansion",
+         {{"main.c", "#define A A A A A A A A A A A\nint x;\nint main(void)\n{\n  x = A;\n  return 0;\n}\n"}},
+         "main.c(5): ",
+         "error: macro expansion too large"},
+        {"self include",
+         {{"main.c", "#include \"h.h\"\nint main(void) { return 0; }\n"}, {"h.h", self_include}},
+         "h.h(",
+         "error: too many errors; compilation stopped"},
+        {"include count",
+         {{"main.c", many_includes}, {"x.h", "int y;\n"}},
+         "main.c(201): ",
+         "error: #include limit reached"},
         {"condition", {{"main.c", pyramid}}, "main.c(2): ", "error: #if expression too complex"},
     };
     SimProcess sim;
@@ -60,7 +67,8 @@ TEST(SimHostile, SourceBombsEndInABuildError) {
         EXPECT_EQ(run.response.status(), 0u) << k.name;
         EXPECT_EQ(run.code, std::optional<uint32_t>(BUILD_COMPLETE_ERRORS)) << k.name;
         bool found = false;
-        for (const auto& l : run.lines) found = found || (l.rfind(k.where, 0) == 0 && l.find(k.text) != std::string::npos);
+        for (const auto& l : run.lines)
+            found = found || (l.rfind(k.where, 0) == 0 && l.find(k.text) != std::string::npos);
         EXPECT_TRUE(found) << k.name << ": no line " << k.where << "... " << k.text;
         EXPECT_LT(took, 10000) << k.name;
     }
@@ -111,55 +119,81 @@ std::string length_fault(const Msg& m) {
         return std::string(text);
     };
     switch (m.code) {
-    case PRJ_BUILD_OUTPUT: return counted(0, 8) ? "" : fault("nLen");
-    case PRJ_BUILD_COMPLETE: return n == 8 ? "" : fault("size");
-    case VNT_MESSAGE: return counted(4, 8) ? "" : fault("text length");
-    case PRJ_ENUM_GROUPS_ENU:
-    case PRJ_ENUM_FILES_ENU: return counted(8, 12) ? "" : fault("SSTR nLen");
-    case DBG_ENUM_SYMTP_ENU: return n > 24 && nul_at(n - 1) && std::strlen(reinterpret_cast<const char*>(&m.data[24])) == n - 25 ? "" : fault("name");
-    case DBG_ENUM_VTR_ENU: return n > 52 && nul_at(n - 1) ? "" : fault("name");
-    case DBG_ENUM_STACK_ENU: return n == 56 ? "" : fault("size");
-    case DBG_BP_ENUMERATED: return n == 36 + m.u32(8 + 24) ? "" : fault("nExprLen");
-    default: break;
+        case PRJ_BUILD_OUTPUT:
+            return counted(0, 8) ? "" : fault("nLen");
+        case PRJ_BUILD_COMPLETE:
+            return n == 8 ? "" : fault("size");
+        case VNT_MESSAGE:
+            return counted(4, 8) ? "" : fault("text length");
+        case PRJ_ENUM_GROUPS_ENU:
+        case PRJ_ENUM_FILES_ENU:
+            return counted(8, 12) ? "" : fault("SSTR nLen");
+        case DBG_ENUM_SYMTP_ENU:
+            return n > 24 && nul_at(n - 1) && std::strlen(reinterpret_cast<const char*>(&m.data[24])) == n - 25
+                       ? ""
+                       : fault("name");
+        case DBG_ENUM_VTR_ENU:
+            return n > 52 && nul_at(n - 1) ? "" : fault("name");
+        case DBG_ENUM_STACK_ENU:
+            return n == 56 ? "" : fault("size");
+        case DBG_BP_ENUMERATED:
+            return n == 36 + m.u32(8 + 24) ? "" : fault("nExprLen");
+        default:
+            break;
     }
     if (m.code >= DBG_BP_ENUM_START && m.code <= DBG_ENUM_VTR_END) return n == 8 ? "" : fault("size");
     if (m.code != CMD_RESPONSE && m.code != ASYNC_MSG && m.code != DBG_CHANGE_BP) return fault("unexpected code");
-    if (m.status() != 0 && m.code != DBG_CHANGE_BP) return n == 8 || (n >= 20 && n == 20 + m.u32(16)) ? "" : fault("detail length");
+    if (m.status() != 0 && m.code != DBG_CHANGE_BP)
+        return n == 8 || (n >= 20 && n == 20 + m.u32(16)) ? "" : fault("detail length");
     if (m.code == DBG_CHANGE_BP) {
-        bool item = (m.status() >= DR_STATUS_BP_REDEFINED && m.status() <= DR_STATUS_BP_CREATED) || m.status() == DR_STATUS_BP_DELETED;
+        bool item = (m.status() >= DR_STATUS_BP_REDEFINED && m.status() <= DR_STATUS_BP_CREATED) ||
+                    m.status() == DR_STATUS_BP_DELETED;
         return (item ? n == 36 + m.u32(8 + 24) : n >= 20 && n == 20 + m.u32(16)) ? "" : fault("BKRSP or detail");
     }
     if (m.code == ASYNC_MSG) {
-        if (m.word() >= PRJ_PBAR_INIT && m.word() <= PRJ_PBAR_TEXT) return counted(16, 20) ? "" : fault("progress text");
+        if (m.word() >= PRJ_PBAR_INIT && m.word() <= PRJ_PBAR_TEXT)
+            return counted(16, 20) ? "" : fault("progress text");
         if (m.word() == DBG_STOP_EXECUTION || m.word() == DBG_RESET) return n == 48 ? "" : fault("BPREASON");
         return n == 8 || (n >= 20 && n == 20 + m.u32(16)) ? "" : fault("report");
     }
     switch (m.word()) {
-    case GEN_GET_VERSION:
-    case DBG_STATUS:
-    case PRJ_ACTIVE_FILES: return n == 12 ? "" : fault("nVal");
-    case GEN_GET_EXTVERSION: return counted(8, 12) ? "" : fault("SSTR");
-    case PRJ_GET_DEBUG_TARGET: return n == 52 ? "" : fault("DBGTGTOPT");
-    case DBG_CALC_EXPRESSION:
-    case DBG_VTR_GET: return counted(20, 24) ? "" : fault("VSET echo");
-    case DBG_MEM_READ: return n == 32 + (m.u32(8 + 20) ? 0 : m.u32(8 + 8)) ? "" : fault("nBytes");
-    case DBG_MEM_WRITE: return n == 32 ? "" : fault("AMEM");
-    case DBG_SERIAL_GET: return n == 16 + m.u32(12) ? "" : fault("nCount");
-    case DBG_SERIAL_PUT: return n == 16 ? "" : fault("SERIO");
-    case DBG_TIME_INFO: return n == 24 ? "" : fault("size");
-    case DBG_ADR_SHOWCODE: return n == 48 ? "" : fault("size");
-    case PRJ_GET_OPTITEM:
-    case DBG_ADR_TOFILELINE: {
-        // Offsets of NUL-terminated strings from the text area.
-        size_t base = m.word() == PRJ_GET_OPTITEM ? 28 : 48;
-        if (n <= base || !nul_at(n - 1)) return fault("text area");
-        for (size_t field : m.word() == PRJ_GET_OPTITEM ? std::vector<size_t>{12, 16, 20, 24} : std::vector<size_t>{20, 24}) {
-            size_t at = m.u32(field);
-            if (at != 0 && base + at >= n) return fault("offset outside");
+        case GEN_GET_VERSION:
+        case DBG_STATUS:
+        case PRJ_ACTIVE_FILES:
+            return n == 12 ? "" : fault("nVal");
+        case GEN_GET_EXTVERSION:
+            return counted(8, 12) ? "" : fault("SSTR");
+        case PRJ_GET_DEBUG_TARGET:
+            return n == 52 ? "" : fault("DBGTGTOPT");
+        case DBG_CALC_EXPRESSION:
+        case DBG_VTR_GET:
+            return counted(20, 24) ? "" : fault("VSET echo");
+        case DBG_MEM_READ:
+            return n == 32 + (m.u32(8 + 20) ? 0 : m.u32(8 + 8)) ? "" : fault("nBytes");
+        case DBG_MEM_WRITE:
+            return n == 32 ? "" : fault("AMEM");
+        case DBG_SERIAL_GET:
+            return n == 16 + m.u32(12) ? "" : fault("nCount");
+        case DBG_SERIAL_PUT:
+            return n == 16 ? "" : fault("SERIO");
+        case DBG_TIME_INFO:
+            return n == 24 ? "" : fault("size");
+        case DBG_ADR_SHOWCODE:
+            return n == 48 ? "" : fault("size");
+        case PRJ_GET_OPTITEM:
+        case DBG_ADR_TOFILELINE: {
+            // Offsets of NUL-terminated strings from the text area.
+            size_t base = m.word() == PRJ_GET_OPTITEM ? 28 : 48;
+            if (n <= base || !nul_at(n - 1)) return fault("text area");
+            for (size_t field :
+                 m.word() == PRJ_GET_OPTITEM ? std::vector<size_t>{12, 16, 20, 24} : std::vector<size_t>{20, 24}) {
+                size_t at = m.u32(field);
+                if (at != 0 && base + at >= n) return fault("offset outside");
+            }
+            return "";
         }
-        return "";
-    }
-    default: return n == 8 ? "" : fault("payload");
+        default:
+            return n == 8 ? "" : fault("payload");
     }
 }
 
@@ -168,8 +202,8 @@ std::string length_fault(const Msg& m) {
 // they can be. Each message that comes back is checked.
 TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
     std::string long_text(40000, 'w');
-    std::string main_c = "#warning " + long_text + "\nint main(void)\n{\n  vnt_message(\"" + long_text +
-                         "\");\n  while (1) {\n  }\n}\n";
+    std::string main_c =
+        "#warning " + long_text + "\nint main(void)\n{\n  vnt_message(\"" + long_text + "\");\n  while (1) {\n  }\n}\n";
     TempProject p({{"t.dr2", kProjectHead}, {"main.c", main_c}, {"boot.s", kBoot}});
     SimProcess sim;
     ASSERT_TRUE(sim.ready());
@@ -201,8 +235,8 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
     full.back() = 0;
     auto sweep = [&] {
         for (uint32_t code : codes) {
-            if (code == GEN_EXIT || code == PRJ_LOAD || code == PRJ_CLOSE || code == DBG_EXIT || code == PRJ_DEL_GROUP ||
-                code == PRJ_DEL_FILE || code == DBG_SLEEP)
+            if (code == GEN_EXIT || code == PRJ_LOAD || code == PRJ_CLOSE || code == DBG_EXIT ||
+                code == PRJ_DEL_GROUP || code == PRJ_DEL_FILE || code == DBG_SLEEP)
                 continue;
             ask(code, {});
             ask(code, Bytes(64, 0));
@@ -223,7 +257,8 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
     Bytes value_set = cat({u32le(OPT_CDEF), u32le(1), u32le(0), u32le(0), u32le(10), Bytes(1, 0), text0("Target 1"),
                            text0(std::string(32700, 'v'))});
     ASSERT_EQ(c.command(PRJ_SET_OPTITEM, value_set).status(), 0u);
-    ask(PRJ_GET_OPTITEM, cat({u32le(OPT_CDEF), u32le(1), u32le(0), u32le(0), u32le(0), Bytes(1, 0), text0("Target 1")}));
+    ask(PRJ_GET_OPTITEM,
+        cat({u32le(OPT_CDEF), u32le(1), u32le(0), u32le(0), u32le(0), Bytes(1, 0), text0("Target 1")}));
     // A progress text as long as a request holds.
     ask(PRJ_CMD_PROGRESS, cat({u32le(1), u32le(0), text0(std::string(32768 - 9, 'p'))}));
     ask(PRJ_DEL_GROUP, prjdata({long_name}));
@@ -240,7 +275,10 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
     // Serial data beyond one answer stays in the channel for the next.
     std::string serial(32000, 's');
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(c.command(DBG_SERIAL_PUT, cat({u32le(0), u32le(uint32_t(serial.size())), Bytes(serial.begin(), serial.end())})).status(), 0u);
+        ASSERT_EQ(c.command(DBG_SERIAL_PUT,
+                            cat({u32le(0), u32le(uint32_t(serial.size())), Bytes(serial.begin(), serial.end())}))
+                      .status(),
+                  0u);
     size_t got = 0;
     for (int i = 0; i < 3; ++i) {
         Msg r = c.command(DBG_SERIAL_GET, cat({u32le(0), u32le(0), Bytes(32768 - 8, 0)}));
@@ -270,8 +308,10 @@ TEST(SimHostile, SecondClientIsRefusedWhileTheFirstIsSilent) {
         SimClient second(sim.port());
         EXPECT_TRUE(second.closed_by_server(3000)) << "half message: " << half_message;
         std::printf("second client refused after %ld ms\n", ms_since(start));
-        if (half_message) first.send_raw(Bytes(version.begin() + 10, version.end()));
-        else first.send(GEN_GET_VERSION);
+        if (half_message)
+            first.send_raw(Bytes(version.begin() + 10, version.end()));
+        else
+            first.send(GEN_GET_VERSION);
         auto r = first.until(CMD_RESPONSE, 3000);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->u32(8), 207u);

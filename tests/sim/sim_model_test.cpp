@@ -17,9 +17,10 @@ namespace {
 TEST(SimDr2, ReadsSectionsOptionsAndFiles) {
     auto p = [] {
         std::string error;
-        auto r = parse_dr2("[project]\nname = P\nrom = 0x1000, 0x800\n[target T1]\ncdefine = A\n[group G]\n"
-                           "file = a.c\nfile = b.s\n[file G | b.s]\nexclude = yes\nadefine = B\n",
-                           "/x/p.dr2", error);
+        auto r = parse_dr2(
+            "[project]\nname = P\nrom = 0x1000, 0x800\n[target T1]\ncdefine = A\n[group G]\n"
+            "file = a.c\nfile = b.s\n[file G | b.s]\nexclude = yes\nadefine = B\n",
+            "/x/p.dr2", error);
         EXPECT_TRUE(r) << error;
         return r;
     }();
@@ -147,8 +148,9 @@ TEST(SimProgram, LabelAtTheEndOfAFunctionEndsIt) {
     std::vector<LinkInput> inputs;
     auto c = preprocess({"m.c", "m.c", "int main(void)\n{\n    finish();\n    return 0;\n}\n", Language::C}, {}, {});
     inputs.push_back({"m.c", parse_c(c.lines)});
-    auto s = preprocess({"s.s", "s.s", "    .global finish\nfinish:\n    movs r0, #1\n    b done\ndone:\n", Language::Assembler},
-                        {}, {});
+    auto s = preprocess(
+        {"s.s", "s.s", "    .global finish\nfinish:\n    movs r0, #1\n    b done\ndone:\n", Language::Assembler}, {},
+        {});
     inputs.push_back({"s.s", parse_assembler(s.lines)});
     LinkResult r = link_program(std::move(inputs), {"ROM", 0, 0x1000, false}, {"RAM", 0x20000000, 0x1000, true});
     ASSERT_TRUE(r.program) << r.errors.front();
@@ -183,7 +185,10 @@ namespace {
 // Doubles beyond the 64-bit range saturate; C's own conversions stay.
 TEST(SimValue, FloatsConvertToIntegersWithoutOverflow) {
     const std::pair<double, int64_t> cases[] = {
-        {1e300, INT64_MAX},         {-1e300, INT64_MIN}, {std::nan(""), 0}, {-2.9, -2},
+        {1e300, INT64_MAX},
+        {-1e300, INT64_MIN},
+        {std::nan(""), 0},
+        {-2.9, -2},
         {9223372036854775808.0 * 1.5, int64_t(uint64_t(13835058055282163712ull))},
     };
     for (const auto& [d, want] : cases) EXPECT_EQ(Value::of_double(d).as_int(), want) << d;

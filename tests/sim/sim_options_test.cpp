@@ -50,19 +50,22 @@ TEST(SimOptions, ScenarioTakesTheNextArgumentOrAnEqualsSign) {
 
 TEST(SimOptions, ChaosTakesASeed) {
     std::string error;
-    for (const auto& args : std::vector<std::vector<const char*>>{{"-j0", "-s1", "--chaos", "42"}, {"-j0", "-s1", "--chaos=42"}}) {
+    for (const auto& args :
+         std::vector<std::vector<const char*>>{{"-j0", "-s1", "--chaos", "42"}, {"-j0", "-s1", "--chaos=42"}}) {
         auto o = parse(args, error);
         ASSERT_TRUE(o) << error;
         EXPECT_EQ(o->chaos, std::optional<uint64_t>(42));
     }
     EXPECT_FALSE(parse({"-j0", "-s1"}, error)->chaos);
-    for (const auto& bad : std::vector<std::vector<const char*>>{{"-j0", "-s1", "--chaos"}, {"-j0", "-s1", "--chaos=x"}})
+    for (const auto& bad :
+         std::vector<std::vector<const char*>>{{"-j0", "-s1", "--chaos"}, {"-j0", "-s1", "--chaos=x"}})
         EXPECT_FALSE(parse(bad, error)) << bad.back();
 }
 
 TEST(SimOptions, HelpNamesEveryOption) {
     const std::string help = std::string(kUsage) + kHelp;
-    for (const char* option : {"-j<mode>", "-s<port>", "--project=", "--pace-ms=", "--run-ms=", "--scenario", "--send-timeout-ms=", "--chaos", "--log=", "-vv", "--help"})
+    for (const char* option : {"-j<mode>", "-s<port>", "--project=", "--pace-ms=", "--run-ms=", "--scenario",
+                               "--send-timeout-ms=", "--chaos", "--log=", "-vv", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -57,8 +57,8 @@ TEST(SimProtocol, RecordTooShortFailsWithDetail) {
         uint32_t code;
         size_t bytes;
     };
-    const Case cases[] = {{PRJ_LOAD, 4}, {PRJ_ADD_FILE, 8}, {PRJ_GET_OPTITEM, 20}, {DBG_MEM_READ, 23},
-                          {DBG_CREATE_BP, 12}, {DBG_WAKE, 43}, {DBG_SERIAL_PUT, 7}};
+    const Case cases[] = {{PRJ_LOAD, 4},       {PRJ_ADD_FILE, 8}, {PRJ_GET_OPTITEM, 20}, {DBG_MEM_READ, 23},
+                          {DBG_CREATE_BP, 12}, {DBG_WAKE, 43},    {DBG_SERIAL_PUT, 7}};
     SimProcess sim;
     ASSERT_TRUE(sim.ready());
     SimClient c(sim.port());

@@ -77,7 +77,8 @@ TEST(SimScenario, EachActionFailsItsCommandAsWritten) {
 // a notification by its name or its code.
 TEST(SimScenario, StatusesAndNotificationsByNameOrNumber) {
     const std::pair<const char*, uint32_t> statuses[] = {
-        {"DR_STATUS_SUCCESS", 0}, {"SUCCESS", 0}, {"0", 0}, {"DR_STATUS_FAILED", 1}, {"BUFFER_TOO_SMALL", 39}, {"0x1d", 29},
+        {"DR_STATUS_SUCCESS", 0}, {"SUCCESS", 0},           {"0", 0},
+        {"DR_STATUS_FAILED", 1},  {"BUFFER_TOO_SMALL", 39}, {"0x1d", 29},
     };
     for (const auto& [name, code] : statuses) {
         std::string error;
@@ -113,7 +114,8 @@ TEST(SimScenario, MistakesNameTheLine) {
     // The program refuses a wrong file at start-up.
     TempProject p(Files{{"bad.scenario", "GEN_EXIT explode\n"}});
     test::Program program;
-    ASSERT_TRUE(test::start_program({RAKO_SIM_PROGRAM, "-j0", "-s0", "--scenario", p.path("bad.scenario").string()}, program));
+    ASSERT_TRUE(
+        test::start_program({RAKO_SIM_PROGRAM, "-j0", "-s0", "--scenario", p.path("bad.scenario").string()}, program));
     EXPECT_EQ(test::wait_program(program, 5000), std::optional<int>(2));
 }
 

@@ -8,16 +8,16 @@
 #include <utility>
 
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#  include <spawn.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <thread>
+#  include <algorithm>
+#  include <chrono>
+#  include <csignal>
+#  include <thread>
 
 extern char** environ;
 #endif
@@ -177,8 +177,8 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
 ScopedEnvironment::~ScopedEnvironment() { set_environment(name_, nullptr); }
 
 LaunchRecord::LaunchRecord(const std::string& tag)
-    : path_(std::filesystem::temp_directory_path().string() + "/rako_record_" + std::to_string(own_process_id()) +
-            "_" + tag) {
+    : path_(std::filesystem::temp_directory_path().string() + "/rako_record_" + std::to_string(own_process_id()) + "_" +
+            tag) {
     std::remove(path_.c_str());
     set_environment("RAKO_TEST_IDE_RECORD", path_.c_str());
 }

@@ -38,13 +38,13 @@ void end_program(Program& p);
 // An environment variable for the programs this process starts while it
 // lives (the test IDE program's faults).
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(std::string name, const std::string& value);
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     std::string name_;
 };
 
@@ -52,14 +52,14 @@ private:
 // did, one line each (RAKO_TEST_IDE_RECORD): empty at first, its name made
 // of tag and this process's id so that parallel tests never share one.
 class LaunchRecord {
-public:
+  public:
     explicit LaunchRecord(const std::string& tag);
     std::vector<std::string> lines() const;
     // The ids of the programs that wrote to it ("pid N"), oldest first.
     std::vector<uint32_t> pids() const;
     bool has_line(const std::string& line) const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -11,7 +11,7 @@ namespace rako::test {
 // For as long as it lives, the library's internal time-outs are a tenth of
 // their real length, from the next wait on; one at a time.
 class ShortTimeouts {
-public:
+  public:
     ShortTimeouts();
     ~ShortTimeouts();
     ShortTimeouts(const ShortTimeouts&) = delete;

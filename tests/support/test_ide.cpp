@@ -15,8 +15,8 @@ Bytes bytes_of(const DRWIRE_MSG& m) {
 }
 
 namespace {
-Bytes build_with(void (*fill)(DRWIRE_MSG&, uint32_t, uint32_t, const void*, uint32_t), uint32_t word,
-                 uint32_t status, const Bytes& payload) {
+Bytes build_with(void (*fill)(DRWIRE_MSG&, uint32_t, uint32_t, const void*, uint32_t), uint32_t word, uint32_t status,
+                 const Bytes& payload) {
     auto m = std::make_unique<DRWIRE_MSG>();
     fill(*m, word, status, payload.data(), uint32_t(payload.size()));
     return bytes_of(*m);
@@ -63,8 +63,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-TestIde::TestIde(int port, int accept_limit)
-    : listener_(port), port_(listener_.port()), accept_limit_(accept_limit) {
+TestIde::TestIde(int port, int accept_limit) : listener_(port), port_(listener_.port()), accept_limit_(accept_limit) {
     thread_ = std::thread(&TestIde::serve, this);
 }
 
@@ -184,27 +183,27 @@ void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
     if (sc.echo) sc.payload.assign(m.aData, m.aData + std::min<uint32_t>(m.nDataLen, DRWIRE_MAX_DATA));
     if (sc.delay_ms && nth % std::max(sc.delay_every, 1) == 0) platform::sleep_ms(uint32_t(sc.delay_ms));
     uint32_t word = sc.fault == Fault::WrongCommand ? m.nCode + 1 : m.nCode;
-    Bytes reply = sc.with_detail ? response_with_detail(word, sc.status, sc.detail)
-                                 : response(word, sc.status, sc.payload);
+    Bytes reply =
+        sc.with_detail ? response_with_detail(word, sc.status, sc.detail) : response(word, sc.status, sc.payload);
     switch (sc.fault) {
-    case Fault::NoAnswer:
-        break;
-    case Fault::CloseStream:
-        s.close();
-        return;
-    case Fault::OneBytePieces:
-        for (unsigned char c : reply) {
-            s.send_bytes(&c, 1);
-            platform::sleep_ms(1);
-        }
-        break;
-    default:
-        if (sc.glue_first_followup && !sc.followups.empty()) {
-            reply = concat({reply, sc.followups.front().bytes});
-            sc.followups.erase(sc.followups.begin());
-        }
-        s.send_bytes(reply.data(), reply.size());
-        break;
+        case Fault::NoAnswer:
+            break;
+        case Fault::CloseStream:
+            s.close();
+            return;
+        case Fault::OneBytePieces:
+            for (unsigned char c : reply) {
+                s.send_bytes(&c, 1);
+                platform::sleep_ms(1);
+            }
+            break;
+        default:
+            if (sc.glue_first_followup && !sc.followups.empty()) {
+                reply = concat({reply, sc.followups.front().bytes});
+                sc.followups.erase(sc.followups.begin());
+            }
+            s.send_bytes(reply.data(), reply.size());
+            break;
     }
     for (const auto& f : sc.followups) {
         if (f.delay_ms) platform::sleep_ms(uint32_t(f.delay_ms));

@@ -34,21 +34,21 @@ Bytes concat(std::initializer_list<Bytes> parts);
 
 enum class Fault {
     None,
-    OneBytePieces,   // the response goes out one byte per write
-    NoAnswer,        // nothing is sent back
-    WrongCommand,    // the response answers another command
-    CloseStream,     // the stream is closed instead of answering
+    OneBytePieces,  // the response goes out one byte per write
+    NoAnswer,       // nothing is sent back
+    WrongCommand,   // the response answers another command
+    CloseStream,    // the stream is closed instead of answering
 };
 
 struct Followup {
-    Bytes bytes;         // one or more whole messages, sent in one write
-    int delay_ms = 0;    // wait before sending
+    Bytes bytes;       // one or more whole messages, sent in one write
+    int delay_ms = 0;  // wait before sending
 };
 
 struct Script {
     uint32_t status = 0;
-    Bytes payload;            // behind the item prefix
-    std::string detail;       // with a non-zero status: detail text
+    Bytes payload;       // behind the item prefix
+    std::string detail;  // with a non-zero status: detail text
     bool with_detail = false;
     Fault fault = Fault::None;
     bool glue_first_followup = false;  // response and first follow-up in one write
@@ -63,7 +63,7 @@ struct Script {
 };
 
 class TestIde {
-public:
+  public:
     // port 0: the system picks one. With an accept limit it stops listening
     // once that many clients have been accepted (a later connect is
     // refused).
@@ -93,7 +93,7 @@ public:
     bool wait_streams_ended(int n, int timeout_ms = 3000);
     void stop();
 
-private:
+  private:
     void serve();
     void answer(server::Stream& s, const DRWIRE_MSG& m);
 

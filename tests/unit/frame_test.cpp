@@ -23,8 +23,7 @@ namespace {
 
 using rako::test::ListenerRange;
 
-int32_t open_at(const char* name, int32_t* handle, int32_t port, RAKO_NOTIFY_CB notify = nullptr,
-                uint32_t user = 0) {
+int32_t open_at(const char* name, int32_t* handle, int32_t port, RAKO_NOTIFY_CB notify = nullptr, uint32_t user = 0) {
     return RAKO_OpenConnection(name, handle, &port, nullptr, 0, notify, user, nullptr, 0, nullptr);
 }
 
@@ -40,7 +39,7 @@ int32_t open_from_pool(int32_t* handle) {
 bool slot_occupied(int32_t h) { return RAKO_ConnHandleFromConnName(nullptr, &h) == RAKO_STATUS_SUCCESS; }
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { EXPECT_EQ(RAKO_UnInit(), RAKO_STATUS_SUCCESS); }
 };
 
@@ -52,10 +51,10 @@ struct RangeCase {
 
 TEST_F(FrameTest, PortRangeRules) {
     const RangeCase cases[] = {
-        {5101, 5110, RAKO_STATUS_SUCCESS}, {5101, 5111, RAKO_STATUS_FAILED}, {0, 0, RAKO_STATUS_SUCCESS},
-        {0, 5, RAKO_STATUS_FAILED},        {5, 0, RAKO_STATUS_FAILED},       {5110, 5101, RAKO_STATUS_FAILED},
-        {5101, 5101, RAKO_STATUS_SUCCESS}, {1, 10, RAKO_STATUS_SUCCESS},     {65526, 65535, RAKO_STATUS_SUCCESS},
-        {65530, 65536, RAKO_STATUS_FAILED}, {-3, 5, RAKO_STATUS_FAILED},     {-1, -1, RAKO_STATUS_FAILED},
+        {5101, 5110, RAKO_STATUS_SUCCESS},  {5101, 5111, RAKO_STATUS_FAILED}, {0, 0, RAKO_STATUS_SUCCESS},
+        {0, 5, RAKO_STATUS_FAILED},         {5, 0, RAKO_STATUS_FAILED},       {5110, 5101, RAKO_STATUS_FAILED},
+        {5101, 5101, RAKO_STATUS_SUCCESS},  {1, 10, RAKO_STATUS_SUCCESS},     {65526, 65535, RAKO_STATUS_SUCCESS},
+        {65530, 65536, RAKO_STATUS_FAILED}, {-3, 5, RAKO_STATUS_FAILED},      {-1, -1, RAKO_STATUS_FAILED},
     };
     for (const RangeCase& c : cases) {
         EXPECT_EQ(RAKO_Init(c.low, c.high), c.status) << c.low << ".." << c.high;
@@ -190,7 +189,7 @@ TEST(RemoteStatusName, IsTheLogsNameOfTheStatus) {
 // ---- lookup by name and by handle --------------------------------------------
 
 class NamedConnections : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(ports.ok());
         ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
@@ -259,7 +258,7 @@ TEST(Lookup, NeedsInitialisation) {
 // ---- last error --------------------------------------------------------------
 
 class LastError : public NamedConnections {
-protected:
+  protected:
     void SetUp() override {
         NamedConnections::SetUp();
         open_named(nullptr, 0);
@@ -285,7 +284,8 @@ TEST_F(LastError, ParameterRules) {
         {"negative size", &command, &status, text, -5, RAKO_STATUS_INVALID_PARAM},
         {"thread without a command", &command, &status, text, 16, RAKO_STATUS_INVALID_CONTEXT},
     };
-    for (const Case& c : cases) EXPECT_EQ(RAKO_GetLastError(0, c.command, c.status, c.text, c.size), c.result) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(RAKO_GetLastError(0, c.command, c.status, c.text, c.size), c.result) << c.what;
     // The handle is judged before the parameters.
     EXPECT_EQ(RAKO_GetLastError(1, nullptr, nullptr, nullptr, 0), RAKO_STATUS_FAILED);
     EXPECT_EQ(RAKO_GetLastError(-1, &command, &status, text, 16), RAKO_STATUS_FAILED);
@@ -383,7 +383,7 @@ struct CallbackProbe {
 CallbackProbe* CallbackProbe::current = nullptr;
 
 class WorkerThreadTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(ports.ok());
         CallbackProbe::current = &probe;
@@ -466,9 +466,12 @@ TEST(CreateMsg, BuildsHeaderAndDataOrRefuses) {
         bool built;
     };
     const Case cases[] = {
-        {"empty", 0, false, true},          {"empty with data", 0, true, true},
-        {"length without data", 4, false, false}, {"four bytes", 4, true, true},
-        {"largest", DRWIRE_MAX_DATA, true, true}, {"one byte too many", DRWIRE_MAX_DATA + 1, true, false},
+        {"empty", 0, false, true},
+        {"empty with data", 0, true, true},
+        {"length without data", 4, false, false},
+        {"four bytes", 4, true, true},
+        {"largest", DRWIRE_MAX_DATA, true, true},
+        {"one byte too many", DRWIRE_MAX_DATA + 1, true, false},
     };
     auto msg = std::make_unique<DRWIRE_MSG>();
     for (const Case& c : cases) {

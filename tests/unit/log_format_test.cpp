@@ -16,7 +16,7 @@ using namespace std::string_view_literals;
 
 // Little-endian record bytes, written field by field.
 class Bytes {
-public:
+  public:
     Bytes& u16(uint16_t v) { return raw(&v, 2); }
     Bytes& u32(uint32_t v) { return raw(&v, 4); }
     Bytes& u64(uint64_t v) { return raw(&v, 8); }
@@ -30,7 +30,7 @@ public:
     }
     const std::vector<unsigned char>& bytes() const { return bytes_; }
 
-private:
+  private:
     Bytes& raw(const void* p, size_t n) {
         const auto* b = static_cast<const unsigned char*>(p);
         bytes_.insert(bytes_.end(), b, b + n);
@@ -124,8 +124,8 @@ TEST(LogFormat, GoldenMessageEntries) {
          "[-->] [PRJ_SET_DEBUG_TARGET ] [(DBGTGTOPT) target:Simulator]"},
         {"hardware target", R, CMD_RESPONSE, prefix(PRJ_GET_DEBUG_TARGET).u32(0).zeros(40),
          "[<--] [PRJ_GET_DEBUG_TARGET ] [(DBGTGTOPT) target:Hardware]"},
-        {"option with absent offsets", S, PRJ_SET_OPTITEM, Bytes().u32(OPT_AUNDEF).u32(1).u32(0).u32(0).u32(5).chars(
-                                                               "\0tgt\0-DX\0"sv),
+        {"option with absent offsets", S, PRJ_SET_OPTITEM,
+         Bytes().u32(OPT_AUNDEF).u32(1).u32(0).u32(0).u32(5).chars("\0tgt\0-DX\0"sv),
          "[-->] [PRJ_SET_OPTITEM      ] [(TRNOPT) Opt:/OPT_AUNDEF/ Target:tgt Item:-DX]"},
         {"option with every string", R, CMD_RESPONSE,
          prefix(PRJ_GET_OPTITEM).u32(OPT_CDEF).u32(1).u32(3).u32(5).u32(7).chars("\0t\0g\0f\0i\0"sv),
@@ -156,11 +156,11 @@ TEST(LogFormat, GoldenMessageEntries) {
          "[<--] [DBG_SERIAL_GET       ] [(SERIO) Channel:1 Count:4 Data: 68 69 00 78  String:\"hi\"]"},
         {"serial get answered empty", R, CMD_RESPONSE, prefix(DBG_SERIAL_GET).u16(1).u16(0).u32(0),
          "[<--] [DBG_SERIAL_GET       ] [(SERIO) Channel:1 Count:0]"},
-        {"breakpoint without command", S, DBG_CREATE_BP, Bytes().u32(BRKTYPE_EXEC).u32(1).u32(0).u32(5).u32(1).chars(
-                                                             "main\0\0"sv),
+        {"breakpoint without command", S, DBG_CREATE_BP,
+         Bytes().u32(BRKTYPE_EXEC).u32(1).u32(0).u32(5).u32(1).chars("main\0\0"sv),
          "[-->] [DBG_CREATE_BP        ] [(BKPARM) Type:Exec Access Size:0 Count:1 Expr:main]"},
-        {"breakpoint with command", S, DBG_CREATE_BP, Bytes().u32(BRKTYPE_READ).u32(3).u32(4).u32(4).u32(5).chars(
-                                                          "x>1\0go()\0"sv),
+        {"breakpoint with command", S, DBG_CREATE_BP,
+         Bytes().u32(BRKTYPE_READ).u32(3).u32(4).u32(4).u32(5).chars("x>1\0go()\0"sv),
          "[-->] [DBG_CREATE_BP        ] [(BKPARM) Type:Read Access Size:4 Count:3 Expr:x>1 Cmd:go()]"},
         {"breakpoint change", S, DBG_CHANGE_BP, Bytes().u32(CHG_KILLBP).u32(0x77).zeros(32),
          "[-->] [DBG_CHANGE_BP        ] [(BKCHG) Tick:0x00000077 Change:KILL]"},
@@ -176,15 +176,19 @@ TEST(LogFormat, GoldenMessageEntries) {
         {"address to line request", S, DBG_ADR_TOFILELINE, Bytes().u32(1).u64(0x100).zeros(28),
          "[-->] [DBG_ADR_TOFILELINE   ] [(ADRMTFL) bFull:1 nAdr:0x00000100]"},
         {"address to line answer", R, CMD_RESPONSE,
-         prefix(DBG_ADR_TOFILELINE).u32(42).u64(0x100).u32(1).u32(8).zeros(20).chars(
-             "\0main.c\0main\0"sv),
+         prefix(DBG_ADR_TOFILELINE).u32(42).u64(0x100).u32(1).u32(8).zeros(20).chars("\0main.c\0main\0"sv),
          "[<--] [DBG_ADR_TOFILELINE   ] [(AFLMAP) nLine:42 nAdr:0x00000100 File:main.c Func:main]"},
         {"show code", S, DBG_ADR_SHOWCODE, Bytes().u64(0x200).u32(3).zeros(28),
          "[-->] [DBG_ADR_SHOWCODE     ] [(iSHOWSYNC) nAdr:0x00000200 bAsm:1 bHll:1 bAsmRes:0 bHllRes:0 ]"},
         {"register enumeration request", S, DBG_ENUM_VTR, Bytes().u32(1).zeros(28),
          "[-->] [DBG_ENUM_VTR         ] [(iVTRENUM) bValue:1]"},
         {"register", N, DBG_ENUM_VTR_ENU,
-         prefix(DBG_ENUM_VTR).u32(1 | VTT_uchar << 1 | 1 << 9 | 5 << 11).zeros(28).u32(VTT_uchar).u64(0x41).chars("PORT0\0"sv),
+         prefix(DBG_ENUM_VTR)
+             .u32(1 | VTT_uchar << 1 | 1 << 9 | 5 << 11)
+             .zeros(28)
+             .u32(VTT_uchar)
+             .u64(0x41)
+             .chars("PORT0\0"sv),
          "[<==] [DBG_ENUM_VTR_ENU     ] [(AVTR) bValue:1 vtrType:VTT_uchar vtrFrq:1 vtrClock:0 vtrNo:5 "
          "value:[(TVAL) VTT_uchar 0x00000041 (65)] szName:PORT0]"},
         {"stop reason 0x0C", N, ASYNC_MSG,
@@ -203,8 +207,7 @@ TEST(LogFormat, GoldenMessageEntries) {
         {"failed report", N, ASYNC_MSG, prefix(DBG_ENTER, 6).zeros(12),
          "[<==] [DBG_ENTER            ] [DR_STATUS_NOT_DEBUGGING   ]"},
         {"report of another kind", N, ASYNC_MSG, prefix(DBG_VERIFY_CODE), "[<==] [DBG_VERIFY_CODE      ] [???]"},
-        {"enumeration start", N, PRJ_ENUM_GROUPS_START, prefix(PRJ_ENUM_GROUPS),
-         "[<==] [PRJ_ENUM_GROUPS_START] [OK]"},
+        {"enumeration start", N, PRJ_ENUM_GROUPS_START, prefix(PRJ_ENUM_GROUPS), "[<==] [PRJ_ENUM_GROUPS_START] [OK]"},
         {"debug callback", N, DBG_CALLBACK, {}, "[<==] [DBG_CALLBACK         ] [OK]"},
         {"direct progress notification", N, PRJ_PBAR_INIT, {}, "[<==] [PRJ_PBAR_INIT        ] [???]"},
         {"target-agent message", V, VNT_MESSAGE, Bytes().u32(1).u32(5).chars("hello\0"sv),
@@ -271,7 +274,8 @@ TEST(LogFormat, DumpShowsHeaderWordsDataWordsAndTrailingBytes) {
 
     msg = message(GEN_UI_LOCK, {});
     n = compose_dump(buffer.data(), buffer.size(), 0, S, *msg);
-    EXPECT_EQ(std::string(buffer.data(), n), "\n00:00:00.00 [-->] [GEN_UI_LOCK          ] [00000020 00000003 00000000] ");
+    EXPECT_EQ(std::string(buffer.data(), n),
+              "\n00:00:00.00 [-->] [GEN_UI_LOCK          ] [00000020 00000003 00000000] ");
 }
 
 TEST(LogFormat, DumpOfTheLargestMessageFitsWhole) {
@@ -360,7 +364,8 @@ TEST(LogFormat, LengthsAndOffsetsFromThePeerStayInsideTheData) {
         {"BKRSP length beyond the data", N, DBG_CHANGE_BP,
          prefix(DBG_CHANGE_BP).u32(1).u32(1).u32(1).u32(2).u64(3).u32(600).chars("exp"sv),
          "[(BKRSP) Type:Exec Enabled Addr:0x00000003 Count:1 nTickMark:0x00000002 Expr:exp]"},
-        {"AMEM nBytes beyond the data", R, CMD_RESPONSE, prefix(DBG_MEM_READ).u64(0).u32(-1).u64(0).u32(0).chars("\x01\x02"sv),
+        {"AMEM nBytes beyond the data", R, CMD_RESPONSE,
+         prefix(DBG_MEM_READ).u64(0).u32(-1).u64(0).u32(0).chars("\x01\x02"sv),
          "[(AMEM) Addr:0x00000000, Len:-1 Data: 01 02 ]"},
         {"AMEM cut before its data", S, DBG_MEM_WRITE, Bytes().u64(5).u32(4), "[(AMEM) Addr:0x00000005, Len:4 Data: ]"},
         {"SERIO nCount beyond the data", S, DBG_SERIAL_PUT, Bytes().u16(1).u16(0).u32(0x7FFFFFFF).chars("ab"sv),
@@ -370,7 +375,8 @@ TEST(LogFormat, LengthsAndOffsetsFromThePeerStayInsideTheData) {
          "[(PRJDATA) Code:0 a b ]"},
         {"PRJDATA nLen shorter than its text", N, PRJ_BUILD_OUTPUT, Bytes().u32(3).u32(0).chars("abcdef"sv),
          "[(PRJDATA) Code:0 abc ]"},
-        {"AVTR cut inside its value", N, DBG_ENUM_VTR_ENU, prefix(DBG_ENUM_VTR).u32(VTT_double << 1).zeros(28).u32(VTT_double).u32(0),
+        {"AVTR cut inside its value", N, DBG_ENUM_VTR_ENU,
+         prefix(DBG_ENUM_VTR).u32(VTT_double << 1).zeros(28).u32(VTT_double).u32(0),
          "[(AVTR) bValue:0 vtrType:VTT_double vtrFrq:0 vtrClock:0 vtrNo:0 value:[(TVAL) VTT_double 0.000000] szName:]"},
         {"VSET cut inside its string", R, CMD_RESPONSE, prefix(DBG_VTR_GET).u32(VTT_int).u64(5).u32(50).chars("r1"sv),
          "[(VSET) [(TVAL) VTT_int 0x00000005 (5)][(SSTR) r1]]"},

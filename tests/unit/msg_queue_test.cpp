@@ -396,10 +396,9 @@ TEST(MsgQueue, BatchedStreamReachesAWaitingReaderWithoutAMissedWakeUp) {
     constexpr int32_t kTimeoutMs = 10000;
     // No call may come near its time-out: only a missed wake-up waits that long.
     constexpr auto kLongestCall = std::chrono::milliseconds(kTimeoutMs / 2);
-    for (auto [batch_reader, writers] : {std::pair{false, CDr3MsgQueue::Writers::Many},
-                                         std::pair{true, CDr3MsgQueue::Writers::Many},
-                                         std::pair{false, CDr3MsgQueue::Writers::One},
-                                         std::pair{true, CDr3MsgQueue::Writers::One}}) {
+    for (auto [batch_reader, writers] :
+         {std::pair{false, CDr3MsgQueue::Writers::Many}, std::pair{true, CDr3MsgQueue::Writers::Many},
+          std::pair{false, CDr3MsgQueue::Writers::One}, std::pair{true, CDr3MsgQueue::Writers::One}}) {
         SCOPED_TRACE(batch_reader ? "batch reader" : "single reader");
         SCOPED_TRACE(writers == CDr3MsgQueue::Writers::One ? "one writer" : "writers' lock");
         CDr3MsgQueue q(16, writers);

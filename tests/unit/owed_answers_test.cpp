@@ -38,11 +38,21 @@ TEST_P(OwedAnswersCases, EachResponseGoesToTheRequestItAnswers) {
     for (const Step& s : GetParam().steps) {
         const auto now = t0 + milliseconds(s.at_ms);
         switch (s.kind) {
-        case Step::SendWaited: owed.Sent(s.code, true, now); break;
-        case Step::SendUnwaited: owed.Sent(s.code, false, now); break;
-        case Step::GiveUp: owed.GiveUp(); break;
-        case Step::Withdraw: owed.Withdraw(); break;
-        case Step::Answer: EXPECT_EQ(owed.Match(s.code, now), s.expect) << "step " << i; break;
+            case Step::SendWaited:
+                owed.Sent(s.code, true, now);
+                break;
+            case Step::SendUnwaited:
+                owed.Sent(s.code, false, now);
+                break;
+            case Step::GiveUp:
+                owed.GiveUp();
+                break;
+            case Step::Withdraw:
+                owed.Withdraw();
+                break;
+            case Step::Answer:
+                EXPECT_EQ(owed.Match(s.code, now), s.expect) << "step " << i;
+                break;
         }
         ++i;
     }
@@ -63,25 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
               {Step::Answer, A, 5602, Claim::Waiter}},
              0},
         Case{"lost_answer_is_skipped_by_a_later_code",
-             {{Step::SendWaited, A}, {Step::GiveUp, A, 5000}, {Step::SendWaited, B, 5001},
+             {{Step::SendWaited, A},
+              {Step::GiveUp, A, 5000},
+              {Step::SendWaited, B, 5001},
               {Step::Answer, B, 5002, Claim::Waiter}},
              0},
         Case{"owed_answer_forgotten_after_the_keep_time",
              {{Step::SendWaited, A}, {Step::GiveUp, A, 5000}, {Step::Answer, A, kAnswerKeptMs, Claim::Nobody}},
              0},
         Case{"two_cancels_nobody_waits_for",
-             {{Step::SendUnwaited, X}, {Step::SendUnwaited, X, 1}, {Step::SendWaited, B, 2},
-              {Step::Answer, X, 3, Claim::Owed}, {Step::Answer, X, 4, Claim::Owed},
+             {{Step::SendUnwaited, X},
+              {Step::SendUnwaited, X, 1},
+              {Step::SendWaited, B, 2},
+              {Step::Answer, X, 3, Claim::Owed},
+              {Step::Answer, X, 4, Claim::Owed},
               {Step::Answer, B, 5, Claim::Waiter}},
              0},
         Case{"cancel_behind_the_waiting_command",
-             {{Step::SendWaited, A}, {Step::SendUnwaited, X, 1}, {Step::Answer, A, 2, Claim::Waiter},
+             {{Step::SendWaited, A},
+              {Step::SendUnwaited, X, 1},
+              {Step::Answer, A, 2, Claim::Waiter},
               {Step::Answer, X, 3, Claim::Owed}},
              0},
-        Case{"wrong_word_still_reaches_the_waiter",
-             {{Step::SendWaited, A}, {Step::Answer, A + 1, 1, Claim::Waiter}}, 0},
+        Case{
+            "wrong_word_still_reaches_the_waiter", {{Step::SendWaited, A}, {Step::Answer, A + 1, 1, Claim::Waiter}}, 0},
         Case{"unsent_request_owes_nothing",
-             {{Step::SendWaited, A}, {Step::Withdraw, A, 1}, {Step::Answer, A, 2, Claim::Nobody}}, 0},
+             {{Step::SendWaited, A}, {Step::Withdraw, A, 1}, {Step::Answer, A, 2, Claim::Nobody}},
+             0},
         Case{"given_up_answer_still_owed", {{Step::SendWaited, A}, {Step::GiveUp, A, 5000}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -14,13 +14,13 @@
 #include "unit/port_helpers.h"
 
 #if defined(__unix__)
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
+#  include <fcntl.h>
+#  include <netinet/in.h>
+#  include <netinet/tcp.h>
+#  include <sys/socket.h>
 #elif defined(_WIN32)
-#include <winsock2.h>
-#include <windows.h>
+#  include <winsock2.h>
+#  include <windows.h>
 #endif
 
 namespace {
@@ -251,7 +251,8 @@ TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
     for (pf::Socket s : {p.client, p.server}) {
         BOOL on = FALSE;
         int len = sizeof on;
-        ASSERT_EQ(::getsockopt(static_cast<SOCKET>(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&on), &len), 0);
+        ASSERT_EQ(::getsockopt(static_cast<SOCKET>(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&on), &len),
+                  0);
         EXPECT_TRUE(on);
     }
 }

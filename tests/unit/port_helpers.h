@@ -22,7 +22,7 @@ inline int unused_port() {
 // side by side do not meet; clients are never accepted, a connect only needs
 // the backlog.
 class ListenerRange {
-public:
+  public:
     explicit ListenerRange(int count) : sockets_(count, platform::kNoSocket) {
         std::mt19937 pick(std::random_device{}());
         std::uniform_int_distribution<int> base(20000, 30000);
@@ -58,7 +58,7 @@ public:
         return sockets_[i] != platform::kNoSocket;
     }
 
-private:
+  private:
     void close_all() {
         for (auto& s : sockets_) {
             platform::close_socket(s);

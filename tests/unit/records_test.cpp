@@ -15,74 +15,128 @@ struct Layout {
     size_t expected;
 };
 
-#define SIZE_OF(record, size) Layout{#record, sizeof(record), size}
-#define FIELD(record, field, offset) Layout{#record "." #field, offsetof(record, field), offset}
+#define SIZE_OF(record, size) \
+  Layout { #record, sizeof(record), size }
+#define FIELD(record, field, offset) \
+  Layout { #record "." #field, offsetof(record, field), offset }
 
 // Records with a trailing variable part are checked by the offset of that
 // part, which is the size of their fixed part.
 const Layout kLayouts[] = {
     SIZE_OF(DRWIRE_MSG, 32800),
-    FIELD(DRWIRE_MSG, nTotalLen, 0), FIELD(DRWIRE_MSG, nCode, 4), FIELD(DRWIRE_MSG, nDataLen, 8),
-    FIELD(DRWIRE_MSG, nReserved1, 12), FIELD(DRWIRE_MSG, nReserved2, 16), FIELD(DRWIRE_MSG, nReserved3, 20),
-    FIELD(DRWIRE_MSG, nReserved4, 28), FIELD(DRWIRE_MSG, aData, 32),
+    FIELD(DRWIRE_MSG, nTotalLen, 0),
+    FIELD(DRWIRE_MSG, nCode, 4),
+    FIELD(DRWIRE_MSG, nDataLen, 8),
+    FIELD(DRWIRE_MSG, nReserved1, 12),
+    FIELD(DRWIRE_MSG, nReserved2, 16),
+    FIELD(DRWIRE_MSG, nReserved3, 20),
+    FIELD(DRWIRE_MSG, nReserved4, 28),
+    FIELD(DRWIRE_MSG, aData, 32),
 
     SIZE_OF(SSTR, 260),
-    FIELD(SSTR, nLen, 0), FIELD(SSTR, szStr, 4),
+    FIELD(SSTR, nLen, 0),
+    FIELD(SSTR, szStr, 4),
 
     SIZE_OF(TVAL, 12),
-    FIELD(TVAL, vType, 0), FIELD(TVAL, value, 4),
+    FIELD(TVAL, vType, 0),
+    FIELD(TVAL, value, 4),
 
     SIZE_OF(VSET, 272),
-    FIELD(VSET, val, 0), FIELD(VSET, str, 12), FIELD(VSET, str.nLen, 12), FIELD(VSET, str.szStr, 16),
+    FIELD(VSET, val, 0),
+    FIELD(VSET, str, 12),
+    FIELD(VSET, str.nLen, 12),
+    FIELD(VSET, str.szStr, 16),
 
-    FIELD(AMEM, nAddr, 0), FIELD(AMEM, nBytes, 8), FIELD(AMEM, nErrAddr, 12), FIELD(AMEM, nErr, 20),
+    FIELD(AMEM, nAddr, 0),
+    FIELD(AMEM, nBytes, 8),
+    FIELD(AMEM, nErrAddr, 12),
+    FIELD(AMEM, nErr, 20),
     FIELD(AMEM, aBytes, 24),
 
-    FIELD(SERIO, nChannel, 0), FIELD(SERIO, nReserved, 2), FIELD(SERIO, nCount, 4), FIELD(SERIO, aBytes, 8),
+    FIELD(SERIO, nChannel, 0),
+    FIELD(SERIO, nReserved, 2),
+    FIELD(SERIO, nCount, 4),
+    FIELD(SERIO, aBytes, 8),
 
     SIZE_OF(BKPARM, 1044),
-    FIELD(BKPARM, eType, 0), FIELD(BKPARM, nCount, 4), FIELD(BKPARM, nAccSize, 8), FIELD(BKPARM, nExprLen, 12),
-    FIELD(BKPARM, nCmdLen, 16), FIELD(BKPARM, szText, 20),
+    FIELD(BKPARM, eType, 0),
+    FIELD(BKPARM, nCount, 4),
+    FIELD(BKPARM, nAccSize, 8),
+    FIELD(BKPARM, nExprLen, 12),
+    FIELD(BKPARM, nCmdLen, 16),
+    FIELD(BKPARM, szText, 20),
 
     SIZE_OF(BKRSP, 540),
-    FIELD(BKRSP, eType, 0), FIELD(BKRSP, nCount, 4), FIELD(BKRSP, bEnabled, 8), FIELD(BKRSP, nTickMark, 12),
-    FIELD(BKRSP, nAddress, 16), FIELD(BKRSP, nExprLen, 24), FIELD(BKRSP, szExpr, 28),
+    FIELD(BKRSP, eType, 0),
+    FIELD(BKRSP, nCount, 4),
+    FIELD(BKRSP, bEnabled, 8),
+    FIELD(BKRSP, nTickMark, 12),
+    FIELD(BKRSP, nAddress, 16),
+    FIELD(BKRSP, nExprLen, 24),
+    FIELD(BKRSP, szExpr, 28),
 
     SIZE_OF(BKCHG, 40),
-    FIELD(BKCHG, eChange, 0), FIELD(BKCHG, nTickMark, 4), FIELD(BKCHG, aReserved, 8),
+    FIELD(BKCHG, eChange, 0),
+    FIELD(BKCHG, nTickMark, 4),
+    FIELD(BKCHG, aReserved, 8),
 
-    FIELD(PRJDATA, nLen, 0), FIELD(PRJDATA, nCode, 4), FIELD(PRJDATA, szNames, 8),
+    FIELD(PRJDATA, nLen, 0),
+    FIELD(PRJDATA, nCode, 4),
+    FIELD(PRJDATA, szNames, 8),
 
-    FIELD(TRNOPT, eOption, 0), FIELD(TRNOPT, iTarget, 4), FIELD(TRNOPT, iGroup, 8), FIELD(TRNOPT, iFile, 12),
-    FIELD(TRNOPT, iItem, 16), FIELD(TRNOPT, szBuffer, 20),
+    FIELD(TRNOPT, eOption, 0),
+    FIELD(TRNOPT, iTarget, 4),
+    FIELD(TRNOPT, iGroup, 8),
+    FIELD(TRNOPT, iFile, 12),
+    FIELD(TRNOPT, iItem, 16),
+    FIELD(TRNOPT, szBuffer, 20),
 
     SIZE_OF(DBGTGTOPT, 44),
-    FIELD(DBGTGTOPT, nFlags, 0), FIELD(DBGTGTOPT, aReserved, 4),
+    FIELD(DBGTGTOPT, nFlags, 0),
+    FIELD(DBGTGTOPT, aReserved, 4),
 
     SIZE_OF(iSTACKENUM, 32),
-    FIELD(iSTACKENUM, nFlags, 0), FIELD(iSTACKENUM, aReserved, 4),
+    FIELD(iSTACKENUM, nFlags, 0),
+    FIELD(iSTACKENUM, aReserved, 4),
 
     SIZE_OF(STACKENUM, 48),
-    FIELD(STACKENUM, nItem, 0), FIELD(STACKENUM, nAdr, 4), FIELD(STACKENUM, nRetAdr, 12),
+    FIELD(STACKENUM, nItem, 0),
+    FIELD(STACKENUM, nAdr, 4),
+    FIELD(STACKENUM, nRetAdr, 12),
     FIELD(STACKENUM, aReserved, 20),
 
     SIZE_OF(ADRMTFL, 40),
-    FIELD(ADRMTFL, nFlags, 0), FIELD(ADRMTFL, nAdr, 4), FIELD(ADRMTFL, aReserved, 12),
+    FIELD(ADRMTFL, nFlags, 0),
+    FIELD(ADRMTFL, nAdr, 4),
+    FIELD(ADRMTFL, aReserved, 12),
 
-    FIELD(AFLMAP, nLine, 0), FIELD(AFLMAP, nAdr, 4), FIELD(AFLMAP, iFile, 12), FIELD(AFLMAP, iFunc, 16),
-    FIELD(AFLMAP, aReserved, 20), FIELD(AFLMAP, szText, 40),
+    FIELD(AFLMAP, nLine, 0),
+    FIELD(AFLMAP, nAdr, 4),
+    FIELD(AFLMAP, iFile, 12),
+    FIELD(AFLMAP, iFunc, 16),
+    FIELD(AFLMAP, aReserved, 20),
+    FIELD(AFLMAP, szText, 40),
 
     SIZE_OF(iSHOWSYNC, 40),
-    FIELD(iSHOWSYNC, nAdr, 0), FIELD(iSHOWSYNC, nFlags, 8), FIELD(iSHOWSYNC, aReserved, 12),
+    FIELD(iSHOWSYNC, nAdr, 0),
+    FIELD(iSHOWSYNC, nFlags, 8),
+    FIELD(iSHOWSYNC, aReserved, 12),
 
     SIZE_OF(iVTRENUM, 32),
-    FIELD(iVTRENUM, nFlags, 0), FIELD(iVTRENUM, aReserved, 4),
+    FIELD(iVTRENUM, nFlags, 0),
+    FIELD(iVTRENUM, aReserved, 4),
 
-    FIELD(AVTR, aReserved, 4), FIELD(AVTR, value, 32), FIELD(AVTR, szName, 44),
+    FIELD(AVTR, aReserved, 4),
+    FIELD(AVTR, value, 32),
+    FIELD(AVTR, szName, 44),
 
     SIZE_OF(BPREASON, 40),
-    FIELD(BPREASON, aReserved, 0), FIELD(BPREASON, eReason, 12), FIELD(BPREASON, nPC, 16),
-    FIELD(BPREASON, nAdr, 24), FIELD(BPREASON, nBpNum, 32), FIELD(BPREASON, nTickMark, 36),
+    FIELD(BPREASON, aReserved, 0),
+    FIELD(BPREASON, eReason, 12),
+    FIELD(BPREASON, nPC, 16),
+    FIELD(BPREASON, nAdr, 24),
+    FIELD(BPREASON, nBpNum, 32),
+    FIELD(BPREASON, nTickMark, 36),
 
     SIZE_OF(iWAKE, 44),
     FIELD(iWAKE, aBytes, 0),

@@ -12,7 +12,7 @@ using rako::Registry;
 constexpr int32_t kLow = 5101;
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(RAKO_Init(kLow, kLow + 1), RAKO_STATUS_SUCCESS); }
     void TearDown() override { RAKO_UnInit(); }
     Registry& registry = Registry::instance();
@@ -52,9 +52,7 @@ TEST_F(RegistryTest, ReservationFromBeforeAShutDownCannotCommitOrFreeTheNewPool)
     EXPECT_EQ(fresh.port(), kLow) << "the new pool starts all free";
 
     EXPECT_FALSE(stale.Commit(nullptr));
-    {
-        auto gone = std::move(stale);
-    }  // released here: slot 0 comes back, but the new pool's port stays taken
+    { auto gone = std::move(stale); }  // released here: slot 0 comes back, but the new pool's port stays taken
     auto next = registry.Reserve(0);
     EXPECT_EQ(next.slot(), 0);
     EXPECT_EQ(next.port(), kLow + 1);

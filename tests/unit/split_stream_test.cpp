@@ -69,10 +69,10 @@ constexpr uint32_t kAwaited[] = {PRJ_BUILD_COMPLETE, PRJ_ENUM_GROUPS_ENU, PRJ_EN
                                  DR_MSGBOX_MSG};
 
 enum class Route {
-    Dropped,     // responses nobody waits for, codes outside the notification set
-    Queued,      // asynchronous queues 0, 1 and 2
-    WakeSleep,   // queues 1 and 2 only
-    Awaited,     // the completion queue as well as queues 0, 1 and 2
+    Dropped,    // responses nobody waits for, codes outside the notification set
+    Queued,     // asynchronous queues 0, 1 and 2
+    WakeSleep,  // queues 1 and 2 only
+    Awaited,    // the completion queue as well as queues 0, 1 and 2
 };
 
 struct Recorded {
@@ -83,7 +83,7 @@ struct Recorded {
 struct StreamCase {
     const char* name;
     std::vector<Recorded> messages;
-    Bytes tail = {};  // bytes after the last whole message
+    Bytes tail = {};      // bytes after the last whole message
     bool broken = false;  // the tail holds a total length outside the limits
 };
 
@@ -123,7 +123,8 @@ Bytes stream_of(const StreamCase& c) {
     return s + c.tail;
 }
 
-const Bytes kLargestItem = words({PRJ_ENUM_GROUPS, 0}) + sstr(std::string(255, 'L')) + Bytes(DRWIRE_MAX_DATA - 268, 'z');
+const Bytes kLargestItem =
+    words({PRJ_ENUM_GROUPS, 0}) + sstr(std::string(255, 'L')) + Bytes(DRWIRE_MAX_DATA - 268, 'z');
 
 const StreamCase kStreams[] = {
     {"build",
@@ -158,22 +159,22 @@ const StreamCase kStreams[] = {
      {{message(DBG_CALLBACK), Route::Queued},
       {message(PRJ_ENUM_GROUPS_ENU, kLargestItem), Route::Awaited},
       {message(PRJ_ENUM_GROUPS_END, words({PRJ_ENUM_GROUPS, 0})), Route::Awaited}}},
-    {"ends inside a header",
+    {"ends inside a header", {{message(DBG_CALLBACK), Route::Queued}}, prefix(message(VNT_MESSAGE, text("cut")), 3)},
+    {"ends inside a body", {{message(DBG_CALLBACK), Route::Queued}}, prefix(message(VNT_MESSAGE, text("cut")), 34)},
+    {"total length below the header",
      {{message(DBG_CALLBACK), Route::Queued}},
-     prefix(message(VNT_MESSAGE, text("cut")), 3)},
-    {"ends inside a body",
-     {{message(DBG_CALLBACK), Route::Queued}},
-     prefix(message(VNT_MESSAGE, text("cut")), 34)},
-    {"total length below the header", {{message(DBG_CALLBACK), Route::Queued}}, words({31}) + message(DBG_CALLBACK),
+     words({31}) + message(DBG_CALLBACK),
      true},
-    {"total length above the largest message", {{report(PRJ_PBAR_SET), Route::Queued}},
-     words({DRWIRE_MAX_MSG + 1}) + Bytes(64, 0), true},
+    {"total length above the largest message",
+     {{report(PRJ_PBAR_SET), Route::Queued}},
+     words({DRWIRE_MAX_MSG + 1}) + Bytes(64, 0),
+     true},
 };
 
 // ---- framing and routing -----------------------------------------------------
 
 class SplitStream : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Connect()); }
 
     // Receives the pieces in order, as the worker would, and drains the

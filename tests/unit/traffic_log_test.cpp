@@ -49,12 +49,10 @@ std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
-void write_file(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
+void write_file(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 class TrafficLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::lock_guard<std::mutex> guard(g_received.lock);
         g_received.texts.clear();
@@ -189,7 +187,8 @@ TEST_F(TrafficLogTest, KeptFileAppendsAfterItsContent) {
         log.Call("CDr3Client::GEN_SHOW", false, 0);
     }
     std::string text = read_file(file_);
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(earlier content\n(\n\d\d:\d\d:\d\d\.\d\d \[T->\] CDr3Client::GEN_SHOW\(\)){2})")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(R"(earlier content\n(\n\d\d:\d\d:\d\d\.\d\d \[T->\] CDr3Client::GEN_SHOW\(\)){2})")))
         << text;
 }
 
@@ -266,7 +265,8 @@ TEST_F(TrafficLogTest, EntriesOfSeveralThreadsNeverMix) {
         }
         for (auto& th : threads) th.join();
     }
-    const std::regex entry(R"(\d\d:\d\d:\d\d\.\d\d (\[T->\] CDr3Client::Thread(\d)(x+)\(\)|\[<-T\] CDr3Client::Thread(\d)(x+)\(\) = RAKO_STATUS_SUCCESS +))");
+    const std::regex entry(
+        R"(\d\d:\d\d:\d\d\.\d\d (\[T->\] CDr3Client::Thread(\d)(x+)\(\)|\[<-T\] CDr3Client::Thread(\d)(x+)\(\) = RAKO_STATUS_SUCCESS +))");
     auto texts = received();
     ASSERT_EQ(texts.size(), size_t(kThreads * kEntries));
     std::string file_text = read_file(file_);

@@ -39,7 +39,7 @@ bool still_running(const pf::Process& p) {
 }
 
 class Launch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         record_ = temp_dir() + unique_name("rako_child_record");
         ::DeleteFileA(record_.c_str());
@@ -158,8 +158,8 @@ TEST_F(Launch, EndingUsesExitCodeZeroAndClearsTheRecord) {
     ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
     HANDLE watch = nullptr;
     ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(process_.handle),
-                                  ::GetCurrentProcess(), &watch, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
-                                  FALSE, 0));
+                                  ::GetCurrentProcess(), &watch, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                  0));
     pf::end_process(process_);
     EXPECT_EQ(process_.handle, 0);
     EXPECT_EQ(process_.thread, 0);
@@ -173,9 +173,8 @@ TEST_F(Launch, EndingUsesExitCodeZeroAndClearsTheRecord) {
 
 TEST(StartIde, RefusesWhatCannotBeLaunched) {
     const std::string cases[] = {
-        "",
-        "C:\\rako-no-such-folder\\ide.exe",
-        temp_dir(),                       // a folder
+        "", "C:\\rako-no-such-folder\\ide.exe",
+        temp_dir(),                                    // a folder
         std::string(RAKO_CONSOLE_CHILD) + "\" -x \"",  // a quote would split the path
     };
     for (const std::string& path : cases) {

@@ -9,9 +9,9 @@ namespace rako::server {
 void exit_with_parent() {}
 }  // namespace rako::server
 #else
-#include <unistd.h>
+#  include <unistd.h>
 
-#include <chrono>
+#  include <chrono>
 
 namespace rako::server {
 

@@ -1,12 +1,12 @@
 #include "server/send_limit.h"
 
 #ifdef _WIN32
-#include <winsock2.h>
+#  include <winsock2.h>
 #else
-#include <sys/socket.h>
-#include <sys/time.h>
+#  include <sys/socket.h>
+#  include <sys/time.h>
 
-#include <cerrno>
+#  include <cerrno>
 #endif
 
 namespace rako::server {

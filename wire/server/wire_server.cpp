@@ -112,8 +112,7 @@ std::unique_ptr<Stream> Listener::accept(int timeout_ms) {
 }
 
 namespace {
-void make_prefixed(DRWIRE_MSG& m, uint32_t code, uint32_t word, uint32_t status, const void* payload,
-                   uint32_t len) {
+void make_prefixed(DRWIRE_MSG& m, uint32_t code, uint32_t word, uint32_t status, const void* payload, uint32_t len) {
     if (len > wire::kMaxData - wire::kPrefixSize) len = wire::kMaxData - wire::kPrefixSize;
     if (len && payload) std::memmove(m.aData + wire::kPrefixSize, payload, len);
     wire::store_u32(m.aData, word);

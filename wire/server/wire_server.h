@@ -16,7 +16,7 @@
 namespace rako::server {
 
 class Stream {
-public:
+  public:
     explicit Stream(platform::Socket s);
     ~Stream();
     Stream(const Stream&) = delete;
@@ -39,7 +39,7 @@ public:
     void close();
     bool open() const;
 
-private:
+  private:
     platform::Socket socket_;
     int send_limit_ms_ = -1;
     std::atomic<bool> open_{true};
@@ -51,7 +51,7 @@ private:
 };
 
 class Listener {
-public:
+  public:
     // port 0: the system chooses.
     explicit Listener(int port = 0);
     ~Listener();
@@ -61,7 +61,7 @@ public:
     std::unique_ptr<Stream> accept(int timeout_ms);
     void close();
 
-private:
+  private:
     platform::Socket socket_;
     int port_ = 0;
 };

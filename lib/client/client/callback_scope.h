@@ -20,7 +20,7 @@ enum class CallbackKind {
 // Marks the calling thread as inside one callback for its lifetime; scopes
 // nest (a notification callback may run a command on another connection).
 class CallbackScope {
-public:
+  public:
     explicit CallbackScope(CallbackKind kind);
     ~CallbackScope();
     CallbackScope(const CallbackScope&) = delete;
@@ -36,7 +36,7 @@ public:
     // them would need a log lock while one is held.
     static bool inside_log();
 
-private:
+  private:
     CallbackKind kind_;
 };
 

@@ -49,7 +49,7 @@ inline constexpr int32_t kResponseCopied = 1;
 inline constexpr int32_t kResponseLost = 2;  // the stream ended: no response will come
 
 class CDr3Client {
-public:
+  public:
     // The GEN_EXIT exchange of a disconnect. The commands above this layer
     // know how to leave debug mode first, so the opener passes it in.
     using ExitRequest = int32_t (*)(CDr3Client&);
@@ -100,7 +100,7 @@ public:
     // each other's connection, the later one is refused at once and the
     // earlier one gets its answer. Elsewhere the mark does nothing.
     class CalloutMark {
-    public:
+      public:
         CalloutMark() = default;
         explicit CalloutMark(CDr3Client& target);
         CalloutMark(CalloutMark&& other) noexcept : from_(other.from_), refused_(other.refused_) {
@@ -110,7 +110,7 @@ public:
         ~CalloutMark();
         bool refused() const { return refused_; }
 
-    private:
+      private:
         CDr3Client* from_ = nullptr;  // the calling worker's connection
         bool refused_ = false;
     };
@@ -216,7 +216,7 @@ public:
         return {own_taken_.load(std::memory_order_relaxed), own_handed_back_.load(std::memory_order_relaxed)};
     }
 
-private:
+  private:
     enum { kCompletion, kAsync0, kAsync1, kAsync2, kBuild, kProgress, kQueueCount };
 
     void WorkerMain();
@@ -336,10 +336,10 @@ private:
     // Held by whoever reads the socket; it guards the framer, the stage and
     // the read state below.
     ReadToken read_token_;
-    platform::SocketWatch watch_;  // the worker's wait
-    std::unique_ptr<wire::FrameReader> reader_;   // framing state of this connection
-    std::unique_ptr<unsigned char[]> stage_;      // socket reads land here first
-    size_t staged_from_ = 0;  // stage bytes not yet framed: [staged_from_, staged_to_)
+    platform::SocketWatch watch_;                // the worker's wait
+    std::unique_ptr<wire::FrameReader> reader_;  // framing state of this connection
+    std::unique_ptr<unsigned char[]> stage_;     // socket reads land here first
+    size_t staged_from_ = 0;                     // stage bytes not yet framed: [staged_from_, staged_to_)
     size_t staged_to_ = 0;
     platform::Socket read_socket_ = platform::kNoSocket;  // the stream being read
     uint64_t read_generation_ = 0;

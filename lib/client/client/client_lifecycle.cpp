@@ -37,7 +37,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
         name_text_[kMaxNameChars] = 0;
     }
     uint32_t time_base = platform::tick_ms();
-    const uint32_t slots[kQueueCount] = {kBigQueueSlots, kBigQueueSlots, kBigQueueSlots,
+    const uint32_t slots[kQueueCount] = {kBigQueueSlots, kBigQueueSlots,   kBigQueueSlots,
                                          kBigQueueSlots, kSmallQueueSlots, kSmallQueueSlots};
     for (int i = 0; i < kQueueCount; ++i) {
         if (!alloc_fault::allow()) return;  // as if the storage could not be reserved
@@ -122,8 +122,7 @@ void CDr3Client::FlushAllQueues() {
     for (int i : order) queues_[i]->Flush();
 }
 
-int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify,
-                         uint32_t user_value) {
+int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify, uint32_t user_value) {
     LockGuard g(lock_);
     if (connected_) return RAKO_STATUS_FAILED;
     port_ = port;

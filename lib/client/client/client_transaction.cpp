@@ -156,8 +156,8 @@ bool CDr3Client::Send(platform::Socket s, const void* data, size_t len) {
     return false;
 }
 
-int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer,
-                                uint32_t* answer_len, bool raw, bool quiet) {
+int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer, uint32_t* answer_len,
+                                bool raw, bool quiet) {
     DRWIRE_MSG& t = *transaction_;
     // A request must fit one message.
     if (data_len > wire::kMaxData || (data_len && !data)) return RAKO_STATUS_INVALID_PARAM;

@@ -19,8 +19,8 @@ thread_local CDr3Client* t_worker_of = nullptr;
 bool is_notification(uint32_t code) {
     switch (code) {
 #define RAKO_NOTIFICATION_CASE_(name, value, notification) \
-    case value:                                             \
-        return notification;
+  case value:                                              \
+    return notification;
         RAKO_MESSAGE_MAP(RAKO_NOTIFICATION_CASE_)
 #undef RAKO_NOTIFICATION_CASE_
     }
@@ -173,17 +173,17 @@ bool CDr3Client::Receive(const unsigned char* data, size_t len) {
         data += used;
         len -= used;
         switch (reader_->state()) {
-        case wire::FrameReader::State::Complete:
-            Route(reader_->message());
-            reader_->next();
-            break;
-        case wire::FrameReader::State::Error:
-            // A length outside the protocol's limits: nothing after it can
-            // be framed, so the stream is treated as lost.
-            framed = false;
-            break;
-        case wire::FrameReader::State::Partial:
-            break;
+            case wire::FrameReader::State::Complete:
+                Route(reader_->message());
+                reader_->next();
+                break;
+            case wire::FrameReader::State::Error:
+                // A length outside the protocol's limits: nothing after it can
+                // be framed, so the stream is treated as lost.
+                framed = false;
+                break;
+            case wire::FrameReader::State::Partial:
+                break;
         }
     }
     PublishRouted();

@@ -29,7 +29,7 @@ struct ErrorRecord {
 // written, so that reading one never waits for a running command (which
 // holds the connection lock while it waits for the worker).
 class ErrorRecords : public std::enable_shared_from_this<ErrorRecords> {
-public:
+  public:
     // Clears the calling thread's record, making it if there is none. False
     // when it could not be made: that thread's errors go unrecorded.
     bool Begin() EXCLUDES(lock_);
@@ -44,17 +44,17 @@ public:
     // While one lives, the calling thread's exchanges do not touch its
     // record (an exchange whose outcome is not the command's).
     class Muted {
-    public:
+      public:
         explicit Muted(ErrorRecords& records);
         ~Muted();
         Muted(const Muted&) = delete;
         Muted& operator=(const Muted&) = delete;
 
-    private:
+      private:
         ErrorRecords& records_;
     };
 
-private:
+  private:
     friend class ThreadState;
     // Called as a thread that made a record here ends.
     void Drop(uint32_t thread) EXCLUDES(lock_);

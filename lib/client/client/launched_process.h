@@ -14,7 +14,7 @@
 namespace rako {
 
 class LaunchedProcess {
-public:
+  public:
     LaunchedProcess() = default;
     LaunchedProcess(const LaunchedProcess&) = delete;
     LaunchedProcess& operator=(const LaunchedProcess&) = delete;
@@ -28,7 +28,7 @@ public:
     // Gives a running process up to grace_ms to end on its own, then ends it.
     void End(int grace_ms = 0) EXCLUDES(lock_);
 
-private:
+  private:
     Mutex lock_;
     platform::Process process_ GUARDED_BY(lock_);
 };

@@ -107,8 +107,7 @@ size_t compose_message(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDi
     return out.size();
 }
 
-size_t compose_dump(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirection direction,
-                    const DRWIRE_MSG& msg) {
+size_t compose_dump(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirection direction, const DRWIRE_MSG& msg) {
     EntryText out(buffer, capacity);
     put_message_head(out, elapsed_ms, direction, msg);
     out.format("[%08X %08X %08X] ", msg.nTotalLen, msg.nCode, msg.nDataLen);

@@ -12,9 +12,9 @@
 #include "protocol/wire.h"
 
 #if defined(__GNUC__)
-#define RAKO_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
+#  define RAKO_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
-#define RAKO_PRINTF_LIKE(fmt, args)
+#  define RAKO_PRINTF_LIKE(fmt, args)
 #endif
 
 namespace rako::logfmt {
@@ -26,7 +26,7 @@ inline constexpr size_t kEntryBufferSize = 131072;
 // Text builder over a fixed buffer. Output beyond the buffer is cut off, the
 // text stays NUL-terminated, and peer or host text is only ever copied.
 class EntryText {
-public:
+  public:
     // capacity counts the terminator and must be at least 1.
     EntryText(char* buffer, size_t capacity);
 
@@ -40,7 +40,7 @@ public:
     size_t size() const { return size_; }
     std::string_view text() const { return {buffer_, size_}; }
 
-private:
+  private:
     char* buffer_;
     size_t capacity_;
     size_t size_ = 0;
@@ -56,8 +56,7 @@ size_t compose_call(char* buffer, size_t capacity, uint32_t elapsed_ms, const ch
 size_t compose_message(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirection direction,
                        const DRWIRE_MSG& msg);
 // "\n<time> [<tag>] [<name>] [<header words>] <data words and bytes>".
-size_t compose_dump(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirection direction,
-                    const DRWIRE_MSG& msg);
+size_t compose_dump(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirection direction, const DRWIRE_MSG& msg);
 
 // The summary of a message with the given code and data section (log_summaries.cpp).
 void put_summary(EntryText& out, LogDirection direction, uint32_t code, wire::DataView data);

@@ -203,9 +203,7 @@ void stackenum(EntryText& out, DataView r) {
     out.format("[(STACKENUM) nItem:%d nAdr:0x%08X nRetAdr:0x%08X]", as_int(r.u32(0)), r.u32(4), r.u32(12));
 }
 
-void adrmtfl(EntryText& out, DataView r) {
-    out.format("[(ADRMTFL) bFull:%d nAdr:0x%08X]", bit(r.u32(0), 0), r.u32(4));
-}
+void adrmtfl(EntryText& out, DataView r) { out.format("[(ADRMTFL) bFull:%d nAdr:0x%08X]", bit(r.u32(0), 0), r.u32(4)); }
 
 void aflmap(EntryText& out, DataView r) {
     out.format("[(AFLMAP) nLine:%d nAdr:0x%08X", as_int(r.u32(0)), r.u32(4));

@@ -16,7 +16,7 @@ namespace rako {
 // handles a stream: the queue's shared state is visited once per batch, not
 // once per message.
 class MessageBatch {
-public:
+  public:
     MessageBatch();
     // Adds a copy of a framed message; false when it does not fit after
     // those held already.
@@ -27,7 +27,7 @@ public:
     uint32_t count() const { return count_; }
     void Clear() { used_ = next_ = count_ = 0; }
 
-private:
+  private:
     friend class CDr3MsgQueue;
     // Room for two messages of the largest size, so a batch always has
     // room for one.
@@ -43,7 +43,7 @@ private:
 };
 
 class CDr3MsgQueue {
-public:
+  public:
     // When a waiting reader is told of a new message: at once, or (for a
     // writer that puts a burst of messages) when the burst ends with
     // Publish() or the queue is half full, whichever comes first. A burst
@@ -86,7 +86,7 @@ public:
     uint32_t capacity() const { return capacity_; }
     uint32_t count() const;
 
-private:
+  private:
     friend struct MsgQueueProbe;  // tests: which threads sleep on the queue
 
     bool full() const { return count() >= capacity_; }
@@ -110,7 +110,7 @@ private:
     // out first.
     template <class TryStep, class Ready>
     [[nodiscard]] bool WhenReady(Mutex* side, std::condition_variable& cv, uint64_t sleeper, int32_t timeout_ms,
-                   TryStep try_step, Ready ready);
+                                 TryStep try_step, Ready ready);
     // Sleeps until ready() holds or timeout_ms passes, counted in sleepers_
     // meanwhile; true when ready() holds.
     template <class Ready>

@@ -20,7 +20,7 @@ namespace rako {
 inline constexpr Timeout kAnswerKeptMs{10000};
 
 class OwedAnswers {
-public:
+  public:
     using Clock = platform::SteadyClock;
 
     // Whose answer a response is.
@@ -52,7 +52,7 @@ public:
     void Clear() { entries_.clear(); }
     size_t owed() const;
 
-private:
+  private:
     struct Entry {
         uint32_t code;
         bool waited;

@@ -11,10 +11,10 @@
 #include "client/thread_state.h"
 #include "protocol/wire.h"
 
-using rako::GuardedConnection;
-using rako::ThreadCheck;
 using rako::export_call;
 using rako::guard_connection;
+using rako::GuardedConnection;
+using rako::ThreadCheck;
 
 namespace {
 
@@ -23,7 +23,7 @@ bool valid_async_index(int32_t queue) { return queue >= 0 && queue <= 2; }
 // The calling thread's message buffer, or one of this call's own where the
 // thread has none.
 class ReadBuffer {
-public:
+  public:
     ReadBuffer() {
         rako::ThreadState* state = rako::ThreadState::current();
         msg_ = state ? state->message() : nullptr;
@@ -34,7 +34,7 @@ public:
     }
     DRWIRE_MSG& msg() { return *msg_; }
 
-private:
+  private:
     std::unique_ptr<DRWIRE_MSG> own_;
     DRWIRE_MSG* msg_;
 };

@@ -21,8 +21,6 @@ bool ReadToken::ClaimForCommand() {
     return state_.compare_exchange_strong(expected, kCommand, std::memory_order_acq_rel, std::memory_order_acquire);
 }
 
-bool ReadToken::ReleaseByCommand() {
-    return (state_.exchange(kFree, std::memory_order_acq_rel) & kParked) != 0;
-}
+bool ReadToken::ReleaseByCommand() { return (state_.exchange(kFree, std::memory_order_acq_rel) & kParked) != 0; }
 
 }  // namespace rako

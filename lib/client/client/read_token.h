@@ -10,7 +10,7 @@
 namespace rako {
 
 class ReadToken {
-public:
+  public:
     enum class Claim { Taken, Parked };
     // Taken: the worker holds the token. Parked: a command holds it and will
     // report at its release that the worker waits to be woken.
@@ -21,7 +21,7 @@ public:
     // True when the worker parked meanwhile and must be woken.
     [[nodiscard]] bool ReleaseByCommand();
 
-private:
+  private:
     static constexpr uint32_t kFree = 0;
     static constexpr uint32_t kWorker = 1;
     static constexpr uint32_t kCommand = 2;

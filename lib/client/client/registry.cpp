@@ -87,8 +87,8 @@ int32_t Registry::Initialise(int32_t low_port, int32_t high_port) {
         return RAKO_STATUS_FAILED;
     }
     const bool empty_pool = low_port == 0 && high_port == 0;
-    const bool valid_range = low_port >= 1 && high_port <= kMaxPort && high_port >= low_port &&
-                             high_port - low_port < kMaxPoolPorts;
+    const bool valid_range =
+        low_port >= 1 && high_port <= kMaxPort && high_port >= low_port && high_port - low_port < kMaxPoolPorts;
     if (!empty_pool && !valid_range) {
         platform::sockets_stop();
         return RAKO_STATUS_FAILED;

@@ -57,7 +57,7 @@ class Registry;
 // opened, outside the library lock because opening may take seconds.
 // Unless committed, the destructor gives slot and port back.
 class PendingConnection {
-public:
+  public:
     PendingConnection(const PendingConnection&) = delete;
     PendingConnection& operator=(const PendingConnection&) = delete;
     PendingConnection(PendingConnection&& other) noexcept;
@@ -72,7 +72,7 @@ public:
     // then void and the caller must destroy the connection.
     [[nodiscard]] bool Commit(const std::shared_ptr<CDr3Client>& client);
 
-private:
+  private:
     friend class Registry;
     PendingConnection(Registry* owner, int32_t status) : owner_(owner), status_(status) {}
 
@@ -86,7 +86,7 @@ private:
 };
 
 class Registry {
-public:
+  public:
     static constexpr int kSlots = RAKO_MAX_CONNECTIONS;
     static constexpr int kMaxPoolPorts = 10;
 
@@ -124,7 +124,7 @@ public:
     // Waits for the shut-downs handed to threads of their own.
     void JoinRetired() EXCLUDES(retire_lock_);
 
-private:
+  private:
     friend class PendingConnection;
     struct Slot {
         std::shared_ptr<CDr3Client> client;

@@ -10,7 +10,7 @@
 namespace rako {
 
 class CDr3Signal {
-public:
+  public:
     virtual ~CDr3Signal() = default;
 
     void Post(int32_t value);
@@ -19,7 +19,7 @@ public:
     // Drops a pending permit, if any.
     void Clear();
 
-private:
+  private:
     platform::Gate sem_{false};
     // Stored before the permit is released, read after it is taken.
     std::atomic<int32_t> value_{0};

@@ -15,7 +15,7 @@ namespace rako {
 class ErrorRecords;
 
 class ThreadState {
-public:
+  public:
     // The calling thread's; null when it cannot be made.
     static ThreadState* current();
 
@@ -28,7 +28,7 @@ public:
     // As the thread ends: takes its record out of each table still alive.
     static void end(void* state);
 
-private:
+  private:
     ThreadState();
 
     uint32_t thread_;

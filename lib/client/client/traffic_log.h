@@ -15,7 +15,7 @@ namespace rako {
 enum class LogDirection { Sent, Response, Notification, Vantor };
 
 class TrafficLog {
-public:
+  public:
     TrafficLog() = default;
     ~TrafficLog();
     TrafficLog(const TrafficLog&) = delete;
@@ -37,7 +37,7 @@ public:
     // Takes no lock: safe from inside any callback.
     void Control(bool raw_dump, bool function_trace);
 
-private:
+  private:
     void Write(size_t len) REQUIRES(lock_);  // writes entry_[0..len)
     bool has_sink() const REQUIRES(lock_) { return file_ || callback_; }
     uint32_t elapsed_ms() const REQUIRES(lock_);

@@ -11,7 +11,7 @@
 namespace rako::commands {
 
 class AwaitedCodes {
-public:
+  public:
     // DR_MSGBOX_MSG, then the code of each watch.
     AwaitedCodes(CDr3Client& client, std::span<const Watch> watches) : client_(client) {
         client_.AwaitCode(DR_MSGBOX_MSG);
@@ -21,7 +21,7 @@ public:
     AwaitedCodes(const AwaitedCodes&) = delete;
     AwaitedCodes& operator=(const AwaitedCodes&) = delete;
 
-private:
+  private:
     CDr3Client& client_;
 };
 

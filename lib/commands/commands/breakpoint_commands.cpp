@@ -47,7 +47,7 @@ constexpr CommandRow breakpoint_row(uint32_t code, std::span<const uint32_t> acc
 }
 
 constexpr CommandRow enumeration_row(uint32_t code, std::span<const Watch> watches,
-                                       const rako::commands::EnumStorage& storage) {
+                                     const rako::commands::EnumStorage& storage) {
     return {.code = code, .watches = watches, .timeout_ms = rako::commands::kShortWaitMs, .storage = &storage};
 }
 

@@ -50,7 +50,7 @@ constexpr CompletionCode kCleanCodes[] = {
 };
 
 constexpr CommandRow build_row(uint32_t code, uint32_t trace_code, std::span<const Watch> watches,
-                                 std::span<const CompletionCode> completion_codes) {
+                               std::span<const CompletionCode> completion_codes) {
     return {.code = code,
             .trace_code = trace_code,
             .quiet_first = kLeavesDebug,
@@ -64,11 +64,11 @@ constexpr CommandRow build_row(uint32_t code, uint32_t trace_code, std::span<con
 // Build and rebuild share one trace name.
 constexpr CommandRow kRebuild = build_row(PRJ_REBUILD, PRJ_BUILD, kBuildWatches, kBuildCodes);
 constexpr CommandRow kFlashDownload{.code = PRJ_FLASH_DOWNLOAD,
-                                     .quiet_first = kLeavesDebug,
-                                     .watches = kFlashWatches,
-                                     .timeout_ms = rako::commands::kLongWaitMs,
-                                     .sends_complete = true,
-                                     .flush = Flush::Progress};
+                                    .quiet_first = kLeavesDebug,
+                                    .watches = kFlashWatches,
+                                    .timeout_ms = rako::commands::kLongWaitMs,
+                                    .sends_complete = true,
+                                    .flush = Flush::Progress};
 
 // Header only; nothing answers it while a build waits.
 constexpr DRWIRE_MSG kCancel{DRWIRE_HEADER_SIZE, PRJ_BUILD_CANCEL, 0, 0, 0, 0, 0, {}};

@@ -81,8 +81,8 @@ struct CompletionCode {
 struct EnumStorage {
     uint32_t unit;
     bool spans_units;
-    bool indexed;            // the host's index array receives each item's first unit
-    bool last_unit_unused;   // the last unit is never filled
+    bool indexed;           // the host's index array receives each item's first unit
+    bool last_unit_unused;  // the last unit is never filled
 };
 
 inline constexpr uint32_t kStatusOk[] = {DR_STATUS_SUCCESS};
@@ -94,11 +94,11 @@ struct CommandRow {
     const CommandRow* quiet_first = nullptr;
     // Complex commands: the awaited messages after DR_MSGBOX_MSG, in order.
     std::span<const Watch> watches = {};
-    Timeout timeout_ms{0};  // per awaited message
+    Timeout timeout_ms{0};        // per awaited message
     bool sends_complete = false;  // GEN_CPLX_COMPLETE ends the command
     Flush flush = Flush::Nothing;
     std::span<const uint32_t> accepted = kStatusOk;  // completion statuses that succeed
-    Reaction on_accept = nullptr;  // result of an accepted completion; SUCCESS when null
+    Reaction on_accept = nullptr;                    // result of an accepted completion; SUCCESS when null
     std::span<const CompletionCode> completion_codes = {};
     const EnumStorage* storage = nullptr;
 };

@@ -13,9 +13,7 @@ namespace rako::commands {
 
 namespace {
 
-const char* trace_name(const CommandRow& row) {
-    return names::trace_name(row.trace_code ? row.trace_code : row.code);
-}
+const char* trace_name(const CommandRow& row) { return names::trace_name(row.trace_code ? row.trace_code : row.code); }
 
 // Only an ASYNC_MSG can carry a message box: the worker routes no direct
 // notification with that code.
@@ -94,8 +92,7 @@ int32_t run_quietly(CDr3Client& c, const CommandRow& row) {
 
 }  // namespace
 
-Run::Run(CDr3Client& c, const CommandRow& r, const Request& req, bool q)
-    : client(c), row(r), request(req), quiet(q) {
+Run::Run(CDr3Client& c, const CommandRow& r, const Request& req, bool q) : client(c), row(r), request(req), quiet(q) {
     if (row.storage && request.count) capacity = *request.count;
 }
 

@@ -18,19 +18,17 @@ namespace {
 constexpr Watch kStopWatches[] = {{DBG_STOP_EXECUTION, MatchBy::FirstDataWord, finish}};
 constexpr Watch kExitWatches[] = {{DBG_EXIT, MatchBy::FirstDataWord, finish}};
 
-constexpr CommandRow kStopExecution{.code = DBG_STOP_EXECUTION,
-                                     .watches = kStopWatches,
-                                     .timeout_ms = kShortWaitMs,
-                                     .sends_complete = true};
+constexpr CommandRow kStopExecution{
+    .code = DBG_STOP_EXECUTION, .watches = kStopWatches, .timeout_ms = kShortWaitMs, .sends_complete = true};
 
 }  // namespace
 
 const CommandRow kDbgExit{.code = DBG_EXIT,
-                           .quiet_first = &kStopExecution,
-                           .watches = kExitWatches,
-                           .timeout_ms = kLongWaitMs,
-                           .sends_complete = true,
-                           .on_accept = after_grace};
+                          .quiet_first = &kStopExecution,
+                          .watches = kExitWatches,
+                          .timeout_ms = kLongWaitMs,
+                          .sends_complete = true,
+                          .on_accept = after_grace};
 
 }  // namespace rako::commands
 
@@ -50,9 +48,9 @@ constexpr Watch kEnterWatches[] = {
 constexpr Watch kStartWatches[] = {{DBG_START_EXECUTION, MatchBy::FirstDataWord, rako::commands::finish}};
 
 constexpr CommandRow kStartExecution{.code = DBG_START_EXECUTION,
-                                      .watches = kStartWatches,
-                                      .timeout_ms = rako::commands::kShortWaitMs,
-                                      .sends_complete = true};
+                                     .watches = kStartWatches,
+                                     .timeout_ms = rako::commands::kShortWaitMs,
+                                     .sends_complete = true};
 constexpr CommandRow kStatus{DBG_STATUS};
 constexpr CommandRow kReset{DBG_RESET};
 constexpr CommandRow kStepHll{DBG_STEP_HLL};
@@ -75,9 +73,7 @@ extern "C" {
 RAKO_API int32_t RAKO_CALL RAKO_DBG_ENTER(int32_t h) { return run_export(h, kEnter); }
 RAKO_API int32_t RAKO_CALL RAKO_DBG_EXIT(int32_t h) { return run_export(h, rako::commands::kDbgExit); }
 RAKO_API int32_t RAKO_CALL RAKO_DBG_START_EXECUTION(int32_t h) { return run_export(h, kStartExecution); }
-RAKO_API int32_t RAKO_CALL RAKO_DBG_STOP_EXECUTION(int32_t h) {
-    return run_export(h, rako::commands::kStopExecution);
-}
+RAKO_API int32_t RAKO_CALL RAKO_DBG_STOP_EXECUTION(int32_t h) { return run_export(h, rako::commands::kStopExecution); }
 RAKO_API int32_t RAKO_CALL RAKO_DBG_RESET(int32_t h) { return run_export(h, kReset); }
 RAKO_API int32_t RAKO_CALL RAKO_DBG_STEP_HLL(int32_t h) { return run_export(h, kStepHll); }
 RAKO_API int32_t RAKO_CALL RAKO_DBG_STEP_INTO(int32_t h) { return run_export(h, kStepInto); }

@@ -12,9 +12,9 @@
 #include "protocol/wire.h"
 
 using rako::CDr3Client;
+using rako::export_call;
 using rako::guard_connection;
 using rako::Registry;
-using rako::export_call;
 using rako::ThreadCheck;
 
 namespace {
@@ -75,7 +75,9 @@ RAKO_API void RAKO_CALL RAKO_Version(uint32_t* libVersion, uint32_t* protocolVer
 
 RAKO_API const char* RAKO_CALL RAKO_StatusText(int32_t status) { return rako::names::library_status_text(status); }
 RAKO_API const char* RAKO_CALL RAKO_MessageName(uint32_t code) { return rako::names::message_name(code); }
-RAKO_API const char* RAKO_CALL RAKO_RemoteStatusName(uint32_t status) { return rako::names::remote_status_name(status); }
+RAKO_API const char* RAKO_CALL RAKO_RemoteStatusName(uint32_t status) {
+    return rako::names::remote_status_name(status);
+}
 
 RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t* handle) {
     return export_call([&]() -> int32_t {
@@ -95,24 +97,22 @@ RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t* command, uint3
         if (!guarded) return guarded.status;
         if (!command || !status || !text || textSize < 1) return RAKO_STATUS_INVALID_PARAM;
         return guarded.client->GetLastError(command, status, text, textSize) ? RAKO_STATUS_SUCCESS
-                                                                               : RAKO_STATUS_INVALID_CONTEXT;
+                                                                             : RAKO_STATUS_INVALID_CONTEXT;
     });
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_GEN_EXT_VERSION(void) { return RAKO_STATUS_NOT_SUPPORTED; }
 
-RAKO_API DRWIRE_MSG* RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG* msg, uint32_t code, uint32_t dataLength,
-                                              const void* data) {
+RAKO_API DRWIRE_MSG* RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG* msg, uint32_t code, uint32_t dataLength, const void* data) {
     // A data section beyond 32768 bytes cannot fit any message buffer.
     if (!msg || (dataLength > 0 && !data) || dataLength > rako::wire::kMaxData) return nullptr;
     rako::wire::build(*msg, code, dataLength, data);
     return msg;
 }
 
-RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle, int32_t* port,
-                                               const char* idePath, int32_t mode, RAKO_NOTIFY_CB notify,
-                                               uint32_t userValue, const char* logFile, unsigned char keepFile,
-                                               RAKO_LOG_CB log) {
+RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle, int32_t* port, const char* idePath,
+                                               int32_t mode, RAKO_NOTIFY_CB notify, uint32_t userValue,
+                                               const char* logFile, unsigned char keepFile, RAKO_LOG_CB log) {
     return export_call([&]() -> int32_t {
         Registry& registry = Registry::instance();
         if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;

@@ -27,10 +27,10 @@ constexpr Watch kFileWatches[] = {
 };
 
 constexpr CommandRow kLoad{.code = PRJ_LOAD,
-                            .quiet_first = kLeavesDebug,
-                            .watches = kLoadWatches,
-                            .timeout_ms = rako::commands::kLongWaitMs,
-                            .sends_complete = true};
+                           .quiet_first = kLeavesDebug,
+                           .watches = kLoadWatches,
+                           .timeout_ms = rako::commands::kLongWaitMs,
+                           .sends_complete = true};
 constexpr CommandRow kClose{.code = PRJ_CLOSE, .quiet_first = kLeavesDebug};
 constexpr CommandRow kAddGroup{.code = PRJ_ADD_GROUP, .quiet_first = kLeavesDebug};
 constexpr CommandRow kDelGroup{.code = PRJ_DEL_GROUP, .quiet_first = kLeavesDebug};
@@ -41,10 +41,10 @@ constexpr CommandRow kSetDebugTarget{.code = PRJ_SET_DEBUG_TARGET, .quiet_first 
 constexpr CommandRow kGetOptItem{.code = PRJ_GET_OPTITEM, .quiet_first = kLeavesDebug};
 constexpr CommandRow kSetOptItem{.code = PRJ_SET_OPTITEM, .quiet_first = kLeavesDebug};
 constexpr CommandRow kEnumFiles{.code = PRJ_ENUM_FILES,
-                                 .quiet_first = kLeavesDebug,
-                                 .watches = kFileWatches,
-                                 .timeout_ms = rako::commands::kShortWaitMs,
-                                 .storage = &rako::commands::kSstrUnits};
+                                .quiet_first = kLeavesDebug,
+                                .watches = kFileWatches,
+                                .timeout_ms = rako::commands::kShortWaitMs,
+                                .storage = &rako::commands::kSstrUnits};
 constexpr CommandRow kCmdProgress{.code = PRJ_CMD_PROGRESS};
 constexpr CommandRow kActiveFiles{.code = PRJ_ACTIVE_FILES, .quiet_first = kLeavesDebug};
 
@@ -62,9 +62,7 @@ const CommandRow rako::commands::kEnumGroups{.code = PRJ_ENUM_GROUPS,
 
 extern "C" {
 
-RAKO_API int32_t RAKO_CALL RAKO_PRJ_LOAD(int32_t h, PRJDATA* d, uint32_t len) {
-    return send_bytes(h, kLoad, d, len);
-}
+RAKO_API int32_t RAKO_CALL RAKO_PRJ_LOAD(int32_t h, PRJDATA* d, uint32_t len) { return send_bytes(h, kLoad, d, len); }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_CLOSE(int32_t h) { return run_export(h, kClose); }
 RAKO_API int32_t RAKO_CALL RAKO_PRJ_ADD_GROUP(int32_t h, PRJDATA* d, uint32_t len) {
     return send_bytes(h, kAddGroup, d, len);

@@ -10,42 +10,42 @@
 namespace rako {
 
 class CAPABILITY("mutex") Mutex {
-public:
+  public:
     void lock() ACQUIRE() { m_.lock(); }
     void unlock() RELEASE() { m_.unlock(); }
     // For a std::condition_variable's wait, through UniqueLock.
     std::mutex& native() { return m_; }
 
-private:
+  private:
     std::mutex m_;
 };
 
 class CAPABILITY("mutex") RecursiveMutex {
-public:
+  public:
     void lock() ACQUIRE() { m_.lock(); }
     void unlock() RELEASE() { m_.unlock(); }
 
-private:
+  private:
     std::recursive_mutex m_;
 };
 
 // Holds m for its scope.
 template <class M>
 class SCOPED_CAPABILITY LockGuard {
-public:
+  public:
     explicit LockGuard(M& m) ACQUIRE(m) : m_(m) { m_.lock(); }
     ~LockGuard() RELEASE() { m_.unlock(); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
-private:
+  private:
     M& m_;
 };
 
 // Holds a Mutex that may be let go and taken again within the scope, and
 // that a std::condition_variable waits on (native()).
 class SCOPED_CAPABILITY UniqueLock {
-public:
+  public:
     explicit UniqueLock(Mutex& m) ACQUIRE(m) : lock_(m.native()) {}
     UniqueLock(Mutex& m, std::defer_lock_t) EXCLUDES(m) : lock_(m.native(), std::defer_lock) {}
     ~UniqueLock() RELEASE() {}
@@ -55,7 +55,7 @@ public:
     void unlock() RELEASE() { lock_.unlock(); }
     std::unique_lock<std::mutex>& native() { return lock_; }
 
-private:
+  private:
     std::unique_lock<std::mutex> lock_;
 };
 

@@ -59,7 +59,7 @@ int local_port(Socket s);
 // Blocks until a socket is readable or another thread calls wake(). One
 // Waker belongs to one waiting thread; wake() may be called from any thread.
 class Waker {
-public:
+  public:
     Waker();
     ~Waker();
     Waker(const Waker&) = delete;
@@ -72,7 +72,7 @@ public:
     // timeout_ms (-1: no limit). A wake-up is consumed by the wait that sees it.
     Result wait(Socket s, int timeout_ms);
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };
@@ -84,7 +84,7 @@ private:
 // wait (mute) and put it back (unmute), both without waking the waiter;
 // data that came meanwhile wakes it once the socket is back.
 class SocketWatch {
-public:
+  public:
     // False where muting cannot keep a wait that has begun from waking
     // (Windows): a command reading its own response would then have to wake
     // the worker each time it lets go, which costs more than the hand-over.
@@ -115,7 +115,7 @@ public:
     // until data, the end of the stream or a shutdown.
     [[nodiscard]] long receive(void* data, size_t len);
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };
@@ -128,7 +128,7 @@ private:
 // (none when nobody waits) and the woken thread none after it wakes; a
 // condition variable's mutex would cost a further call on each side.
 class Gate {
-public:
+  public:
     // Throws std::bad_alloc or std::runtime_error when it cannot be made.
     explicit Gate(bool initially_open);
     ~Gate();
@@ -140,7 +140,7 @@ public:
     // timeout_ms: 0 polls, negative waits without limit.
     bool acquire(int32_t timeout_ms);
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };
@@ -158,7 +158,7 @@ uint32_t current_thread_id();
 // thread's end (from another key's destructor) is ended too on POSIX.
 // Made once, never destroyed; on Windows at most one per process.
 class ThreadSlot {
-public:
+  public:
     explicit ThreadSlot(void (*ending)(void*));
     ThreadSlot(const ThreadSlot&) = delete;
     ThreadSlot& operator=(const ThreadSlot&) = delete;
@@ -168,7 +168,7 @@ public:
     // False when the value cannot be stored.
     [[nodiscard]] bool set(void* value);
 
-private:
+  private:
     uintptr_t key_ = 0;
     bool ok_ = false;
 };

@@ -9,7 +9,7 @@
 namespace rako::platform {
 
 class ProbeBackoff {
-public:
+  public:
     static constexpr uint32_t kFirstMs = 1;
     static constexpr uint32_t kSteadyMs = 50;
 
@@ -20,7 +20,7 @@ public:
         return pause;
     }
 
-private:
+  private:
     uint32_t next_ = kFirstMs;
 };
 

@@ -11,7 +11,7 @@
 namespace rako::wire {
 
 class FrameReader {
-public:
+  public:
     // A total length outside these limits is a protocol violation.
     static constexpr uint32_t kMinTotalLength = DRWIRE_HEADER_SIZE;
     static constexpr uint32_t kMaxTotalLength = DRWIRE_MAX_MSG;
@@ -44,7 +44,7 @@ public:
     // True once the current message's code is in message().
     bool code_known() const { return state_ != State::Error && have_ >= kCodeEnd; }
 
-private:
+  private:
     static constexpr uint32_t kCodeEnd = 8;  // the total length, then the code
     static bool within_limits(uint32_t total) { return total >= kMinTotalLength && total <= kMaxTotalLength; }
 

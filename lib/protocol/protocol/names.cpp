@@ -30,8 +30,8 @@ static_assert(std::is_sorted(std::begin(kMessageCodes), std::end(kMessageCodes),
                              [](const CodeName& a, const CodeName& b) { return a.code < b.code; }));
 
 // Indexed by value; the last entry names every larger value.
-#define RAKO_STATUS_NAME_(name, value, text) "RAKO_STATUS_" #name,
-#define RAKO_STATUS_TEXT_(name, value, text) text,
+#define RAKO_STATUS_NAME_(name, value, text)  "RAKO_STATUS_" #name,
+#define RAKO_STATUS_TEXT_(name, value, text)  text,
 #define RAKO_STATUS_VALUE_(name, value, text) value,
 constexpr auto kLibraryStatus = std::to_array<const char*>({RAKO_STATUS_MAP(RAKO_STATUS_NAME_) "RAKO_STATUS_???"});
 constexpr auto kLibraryStatusText = std::to_array<const char*>({RAKO_STATUS_MAP(RAKO_STATUS_TEXT_) "unknown status"});
@@ -48,9 +48,10 @@ constexpr bool numbered_from_zero(const auto& values) {
 static_assert(numbered_from_zero(kLibraryStatusValues), "the status tables are indexed by value");
 
 // Indexed by value; the last entry names every larger value.
-#define RAKO_REMOTE_STATUS_NAME_(name, value) value == 0 ? "OK" : "DR_STATUS_" #name,
+#define RAKO_REMOTE_STATUS_NAME_(name, value)  value == 0 ? "OK" : "DR_STATUS_" #name,
 #define RAKO_REMOTE_STATUS_VALUE_(name, value) value,
-constexpr auto kRemoteStatus = std::to_array<const char*>({RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_NAME_) "DR_STATUS_???"});
+constexpr auto kRemoteStatus =
+    std::to_array<const char*>({RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_NAME_) "DR_STATUS_???"});
 constexpr auto kRemoteStatusValues = std::to_array<int32_t>({RAKO_REMOTE_STATUS_MAP(RAKO_REMOTE_STATUS_VALUE_)});
 #undef RAKO_REMOTE_STATUS_NAME_
 #undef RAKO_REMOTE_STATUS_VALUE_
@@ -61,20 +62,42 @@ constexpr auto kBreakpointType =
     std::to_array<const char*>({"<unknown>", "Exec", "Read", "Write", "ReadWrite", "Complex", "???"});
 constexpr auto kChange = std::to_array<const char*>({"", "KILL", "ENABLE", "DISABLE", "???"});
 constexpr auto kOption = std::to_array<const char*>({
-    "",          "OPT_LMISC",     "OPT_CMISC",   "OPT_AMISC",     "OPT_CINCL",
-    "OPT_AINCL", "OPT_CDEF",      "OPT_ADEF",    "OPT_CUNDEF",    "/OPT_AUNDEF/",
-    "OPT_COPTIMIZE", "OPT_CODEGEN", "OPT_MEMRANGES", "OPT_ASNMEMRANGES", "???",
+    "",
+    "OPT_LMISC",
+    "OPT_CMISC",
+    "OPT_AMISC",
+    "OPT_CINCL",
+    "OPT_AINCL",
+    "OPT_CDEF",
+    "OPT_ADEF",
+    "OPT_CUNDEF",
+    "/OPT_AUNDEF/",
+    "OPT_COPTIMIZE",
+    "OPT_CODEGEN",
+    "OPT_MEMRANGES",
+    "OPT_ASNMEMRANGES",
+    "???",
 });
 constexpr auto kValueType = std::to_array<const char*>({
-    "VTT_void",   "VTT_bit",    "VTT_char",  "VTT_uchar", "VTT_int",    "VTT_uint",   "VTT_short",
-    "VTT_ushort", "VTT_long",   "VTT_ulong", "VTT_float", "VTT_double", "VTT_ptr",    "VTT_union",
-    "VTT_struct", "VTT_func",   "VTT_string", "VTT_enum", "VTT_field",  "VTT_int64",  "VTT_uint64",
-    "VTT_???",
+    "VTT_void",   "VTT_bit",   "VTT_char",  "VTT_uchar",  "VTT_int",    "VTT_uint",  "VTT_short",  "VTT_ushort",
+    "VTT_long",   "VTT_ulong", "VTT_float", "VTT_double", "VTT_ptr",    "VTT_union", "VTT_struct", "VTT_func",
+    "VTT_string", "VTT_enum",  "VTT_field", "VTT_int64",  "VTT_uint64", "VTT_???",
 });
 // Index 0 is no bit set, index n + 1 is lowest set bit n.
 constexpr auto kStopReason = std::to_array<const char*>({
-    "UNDEFINED", "EXEC", "READ", "HIT_WRITE", "HIT_COND", "HIT_ESC", "HIT_VIOLA",
-    "TIME_OVER", "UNDEFINS", "PABT", "DABT", "NONALIGN", "STOPREASON_???",
+    "UNDEFINED",
+    "EXEC",
+    "READ",
+    "HIT_WRITE",
+    "HIT_COND",
+    "HIT_ESC",
+    "HIT_VIOLA",
+    "TIME_OVER",
+    "UNDEFINS",
+    "PABT",
+    "DABT",
+    "NONALIGN",
+    "STOPREASON_???",
 });
 static_assert(kBreakpointType.size() == BRKTYPE_COMPLEX + 2);
 static_assert(kChange.size() == CHG_DISABLEBP + 2);

@@ -42,7 +42,7 @@ inline uint64_t load_u64(const void* p) {
 // header's data length and what the total length leaves after the header, so
 // a lying data-length word cannot widen it.
 class DataView {
-public:
+  public:
     DataView() = default;
     DataView(const unsigned char* data, uint32_t size) : data_(data), size_(size) {}
     explicit DataView(const DRWIRE_MSG& m);
@@ -51,15 +51,9 @@ public:
     uint32_t size() const { return size_; }
 
     // Word at offset, or 0 when it does not lie wholly inside the view.
-    uint32_t u32(uint32_t offset) const {
-        return has(offset, 4) ? load_u32(data_ + offset) : 0;
-    }
-    uint64_t u64(uint32_t offset) const {
-        return has(offset, 8) ? load_u64(data_ + offset) : 0;
-    }
-    bool has(uint32_t offset, uint32_t len) const {
-        return offset <= size_ && len <= size_ - offset;
-    }
+    uint32_t u32(uint32_t offset) const { return has(offset, 4) ? load_u32(data_ + offset) : 0; }
+    uint64_t u64(uint32_t offset) const { return has(offset, 8) ? load_u64(data_ + offset) : 0; }
+    bool has(uint32_t offset, uint32_t len) const { return offset <= size_ && len <= size_ - offset; }
     // The view from offset on (empty when offset lies beyond the end).
     DataView from(uint32_t offset) const {
         return offset <= size_ ? DataView(data_ + offset, size_ - offset) : DataView();
@@ -68,7 +62,7 @@ public:
     // comes first, and at most max_len characters.
     std::string_view text(uint32_t offset, uint32_t max_len = UINT32_MAX) const;
 
-private:
+  private:
     const unsigned char* data_ = nullptr;
     uint32_t size_ = 0;
 };

@@ -16,7 +16,7 @@
 namespace rako::sim {
 
 class BuildWorker {
-public:
+  public:
     explicit BuildWorker(std::unique_ptr<Build> build);
     // Stops the build where it is and waits for its thread.
     ~BuildWorker();
@@ -30,7 +30,7 @@ public:
     Take take(std::vector<std::string>& out);
     const Build& build() const { return *build_; }
 
-private:
+  private:
     void run();
 
     std::unique_ptr<Build> build_;

@@ -33,7 +33,8 @@ Defines defines_for(const Project& p, const Group& g, const ProjectFile& f, Lang
     return d;
 }
 
-std::vector<std::filesystem::path> include_dirs_for(const Project& p, const Group& g, const ProjectFile& f, Language lang) {
+std::vector<std::filesystem::path> include_dirs_for(const Project& p, const Group& g, const ProjectFile& f,
+                                                    Language lang) {
     std::vector<std::filesystem::path> dirs;
     uint32_t code = lang == Language::C ? OPT_CINCL : OPT_AINCL;
     for (const auto* o : levels(p, g, f)) {
@@ -61,7 +62,8 @@ size_t hash_of(const std::string& text, const Defines& d, const std::vector<std:
 }
 
 std::string summary(const Project& p, int errors, int warnings) {
-    return "\"" + p.output + ".elf\" - " + std::to_string(errors) + " Error(s), " + std::to_string(warnings) + " Warning(s).";
+    return "\"" + p.output + ".elf\" - " + std::to_string(errors) + " Error(s), " + std::to_string(warnings) +
+           " Warning(s).";
 }
 
 std::string compiling_line(Language lang, const ProjectFile& f) {
@@ -138,7 +140,8 @@ void Build::compile(const Group& g, const ProjectFile& f, std::vector<std::strin
             failed = failed || d.error;
         }
         if (pre.hidden_warnings > 0) {
-            lines.push_back(f.name + ": warning: " + std::to_string(pre.hidden_warnings) + " more warning(s) not shown");
+            lines.push_back(f.name + ": warning: " + std::to_string(pre.hidden_warnings) +
+                            " more warning(s) not shown");
             warnings_ += int(pre.hidden_warnings);
         }
         // The errors of one source stop at the compiler's limit.

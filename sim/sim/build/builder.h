@@ -24,11 +24,11 @@ struct BuildState {
     // read, its defines and include folders
     std::map<std::string, size_t> objects;
     std::shared_ptr<const Program> image;
-    uint64_t image_id = 0;                  // grows with every new image
+    uint64_t image_id = 0;  // grows with every new image
 };
 
 class Build {
-public:
+  public:
     Build(Project project, BuildState before, BuildKind kind);
 
     // The next lines of output; false once the build has ended (code() and
@@ -40,7 +40,7 @@ public:
     // dropped then, its outcome is of no use.
     void stop() { budget_.stopped = true; }
 
-private:
+  private:
     void compile(const Group& g, const ProjectFile& f, std::vector<std::string>& lines);
     void finish(std::vector<std::string>& lines);
 

@@ -10,11 +10,11 @@
 namespace rako::sim {
 
 class CommentStripper {
-public:
+  public:
     explicit CommentStripper(Language language) : language_(language) {}
     std::string strip(std::string_view line);
 
-private:
+  private:
     bool line_comment_at(std::string_view line, size_t i) const;
 
     Language language_;

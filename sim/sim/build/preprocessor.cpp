@@ -18,11 +18,11 @@ constexpr int kMaxMacroDepth = 8;
 // Limits that keep a hostile source from making a build endless or huge;
 // each one reached is an error line naming the file and line, as a
 // compiler reports its own limits.
-constexpr int kMaxIncludes = 200;                    // header files opened per source
-constexpr size_t kMaxIncludedBytes = 16u << 20;      // their text in all
-constexpr size_t kMaxLineExpansion = 64u << 10;      // one line after macro expansion
-constexpr size_t kMaxExpansionWork = 16u << 20;      // characters expansion produces per source
-constexpr long kMaxConditionWork = 1L << 16;         // macro text read for one #if
+constexpr int kMaxIncludes = 200;                // header files opened per source
+constexpr size_t kMaxIncludedBytes = 16u << 20;  // their text in all
+constexpr size_t kMaxLineExpansion = 64u << 10;  // one line after macro expansion
+constexpr size_t kMaxExpansionWork = 16u << 20;  // characters expansion produces per source
+constexpr long kMaxConditionWork = 1L << 16;     // macro text read for one #if
 
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -42,7 +42,7 @@ std::string unquote(std::string_view s) {
 // Every macro text read counts against work; once it is spent, every
 // further name is 0 and the caller reports the condition as too complex.
 class MacroSymbols : public SymbolSource {
-public:
+  public:
     MacroSymbols(const Defines& d, int depth, long& work) : defines_(d), depth_(depth), work_(work) {}
     std::optional<Value> value_of(std::string_view name) const override {
         auto it = defines_.find(name);
@@ -55,7 +55,7 @@ public:
     }
     std::optional<uint64_t> address_of(std::string_view) const override { return std::nullopt; }
 
-private:
+  private:
     const Defines& defines_;
     int depth_;
     long& work_;
@@ -89,12 +89,12 @@ std::string resolve_defined(std::string_view expr, const Defines& d) {
 struct Condition {
     bool parent_active;
     bool active;
-    bool taken;     // some branch of this #if was active
+    bool taken;  // some branch of this #if was active
     bool in_else;
 };
 
 class Run {
-public:
+  public:
     Run(Defines defines, const std::vector<std::filesystem::path>& dirs, BuildBudget& budget)
         : defines_(std::move(defines)), dirs_(dirs), budget_(budget) {}
 
@@ -124,7 +124,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void diagnose(bool error, const std::string& file, uint32_t line, std::string text) {
         if (gave_up_) return;
         if (!error && warnings_shown_ >= kMaxShownWarnings) {
@@ -154,14 +154,15 @@ private:
         budget_.condition_work -= allowed - std::max(work, 0L);
         if (work <= 0 && allowed < kMaxConditionWork) {
             budget_.condition_work = 0;
-            diagnose(true, src.display, number, "preprocessing limit reached: the build's #if expressions read more than " +
-                                                    std::to_string(kMaxBuildConditionWork >> 20) +
-                                                    " MiB of macro text");
+            diagnose(true, src.display, number,
+                     "preprocessing limit reached: the build's #if expressions read more than " +
+                         std::to_string(kMaxBuildConditionWork >> 20) + " MiB of macro text");
             return false;
         }
         if (work <= 0) {
-            diagnose(true, src.display, number, "#if expression too complex to evaluate (its macros expand beyond " +
-                                                    std::to_string(kMaxConditionWork) + " characters)");
+            diagnose(true, src.display, number,
+                     "#if expression too complex to evaluate (its macros expand beyond " +
+                         std::to_string(kMaxConditionWork) + " characters)");
             return false;
         }
         return e.ok && e.value.truth();
@@ -175,7 +176,8 @@ private:
             bool value = false;
             if (active) {
                 std::string name(first_word(rest));
-                value = word == "if" ? condition_value(src, number, rest) : (defines_.count(name) > 0) == (word == "ifdef");
+                value =
+                    word == "if" ? condition_value(src, number, rest) : (defines_.count(name) > 0) == (word == "ifdef");
             }
             conds.push_back({active, active && value, active && value, false});
         } else if (word == "elif" || word == "else") {
@@ -202,8 +204,10 @@ private:
             std::string name(first_word(rest));
             if (name.empty()) return;
             defines_[name] = std::string(trim(rest.substr(name.size())));
-            if (rest.substr(name.size(), 1) == "(") function_like_.insert(name);
-            else function_like_.erase(name);
+            if (rest.substr(name.size(), 1) == "(")
+                function_like_.insert(name);
+            else
+                function_like_.erase(name);
         } else if (word == "undef") {
             defines_.erase(std::string(first_word(rest)));
         } else if (word == "include") {
@@ -226,9 +230,9 @@ private:
         if (includes_ >= kMaxIncludes || included_bytes_ > kMaxIncludedBytes) {
             // Reported once; every later #include of the source is skipped.
             if (!include_limit_reported_)
-                diagnose(true, src.display, number, "#include limit reached: more than " + std::to_string(kMaxIncludes) +
-                                                        " header files or " + std::to_string(kMaxIncludedBytes >> 20) +
-                                                        " MiB of headers");
+                diagnose(true, src.display, number,
+                         "#include limit reached: more than " + std::to_string(kMaxIncludes) + " header files or " +
+                             std::to_string(kMaxIncludedBytes >> 20) + " MiB of headers");
             include_limit_reported_ = true;
             return;
         }
@@ -275,9 +279,12 @@ private:
                 }
                 char c = text[i];
                 if (quote || c == '"' || c == '\'') {
-                    if (!quote) quote = c;
-                    else if (c == '\\') out += text[i++];
-                    else if (c == quote) quote = 0;
+                    if (!quote)
+                        quote = c;
+                    else if (c == '\\')
+                        out += text[i++];
+                    else if (c == quote)
+                        quote = 0;
                     if (i < text.size()) out += text[i++];
                     continue;
                 }
@@ -287,7 +294,8 @@ private:
                 }
                 std::string_view word = first_word(std::string_view(text).substr(i));
                 auto it = defines_.find(word);
-                if (it != defines_.end() && !function_like_.count(it->first) && !std::isdigit(static_cast<unsigned char>(c))) {
+                if (it != defines_.end() && !function_like_.count(it->first) &&
+                    !std::isdigit(static_cast<unsigned char>(c))) {
                     out += it->second;
                     macro_text += it->second.size();
                     changed = true;
@@ -324,14 +332,15 @@ std::string Diagnostic::format() const {
     return file + "(" + std::to_string(line) + "): " + (error ? "error: " : "warning: ") + text;
 }
 
-Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs,
-                        BuildBudget& budget) {
+Preprocessed preprocess(const SourceInput& source, Defines defines,
+                        const std::vector<std::filesystem::path>& include_dirs, BuildBudget& budget) {
     Run run(std::move(defines), include_dirs, budget);
     run.file(source, 0, true);
     return run.take();
 }
 
-Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs) {
+Preprocessed preprocess(const SourceInput& source, Defines defines,
+                        const std::vector<std::filesystem::path>& include_dirs) {
     BuildBudget budget;
     return preprocess(source, std::move(defines), include_dirs, budget);
 }

@@ -68,10 +68,11 @@ struct SourceInput {
 
 // Quoted includes are looked up beside the including file, then in
 // include_dirs; what they define counts for the rest of the source.
-Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs,
-                        BuildBudget& budget);
+Preprocessed preprocess(const SourceInput& source, Defines defines,
+                        const std::vector<std::filesystem::path>& include_dirs, BuildBudget& budget);
 // One source on its own, with a build's budget.
-Preprocessed preprocess(const SourceInput& source, Defines defines, const std::vector<std::filesystem::path>& include_dirs);
+Preprocessed preprocess(const SourceInput& source, Defines defines,
+                        const std::vector<std::filesystem::path>& include_dirs);
 
 // "NAME" and "NAME=VALUE" items separated by spaces, commas or semicolons.
 void add_defines(Defines& d, std::string_view list);

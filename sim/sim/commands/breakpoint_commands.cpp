@@ -95,10 +95,12 @@ Answer create(Ide& ide, const Request& r) {
         }
         b.address = *address;
         const auto& all = d.breakpoints().all();
-        bool known = std::any_of(all.begin(), all.end(), [&](const Breakpoint& o) { return o.type == b.type && o.address == b.address; });
+        bool known = std::any_of(all.begin(), all.end(),
+                                 [&](const Breakpoint& o) { return o.type == b.type && o.address == b.address; });
         auto comparators = ide.chaos.breakpoint_comparators();
         if (!known && comparators && all.size() >= *comparators) {
-            refuse(ide, DR_STATUS_BP_FAILED, "No breakpoint comparator left: the target has " + std::to_string(*comparators));
+            refuse(ide, DR_STATUS_BP_FAILED,
+                   "No breakpoint comparator left: the target has " + std::to_string(*comparators));
             return Answer::ok();
         }
         bool redefined = false;
@@ -113,7 +115,8 @@ Answer change(Ide& ide, const Request& r) {
     uint32_t tick = r.data.u32(4);
     Breakpoints& all = ide.debugger.breakpoints();
     Breakpoint* b = all.find(tick);
-    if (kind < CHG_KILLBP || kind > CHG_DISABLEBP) return Answer::fail(DR_STATUS_FAILED, "Unknown change kind " + std::to_string(kind));
+    if (kind < CHG_KILLBP || kind > CHG_DISABLEBP)
+        return Answer::fail(DR_STATUS_FAILED, "Unknown change kind " + std::to_string(kind));
     if (!b) return Answer::fail(DR_STATUS_BP_NOTFOUND, "No breakpoint with tick mark " + std::to_string(tick));
     if (kind == CHG_KILLBP) {
         Breakpoint gone = *b;

@@ -49,9 +49,9 @@ Answer cancel(Ide& ide, const Request&) {
 
 Answer flash_download(Ide& ide, const Request& r) {
     if (!ide.build.image) {
-        ide.out.send(text_report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_FLASH_DOWNLOAD,
-                                     "Flash download failed: '" + ide.project->output +
-                                         ".elf' has not been built; build the project first"));
+        ide.out.send(text_report_msg(
+            PRJ_FLASH_DOWNLOAD, DR_STATUS_FLASH_DOWNLOAD,
+            "Flash download failed: '" + ide.project->output + ".elf' has not been built; build the project first"));
         return Answer::ok();
     }
     if (!ide.project->simulator) {

@@ -12,7 +12,7 @@ namespace rako::sim {
 
 namespace {
 
-constexpr uint32_t kVsetHeader = 16;   // TVAL and the SSTR's length
+constexpr uint32_t kVsetHeader = 16;  // TVAL and the SSTR's length
 constexpr uint32_t kAmemHeader = 24;
 constexpr uint32_t kSerioHeader = 8;
 // The most a read can return: the answer must fit one message.
@@ -52,7 +52,8 @@ Bytes amem(uint64_t address, uint32_t n, bool failed, uint64_t fail_at) {
 Answer mem_read(Ide& ide, const Request& r) {
     uint64_t address = r.data.u64(0);
     uint32_t n = r.data.u32(8);
-    if (n > kMaxRead) return Answer::fail(DR_STATUS_OUT_OF_RANGE, "At most " + std::to_string(kMaxRead) + " bytes per read");
+    if (n > kMaxRead)
+        return Answer::fail(DR_STATUS_OUT_OF_RANGE, "At most " + std::to_string(kMaxRead) + " bytes per read");
     Bytes data(n);
     uint64_t fail_at = 0;
     bool ok = ide.debugger.memory().read(address, n, data.data(), fail_at);
@@ -116,7 +117,8 @@ Answer serial_put(Ide& ide, const Request& r) {
     if (auto no = bad_channel(channel)) return *no;
     uint32_t n = r.data.u32(4);
     if (!r.data.has(kSerioHeader, n)) return Answer::fail(DR_STATUS_FAILED, "nCount reaches beyond the request");
-    ide.debugger.serial().put(channel, std::string_view(reinterpret_cast<const char*>(r.data.data()) + kSerioHeader, n));
+    ide.debugger.serial().put(channel,
+                              std::string_view(reinterpret_cast<const char*>(r.data.data()) + kSerioHeader, n));
     return Answer::ok(ByteWriter().u16(channel).u16(0).u32(n).take());
 }
 

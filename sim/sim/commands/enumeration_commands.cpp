@@ -25,7 +25,6 @@ void send_list(Ide& ide, ListCodes codes, const std::vector<Bytes>& items) {
     ide.out.send(item_msg(codes.end, DR_STATUS_SUCCESS, {}));
 }
 
-
 Answer groups(Ide& ide, const Request&) {
     std::vector<Bytes> items;
     for (const auto& g : ide.project->groups) items.push_back(sstr_bytes(g.name));
@@ -82,9 +81,19 @@ Answer symbols(Ide& ide, const Request&) {
     const Program& p = ide.debugger.program();
     std::vector<Bytes> items;
     for (const auto& v : p.variables)
-        items.push_back(ByteWriter().u32(v.is_array ? uint32_t(VTT_ptr) : v.type).u64(v.address).u32(v.size()).cstr(fit_text(v.name, kSymbolNameRoom)).take());
+        items.push_back(ByteWriter()
+                            .u32(v.is_array ? uint32_t(VTT_ptr) : v.type)
+                            .u64(v.address)
+                            .u32(v.size())
+                            .cstr(fit_text(v.name, kSymbolNameRoom))
+                            .take());
     for (const auto& f : p.functions)
-        items.push_back(ByteWriter().u32(VTT_func).u64(f.address).u32(uint32_t(f.end - f.address)).cstr(fit_text(f.name, kSymbolNameRoom)).take());
+        items.push_back(ByteWriter()
+                            .u32(VTT_func)
+                            .u64(f.address)
+                            .u32(uint32_t(f.end - f.address))
+                            .cstr(fit_text(f.name, kSymbolNameRoom))
+                            .take());
     send_list(ide, {DBG_ENUM_SYMTP_START, DBG_ENUM_SYMTP_ENU, DBG_ENUM_SYMTP_END}, items);
     return Answer::ok();
 }

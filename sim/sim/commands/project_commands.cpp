@@ -82,7 +82,8 @@ Answer add_file(Ide& ide, const Request& r) {
     FileRef f = file_request(ide, r);
     if (f.refused) return *f.refused;
     if (ide.project->find_file(*f.group, f.file))
-        return Answer::fail(DR_STATUS_ALREADY_PRESENT, "File '" + f.file + "' is already in group '" + f.group->name + "'");
+        return Answer::fail(DR_STATUS_ALREADY_PRESENT,
+                            "File '" + f.file + "' is already in group '" + f.group->name + "'");
     f.group->files.push_back({f.file, {}, false});
     return Answer::ok();
 }
@@ -171,7 +172,8 @@ Answer get_option(Ide& ide, const Request& r) {
     }
     // The value is cut to what the answer still holds.
     size_t room = kPayloadRoom - kTrnoptHeader;
-    if (buffer.size() >= room) return Answer::fail(DR_STATUS_OUT_OF_RANGE, "The names leave no room for the option's value");
+    if (buffer.size() >= room)
+        return Answer::fail(DR_STATUS_OUT_OF_RANGE, "The names leave no room for the option's value");
     offsets[3] = uint32_t(buffer.size());
     buffer.cstr(fit_text(value, room - buffer.size()));
     Bytes b = buffer.take();
@@ -186,7 +188,8 @@ Answer set_option(Ide& ide, const Request& r) {
     if (!o->item) return Answer::fail(DR_STATUS_FAILED, "No option string given");
     OptionPlace place = option_place(*ide.project, *o);
     if (place.refused) return *place.refused;
-    if (o->option == OPT_MEMRANGES) return Answer::fail(DR_STATUS_WRITE_PROTECTED, "Defined Memory Ranges are read-only");
+    if (o->option == OPT_MEMRANGES)
+        return Answer::fail(DR_STATUS_WRITE_PROTECTED, "Defined Memory Ranges are read-only");
     (*place.values)[o->option] = *o->item;
     return Answer::ok();
 }

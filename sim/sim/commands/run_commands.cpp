@@ -28,11 +28,13 @@ Answer refuse_enter(Ide& ide, uint32_t status, const std::string& text) {
 Answer enter(Ide& ide, const Request& r) {
     Project& p = *ide.project;
     if (!ide.build.image)
-        return refuse_enter(ide, DR_STATUS_FAILED,
-                            "Cannot start the debugger: '" + p.output + ".elf' has not been built. Build the project first.");
+        return refuse_enter(
+            ide, DR_STATUS_FAILED,
+            "Cannot start the debugger: '" + p.output + ".elf' has not been built. Build the project first.");
     if (!p.simulator)
-        return refuse_enter(ide, DR_STATUS_NO_TARGET,
-                            "Cannot start the debugger: the hardware target is not connected (no debug adapter found).");
+        return refuse_enter(
+            ide, DR_STATUS_NO_TARGET,
+            "Cannot start the debugger: the hardware target is not connected (no debug adapter found).");
     // As with a target: the image goes into flash unless the flash holds it
     // already, the flash is verified, the target is reset and halts at
     // main; each of these is reported before the entry completes.
@@ -101,7 +103,8 @@ Answer reset(Ide& ide, const Request&) {
 
 // A step needs a program that has not ended.
 std::optional<Answer> cannot_step(Ide& ide) {
-    if (ide.debugger.machine().halted()) return Answer::fail(DR_STATUS_FAILED, "The program has ended; reset the target");
+    if (ide.debugger.machine().halted())
+        return Answer::fail(DR_STATUS_FAILED, "The program has ended; reset the target");
     return std::nullopt;
 }
 
@@ -125,7 +128,8 @@ Answer step_instruction(Ide& ide, const Request&) {
 
 Answer step_out(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    if (!ide.debugger.step_out()) return Answer::fail(DR_STATUS_FAILED, "The current function has no caller to return to");
+    if (!ide.debugger.step_out())
+        return Answer::fail(DR_STATUS_FAILED, "The current function has no caller to return to");
     return Answer::ok();
 }
 

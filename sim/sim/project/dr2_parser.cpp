@@ -35,7 +35,7 @@ bool parse_range(std::string_view s, MemoryRange& r) {
 }
 
 class Parser {
-public:
+  public:
     Parser(const std::filesystem::path& path) { project_.file = path; }
 
     bool line(std::string_view raw, std::string& why) {
@@ -68,7 +68,7 @@ public:
         return std::move(project_);
     }
 
-private:
+  private:
     enum class In { Nothing, Project, Target, Group, File };
     using Index = std::unordered_map<std::string, size_t>;
 
@@ -127,10 +127,14 @@ private:
 
     OptionValues* options_here() {
         switch (in_) {
-        case In::Target: return &project_.targets.back().options;
-        case In::Group: return &project_.groups[group_].options;
-        case In::File: return &file_->options;
-        default: return nullptr;
+            case In::Target:
+                return &project_.targets.back().options;
+            case In::Group:
+                return &project_.groups[group_].options;
+            case In::File:
+                return &file_->options;
+            default:
+                return nullptr;
         }
     }
 

@@ -42,7 +42,7 @@ inline const MemoryRange kPeripherals{"PERIPH", 0x40000000, 0x10000, true};
 struct Project {
     std::filesystem::path file;  // the .dr2 file
     std::string name;
-    std::string output;  // name of the image, without extension
+    std::string output;           // name of the image, without extension
     std::vector<Target> targets;  // the first is the active one
     std::vector<Group> groups;
     MemoryRange rom{"ROM", 0x00000000, 0x40000, false};

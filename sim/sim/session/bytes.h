@@ -17,7 +17,7 @@ inline std::string_view fit_text(std::string_view s, size_t room) {
 }
 
 class ByteWriter {
-public:
+  public:
     ByteWriter& u16(uint16_t v) { return put(v, 2); }
     ByteWriter& u32(uint32_t v) { return put(v, 4); }
     ByteWriter& u64(uint64_t v) { return put(v, 8); }
@@ -38,7 +38,7 @@ public:
     size_t size() const { return bytes_.size(); }
     Bytes take() { return std::move(bytes_); }
 
-private:
+  private:
     ByteWriter& put(uint64_t v, int n) {
         for (int i = 0; i < n; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
         return *this;

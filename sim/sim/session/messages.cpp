@@ -28,9 +28,8 @@ Message build(Fill fill) {
 }  // namespace
 
 Message response_msg(uint32_t command, uint32_t status, const Bytes& payload) {
-    return build([&](DRWIRE_MSG& m) {
-        server::make_response(m, command, status, payload.data(), uint32_t(payload.size()));
-    });
+    return build(
+        [&](DRWIRE_MSG& m) { server::make_response(m, command, status, payload.data(), uint32_t(payload.size())); });
 }
 
 Message detail_msg(uint32_t code, uint32_t command, uint32_t status, std::string_view text) {
@@ -38,9 +37,8 @@ Message detail_msg(uint32_t code, uint32_t command, uint32_t status, std::string
 }
 
 Message report_msg(uint32_t kind, uint32_t status, const Bytes& payload) {
-    return build([&](DRWIRE_MSG& m) {
-        server::make_report(m, kind, status, payload.data(), uint32_t(payload.size()));
-    });
+    return build(
+        [&](DRWIRE_MSG& m) { server::make_report(m, kind, status, payload.data(), uint32_t(payload.size())); });
 }
 
 Message text_report_msg(uint32_t kind, uint32_t status, std::string_view text) {

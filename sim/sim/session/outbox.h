@@ -15,7 +15,7 @@ class Stream;
 namespace rako::sim {
 
 class Outbox {
-public:
+  public:
     void attach(server::Stream* stream);
     void send(const Message& m);
     // Sent at once, even ahead of the response to the command being
@@ -29,7 +29,7 @@ public:
     // Drops what was held (a command that is not answered).
     void release_nothing();
 
-private:
+  private:
     void write(const Message& m);
 
     server::Stream* stream_ = nullptr;

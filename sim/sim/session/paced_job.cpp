@@ -8,7 +8,10 @@ constexpr auto kWaitForSteps = std::chrono::milliseconds(2);
 }  // namespace
 
 PacedJob::PacedJob(uint32_t command, int pace_ms, Finish finish, Finish cancel)
-    : command_(command), pace_(pace_ms), next_(Clock::now() + pace_), finish_(std::move(finish)),
+    : command_(command),
+      pace_(pace_ms),
+      next_(Clock::now() + pace_),
+      finish_(std::move(finish)),
       cancel_(std::move(cancel)) {}
 
 int PacedJob::due_in(Clock::time_point now) const {

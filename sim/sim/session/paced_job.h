@@ -14,7 +14,7 @@
 namespace rako::sim {
 
 class PacedJob {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     using Finish = std::function<void(Outbox&)>;
     // Adds the next steps; false once there are no more. Called with no
@@ -36,7 +36,7 @@ public:
     void advance(Outbox& out, Clock::time_point now);
     void cancel(Outbox& out);
 
-private:
+  private:
     uint32_t command_;
     std::chrono::milliseconds pace_;
     Clock::time_point next_;

@@ -28,7 +28,8 @@ std::optional<Answer> unmet_need(const Ide& ide, unsigned needs) {
         return Answer::fail(building ? DR_STATUS_BUILDING : DR_STATUS_FAILED,
                             building ? "A build is in progress" : "Busy with command " + hex_code(ide.job->command()));
     }
-    if ((needs & kDebugging) && !ide.debugger.active()) return Answer::fail(DR_STATUS_NOT_DEBUGGING, "The debugger is not running");
+    if ((needs & kDebugging) && !ide.debugger.active())
+        return Answer::fail(DR_STATUS_NOT_DEBUGGING, "The debugger is not running");
     if ((needs & kNotDebugging) && ide.debugger.active())
         return Answer::fail(DR_STATUS_DEBUGGING, "Not possible while debugging; leave the debugger first");
     if ((needs & kAwake) && ide.debugger.sleeping())
@@ -44,8 +45,8 @@ Answer answer(Ide& ide, const Request& r) {
     const CommandEntry* e = find_command(r.code);
     if (!e) return Answer::fail(DR_STATUS_NOT_SUPPORTED, "Command " + hex_code(r.code) + " is not supported");
     if (r.data.size() < e->min_length)
-        return Answer::fail(DR_STATUS_FAILED, "Request for command " + hex_code(r.code) + " too short: " +
-                                                  std::to_string(r.data.size()) + " bytes, at least " +
+        return Answer::fail(DR_STATUS_FAILED, "Request for command " + hex_code(r.code) +
+                                                  " too short: " + std::to_string(r.data.size()) + " bytes, at least " +
                                                   std::to_string(e->min_length) + " needed");
     if (auto refused = unmet_need(ide, e->needs)) return *refused;
     return e->handle(ide, r);
@@ -61,25 +62,33 @@ void dispatch(Ide& ide, const DRWIRE_MSG& command) {
     ide.out.hold();
     for (const auto& rule : ide.scenario.rules_for(r.code)) {
         switch (rule.action) {
-        case Action::Delay: platform::sleep_ms(uint32_t(rule.delay_ms)); break;
-        case Action::Drop:
-            log_line(LogLevel::Info, "  dropped by the scenario");
-            ide.out.release_nothing();
-            return;
-        case Action::Close:
-            log_line(LogLevel::Info, "  stream closed by the scenario");
-            ide.out.release_nothing();
-            ide.out.close_stream();
-            return;
-        case Action::MessageBox: ide.out.send(text_report_msg(DR_MSGBOX_MSG, rule.status, rule.text)); break;
-        case Action::Status: forced = rule.status ? Answer::fail(rule.status, rule.text) : Answer::ok(); break;
-        case Action::VerifyFail: ide.verify_failure = rule.text; break;
-        case Action::Notify: {
-            Bytes text(rule.text.begin(), rule.text.end());
-            text.push_back(0);
-            ide.out.send_ahead(notification_msg(rule.status, text));
-            break;
-        }
+            case Action::Delay:
+                platform::sleep_ms(uint32_t(rule.delay_ms));
+                break;
+            case Action::Drop:
+                log_line(LogLevel::Info, "  dropped by the scenario");
+                ide.out.release_nothing();
+                return;
+            case Action::Close:
+                log_line(LogLevel::Info, "  stream closed by the scenario");
+                ide.out.release_nothing();
+                ide.out.close_stream();
+                return;
+            case Action::MessageBox:
+                ide.out.send(text_report_msg(DR_MSGBOX_MSG, rule.status, rule.text));
+                break;
+            case Action::Status:
+                forced = rule.status ? Answer::fail(rule.status, rule.text) : Answer::ok();
+                break;
+            case Action::VerifyFail:
+                ide.verify_failure = rule.text;
+                break;
+            case Action::Notify: {
+                Bytes text(rule.text.begin(), rule.text.end());
+                text.push_back(0);
+                ide.out.send_ahead(notification_msg(rule.status, text));
+                break;
+            }
         }
     }
     if (int ms = ide.chaos.answer_delay_ms()) platform::sleep_ms(uint32_t(ms));

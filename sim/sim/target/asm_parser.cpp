@@ -80,8 +80,10 @@ SourceUnit parse_assembler(const std::vector<ActiveLine>& lines) {
             d.call = std::string(word_at(operand));
             d.size = 4;
         } else if (mnemonic == "b" || mnemonic == "b.n" || mnemonic == "b.w" || mnemonic == "bal") {
-            if (operand == ".") d.next = int(fn.lines.size());
-            else branches.push_back({unit.functions.size() - 1, fn.lines.size(), std::string(word_at(operand))});
+            if (operand == ".")
+                d.next = int(fn.lines.size());
+            else
+                branches.push_back({unit.functions.size() - 1, fn.lines.size(), std::string(word_at(operand))});
         } else if ((mnemonic == "bx" && lower(operand) == "lr") ||
                    (mnemonic == "pop" && lower(operand).find("pc") != std::string::npos)) {
             d.next = -1;

@@ -11,8 +11,8 @@
 namespace rako::sim {
 
 struct Breakpoint {
-    uint32_t type = 0;       // BRKTYPE_*
-    uint32_t count = 1;      // passes until it fires
+    uint32_t type = 0;   // BRKTYPE_*
+    uint32_t count = 1;  // passes until it fires
     uint32_t access_size = 0;
     bool enabled = true;
     uint32_t tick = 0;
@@ -22,7 +22,7 @@ struct Breakpoint {
 };
 
 class Breakpoints {
-public:
+  public:
     // A new breakpoint, or the one of the same type at the same address
     // redefined (redefined set).
     Breakpoint& define(Breakpoint b, bool& redefined);
@@ -38,7 +38,7 @@ public:
     // The breakpoint that fires for an access of size bytes at address.
     Breakpoint* on_access(uint64_t address, uint32_t size, bool write);
 
-private:
+  private:
     Breakpoint* pass(Breakpoint& b);
 
     std::vector<Breakpoint> list_;

@@ -22,8 +22,10 @@ int brace_balance(std::string_view s, int& opens) {
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '{') {
@@ -47,8 +49,8 @@ std::string without_spaces(std::string_view s) {
 bool is_loop_head(std::string_view t, bool& forever) {
     std::string compact = without_spaces(t);
     bool loop = compact.rfind("while(", 0) == 0 || compact.rfind("for(", 0) == 0;
-    forever = compact.rfind("while(1)", 0) == 0 || compact.rfind("while(true)", 0) == 0 ||
-              compact.rfind("for(;;)", 0) == 0;
+    forever =
+        compact.rfind("while(1)", 0) == 0 || compact.rfind("while(true)", 0) == 0 || compact.rfind("for(;;)", 0) == 0;
     return loop;
 }
 
@@ -79,8 +81,8 @@ std::string function_name(std::string_view head) {
 }
 
 struct Loop {
-    int depth;      // brace depth inside the loop's block
-    int head;       // the loop's line
+    int depth;  // brace depth inside the loop's block
+    int head;   // the loop's line
     bool forever;
 };
 
@@ -90,8 +92,10 @@ char stray_character(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '@' || c == '`' || (c == '\\' && i + 1 < s.size()) || static_cast<unsigned char>(c) >= 0x80 ||
@@ -103,14 +107,15 @@ char stray_character(std::string_view s) {
 }
 
 std::string shown_character(char c) {
-    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f) return std::string("'") + c + "'";
+    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f)
+        return std::string("'") + c + "'";
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\%03o", static_cast<unsigned char>(c));
     return hex;
 }
 
 class CParser {
-public:
+  public:
     explicit CParser(const std::set<std::string, std::less<>>& function_macros) : function_macros_(function_macros) {}
 
     SourceUnit run(const std::vector<ActiveLine>& lines) {
@@ -122,7 +127,7 @@ public:
         return std::move(unit_);
     }
 
-private:
+  private:
     void error(uint32_t number, std::string text) {
         if (unit_.errors.size() < size_t(kMaxErrors)) unit_.errors.push_back({number, std::move(text)});
     }
@@ -150,7 +155,8 @@ private:
             pending_line_ = last_number_;
             // A declaration starts with a name (a type, a qualifier, an
             // attribute); an empty one is a lone ';'.
-            if (!t.empty() && !std::isalpha(static_cast<unsigned char>(t[0])) && t[0] != '_' && t[0] != ';' && t[0] != '[')
+            if (!t.empty() && !std::isalpha(static_cast<unsigned char>(t[0])) && t[0] != '_' && t[0] != ';' &&
+                t[0] != '[')
                 error(last_number_, "expected declaration before " + shown_character(t[0]));
         }
         pending_ += " ";
@@ -192,8 +198,10 @@ private:
             d.size = 2 * (1 + uint32_t(std::hash<std::string>{}(d.text) % 3));
             bool forever = false;
             if (is_loop_head(t, forever)) {
-                if (opens > 0) loops_.push_back({depth_ + 1, int(lines.size()), forever});
-                else if (!t.empty() && t.back() == ';') d.next = forever ? int(lines.size()) : -2;
+                if (opens > 0)
+                    loops_.push_back({depth_ + 1, int(lines.size()), forever});
+                else if (!t.empty() && t.back() == ';')
+                    d.next = forever ? int(lines.size()) : -2;
                 else {
                     pending_loop_ = int(lines.size());
                     pending_forever_ = forever;
@@ -217,7 +225,8 @@ private:
     }
 
     void finish_function() {
-        if (function_ && !function_->lines.empty() && function_->lines.back().next == -2) function_->lines.back().next = -1;
+        if (function_ && !function_->lines.empty() && function_->lines.back().next == -2)
+            function_->lines.back().next = -1;
         if (function_ && function_->lines.empty()) {
             // An empty function still has its return instruction.
             DraftLine d;

@@ -16,8 +16,8 @@ bool ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) ||
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 bool is_keyword(std::string_view w) {
-    static constexpr std::string_view kWords[] = {"if", "while", "for", "switch", "return", "sizeof", "do",
-                                                  "else", "case", "break", "continue", "goto", "default"};
+    static constexpr std::string_view kWords[] = {"if",   "while", "for",   "switch",   "return", "sizeof", "do",
+                                                  "else", "case",  "break", "continue", "goto",   "default"};
     for (auto k : kWords) {
         if (w == k) return true;
     }
@@ -75,7 +75,8 @@ void find_output(DraftLine& line, std::string_view callee, size_t after_name) {
     if (q == std::string::npos) return;
     std::string format = literal_at(line.text, q);
     if (callee == "puts") format += '\n';
-    line.outputs.push_back({kind, format, callee == "printf" ? arguments_after(line.text, q) : std::vector<std::string>{}});
+    line.outputs.push_back(
+        {kind, format, callee == "printf" ? arguments_after(line.text, q) : std::vector<std::string>{}});
 }
 
 void find_assignment(DraftLine& line) {
@@ -97,8 +98,9 @@ void find_assignment(DraftLine& line) {
     static constexpr std::string_view kOps[] = {"<<=", ">>=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "="};
     for (auto op : kOps) {
         if (rest.substr(0, op.size()) == op && rest.substr(0, 2) != "==") {
-            line.assignment = Assignment{name, std::string(op.substr(0, op.size() - 1).empty() ? "=" : op.substr(0, op.size() - 1)),
-                                         std::string(trim(rest.substr(op.size())))};
+            line.assignment =
+                Assignment{name, std::string(op.substr(0, op.size() - 1).empty() ? "=" : op.substr(0, op.size() - 1)),
+                           std::string(trim(rest.substr(op.size())))};
             return;
         }
     }
@@ -145,20 +147,41 @@ struct TypeInfo {
 };
 
 constexpr TypeInfo kTypes[] = {
-    {"char", VTT_char, 1}, {"signed char", VTT_char, 1}, {"unsigned char", VTT_uchar, 1},
-    {"uint8_t", VTT_uchar, 1}, {"int8_t", VTT_char, 1}, {"bool", VTT_uchar, 1}, {"_Bool", VTT_uchar, 1},
-    {"short", VTT_short, 2}, {"short int", VTT_short, 2}, {"int16_t", VTT_short, 2},
-    {"unsigned short", VTT_ushort, 2}, {"unsigned short int", VTT_ushort, 2}, {"uint16_t", VTT_ushort, 2},
-    {"int", VTT_int, 4}, {"signed", VTT_int, 4}, {"signed int", VTT_int, 4}, {"int32_t", VTT_int, 4},
-    {"unsigned", VTT_uint, 4}, {"unsigned int", VTT_uint, 4}, {"uint32_t", VTT_uint, 4}, {"size_t", VTT_uint, 4},
-    {"long", VTT_long, 4}, {"long int", VTT_long, 4}, {"unsigned long", VTT_ulong, 4},
-    {"unsigned long int", VTT_ulong, 4}, {"long long", VTT_int64, 8}, {"int64_t", VTT_int64, 8},
-    {"unsigned long long", VTT_uint64, 8}, {"uint64_t", VTT_uint64, 8}, {"float", VTT_float, 4},
+    {"char", VTT_char, 1},
+    {"signed char", VTT_char, 1},
+    {"unsigned char", VTT_uchar, 1},
+    {"uint8_t", VTT_uchar, 1},
+    {"int8_t", VTT_char, 1},
+    {"bool", VTT_uchar, 1},
+    {"_Bool", VTT_uchar, 1},
+    {"short", VTT_short, 2},
+    {"short int", VTT_short, 2},
+    {"int16_t", VTT_short, 2},
+    {"unsigned short", VTT_ushort, 2},
+    {"unsigned short int", VTT_ushort, 2},
+    {"uint16_t", VTT_ushort, 2},
+    {"int", VTT_int, 4},
+    {"signed", VTT_int, 4},
+    {"signed int", VTT_int, 4},
+    {"int32_t", VTT_int, 4},
+    {"unsigned", VTT_uint, 4},
+    {"unsigned int", VTT_uint, 4},
+    {"uint32_t", VTT_uint, 4},
+    {"size_t", VTT_uint, 4},
+    {"long", VTT_long, 4},
+    {"long int", VTT_long, 4},
+    {"unsigned long", VTT_ulong, 4},
+    {"unsigned long int", VTT_ulong, 4},
+    {"long long", VTT_int64, 8},
+    {"int64_t", VTT_int64, 8},
+    {"unsigned long long", VTT_uint64, 8},
+    {"uint64_t", VTT_uint64, 8},
+    {"float", VTT_float, 4},
     {"double", VTT_double, 8},
 };
 
 class NoSymbols : public SymbolSource {
-public:
+  public:
     std::optional<Value> value_of(std::string_view) const override { return std::nullopt; }
     std::optional<uint64_t> address_of(std::string_view) const override { return std::nullopt; }
 };
@@ -207,8 +230,10 @@ std::vector<Variable> parse_declaration(std::string_view decl) {
             name_part = first.substr(s);
             break;
         }
-        if (w == "const") is_const = true;
-        else if (w != "static" && w != "volatile" && w != "register") type_words += (type_words.empty() ? "" : " ") + std::string(w);
+        if (w == "const")
+            is_const = true;
+        else if (w != "static" && w != "volatile" && w != "register")
+            type_words += (type_words.empty() ? "" : " ") + std::string(w);
     }
     const TypeInfo* type = nullptr;
     for (const auto& t : kTypes) {

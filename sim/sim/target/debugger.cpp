@@ -46,9 +46,7 @@ void Debugger::run(Outbox& out) {
     agent_message(out, "agent: target running", true);
 }
 
-void Debugger::stop(Outbox& out, uint32_t reason) {
-    report_stop(out, {reason, machine_->pc(), nullptr});
-}
+void Debugger::stop(Outbox& out, uint32_t reason) { report_stop(out, {reason, machine_->pc(), nullptr}); }
 
 void Debugger::reset() {
     machine_->reset();
@@ -157,8 +155,10 @@ void Debugger::agent_message(Outbox& out, const std::string& text, bool ahead) {
     ByteWriter w;
     w.u32(++agent_sequence_).u32(uint32_t(shown.size())).cstr(shown);
     Message m = notification_msg(VNT_MESSAGE, w.take());
-    if (ahead) out.send_ahead(m);
-    else out.send(m);
+    if (ahead)
+        out.send_ahead(m);
+    else
+        out.send(m);
 }
 
 }  // namespace rako::sim

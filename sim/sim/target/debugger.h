@@ -26,7 +26,7 @@ namespace rako::sim {
 Bytes bpreason(uint32_t reason, uint64_t pc, uint64_t address = 0, uint32_t number = 0, uint32_t tick = 0);
 
 class Debugger {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit Debugger(int run_ms) : run_ms_(run_ms) {}
@@ -62,7 +62,7 @@ public:
     SerialChannels& serial() { return serial_; }
     VirtualRegisters& vtrs() { return vtrs_; }
 
-private:
+  private:
     enum class Goal { None, Line, Instruction, StepOver, StepOut };
     struct Stop {
         uint32_t reason;

@@ -19,12 +19,18 @@ Kind wider(Kind a, Kind b) { return a > b ? a : b; }
 
 Value make(Kind k, int64_t v) {
     switch (k) {
-    case Kind::Int: return Value::of_int(v);
-    case Kind::UInt: return Value::of_uint(uint64_t(v));
-    case Kind::Int64: return Value::of_int64(v);
-    case Kind::UInt64: return Value::of_uint64(uint64_t(v));
-    case Kind::Ptr: return Value::of_ptr(uint64_t(v));
-    case Kind::Double: return Value::of_double(double(v));
+        case Kind::Int:
+            return Value::of_int(v);
+        case Kind::UInt:
+            return Value::of_uint(uint64_t(v));
+        case Kind::Int64:
+            return Value::of_int64(v);
+        case Kind::UInt64:
+            return Value::of_uint64(uint64_t(v));
+        case Kind::Ptr:
+            return Value::of_ptr(uint64_t(v));
+        case Kind::Double:
+            return Value::of_double(double(v));
     }
     return Value::of_int(v);
 }
@@ -34,7 +40,7 @@ bool is_unsigned(Kind k) { return k == Kind::UInt || k == Kind::UInt64 || k == K
 // Recursive descent, one function per precedence level. Depth is bounded so
 // that a deeply nested input cannot exhaust the stack.
 class Parser {
-public:
+  public:
     Parser(std::string_view text, const SymbolSource& symbols) : s_(text), symbols_(symbols) {}
 
     Evaluation run() {
@@ -50,7 +56,7 @@ public:
         return e;
     }
 
-private:
+  private:
     static constexpr int kMaxDepth = 64;
 
     Evaluation failure(uint32_t status, std::string text) {
@@ -75,8 +81,9 @@ private:
         // "&" must not take the first half of "&&", nor "<" of "<<" or "<=".
         if (op.size() == 1 && pos_ + 1 < s_.size()) {
             char next = s_[pos_ + 1];
-            if ((op == "&" && next == '&') || (op == "|" && next == '|') || (op == "<" && (next == '<' || next == '=')) ||
-                (op == ">" && (next == '>' || next == '=')) || (op == "!" && next == '=') || (op == "=" && next == '='))
+            if ((op == "&" && next == '&') || (op == "|" && next == '|') ||
+                (op == "<" && (next == '<' || next == '=')) || (op == ">" && (next == '>' || next == '=')) ||
+                (op == "!" && next == '=') || (op == "=" && next == '='))
                 return false;
         }
         pos_ += op.size();
@@ -123,7 +130,9 @@ private:
         bool ok;
         if (take("-")) {
             ok = unary(v);
-            if (ok) v = v.is_double() ? Value::of_double(-v.d) : make(v.kind == Kind::Ptr ? Kind::UInt : v.kind, int64_t(0 - uint64_t(v.i)));
+            if (ok)
+                v = v.is_double() ? Value::of_double(-v.d)
+                                  : make(v.kind == Kind::Ptr ? Kind::UInt : v.kind, int64_t(0 - uint64_t(v.i)));
         } else if (take("+")) {
             ok = unary(v);
         } else if (take("!")) {
@@ -191,14 +200,18 @@ private:
             if (!copy.empty() && (copy.back() == 'f' || copy.back() == 'F')) copy.pop_back();
             char* end = nullptr;
             double d = std::strtod(copy.c_str(), &end);
-            if (end != copy.c_str() + copy.size()) return fail(DR_STATUS_PARSE_ERROR, "bad number '" + std::string(tok) + "'");
+            if (end != copy.c_str() + copy.size())
+                return fail(DR_STATUS_PARSE_ERROR, "bad number '" + std::string(tok) + "'");
             v = Value::of_double(d);
             return true;
         }
         bool is_u = false;
         int longs = 0;
         while (!tok.empty() && (tok.back() == 'u' || tok.back() == 'U' || tok.back() == 'l' || tok.back() == 'L')) {
-            if (tok.back() == 'u' || tok.back() == 'U') is_u = true; else ++longs;
+            if (tok.back() == 'u' || tok.back() == 'U')
+                is_u = true;
+            else
+                ++longs;
             tok.remove_suffix(1);
         }
         int base = 10;
@@ -223,16 +236,28 @@ private:
     }
 
     bool apply(std::string_view op, Value& a, const Value& b) {
-        if (op == "&&") { a = Value::of_int(a.truth() && b.truth()); return true; }
-        if (op == "||") { a = Value::of_int(a.truth() || b.truth()); return true; }
+        if (op == "&&") {
+            a = Value::of_int(a.truth() && b.truth());
+            return true;
+        }
+        if (op == "||") {
+            a = Value::of_int(a.truth() || b.truth());
+            return true;
+        }
         Kind k = wider(a.kind, b.kind);
         bool compare = op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
         if (k == Kind::Double) {
             double x = a.as_double(), y = b.as_double();
-            if (compare) { a = Value::of_int(compare_values(op, x, y)); return true; }
-            if (op == "+") a = Value::of_double(x + y);
-            else if (op == "-") a = Value::of_double(x - y);
-            else if (op == "*") a = Value::of_double(x * y);
+            if (compare) {
+                a = Value::of_int(compare_values(op, x, y));
+                return true;
+            }
+            if (op == "+")
+                a = Value::of_double(x + y);
+            else if (op == "-")
+                a = Value::of_double(x - y);
+            else if (op == "*")
+                a = Value::of_double(x * y);
             else if (op == "/") {
                 if (y == 0.0) return fail(DR_STATUS_FAILED, "division by zero");
                 a = Value::of_double(x / y);
@@ -249,21 +274,33 @@ private:
             return true;
         }
         uint64_t r = 0;
-        if (op == "+") r = x + y;
-        else if (op == "-") r = x - y;
-        else if (op == "*") r = x * y;
+        if (op == "+")
+            r = x + y;
+        else if (op == "-")
+            r = x - y;
+        else if (op == "*")
+            r = x * y;
         else if (op == "/" || op == "%") {
             if (y == 0) return fail(DR_STATUS_FAILED, "division by zero");
-            if (is_unsigned(k)) r = op == "/" ? x / y : x % y;
-            else if (a.i == INT64_MIN && b.i == -1) r = op == "/" ? x : 0;
-            else r = uint64_t(op == "/" ? a.i / b.i : a.i % b.i);
-        } else if (op == "&") r = x & y;
-        else if (op == "|") r = x | y;
-        else if (op == "^") r = x ^ y;
-        else if (op == "<<") r = y >= 64 ? 0 : x << y;
+            if (is_unsigned(k))
+                r = op == "/" ? x / y : x % y;
+            else if (a.i == INT64_MIN && b.i == -1)
+                r = op == "/" ? x : 0;
+            else
+                r = uint64_t(op == "/" ? a.i / b.i : a.i % b.i);
+        } else if (op == "&")
+            r = x & y;
+        else if (op == "|")
+            r = x | y;
+        else if (op == "^")
+            r = x ^ y;
+        else if (op == "<<")
+            r = y >= 64 ? 0 : x << y;
         else if (op == ">>") {
-            if (is_unsigned(k)) r = y >= 64 ? 0 : x >> y;
-            else r = uint64_t(a.i >> (y >= 63 ? 63 : y));
+            if (is_unsigned(k))
+                r = y >= 64 ? 0 : x >> y;
+            else
+                r = uint64_t(a.i >> (y >= 63 ? 63 : y));
         }
         a = make(k, int64_t(r));
         return true;

@@ -13,7 +13,7 @@ namespace rako::sim {
 
 // Where names come from. A name that is not known gives nullopt.
 class SymbolSource {
-public:
+  public:
     virtual ~SymbolSource() = default;
     virtual std::optional<Value> value_of(std::string_view name) const = 0;
     virtual std::optional<uint64_t> address_of(std::string_view name) const = 0;

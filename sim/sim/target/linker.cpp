@@ -20,7 +20,9 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
     std::map<std::string, std::string> defined_in;
     auto define = [&](const std::string& name, const std::string& file) {
         auto [it, fresh] = defined_in.emplace(name, file);
-        if (!fresh) result.errors.push_back("error: symbol " + name + " multiply defined (by " + it->second + " and " + file + ")");
+        if (!fresh)
+            result.errors.push_back("error: symbol " + name + " multiply defined (by " + it->second + " and " + file +
+                                    ")");
     };
     uint64_t address = rom.base + kCodeOffset;
     for (uint32_t fi = 0; fi < inputs.size(); ++fi) {
@@ -84,7 +86,8 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
     }
     for (auto& l : p.lines) {
         if (l.call.empty()) continue;
-        if (auto it = function_index.find(l.call); it != function_index.end()) l.callee = it->second;
+        if (auto it = function_index.find(l.call); it != function_index.end())
+            l.callee = it->second;
         else if (unresolved.insert(l.call).second)
             result.errors.push_back("error: undefined symbol " + l.call + " (referred from " + p.files[l.file] + ")");
     }

@@ -16,7 +16,8 @@ constexpr int kMaxRunToMainLines = 100000;
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -160,8 +161,10 @@ void Machine::apply(const SourceLine& line, std::vector<Access>& accesses) {
     }
     for (const auto& out : line.outputs) {
         std::string text = render(out);
-        if (out.kind == LineOutput::Kind::Serial) serial_.emit(0, text);
-        else agent_.push_back(text);
+        if (out.kind == LineOutput::Kind::Serial)
+            serial_.emit(0, text);
+        else
+            agent_.push_back(text);
     }
 }
 
@@ -188,13 +191,28 @@ std::string Machine::render(const LineOutput& out) const {
         }
         char piece[64];
         switch (conv) {
-        case 'd': case 'i': std::snprintf(piece, sizeof piece, "%lld", (long long)v.as_int()); break;
-        case 'u': std::snprintf(piece, sizeof piece, "%llu", (unsigned long long)v.as_int()); break;
-        case 'x': std::snprintf(piece, sizeof piece, "%llx", (unsigned long long)v.as_int()); break;
-        case 'X': std::snprintf(piece, sizeof piece, "%llX", (unsigned long long)v.as_int()); break;
-        case 'c': std::snprintf(piece, sizeof piece, "%c", char(v.as_int())); break;
-        case 'f': std::snprintf(piece, sizeof piece, "%f", v.as_double()); break;
-        default: piece[0] = 0; break;
+            case 'd':
+            case 'i':
+                std::snprintf(piece, sizeof piece, "%lld", (long long)v.as_int());
+                break;
+            case 'u':
+                std::snprintf(piece, sizeof piece, "%llu", (unsigned long long)v.as_int());
+                break;
+            case 'x':
+                std::snprintf(piece, sizeof piece, "%llx", (unsigned long long)v.as_int());
+                break;
+            case 'X':
+                std::snprintf(piece, sizeof piece, "%llX", (unsigned long long)v.as_int());
+                break;
+            case 'c':
+                std::snprintf(piece, sizeof piece, "%c", char(v.as_int()));
+                break;
+            case 'f':
+                std::snprintf(piece, sizeof piece, "%f", v.as_double());
+                break;
+            default:
+                piece[0] = 0;
+                break;
         }
         text += piece;
     }

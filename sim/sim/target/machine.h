@@ -20,8 +20,8 @@ namespace rako::sim {
 
 struct Frame {
     int function = -1;
-    int line = -1;         // the line running now; in a caller, the line that made the call
-    uint32_t offset = 0;   // bytes of the line's instructions already run
+    int line = -1;        // the line running now; in a caller, the line that made the call
+    uint32_t offset = 0;  // bytes of the line's instructions already run
 };
 
 struct Access {
@@ -31,7 +31,7 @@ struct Access {
 };
 
 class Machine {
-public:
+  public:
     Machine(const Program& program, Memory& memory, SerialChannels& serial, VirtualRegisters& vtrs);
 
     // Power-on state: memory holds the image, execution at the entry point.
@@ -62,7 +62,7 @@ public:
     std::optional<Value> variable_value(const Variable& v) const;
     const Program& program() const { return program_; }
 
-private:
+  private:
     void apply(const SourceLine& line, std::vector<Access>& accesses);
     std::string render(const LineOutput& out) const;
     void advance_from(const SourceLine& line);

@@ -19,7 +19,7 @@ struct Region {
 };
 
 class Memory {
-public:
+  public:
     void set_regions(std::vector<Region> regions);
     void clear() { pages_.clear(); }
 
@@ -31,7 +31,7 @@ public:
     bool load(uint64_t address, uint32_t n, const unsigned char* in);
     const Region* region_of(uint64_t a) const;
 
-private:
+  private:
     static constexpr uint64_t kPage = 4096;
     // First address in [address, address + n) that no region (writable
     // when asked) holds, or none.

@@ -26,8 +26,9 @@ int Program::line_at(uint64_t address) const {
 int Program::line_of(const std::string& file, uint32_t number) const {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& name = files[lines[i].file];
-        bool same = name == file || (name.size() > file.size() && name.compare(name.size() - file.size(), file.size(), file) == 0 &&
-                                     (name[name.size() - file.size() - 1] == '/' || name[name.size() - file.size() - 1] == '\\'));
+        bool same = name == file ||
+                    (name.size() > file.size() && name.compare(name.size() - file.size(), file.size(), file) == 0 &&
+                     (name[name.size() - file.size() - 1] == '/' || name[name.size() - file.size() - 1] == '\\'));
         if (same && lines[i].number == number) return int(i);
     }
     return -1;

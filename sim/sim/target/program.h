@@ -13,7 +13,7 @@ namespace rako::sim {
 // What a line does to a global variable: "name op= expression".
 struct Assignment {
     std::string target;
-    std::string op;    // "=", "+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"
+    std::string op;  // "=", "+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"
     std::string expression;
 };
 
@@ -22,20 +22,20 @@ struct Assignment {
 struct LineOutput {
     enum class Kind { Serial, Agent };
     Kind kind;
-    std::string format;              // the string literal, escapes resolved
-    std::vector<std::string> args;   // printf arguments, as written
+    std::string format;             // the string literal, escapes resolved
+    std::vector<std::string> args;  // printf arguments, as written
 };
 
 struct SourceLine {
-    uint32_t file = 0;      // index into Program::files
-    uint32_t number = 0;    // 1-based line in the source
+    uint32_t file = 0;    // index into Program::files
+    uint32_t number = 0;  // 1-based line in the source
     std::string text;
     uint64_t address = 0;
-    uint32_t size = 2;      // bytes; instructions are 2 bytes each
+    uint32_t size = 2;  // bytes; instructions are 2 bytes each
     int function = -1;
-    int next = -1;          // line that runs after this one; -1: return to the caller
-    std::string call;       // name of a function this line calls, if any
-    int callee = -1;        // resolved call
+    int next = -1;     // line that runs after this one; -1: return to the caller
+    std::string call;  // name of a function this line calls, if any
+    int callee = -1;   // resolved call
     std::optional<Assignment> assignment;
     std::vector<LineOutput> outputs;
     std::vector<std::string> mentions;  // identifiers on the line (for read breakpoints)
@@ -45,19 +45,19 @@ struct Function {
     std::string name;
     uint32_t file = 0;
     uint64_t address = 0;
-    uint64_t end = 0;       // first address after the function
+    uint64_t end = 0;  // first address after the function
     int first_line = -1;
     int last_line = -1;
 };
 
 struct Variable {
     std::string name;
-    uint32_t type = 0;       // VTT code of one element
+    uint32_t type = 0;  // VTT code of one element
     uint32_t element_size = 4;
-    uint32_t count = 1;      // elements (1 for a scalar)
+    uint32_t count = 1;  // elements (1 for a scalar)
     bool is_const = false;
     bool is_array = false;
-    int64_t init = 0;        // initial value of a scalar
+    int64_t init = 0;  // initial value of a scalar
     double init_double = 0;
     uint64_t address = 0;
     uint32_t size() const { return element_size * count; }
@@ -68,8 +68,8 @@ struct Program {
     std::vector<Function> functions;
     std::vector<SourceLine> lines;
     std::vector<Variable> variables;
-    int entry = -1;                  // function where execution starts after reset
-    int main = -1;                   // the function the debugger runs to
+    int entry = -1;  // function where execution starts after reset
+    int main = -1;   // the function the debugger runs to
     uint64_t vector_table = 0;
     uint64_t stack_top = 0;
     uint64_t code_size = 0, ro_size = 0, rw_size = 0, zi_size = 0;

@@ -11,7 +11,7 @@
 namespace rako::sim {
 
 class SerialChannels {
-public:
+  public:
     static constexpr uint16_t kChannels = 4;
     // What a channel keeps unread; older characters are dropped.
     static constexpr size_t kCapacity = 64 * 1024;
@@ -23,7 +23,7 @@ public:
     void put(uint16_t channel, std::string_view bytes) { emit(channel, bytes); }
     void clear();
 
-private:
+  private:
     std::array<std::string, kChannels> pending_;
 };
 

@@ -41,7 +41,8 @@ struct SourceUnit {
 };
 
 // Uses of the function-like macros are no calls.
-SourceUnit parse_c(const std::vector<ActiveLine>& lines, const std::set<std::string, std::less<>>& function_macros = {});
+SourceUnit parse_c(const std::vector<ActiveLine>& lines,
+                   const std::set<std::string, std::less<>>& function_macros = {});
 SourceUnit parse_assembler(const std::vector<ActiveLine>& lines);
 
 // Fills call, assignment, outputs and mentions of a C statement line.

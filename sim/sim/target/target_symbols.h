@@ -8,12 +8,12 @@
 namespace rako::sim {
 
 class TargetSymbols : public SymbolSource {
-public:
+  public:
     TargetSymbols(const Machine& m, const VirtualRegisters& v) : machine_(m), vtrs_(v) {}
     std::optional<Value> value_of(std::string_view name) const override;
     std::optional<uint64_t> address_of(std::string_view name) const override;
 
-private:
+  private:
     const Machine& machine_;
     const VirtualRegisters& vtrs_;
 };

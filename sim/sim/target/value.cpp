@@ -88,12 +88,18 @@ void value_to_bytes(const Value& v, uint32_t vtt, unsigned char* bytes, uint32_t
 
 uint32_t vtt_of(const Value& v) {
     switch (v.kind) {
-    case Value::Kind::Int: return VTT_int;
-    case Value::Kind::UInt: return VTT_uint;
-    case Value::Kind::Int64: return VTT_int64;
-    case Value::Kind::UInt64: return VTT_uint64;
-    case Value::Kind::Double: return VTT_double;
-    case Value::Kind::Ptr: return VTT_ptr;
+        case Value::Kind::Int:
+            return VTT_int;
+        case Value::Kind::UInt:
+            return VTT_uint;
+        case Value::Kind::Int64:
+            return VTT_int64;
+        case Value::Kind::UInt64:
+            return VTT_uint64;
+        case Value::Kind::Double:
+            return VTT_double;
+        case Value::Kind::Ptr:
+            return VTT_ptr;
     }
     return VTT_void;
 }
@@ -109,15 +115,28 @@ void value_to_tval(const Value& v, unsigned char tval[12]) { value_to_tval_as(v,
 bool value_from_tval(const unsigned char tval[12], Value& out) {
     uint32_t vtt = uint32_t(load_le(tval, 4));
     switch (vtt) {
-    case VTT_bit: case VTT_char: case VTT_uchar: case VTT_int: case VTT_uint: case VTT_short:
-    case VTT_ushort: case VTT_long: case VTT_ulong: case VTT_float: case VTT_enum: case VTT_field:
-        out = value_from_bytes(vtt, tval + 4, 4);
-        return true;
-    case VTT_double: case VTT_int64: case VTT_uint64: case VTT_ptr:
-        out = value_from_bytes(vtt, tval + 4, 8);
-        return true;
-    default:
-        return false;
+        case VTT_bit:
+        case VTT_char:
+        case VTT_uchar:
+        case VTT_int:
+        case VTT_uint:
+        case VTT_short:
+        case VTT_ushort:
+        case VTT_long:
+        case VTT_ulong:
+        case VTT_float:
+        case VTT_enum:
+        case VTT_field:
+            out = value_from_bytes(vtt, tval + 4, 4);
+            return true;
+        case VTT_double:
+        case VTT_int64:
+        case VTT_uint64:
+        case VTT_ptr:
+            out = value_from_bytes(vtt, tval + 4, 8);
+            return true;
+        default:
+            return false;
     }
 }
 

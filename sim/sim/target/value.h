@@ -9,8 +9,8 @@ struct Value {
     // Ordered by the usual arithmetic conversions: the wider kind wins.
     enum class Kind { Int, UInt, Int64, UInt64, Double, Ptr };
     Kind kind = Kind::Int;
-    int64_t i = 0;    // integers and pointers
-    double d = 0.0;   // Double
+    int64_t i = 0;   // integers and pointers
+    double d = 0.0;  // Double
 
     static Value of_int(int64_t v) { return {Kind::Int, int64_t(int32_t(v)), 0}; }
     static Value of_uint(uint64_t v) { return {Kind::UInt, int64_t(uint32_t(v)), 0}; }

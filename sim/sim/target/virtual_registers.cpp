@@ -20,11 +20,15 @@ std::vector<VirtualRegister> power_on() {
 
 Value as_register_type(const Value& v, uint32_t vtt) {
     switch (vtt) {
-    case VTT_float:
-    case VTT_double: return Value::of_double(v.as_double());
-    case VTT_uint64: return Value::of_uint64(uint64_t(v.as_int()));
-    case VTT_int64: return Value::of_int64(v.as_int());
-    default: return Value::of_uint(uint64_t(v.as_int()));
+        case VTT_float:
+        case VTT_double:
+            return Value::of_double(v.as_double());
+        case VTT_uint64:
+            return Value::of_uint64(uint64_t(v.as_int()));
+        case VTT_int64:
+            return Value::of_int64(v.as_int());
+        default:
+            return Value::of_uint(uint64_t(v.as_int()));
     }
 }
 

@@ -13,15 +13,15 @@ namespace rako::sim {
 
 struct VirtualRegister {
     std::string name;
-    uint32_t type;     // VTT code
-    bool frequency;    // holds a frequency (vtrFrq)
-    bool clock;        // counts clock cycles (vtrClock)
+    uint32_t type;   // VTT code
+    bool frequency;  // holds a frequency (vtrFrq)
+    bool clock;      // counts clock cycles (vtrClock)
     bool writable;
     Value value;
 };
 
 class VirtualRegisters {
-public:
+  public:
     VirtualRegisters();
     // Back to the values at power-on.
     void reset();
@@ -31,7 +31,7 @@ public:
     uint32_t set(std::string_view name, const Value& v);
     void set_clock(uint64_t cycles);
 
-private:
+  private:
     VirtualRegister* find_mutable(std::string_view name);
     std::vector<VirtualRegister> regs_;
 };

@@ -12,7 +12,7 @@ namespace rako::tester {
 class CDialog;
 
 class DataExchange {
-public:
+  public:
     enum class Direction { ToControls, ToMembers };
     DataExchange(CDialog& dialog, Direction direction) : dialog_(dialog), direction_(direction) {}
 
@@ -29,7 +29,7 @@ public:
 
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool skip() const { return !ok_; }
     CDialog& dialog_;
     Direction direction_;

@@ -61,8 +61,10 @@ QWidget* make_combo(QWidget* parent) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
-    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo] { combo->setProperty(kTypedProperty, true); });
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->setProperty(kTypedProperty, false); });
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                     [combo] { combo->setProperty(kTypedProperty, true); });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [combo] { combo->setProperty(kTypedProperty, false); });
     QObject::connect(combo, &QComboBox::activated, combo, [combo] { combo->setProperty(kTypedProperty, false); });
     return combo;
 }
@@ -104,7 +106,8 @@ void CDialog::Create() {
         if (!control) continue;
         QRect place = units_.rect(item.x, item.y, item.width, item.height);
         // A drop-down list's height is that of its open list; closed it is one line high.
-        if (item.kind == ControlKind::DropDownList) place.setHeight(std::min(place.height(), control->sizeHint().height()));
+        if (item.kind == ControlKind::DropDownList)
+            place.setHeight(std::min(place.height(), control->sizeHint().height()));
         control->setGeometry(place);
         control->setVisible(!(item.style & kHidden));
         control->setEnabled(!(item.style & kDisabled));
@@ -127,45 +130,45 @@ int CDialog::exec() {
 QWidget* CDialog::CreateControl(const ControlItem& item) {
     const QString text = QString::fromUtf8(item.text ? item.text : "");
     switch (item.kind) {
-    case ControlKind::Label: {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(alignment_of(item.style));
-        label->setTextFormat(Qt::PlainText);
-        if (item.style & kSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        return label;
-    }
-    case ControlKind::GroupBox:
-        return new QGroupBox(text, this);
-    case ControlKind::CheckBox:
-        return new QCheckBox(text, this);
-    case ControlKind::PushButton:
-    case ControlKind::DefaultButton: {
-        auto* button = new QPushButton(text, this);
-        // As in the platform's dialogs, Enter presses the button that has the focus.
-        button->setAutoDefault(true);
-        button->setDefault(item.kind == ControlKind::DefaultButton);
-        return button;
-    }
-    case ControlKind::Edit:
-        return make_edit(item, this);
-    case ControlKind::DropDownList:
-        return new QComboBox(this);
-    case ControlKind::DropDownCombo:
-        return make_combo(this);
-    case ControlKind::ListBox:
-        return make_list(this);
-    case ControlKind::ProgressBar: {
-        auto* bar = new QProgressBar(this);
-        bar->setTextVisible(false);
-        return bar;
-    }
-    case ControlKind::Icon: {
-        auto* icon = new QLabel(this);
-        icon->setPixmap(windowIcon().pixmap(units_.x(item.width), units_.y(item.height)));
-        return icon;
-    }
-    case ControlKind::Custom:
-        return CreateCustomControl(item);
+        case ControlKind::Label: {
+            auto* label = new QLabel(text, this);
+            label->setAlignment(alignment_of(item.style));
+            label->setTextFormat(Qt::PlainText);
+            if (item.style & kSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            return label;
+        }
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, this);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, this);
+        case ControlKind::PushButton:
+        case ControlKind::DefaultButton: {
+            auto* button = new QPushButton(text, this);
+            // As in the platform's dialogs, Enter presses the button that has the focus.
+            button->setAutoDefault(true);
+            button->setDefault(item.kind == ControlKind::DefaultButton);
+            return button;
+        }
+        case ControlKind::Edit:
+            return make_edit(item, this);
+        case ControlKind::DropDownList:
+            return new QComboBox(this);
+        case ControlKind::DropDownCombo:
+            return make_combo(this);
+        case ControlKind::ListBox:
+            return make_list(this);
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(this);
+            bar->setTextVisible(false);
+            return bar;
+        }
+        case ControlKind::Icon: {
+            auto* icon = new QLabel(this);
+            icon->setPixmap(windowIcon().pixmap(units_.x(item.width), units_.y(item.height)));
+            return icon;
+        }
+        case ControlKind::Custom:
+            return CreateCustomControl(item);
     }
     return nullptr;
 }

@@ -24,7 +24,7 @@ int ComboSelection(const QComboBox& combo);
 
 class CDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     enum class Role { TopLevel, ChildPage };
 
     CDialog(const DialogTemplate& layout, Role role, QWidget* parent = nullptr);
@@ -55,12 +55,12 @@ public:
     void accept() override;
     void reject() override;
 
-protected:
+  protected:
     // A child page has no menu of its own: the right button there opens the
     // window's.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-protected:
+  protected:
     // The dialog's bindings of members to controls.
     virtual void Exchange(DataExchange&) {}
     // Controls of kind Custom; the dialog owns what it returns (as parent).
@@ -68,7 +68,7 @@ protected:
     // The base initialisation moves the members into the controls.
     virtual void OnInitDialog() { MembersToControls(); }
 
-private:
+  private:
     QWidget* CreateControl(const ControlItem& item);
 
     const DialogTemplate& layout_;

@@ -11,9 +11,9 @@ namespace rako::tester {
 inline constexpr int kNoId = -1;
 
 enum class ControlKind {
-    Label,          // static text
+    Label,  // static text
     GroupBox,
-    CheckBox,       // automatic check box
+    CheckBox,  // automatic check box
     PushButton,
     DefaultButton,  // default push button
     Edit,
@@ -21,8 +21,8 @@ enum class ControlKind {
     DropDownCombo,  // combo box with an edit field; typed text is no selection
     ListBox,        // single-selection list with scroll bars
     ProgressBar,
-    Icon,           // the application icon
-    Custom,         // made by the dialog itself (tab container, log box)
+    Icon,    // the application icon
+    Custom,  // made by the dialog itself (tab container, log box)
 };
 
 // Style notes, combined with |.
@@ -31,12 +31,12 @@ enum ControlStyle : unsigned {
     kHidden = 1u << 0,
     kDisabled = 1u << 1,
     kReadOnly = 1u << 2,
-    kDigitsOnly = 1u << 3,   // an edit that takes digits only
+    kDigitsOnly = 1u << 3,  // an edit that takes digits only
     kRightAligned = 1u << 4,
     kCentered = 1u << 5,
-    kMultiLine = 1u << 6,    // a multi-line edit with scroll bars
-    kUnderneath = 1u << 7,   // lies below the controls it overlaps
-    kSunken = 1u << 8,       // a static text in a sunken frame
+    kMultiLine = 1u << 6,   // a multi-line edit with scroll bars
+    kUnderneath = 1u << 7,  // lies below the controls it overlaps
+    kSunken = 1u << 8,      // a static text in a sunken frame
 };
 
 struct ControlItem {

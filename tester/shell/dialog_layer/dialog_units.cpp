@@ -8,8 +8,8 @@ namespace {
 // The framework's average character width: the mean over the 52 letters,
 // rounded.
 int average_char_width(const QFontMetrics& metrics) {
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return (letters / 26 + 1) / 2;
 }
 }  // namespace

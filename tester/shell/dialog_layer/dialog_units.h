@@ -9,7 +9,7 @@
 namespace rako::tester {
 
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font);
     // Units with a given base, for tests and for fonts measured elsewhere.
     DialogUnits(int averageWidth, int charHeight) : baseX_(averageWidth), baseY_(charHeight) {}
@@ -18,7 +18,7 @@ public:
     int y(int units) const { return scaled(units, baseY_, 8); }
     QRect rect(int x0, int y0, int width, int height) const;
 
-private:
+  private:
     // units * base / divisor, rounded to the nearest pixel.
     static int scaled(int units, int base, int divisor) { return (units * base * 2 + divisor) / (divisor * 2); }
     int baseX_;

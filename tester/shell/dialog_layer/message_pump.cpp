@@ -20,7 +20,9 @@ void RunWhilePumping(const std::function<void()>& work) {
         work();
         done = true;
         // Wakes the pump below, which waits for events.
-        if (QCoreApplication* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] {}, Qt::QueuedConnection);
     }));
     worker->start();
     PumpMessagesUntil([&done] { return done.load(); });

@@ -1,5 +1,2 @@
-int main(void)
-{
-    return 0;
-}
+int main(void) { return 0; }
 #error no board is defined for this build

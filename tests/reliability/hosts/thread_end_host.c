@@ -21,7 +21,7 @@ static int failures = 0;
 static pthread_key_t host_key;
 static pthread_mutex_t failures_lock = PTHREAD_MUTEX_INITIALIZER;
 
-static void expect(int ok, const char *what) {
+static void expect(int ok, const char* what) {
     if (ok) return;
     pthread_mutex_lock(&failures_lock);
     ++failures;
@@ -49,12 +49,12 @@ static void at_exit(void) {
     if (failures) _Exit(1);
 }
 
-static void key_ending(void *value) {
+static void key_ending(void* value) {
     (void)value;
     late_calls();
 }
 
-static void *host_thread(void *arg) {
+static void* host_thread(void* arg) {
     (void)arg;
     /* The thread's state in the library exists before its end begins. */
     late_calls();
@@ -62,7 +62,7 @@ static void *host_thread(void *arg) {
     return NULL;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     int32_t port;
     if (argc != 3) return 2;
     port = atoi(argv[2]);

@@ -14,7 +14,7 @@
 namespace rako::soak {
 
 class SoakConnection {
-public:
+  public:
     SoakConnection(int index, const std::filesystem::path& work_dir);
     ~SoakConnection();
     SoakConnection(const SoakConnection&) = delete;
@@ -41,7 +41,7 @@ public:
     // Cleared by the killer before a kill, set again once set up.
     std::atomic<bool> ready{false};
 
-private:
+  private:
     static void RAKO_CALL Notify(uint32_t user, int32_t type, void* data);
 
     int index_;

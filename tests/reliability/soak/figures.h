@@ -33,7 +33,7 @@ struct Figures {
     void Print(int seconds) const;
     bool Passed() const;
 
-private:
+  private:
     mutable std::mutex notes_lock_;
     std::vector<std::string> notes_;
 };

@@ -40,9 +40,9 @@ void kill_and_restore(SoakConnection& c, Figures& f) {
     test::kill_process(pid);
     f.ide_kills++;
     // The library reports the loss, starts a new IDE and connects to it.
-    bool back = eventually([&] { return c.disconnects() > disconnects; }, std::chrono::seconds(5)) &&
-                eventually([&] { return RAKO_GEN_UI_LOCK(c.handle()) == RAKO_STATUS_SUCCESS; },
-                           std::chrono::seconds(15));
+    bool back =
+        eventually([&] { return c.disconnects() > disconnects; }, std::chrono::seconds(5)) &&
+        eventually([&] { return RAKO_GEN_UI_LOCK(c.handle()) == RAKO_STATUS_SUCCESS; }, std::chrono::seconds(15));
     std::string what = "restart";
     std::unique_lock<std::shared_mutex> g(c.session);
     if (back && c.SetUp(what)) {

@@ -26,7 +26,7 @@ constexpr int kBreakpointSlots = 8;
 // or an answer that is not the expected one counts against the library
 // unless the connection's IDE was killed while the sequence ran.
 class Sequence {
-public:
+  public:
     Sequence(SoakConnection& c, Figures& f) : c_(c), f_(f), epoch_(c.epoch.load()) {}
 
     int32_t h() const { return c_.handle(); }
@@ -59,11 +59,11 @@ public:
         if (disturbed()) return;
         f_.bytes_verified += verified;
         f_.bytes_differing += differing;
-        if (differing) f_.Note(std::to_string(differing) + " bytes read back differ on connection " +
-                               std::to_string(c_.index()));
+        if (differing)
+            f_.Note(std::to_string(differing) + " bytes read back differ on connection " + std::to_string(c_.index()));
     }
 
-private:
+  private:
     std::string detail() {
         uint32_t command = 0, status = 0;
         char text[RAKO_ERROR_TEXT_MAX] = {};
@@ -79,7 +79,7 @@ private:
 };
 
 class HostThread {
-public:
+  public:
     HostThread(SoakConnection& c, int index, Figures& f)
         : c_(c), index_(index), f_(f), rng_(uint32_t(c.index() * 16 + index + 1)) {}
 
@@ -97,27 +97,27 @@ public:
         Breakpoints(s);
     }
 
-private:
+  private:
     void Simple(Sequence& s) {
         switch (rng_() % 4) {
-        case 0:
-            s.Call(RAKO_GEN_UI_LOCK(s.h()), RAKO_STATUS_SUCCESS, "GEN_UI_LOCK") &&
-                s.Call(RAKO_GEN_UI_UNLOCK(s.h()), RAKO_STATUS_SUCCESS, "GEN_UI_UNLOCK");
-            return;
-        case 1: {
-            uint32_t major = 0, minor = 0;
-            if (s.Call(RAKO_GEN_DRWIRE_VERSION(s.h(), &major, &minor), RAKO_STATUS_SUCCESS, "GEN_GET_VERSION"))
-                s.Answer(major == 2 && minor == 7, "GEN_GET_VERSION");
-            return;
-        }
-        case 2: {
-            int32_t running = -1;
-            if (s.Call(RAKO_DBG_STATUS(s.h(), &running), RAKO_STATUS_SUCCESS, "DBG_STATUS"))
-                s.Answer(running == 0, "DBG_STATUS");
-            return;
-        }
-        default:
-            return Expression(s);
+            case 0:
+                s.Call(RAKO_GEN_UI_LOCK(s.h()), RAKO_STATUS_SUCCESS, "GEN_UI_LOCK") &&
+                    s.Call(RAKO_GEN_UI_UNLOCK(s.h()), RAKO_STATUS_SUCCESS, "GEN_UI_UNLOCK");
+                return;
+            case 1: {
+                uint32_t major = 0, minor = 0;
+                if (s.Call(RAKO_GEN_DRWIRE_VERSION(s.h(), &major, &minor), RAKO_STATUS_SUCCESS, "GEN_GET_VERSION"))
+                    s.Answer(major == 2 && minor == 7, "GEN_GET_VERSION");
+                return;
+            }
+            case 2: {
+                int32_t running = -1;
+                if (s.Call(RAKO_DBG_STATUS(s.h(), &running), RAKO_STATUS_SUCCESS, "DBG_STATUS"))
+                    s.Answer(running == 0, "DBG_STATUS");
+                return;
+            }
+            default:
+                return Expression(s);
         }
     }
 
@@ -192,8 +192,7 @@ private:
     bool Listed(Sequence& s, uint32_t tick, bool present) {
         std::vector<BKRSP> slots(kBreakpointSlots);
         int32_t index[kBreakpointSlots], count = kBreakpointSlots;
-        if (!s.Call(RAKO_DBG_ENUMERATE_BP(s.h(), slots.data(), index, &count), RAKO_STATUS_SUCCESS,
-                    "DBG_ENUMERATE_BP"))
+        if (!s.Call(RAKO_DBG_ENUMERATE_BP(s.h(), slots.data(), index, &count), RAKO_STATUS_SUCCESS, "DBG_ENUMERATE_BP"))
             return false;
         bool found = false, as_expected = true;
         for (int32_t i = 0; i < count; ++i) {

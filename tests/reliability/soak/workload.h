@@ -13,7 +13,6 @@ namespace rako::soak {
 // thread_index (0..3) picks the thread's own memory area, breakpoint
 // function and expressions, so that any answer can be told apart from
 // another thread's.
-void run_host_thread(SoakConnection& c, int thread_index, std::chrono::steady_clock::time_point deadline,
-                     Figures& f);
+void run_host_thread(SoakConnection& c, int thread_index, std::chrono::steady_clock::time_point deadline, Figures& f);
 
 }  // namespace rako::soak

@@ -13,8 +13,7 @@ struct Node {
     QString role, name, description;
 };
 
-QString Unescaped(const QString &text)
-{
+QString Unescaped(const QString& text) {
     QString out;
     for (int i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
@@ -27,10 +26,9 @@ QString Unescaped(const QString &text)
     return out;
 }
 
-QList<Node> Parse(const QByteArray &dump)
-{
+QList<Node> Parse(const QByteArray& dump) {
     QList<Node> nodes;
-    for (const QByteArray &line : dump.split('\n')) {
+    for (const QByteArray& line : dump.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() == 4)
             nodes.append({fields[0].toInt(), QString::fromUtf8(fields[1]), Unescaped(QString::fromUtf8(fields[2])),
@@ -43,9 +41,8 @@ QList<Node> Parse(const QByteArray &dump)
 class LogBoxDesktopTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void AScreenReaderReadsEveryLine()
-    {
+  private slots:
+    void AScreenReaderReadsEveryLine() {
         CRurudozSLOGBox box;
         box.setAccessibleDescription("1009");
         box.resize(480, 240);
@@ -67,8 +64,7 @@ private slots:
 
         qsizetype list = -1;
         for (qsizetype i = 0; i < nodes.size(); ++i) {
-            if (nodes[i].role == "list" && nodes[i].description == "1009")
-                list = i;
+            if (nodes[i].role == "list" && nodes[i].description == "1009") list = i;
         }
         QVERIFY2(list >= 0, ("no list described 1009 on the bus:\n" + dump).constData());
         QStringList lines;

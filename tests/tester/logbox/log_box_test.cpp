@@ -19,33 +19,30 @@ const QString kTitle = QStringLiteral("RAKO TESTER LOG");
 
 // An entry that reports its own deletion.
 class WatchedEntry : public TraceMessage {
-public:
-    WatchedEntry(const QString &text, bool *deleted) : TraceMessage(text), m_deleted(deleted) {}
+  public:
+    WatchedEntry(const QString& text, bool* deleted) : TraceMessage(text), m_deleted(deleted) {}
     ~WatchedEntry() override { *m_deleted = true; }
 
-private:
-    bool *m_deleted;
+  private:
+    bool* m_deleted;
 };
 
-std::unique_ptr<TraceEvent> Message(const QString &text) { return std::make_unique<TraceMessage>(text); }
+std::unique_ptr<TraceEvent> Message(const QString& text) { return std::make_unique<TraceMessage>(text); }
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {
-public:
+  public:
     int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
+    bool eventFilter(QObject*, QEvent* event) override {
         paints += event->type() == QEvent::Paint;
         return false;
     }
 };
 
 // Item texts from `first` on.
-QStringList Texts(const CRurudozSLOGBox &box, int first = 0)
-{
+QStringList Texts(const CRurudozSLOGBox& box, int first = 0) {
     QStringList texts;
-    for (int i = first; i < box.GetCount(); ++i)
-        texts << box.GetItemText(i);
+    for (int i = first; i < box.GetCount(); ++i) texts << box.GetItemText(i);
     return texts;
 }
 }  // namespace
@@ -53,34 +50,26 @@ QStringList Texts(const CRurudozSLOGBox &box, int first = 0)
 class LogBoxTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<CRurudozSLOGBox> m_box;
 
     // Fills the log with `entries` one-line entries "entry 1" and so on.
-    void Fill(int entries)
-    {
-        for (int i = 1; i <= entries; ++i)
-            m_box->AddEntry(Message(QStringLiteral("entry %1").arg(i)));
+    void Fill(int entries) {
+        for (int i = 1; i <= entries; ++i) m_box->AddEntry(Message(QStringLiteral("entry %1").arg(i)));
     }
-    QImage Grab()
-    {
-        return m_box->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage Grab() { return m_box->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // The number of pixels of this colour in the row band of item `index`.
-    int CountInLine(const QImage &image, int index, const QColor &colour)
-    {
+    int CountInLine(const QImage& image, int index, const QColor& colour) {
         const QRect rect = m_box->GetItemRect(index).intersected(image.rect());
         int count = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
-            for (int x = rect.left(); x <= rect.right(); ++x)
-                count += image.pixelColor(x, y) == colour;
+            for (int x = rect.left(); x <= rect.right(); ++x) count += image.pixelColor(x, y) == colour;
         return count;
     }
 
-private slots:
+  private slots:
     // As the dialogs set up their logs: font, title line, limit.
-    void init()
-    {
+    void init() {
         m_box = std::make_unique<CRurudozSLOGBox>();
         m_box->resize(480, 240);
         m_box->SetLogFont(QStringLiteral("Lucida Console"));
@@ -92,32 +81,29 @@ private slots:
     }
     void cleanup() { m_box.reset(); }
 
-    void LogFontIsMonospaceAtEightPoints()
-    {
+    void LogFontIsMonospaceAtEightPoints() {
         const QFontInfo info(m_box->GetLogFont());
         QVERIFY(info.fixedPitch());
         QCOMPARE(info.pointSize(), 8);
-        if (QFontDatabase::families().contains("Lucida Console"))
-            QCOMPARE(info.family(), QString("Lucida Console"));
+        if (QFontDatabase::families().contains("Lucida Console")) QCOMPARE(info.family(), QString("Lucida Console"));
         QCOMPARE(m_box->GetTextColumn(), QFontMetrics(m_box->GetLogFont()).horizontalAdvance("00000000000"));
         QVERIFY(m_box->GetLineHeight() > 0);
     }
 
-    void AddingAppendsEveryLine()
-    {
+    void AddingAppendsEveryLine() {
         QCOMPARE(m_box->AddEntry(Message("one")), 1);
         QCOMPARE(m_box->AddEntry(std::make_unique<TraceError>("first\nsecond\n\nthird\n")), 4);
         QCOMPARE(Texts(*m_box), (QStringList{kTitle, "one", "first", "second", "third"}));
         // The entry itself, then continuation lines that refer back to it.
-        const TraceEvent *entry = m_box->GetItem(2);
+        const TraceEvent* entry = m_box->GetItem(2);
         for (int k = 0; k < 3; ++k) {
-            const TraceEvent *line = m_box->GetItem(2 + k);
+            const TraceEvent* line = m_box->GetItem(2 + k);
             QCOMPARE(line->GetLineIndex(), k);
             QCOMPARE(line->GetEntryLineCount(), 3);
             QCOMPARE(line->GetColor(), QColor(225, 19, 24));
             QCOMPARE(line->GetSequenceNumber(), entry->GetSequenceNumber() + k);
         }
-        QVERIFY(dynamic_cast<const TraceExtended *>(m_box->GetItem(3)));
+        QVERIFY(dynamic_cast<const TraceExtended*>(m_box->GetItem(3)));
         // The next entry's number comes after those of the continuation lines.
         m_box->AddEntry(Message("next"));
         QCOMPARE(m_box->GetItem(5)->GetSequenceNumber(), entry->GetSequenceNumber() + 3);
@@ -125,8 +111,7 @@ private slots:
         QCOMPARE(m_box->GetCount(), 6);
     }
 
-    void EmptyTextShowsAsOneEmptyLine()
-    {
+    void EmptyTextShowsAsOneEmptyLine() {
         QCOMPARE(m_box->AddEntry(Message("")), 1);
         QCOMPARE(m_box->AddEntry(Message("\n\n")), 2);
         QCOMPARE(Texts(*m_box, 1), (QStringList{"", ""}));
@@ -134,8 +119,7 @@ private slots:
         Grab();  // painting an empty line must not fail
     }
 
-    void FollowsTheEndWhileItIsInView()
-    {
+    void FollowsTheEndWhileItIsInView() {
         Fill(100);
         const int last = m_box->GetCount() - 1;
         QCOMPARE(m_box->GetTopIndex(), m_box->GetCount() - m_box->GetItemsPerPage());
@@ -149,8 +133,7 @@ private slots:
         QCOMPARE(m_box->GetTopIndex(), 10);
     }
 
-    void ABurstIsPaintedOncePerPause()
-    {
+    void ABurstIsPaintedOncePerPause() {
         PaintCounter lines, scrollBar;
         m_box->viewport()->installEventFilter(&lines);
         m_box->verticalScrollBar()->installEventFilter(&scrollBar);
@@ -178,8 +161,7 @@ private slots:
         QCOMPARE(m_box->GetTopIndex(), m_box->GetCount() - m_box->GetItemsPerPage());
     }
 
-    void TrimsOneEntryForEachAddedAtTheLimit()
-    {
+    void TrimsOneEntryForEachAddedAtTheLimit() {
         Fill(499);
         QCOMPARE(m_box->GetCount(), 500);
         m_box->AddEntry(Message("entry 500"));
@@ -189,8 +171,7 @@ private slots:
         QCOMPARE(m_box->GetItemText(499), QString("entry 500"));
     }
 
-    void TrimmingAThreeLineEntryLeavesPlaceholders()
-    {
+    void TrimmingAThreeLineEntryLeavesPlaceholders() {
         m_box->AddEntry(std::make_unique<TraceWarning>("first\nsecond\nthird"));
         Fill(496);
         QCOMPARE(m_box->GetCount(), 500);
@@ -209,8 +190,7 @@ private slots:
         QCOMPARE(m_box->GetCount(), 500);
     }
 
-    void TheLimitAllowsOneEntryToOverrun()
-    {
+    void TheLimitAllowsOneEntryToOverrun() {
         Fill(498);
         m_box->AddEntry(Message("a\nb\nc"));
         QCOMPARE(m_box->GetCount(), 502);
@@ -219,12 +199,10 @@ private slots:
         QCOMPARE(m_box->GetItemText(0), kTitle);
     }
 
-    void EnforcingTheLimitTrimsFromTheTop()
-    {
+    void EnforcingTheLimitTrimsFromTheTop() {
         CRurudozSLOGBox box;
         box.resize(300, 200);
-        for (int i = 0; i < 600; ++i)
-            box.AddEntry(Message(QString::number(i)));
+        for (int i = 0; i < 600; ++i) box.AddEntry(Message(QString::number(i)));
         QCOMPARE(box.GetCount(), 600);
         box.EnforceEntryLimit();  // trimming on, but no maximum set yet
         QCOMPARE(box.GetCount(), 600);
@@ -237,8 +215,7 @@ private slots:
         QCOMPARE(box.GetCount(), 500);
     }
 
-    void TheCurrentEntryStaysOnItsEntryWhenTrimmed()
-    {
+    void TheCurrentEntryStaysOnItsEntryWhenTrimmed() {
         Fill(499);
         m_box->SetCurrentEntry(300);
         const QString current = m_box->GetItemText(300);
@@ -246,8 +223,7 @@ private slots:
         QCOMPARE(m_box->GetItemText(m_box->GetCurrentEntry()), current);
     }
 
-    void ClearKeepsTheTitleLine()
-    {
+    void ClearKeepsTheTitleLine() {
         m_box->ClearLog();
         QCOMPARE(Texts(*m_box), QStringList{kTitle});
 
@@ -262,8 +238,7 @@ private slots:
         QCOMPARE(m_box->AddEntry(Message("after")), 1);
     }
 
-    void ClearKeepsAWholeMultiLineTitle()
-    {
+    void ClearKeepsAWholeMultiLineTitle() {
         CRurudozSLOGBox box;
         box.AddEntry(Message("title\nsubtitle"));
         box.AddEntry(Message("a\nb"));
@@ -271,8 +246,7 @@ private slots:
         QCOMPARE(Texts(box), (QStringList{"title", "subtitle"}));
     }
 
-    void KeysMoveBetweenEntries_data()
-    {
+    void KeysMoveBetweenEntries_data() {
         // The log: title (0), "a" (1), "b" with three lines (2 to 4), "c" (5).
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("key");
@@ -288,8 +262,7 @@ private slots:
         QTest::newRow("end") << 1 << int(Qt::Key_End) << 5;
         QTest::newRow("other keys leave it") << 2 << int(Qt::Key_A) << 2;
     }
-    void KeysMoveBetweenEntries()
-    {
+    void KeysMoveBetweenEntries() {
         QFETCH(int, start);
         QFETCH(int, key);
         QFETCH(int, current);
@@ -301,8 +274,7 @@ private slots:
         QCOMPARE(m_box->GetCurrentEntry(), current);
     }
 
-    void HomeAndEndScrollToTheEnds()
-    {
+    void HomeAndEndScrollToTheEnds() {
         Fill(100);
         m_box->AddEntry(Message("last\nentry"));
         QTest::keyClick(m_box.get(), Qt::Key_Home);
@@ -313,8 +285,7 @@ private slots:
         QCOMPARE(m_box->GetTopIndex(), m_box->GetCount() - m_box->GetItemsPerPage());
     }
 
-    void ArrowKeysKeepTheCurrentEntryInView()
-    {
+    void ArrowKeysKeepTheCurrentEntryInView() {
         Fill(100);
         QTest::keyClick(m_box.get(), Qt::Key_Home);
         for (int i = 0; i < 60; ++i) {
@@ -330,8 +301,7 @@ private slots:
         QCOMPARE(m_box->GetCurrentEntry(), 0);
     }
 
-    void PageKeysScrollAPage()
-    {
+    void PageKeysScrollAPage() {
         Fill(100);
         QTest::keyClick(m_box.get(), Qt::Key_Home);
         QTest::keyClick(m_box.get(), Qt::Key_PageDown);
@@ -340,8 +310,7 @@ private slots:
         QCOMPARE(m_box->GetTopIndex(), 0);
     }
 
-    void LeftAndRightScrollSideways()
-    {
+    void LeftAndRightScrollSideways() {
         m_box->AddEntry(Message(QString(400, 'w')));
         QVERIFY(m_box->GetHorizontalExtent() > unsigned(m_box->viewport()->width()));
         QCOMPARE(m_box->horizontalScrollBar()->value(), 0);
@@ -353,8 +322,7 @@ private slots:
         QVERIFY(m_box->horizontalScrollBar()->value() < scrolled);
     }
 
-    void OneWheelNotchOfAnySizeScrollsFiveLines_data()
-    {
+    void OneWheelNotchOfAnySizeScrollsFiveLines_data() {
         QTest::addColumn<int>("delta");
         QTest::addColumn<int>("top");
         QTest::newRow("one notch down") << -120 << 25;
@@ -364,8 +332,7 @@ private slots:
         QTest::newRow("a fine step up") << 1 << 15;
         QTest::newRow("sideways") << 0 << 20;
     }
-    void OneWheelNotchOfAnySizeScrollsFiveLines()
-    {
+    void OneWheelNotchOfAnySizeScrollsFiveLines() {
         QFETCH(int, delta);
         QFETCH(int, top);
         Fill(200);
@@ -377,8 +344,7 @@ private slots:
         QCOMPARE(m_box->GetTopIndex(), top);
     }
 
-    void TheCurrentEntryIsDrawnYellowOnDarkBlue()
-    {
+    void TheCurrentEntryIsDrawnYellowOnDarkBlue() {
         const QColor yellow(255, 255, 0), darkBlue(0, 0, 128), black(0, 0, 0);
         const QColor errorColour(225, 19, 24), traceColour(145, 145, 255);
         m_box->AddEntry(std::make_unique<TraceError>("failed\ndetail"));
@@ -401,8 +367,7 @@ private slots:
         QCOMPARE(image.pixelColor(right, m_box->GetItemRect(6).center().y()), black);
     }
 
-    void ClickingALineMakesItsEntryCurrent()
-    {
+    void ClickingALineMakesItsEntryCurrent() {
         m_box->AddEntry(Message("a"));
         m_box->AddEntry(Message("b\nb2\nb3"));
         QTest::mousePress(m_box->viewport(), Qt::LeftButton, {}, m_box->GetItemRect(4).center());
@@ -414,8 +379,7 @@ private slots:
         QCOMPARE(m_box->GetCurrentEntry(), 1);
     }
 
-    void AddingAfterTheBoxIsGoneDeletesTheEntry()
-    {
+    void AddingAfterTheBoxIsGoneDeletesTheEntry() {
         QPointer<CRurudozSLOGBox> box = new CRurudozSLOGBox;
         bool kept = false;
         QCOMPARE(AddEntry(box, std::make_unique<WatchedEntry>("kept", &kept)), 0);
@@ -427,12 +391,11 @@ private slots:
         QVERIFY(late);
     }
 
-    void AccessibilityReadsEveryLine()
-    {
+    void AccessibilityReadsEveryLine() {
         m_box->setAccessibleDescription("1009");
         m_box->AddEntry(Message("Connected to Dralo (Handle: 0, Port: 5101)"));
         m_box->AddEntry(std::make_unique<TraceError>("Error occurred: PRJ_LOAD\nError detail  : none"));
-        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(m_box.get());
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_box.get());
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
         QCOMPARE(list->text(QAccessible::Description), QString("1009"));
@@ -440,7 +403,7 @@ private slots:
         const QStringList expected{kTitle, "Connected to Dralo (Handle: 0, Port: 5101)", "Error occurred: PRJ_LOAD",
                                    "Error detail  : none"};
         for (int i = 0; i < expected.size(); ++i) {
-            QAccessibleInterface *line = list->child(i);
+            QAccessibleInterface* line = list->child(i);
             QVERIFY(line && line->isValid());
             QCOMPARE(line->role(), QAccessible::ListItem);
             QCOMPARE(line->text(QAccessible::Name), expected[i]);

@@ -7,22 +7,21 @@
 #include <functional>
 #include <memory>
 
-using EntryFactory = std::function<std::unique_ptr<TraceEvent>(const QString &)>;
+using EntryFactory = std::function<std::unique_ptr<TraceEvent>(const QString&)>;
 Q_DECLARE_METATYPE(EntryFactory)
 
 namespace {
-template <typename Kind> EntryFactory Make()
-{
-    return [](const QString &text) { return std::make_unique<Kind>(text); };
+template <typename Kind>
+EntryFactory Make() {
+    return [](const QString& text) { return std::make_unique<Kind>(text); };
 }
 }  // namespace
 
 class TraceEventTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void SplitsAtLineFeeds_data()
-    {
+  private slots:
+    void SplitsAtLineFeeds_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("one line") << "PRJ_BUILD" << QStringList{"PRJ_BUILD"};
@@ -35,21 +34,18 @@ private slots:
         QTest::newRow("empty text is one empty line") << "" << QStringList{""};
         QTest::newRow("only line feeds is one empty line") << "\n\n\n" << QStringList{""};
     }
-    void SplitsAtLineFeeds()
-    {
+    void SplitsAtLineFeeds() {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         const TraceError entry(text);
         QCOMPARE(entry.GetLineCount(), lines.size());
         QCOMPARE(entry.GetEntryLineCount(), lines.size());
-        for (int i = 0; i < lines.size(); ++i)
-            QCOMPARE(entry.GetLineText(i), lines[i]);
+        for (int i = 0; i < lines.size(); ++i) QCOMPARE(entry.GetLineText(i), lines[i]);
         QCOMPARE(entry.GetLineText(static_cast<int>(lines.size())), QString());
         QCOMPARE(entry.GetLineText(-1), QString());
     }
 
-    void ContinuationLinesTakeSequenceNumbers()
-    {
+    void ContinuationLinesTakeSequenceNumbers() {
         const TraceMessage first("one\ntwo\nthree");
         const TraceExtended second(first, first.GetLineText(1));
         const TraceExtended third(first, first.GetLineText(2));
@@ -60,8 +56,7 @@ private slots:
         QCOMPARE(next.GetNumberText(), QString::number(next.GetSequenceNumber()) + " ");
     }
 
-    void ColourOfEachKind_data()
-    {
+    void ColourOfEachKind_data() {
         QTest::addColumn<EntryFactory>("make");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("message") << Make<TraceMessage>() << QColor(255, 255, 255);
@@ -71,8 +66,7 @@ private slots:
         QTest::newRow("error") << Make<TraceError>() << QColor(225, 19, 24);
         QTest::newRow("trace") << Make<TraceTrace>() << QColor(145, 145, 255);
     }
-    void ColourOfEachKind()
-    {
+    void ColourOfEachKind() {
         QFETCH(EntryFactory, make);
         QFETCH(QColor, colour);
         const auto entry = make("first\nsecond");
@@ -82,8 +76,7 @@ private slots:
         QCOMPARE(line.GetColor(), colour);
     }
 
-    void ContinuationLineReportsItsEntry()
-    {
+    void ContinuationLineReportsItsEntry() {
         const TraceError error("Error occurred\nError detail\nmore");
         TraceExtended line(error, error.GetLineText(2));
         line.SetLineIndex(2);
@@ -96,15 +89,14 @@ private slots:
         QCOMPARE(line.GetLineText(7), QString("more"));
     }
 
-    void KindsCanBeQueried()
-    {
+    void KindsCanBeQueried() {
         const std::unique_ptr<TraceEvent> trace = std::make_unique<TraceTrace>("t");
         const std::unique_ptr<TraceEvent> comment = std::make_unique<TraceComment>("c");
         const std::unique_ptr<TraceEvent> error = std::make_unique<TraceError>("e");
-        QVERIFY(dynamic_cast<const TraceMessage *>(trace.get()));
-        QVERIFY(dynamic_cast<const TraceMessage *>(comment.get()));
-        QVERIFY(!dynamic_cast<const TraceMessage *>(error.get()));
-        QVERIFY(!dynamic_cast<const TraceTrace *>(comment.get()));
+        QVERIFY(dynamic_cast<const TraceMessage*>(trace.get()));
+        QVERIFY(dynamic_cast<const TraceMessage*>(comment.get()));
+        QVERIFY(!dynamic_cast<const TraceMessage*>(error.get()));
+        QVERIFY(!dynamic_cast<const TraceTrace*>(comment.get()));
     }
 };
 

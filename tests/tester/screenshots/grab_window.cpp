@@ -43,7 +43,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 // The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
 QString title_of(xcb_connection_t* c, xcb_window_t w) {
     for (xcb_atom_t property : {atom(c, "_NET_WM_NAME"), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
-        auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+        auto reply = own(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
         if (reply && xcb_get_property_value_length(reply.get()) > 0) {
             return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
                                      xcb_get_property_value_length(reply.get()));
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rako-grab-window: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("window %dx%d picture %dx%d title %s\n", window.width(), window.height(), picture.width(), picture.height(),
-                qPrintable(found->title));
+    std::printf("window %dx%d picture %dx%d title %s\n", window.width(), window.height(), picture.width(),
+                picture.height(), qPrintable(found->title));
     return 0;
 }

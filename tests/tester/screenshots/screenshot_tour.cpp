@@ -40,9 +40,12 @@ int run_tour(const QDir& out) {
     dialog->Create();
     dialog->show();
     tour::Tour tour{*dialog, project.filePath(QStringLiteral("blinky.dr2"))};
-    const auto connected = [&] { return dialog->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text().startsWith("Connected"); };
+    const auto connected = [&] {
+        return dialog->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text().startsWith("Connected");
+    };
     if (!tour.WaitFor(connected)) {
-        std::fprintf(stderr, "screenshot tour: the tester did not connect to %s\n", qPrintable(test::SimulatedIdeProgram()));
+        std::fprintf(stderr, "screenshot tour: the tester did not connect to %s\n",
+                     qPrintable(test::SimulatedIdeProgram()));
         return 1;
     }
     for (const tour::Step& step : tour::Steps()) {

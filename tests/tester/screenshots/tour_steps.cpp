@@ -38,7 +38,10 @@ bool show_versions(Tour& tour) {
     page->ControlAs<QPushButton>(CGeneralDlg::kLocalVersionButton)->click();
     page->ControlAs<QPushButton>(CGeneralDlg::kRemoteVersionButton)->click();
     tour.dialog.Context().PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
-    if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("Error occurred: DBG_STEP_INTO")); }))
+    if (!tour.WaitFor([&] {
+            return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(),
+                                                    QStringLiteral("Error occurred: DBG_STEP_INTO"));
+        }))
         return fail("the General page's lines did not show");
     return true;
 }
@@ -46,16 +49,22 @@ bool show_versions(Tour& tour) {
 // The example program built and running, its agent messages in the page.
 bool run_example_program(Tour& tour) {
     const int32_t handle = tour.dialog.CurrentConnectionHandle();
-    for (const RequestRecord& request : {test::LoadProjectRequest(tour.exampleProject, handle), CommandRequest(PRJ_BUILD, handle),
-                                         CommandRequest(DBG_ENTER, handle), CommandRequest(DBG_START_EXECUTION, handle)}) {
-        if (!tour.WaitFor([&] { return tour.dialog.Context().PostRequest(request); })) return fail("the command thread takes no requests");
+    for (const RequestRecord& request :
+         {test::LoadProjectRequest(tour.exampleProject, handle), CommandRequest(PRJ_BUILD, handle),
+          CommandRequest(DBG_ENTER, handle), CommandRequest(DBG_START_EXECUTION, handle)}) {
+        if (!tour.WaitFor([&] { return tour.dialog.Context().PostRequest(request); }))
+            return fail("the command thread takes no requests");
     }
     const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg&>(*tour.dialog.VantorPage()).Log();
     const int before = test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE"));
-    if (!tour.WaitFor([&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
+    if (!tour.WaitFor(
+            [&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
         return fail("no agent messages from the example program");
     tour.dialog.Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
-    if (!tour.WaitFor([&] { return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(), QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION")); }))
+    if (!tour.WaitFor([&] {
+            return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(),
+                                                    QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION"));
+        }))
         return fail("the example program did not stop");
     return true;
 }
@@ -84,7 +93,8 @@ bool show_build_running(Tour& tour) {
     type(page, CProjectDlg::kFileNameBox, QStringLiteral("src/warnings.c"));
     click(page, CProjectDlg::kAddFileButton);
     click(page, CProjectDlg::kRebuildButton);
-    if (!tour.WaitFor([&] { return page.BuildLineText().contains(QStringLiteral("warning:")); })) return fail("the rebuild shows no lines");
+    if (!tour.WaitFor([&] { return page.BuildLineText().contains(QStringLiteral("warning:")); }))
+        return fail("the rebuild shows no lines");
     return true;
 }
 
@@ -93,10 +103,12 @@ bool show_build_running(Tour& tour) {
 bool show_breakpoint_hit(Tour& tour) {
     CProjectDlg& project = project_page(tour);
     click(project, CProjectDlg::kCancelBuildButton);
-    if (!tour.WaitFor([&] { return project.BuildOutputText().contains(QStringLiteral("Build cancelled.")); })) return fail("the build was not cancelled");
+    if (!tour.WaitFor([&] { return project.BuildOutputText().contains(QStringLiteral("Build cancelled.")); }))
+        return fail("the build was not cancelled");
     click(project, CProjectDlg::kDeleteFileButton);
     click(project, CProjectDlg::kRebuildButton);
-    if (!tour.WaitFor([&] { return project.BuildOutputText().contains(QStringLiteral("0 Error(s)")); })) return fail("the rebuild failed");
+    if (!tour.WaitFor([&] { return project.BuildOutputText().contains(QStringLiteral("0 Error(s)")); }))
+        return fail("the rebuild failed");
 
     CDebugDlg& page = debug_page(tour);
     const CRurudozSLOGBox& log = *tour.dialog.MainLog();
@@ -106,7 +118,8 @@ bool show_breakpoint_hit(Tour& tour) {
     auto* list = page.ControlAs<QListWidget>(CDebugDlg::kBreakpointList);
     if (list->count() != 1) return fail("the breakpoint is not listed");
     click(page, CDebugDlg::kStartExecutionButton);
-    if (!tour.WaitFor([&] { return test::CountEntriesContaining(log, QStringLiteral("eReason:EXEC")) > 0; })) return fail("the breakpoint was not hit");
+    if (!tour.WaitFor([&] { return test::CountEntriesContaining(log, QStringLiteral("eReason:EXEC")) > 0; }))
+        return fail("the breakpoint was not hit");
     type(page, CDebugDlg::kExpressionBox, QStringLiteral("&blinks"));
     click(page, CDebugDlg::kCalcButton);
     list->setCurrentRow(0);

@@ -18,7 +18,7 @@ using namespace rako::tester;
 namespace {
 // A sink whose handler holds the windows' side until the test lets it go.
 class GatedRecorder : public test::NotificationRecorder {
-public:
+  public:
     void OnNotification(Notification& notification) override {
         entered.release();
         mayReturn.acquire();
@@ -28,12 +28,14 @@ public:
     std::counting_semaphore<1 << 20> mayReturn{0};
 };
 
-bool is_version_line(const Notification& n) { return test::LineText(n) == QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)\n"); }
+bool is_version_line(const Notification& n) {
+    return test::LineText(n) == QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)\n");
+}
 }  // namespace
 
 class CommandThreadTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void postsWhileTheCommandThreadIsBusy() {
         // The windows' side runs on a thread of its own, held in its first
         // notification; the command thread then fills the hand-over and
@@ -66,8 +68,9 @@ private slots:
         QVERIFY2(clock.elapsed() < 400, "the eleventh post fails at once");
 
         recorder.mayReturn.release(1 << 19);
-        QMetaObject::invokeMethod(&handOver, [&] { handOver.moveToThread(QCoreApplication::instance()->thread()); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &handOver, [&] { handOver.moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection);
         context.StopCommandThread();
         QVERIFY(!context.Commands().Running());
 
@@ -78,7 +81,8 @@ private slots:
         QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_TRACE));
         for (int i = 0; i < 10; ++i) {
             const Notification& n = seen[versions + size_t(i)];
-            QVERIFY2(i % 2 == 0 ? is_version_line(n) : std::holds_alternative<Failed>(n), qPrintable(QString::number(i)));
+            QVERIFY2(i % 2 == 0 ? is_version_line(n) : std::holds_alternative<Failed>(n),
+                     qPrintable(QString::number(i)));
         }
         windows.quit();
         windows.wait();
@@ -124,7 +128,8 @@ private slots:
         QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_ERROR));
         QCOMPARE(test::LineText(seen[0]), QStringLiteral("Error occurred: RAKO_Init(5110, 5101) = RAKO_STATUS_FAILED\n"
                                                          "Error detail  : ") +
-                                               QString::fromLatin1(RAKO_StatusText(RAKO_STATUS_FAILED)) + QLatin1Char('\n'));
+                                              QString::fromLatin1(RAKO_StatusText(RAKO_STATUS_FAILED)) +
+                                              QLatin1Char('\n'));
     }
 };
 

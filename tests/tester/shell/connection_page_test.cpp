@@ -29,7 +29,9 @@ using namespace rako::tester;
 namespace {
 constexpr int kWaitMs = 20000;
 
-QString status_text(const CRAKOTesterDlg& dialog) { return dialog.ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(); }
+QString status_text(const CRAKOTesterDlg& dialog) {
+    return dialog.ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text();
+}
 QString connected_line(int port) { return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(port); }
 
 }  // namespace
@@ -55,7 +57,7 @@ class ConnectionPageTest : public QObject {
         settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
     }
 
-private slots:
+  private slots:
     void init() {
         settings_ = std::make_unique<test::TemporarySettings>();
         poolPort_ = test::FreeLoopbackPort();
@@ -102,7 +104,8 @@ private slots:
 
         // Auto-start on: the manual connection closes, the tester launches its own IDE.
         page().ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(poolPort_)), kWaitMs);
         QCOMPARE(test::ChildProcesses(QStringLiteral("rako-sim")).size(), 2);  // the test's and the tester's
 
@@ -110,7 +113,8 @@ private slots:
         auto* modes = page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
         QTest::keyClick(modes, Qt::Key_Down);
         QCOMPARE(modes->currentIndex(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 2, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line(poolPort_)), 2, kWaitMs);
         dialog_.reset();
         QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/Mode").toInt(), 1);
@@ -125,7 +129,8 @@ private slots:
         QSignalSpy attempts(page().findChild<QTimer*>(QStringLiteral("connectTimer")), &QTimer::timeout);
         QTRY_VERIFY_WITH_TIMEOUT(attempts.count() >= 2, kWaitMs);
         QCOMPARE(status_text(*dialog_), QStringLiteral("Not Connected\n"));
-        QVERIFY2(test::ChildProcesses(QStringLiteral("rako-sim")).isEmpty(), "the library refuses the mode before launching");
+        QVERIFY2(test::ChildProcesses(QStringLiteral("rako-sim")).isEmpty(),
+                 "the library refuses the mode before launching");
 
         modes->setFocus();
         QTest::keyClick(modes, Qt::Key_Home);  // to the first item
@@ -184,7 +189,9 @@ private slots:
     void settingsAreWrittenAtTheEndInTheirOrderAfterTheLibraryIsShutDown() {
         QStringList written;
         settings::SetWriteObserver([this, &written](const QString& section, const QString& name) {
-            written << section + QLatin1Char('/') + name + (dialog_ && dialog_->Context().Commands().Running() ? QStringLiteral(" (running)") : QString());
+            written << section + QLatin1Char('/') + name +
+                           (dialog_ && dialog_->Context().Commands().Running() ? QStringLiteral(" (running)")
+                                                                               : QString());
         });
         open_dialog();
         page().StopConnectTimer();

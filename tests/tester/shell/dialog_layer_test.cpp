@@ -38,14 +38,14 @@ constexpr ControlItem kControls[] = {
 constexpr DialogTemplate kLayout{500, "Sample", 200, 100, kControls};
 
 class SampleDlg : public CDialog {
-public:
+  public:
     SampleDlg() : CDialog(kLayout, Role::TopLevel) {}
     int32_t count = 7;
     int32_t enabled = 1;
     int32_t choice = 1;
     int32_t after = 0;
 
-protected:
+  protected:
     void Exchange(DataExchange& dx) override {
         dx.Int(2001, count);
         dx.Check(2002, enabled);
@@ -62,7 +62,7 @@ protected:
 
 // Keeps the numbers of the log lines it handles and the thread it ran on.
 class Receiver : public NotificationSink {
-public:
+  public:
     void OnNotification(Notification& notification) override {
         threadsSeen.insert(QThread::currentThread());
         numbers.push_back(std::stoi(std::get<LogLine>(notification).text));
@@ -75,13 +75,14 @@ Notification numbered(int n) { return LogLine{LEVEL_MESSAGE, std::to_string(n)};
 
 class DialogLayerTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void dialogUnitsScaleByTheFontsCharacterSize() {
         const DialogUnits units(6, 13);
         QCOMPARE(units.x(4), 6);
         QCOMPARE(units.y(8), 13);
         QCOMPARE(units.x(671), (671 * 6 * 2 + 4) / 8);
-        QCOMPARE(units.rect(3, 229, 132, 8), QRect(units.x(3), units.y(229), units.x(135) - units.x(3), units.y(237) - units.y(229)));
+        QCOMPARE(units.rect(3, 229, 132, 8),
+                 QRect(units.x(3), units.y(229), units.x(135) - units.x(3), units.y(237) - units.y(229)));
     }
 
     void controlsArePlacedFromTheTable() {
@@ -161,7 +162,8 @@ private slots:
 
     void aTextThatIsNoIntegerIsRefused_data() {
         QTest::addColumn<QString>("text");
-        for (const char* text : {"", "12a", "abc", "4294967296", "1 2", "+"}) QTest::newRow(text) << QString::fromLatin1(text);
+        for (const char* text : {"", "12a", "abc", "4294967296", "1 2", "+"})
+            QTest::newRow(text) << QString::fromLatin1(text);
     }
     void aTextThatIsNoIntegerIsRefused() {
         QFETCH(QString, text);
@@ -188,7 +190,8 @@ private slots:
         settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Port"), 5000);
         settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/opt/ide"));
         QCOMPARE(settings::ReadInt(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 5000);
-        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), {}), QStringLiteral("/opt/ide"));
+        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), {}),
+                 QStringLiteral("/opt/ide"));
         QCOMPARE(settings::ApplicationKey(), QStringLiteral("dialog_layer_test"));
     }
 

@@ -43,7 +43,7 @@ QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::Applica
 
 // Counts the events of one type that reach a widget, and swallows them.
 class EventSwallower : public QObject {
-public:
+  public:
     EventSwallower(QObject* target, QEvent::Type type) : type_(type) { target->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != type_) return false;
@@ -52,7 +52,7 @@ public:
     }
     int count = 0;
 
-private:
+  private:
     QEvent::Type type_;
 };
 }  // namespace
@@ -71,7 +71,7 @@ class MainDialogTest : public QObject {
         return *dialog_;
     }
 
-private slots:
+  private slots:
     void init() { settings_ = std::make_unique<test::TemporarySettings>(); }
     void cleanup() {
         dialog_.reset();
@@ -153,15 +153,18 @@ private slots:
         settings_->connectManuallyTo(kNoIdePort);
         CRAKOTesterDlg& dialog = open_dialog();
         SendNotification(Connected{3, 4823});
-        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Connected (Handle: 3, Port: 4823)\n"));
+        QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText),
+                 QStringLiteral("Connected (Handle: 3, Port: 4823)\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 3);
-        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 1), QStringList{QStringLiteral("Connected to Dralo (Handle: 3, Port: 4823)")});
+        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 1),
+                 QStringList{QStringLiteral("Connected to Dralo (Handle: 3, Port: 4823)")});
         QVERIFY(dynamic_cast<const TraceMessage*>(dialog.MainLog()->GetItem(1)));
         QVERIFY(!dialog.ConnectionPage()->ConnectTimerActive());
 
         SendNotification(ConnectionLost{3});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
-        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 2), QStringList{QStringLiteral("Lost connection to Dralo (Handle: 3)")});
+        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 2),
+                 QStringList{QStringLiteral("Lost connection to Dralo (Handle: 3)")});
         QVERIFY(dynamic_cast<const TraceError*>(dialog.MainLog()->GetItem(2)));
         QCOMPARE(dialog.CurrentConnectionHandle(), 3);  // kept until a new connection
         QVERIFY2(dialog.ConnectionPage()->ConnectTimerActive(), "the reconnect cycle runs");
@@ -256,12 +259,18 @@ private slots:
         QTest::addColumn<QString>("range");
         QTest::addColumn<QString>("position");
         QTest::addColumn<double>("filled");
-        QTest::newRow("not a number") << "many" << "50" << 0.0;
-        QTest::newRow("zero") << "0" << "100" << 0.0;
-        QTest::newRow("negative") << "-5" << "3" << 0.0;
-        QTest::newRow("half") << "250" << "125" << 0.5;
-        QTest::newRow("beyond the end") << "250" << "300" << 1.0;
-        QTest::newRow("below the start") << "250" << "-7" << 0.0;
+        QTest::newRow("not a number") << "many"
+                                      << "50" << 0.0;
+        QTest::newRow("zero") << "0"
+                              << "100" << 0.0;
+        QTest::newRow("negative") << "-5"
+                                  << "3" << 0.0;
+        QTest::newRow("half") << "250"
+                              << "125" << 0.5;
+        QTest::newRow("beyond the end") << "250"
+                                        << "300" << 1.0;
+        QTest::newRow("below the start") << "250"
+                                         << "-7" << 0.0;
     }
     void theProgressBarKeepsItsPositionInsideTheRange() {
         QFETCH(QString, range);
@@ -327,8 +336,8 @@ private slots:
         for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(level, "line %d %s\n");
         const CRurudozSLOGBox& log = *dialog.MainLog();
         QCOMPARE(log.GetCount(), 9);
-        QVERIFY(dynamic_cast<const TraceMessage*>(log.GetItem(1)) && !dynamic_cast<const TraceComment*>(log.GetItem(1)) &&
-                !dynamic_cast<const TraceTrace*>(log.GetItem(1)));
+        QVERIFY(dynamic_cast<const TraceMessage*>(log.GetItem(1)) &&
+                !dynamic_cast<const TraceComment*>(log.GetItem(1)) && !dynamic_cast<const TraceTrace*>(log.GetItem(1)));
         QVERIFY(dynamic_cast<const TraceComment*>(log.GetItem(2)));
         QVERIFY(dynamic_cast<const TraceWarning*>(log.GetItem(3)));
         QVERIFY(dynamic_cast<const TraceData*>(log.GetItem(4)));

@@ -21,7 +21,7 @@ RequestRecord numbered(uint32_t n) {
 
 class RequestQueueTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void tenFitTheEleventhIsBusyAndOrderIsKept() {
         CThreadMsgQueue queue;
         // Twice round, so that both indexes wrap.
@@ -57,7 +57,6 @@ private slots:
         QCOMPARE(queue.Put(numbered(10), -1), CThreadMsgQueue::kOk);
         taker.join();
     }
-
 };
 
 QTEST_MAIN(RequestQueueTest)

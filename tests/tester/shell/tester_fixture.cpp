@@ -77,7 +77,8 @@ int text_width(const QWidget* control, const QString& text) {
     if (qobject_cast<const QCheckBox*>(control)) return control->sizeHint().width();
     if (qobject_cast<const QPushButton*>(control)) {
         const QStyle* style = control->style();
-        return advance + 2 * style->pixelMetric(QStyle::PM_ButtonMargin) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        return advance + 2 * style->pixelMetric(QStyle::PM_ButtonMargin) +
+               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
     }
     return 0;
 }
@@ -89,7 +90,8 @@ QStringList LayoutFaults(const CDialog& dialog) {
     const auto groups = dialog.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
     for (QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control->isHidden()) continue;
-        const QString name = control->accessibleDescription().isEmpty() ? control->objectName() : control->accessibleDescription();
+        const QString name =
+            control->accessibleDescription().isEmpty() ? control->objectName() : control->accessibleDescription();
         QString text;
         if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
         if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
@@ -103,7 +105,8 @@ QStringList LayoutFaults(const CDialog& dialog) {
         if (qobject_cast<QGroupBox*>(control)) continue;
         for (QGroupBox* group : groups) {
             const QRect inside = group->geometry();
-            if (inside.contains(place.topLeft()) && !inside.contains(place)) faults << who + QStringLiteral(": reaches out of ") + group->title();
+            if (inside.contains(place.topLeft()) && !inside.contains(place))
+                faults << who + QStringLiteral(": reaches out of ") + group->title();
         }
     }
     return faults;
@@ -243,7 +246,8 @@ std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QSt
         const TraceEvent* item = log.GetItem(i);
         if (!item || item->GetLineIndex() != 0) continue;
         const QString text = log.GetItemText(i);
-        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); })) found.push_back(item);
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString& part) { return text.contains(part); }))
+            found.push_back(item);
     }
     return found;
 }
@@ -251,7 +255,8 @@ std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QSt
 bool CopyExampleProject(const QString& folder) {
     bool copied = QDir(folder).mkpath(QStringLiteral("src"));
     for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
-        copied &= QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file), QDir(folder).filePath(QLatin1String(file)));
+        copied &= QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file),
+                              QDir(folder).filePath(QLatin1String(file)));
     }
     return copied;
 }

@@ -41,7 +41,7 @@ QStringList LayoutFaults(const CDialog& dialog);
 // Points the settings store at a fresh temporary folder for the life of the
 // object; clear() empties it.
 class TemporarySettings {
-public:
+  public:
     TemporarySettings();
     ~TemporarySettings();
     QString path() const { return dir_.path(); }
@@ -51,13 +51,13 @@ public:
     // A manual connection to the given port (no auto-start).
     void connectManuallyTo(int port);
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
 // The simulated IDE, started by the test (not by the library).
 class SimulatedIde {
-public:
+  public:
     ~SimulatedIde();
     // Starts on a port the system picks (port 0), or again on the last one.
     // With logClients it logs the clients it accepts (clientCount).
@@ -69,7 +69,7 @@ public:
     void kill();
     int port() const { return port_; }
 
-private:
+  private:
     bool launch(int port, bool logClients);
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
@@ -80,12 +80,12 @@ private:
 // Keeps the notifications it is handed, on whatever thread the hand-over
 // runs them.
 class NotificationRecorder : public NotificationSink {
-public:
+  public:
     void OnNotification(Notification& notification) override;
     std::vector<Notification> taken();
     size_t count();
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<Notification> seen_;
 };

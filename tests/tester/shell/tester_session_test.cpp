@@ -30,23 +30,23 @@ constexpr int kWaitMs = 20000;
 
 // A Project page that counts the build lines it is shown.
 class RecordingProjectPage : public CProjectPage {
-public:
+  public:
     RecordingProjectPage(QWidget* parent, TesterContext& context) : CProjectPage(kLayout, parent, context) {}
     void ShowBuildLine(const QString&) override { ++lines; }
     int lines = 0;
 
-private:
+  private:
     static constexpr DialogTemplate kLayout{kProjectTemplate, "", kPageWidth, kPageHeight, {}};
 };
 
 // A Debug page that keeps the breakpoint lists it is shown.
 class RecordingDebugPage : public CDebugPage {
-public:
+  public:
     RecordingDebugPage(QWidget* parent, TesterContext& context) : CDebugPage(kLayout, parent, context) {}
     void ShowBreakpointList(const BreakpointListBlock& list) override { counts.push_back(list.count); }
     std::vector<int32_t> counts;
 
-private:
+  private:
     static constexpr DialogTemplate kLayout{kDebugTemplate, "", kPageWidth, kPageHeight, {}};
 };
 
@@ -107,7 +107,7 @@ class TesterSessionTest : public QObject {
         dialog_->show();
     }
 
-private slots:
+  private slots:
     void cleanup() {
         dialog_.reset();
         ide_.reset();
@@ -124,10 +124,12 @@ private slots:
                  QStringLiteral("Connected (Handle: 0, Port: %1)\n").arg(ide_->port()));
 
         ide_->kill();
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
                                   QStringLiteral("Not Connected\n"), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::HasEntryStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), kWaitMs);
 
         QVERIFY(ide_->restart());
         QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);
@@ -135,7 +137,9 @@ private slots:
     }
 
     void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
-        RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) { return new RecordingProjectPage(parent, context); };
+        RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) {
+            return new RecordingProjectPage(parent, context);
+        };
         QTemporaryDir project;
         QVERIFY(test::CopyExampleProject(project.path()));
         // Slow build lines, so that the build is still running at the close.
@@ -149,12 +153,14 @@ private slots:
 
         // The status row says why the window does not go at once.
         QString statusWhileClosing;
-        QTimer::singleShot(100, this, [&] { statusWhileClosing = dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(); });
+        QTimer::singleShot(
+            100, this, [&] { statusWhileClosing = dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(); });
         dialog_->done(0);
         QCOMPARE(statusWhileClosing, QStringLiteral("Closing when the build ends"));
         QVERIFY(!dialog_->Context().Commands().Running());
         QVERIFY2(page->lines > linesAtClose, "lines sent while closing were handled");
-        QVERIFY2(!test::EntriesWith(log(), {"[<-T]", "PRJ_BUILD"}).empty(), "the build call ended before the close returned");
+        QVERIFY2(!test::EntriesWith(log(), {"[<-T]", "PRJ_BUILD"}).empty(),
+                 "the build call ended before the close returned");
     }
 
     void theProgramConnectsOnItsOwn() {
@@ -181,7 +187,9 @@ private slots:
     }
 
     void requestsComeBackAsResultsAndErrorLines() {
-        RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) { return new RecordingDebugPage(parent, context); };
+        RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) {
+            return new RecordingDebugPage(parent, context);
+        };
         QTemporaryDir project;
         QVERIFY(test::CopyExampleProject(project.path()));
         start_tester();
@@ -201,8 +209,9 @@ private slots:
 
         // A failure sets the flag to failed and adds the error line.
         QCOMPARE(run_and_wait(context(), memory_request(DBG_MEM_READ, 0x20000000)).state, int32_t(kCompletionFailed));
-        const QString memoryError = QStringLiteral("Error occurred: ") + padded("DBG_MEM_READ", 21) + QStringLiteral(" ==> ") +
-                                    padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
+        const QString memoryError = QStringLiteral("Error occurred: ") + padded("DBG_MEM_READ", 21) +
+                                    QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_DEBUGGING", 26) +
+                                    QStringLiteral("\nError detail  : ");
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), memoryError), kWaitMs);
 
         // A code the command thread ignores is answered by nothing; the
@@ -211,13 +220,16 @@ private slots:
         QVERIFY(ignored);
         context().Results().Expect(*ignored);
         QVERIFY(context().PostRequest(LocalRequest(LOCAL_VERSION)));
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::HasEntryStartingWith(log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")),
+            kWaitMs);
         QCOMPARE(context().Results().StateOf(*ignored), int32_t(kCompletionWaiting));
 
         // A failing load names the command and the remote status.
         QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("missing.dr2"), 0)));
-        const QString loadError = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) + QStringLiteral(" ==> ") +
-                                  padded("DR_STATUS_NOT_FOUND", 26) + QStringLiteral("\nError detail  : ");
+        const QString loadError = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) +
+                                  QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_FOUND", 26) +
+                                  QStringLiteral("\nError detail  : ");
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), loadError), kWaitMs);
 
         QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), 0)));

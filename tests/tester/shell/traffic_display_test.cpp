@@ -41,7 +41,7 @@ DRWIRE_MSG message_with(uint32_t code, uint32_t dataLength, uint32_t firstWord, 
 
 class TrafficDisplayTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void classification_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("toVantor");

@@ -38,16 +38,14 @@ struct Reference {
 };
 Q_DECLARE_METATYPE(Reference)
 
-QDBusArgument &operator<<(QDBusArgument &argument, const Reference &reference)
-{
+QDBusArgument& operator<<(QDBusArgument& argument, const Reference& reference) {
     argument.beginStructure();
     argument << reference.service << reference.path;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &argument, Reference &reference)
-{
+const QDBusArgument& operator>>(const QDBusArgument& argument, Reference& reference) {
     argument.beginStructure();
     argument >> reference.service >> reference.path;
     argument.endStructure();
@@ -55,73 +53,59 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Reference &refere
 }
 
 namespace {
-[[noreturn]] void Fail(const QString &message)
-{
+[[noreturn]] void Fail(const QString& message) {
     std::fprintf(stderr, "rako_atspi_dump: %s\n", qPrintable(message));
     std::exit(1);
 }
 
-std::optional<QVariant> Call(QDBusConnection &bus, const Reference &object, const QString &interface,
-                             const QString &method, const QVariantList &arguments = {})
-{
+std::optional<QVariant> Call(QDBusConnection& bus, const Reference& object, const QString& interface,
+                             const QString& method, const QVariantList& arguments = {}) {
     QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path.path(), interface, method);
     call.setArguments(arguments);
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     return reply.arguments().first();
 }
 
-QString Property(QDBusConnection &bus, const Reference &object, const QString &name)
-{
+QString Property(QDBusConnection& bus, const Reference& object, const QString& name) {
     const auto value = Call(bus, object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                             {kAccessible, name});
     return value ? qvariant_cast<QDBusVariant>(*value).variant().toString() : QString();
 }
 
-QList<Reference> Children(QDBusConnection &bus, const Reference &object)
-{
+QList<Reference> Children(QDBusConnection& bus, const Reference& object) {
     const auto value = Call(bus, object, kAccessible, QStringLiteral("GetChildren"));
     return value ? qdbus_cast<QList<Reference>>(*value) : QList<Reference>();
 }
 
-QString Escaped(QString text)
-{
+QString Escaped(QString text) {
     return text.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
 }
 
-void Dump(QDBusConnection &bus, const Reference &object, int depth, int &printed)
-{
-    if (depth > kMaxDepth || ++printed > kMaxObjects)
-        return;
+void Dump(QDBusConnection& bus, const Reference& object, int depth, int& printed) {
+    if (depth > kMaxDepth || ++printed > kMaxObjects) return;
     const auto role = Call(bus, object, kAccessible, QStringLiteral("GetRoleName"));
     std::printf("%d\t%s\t%s\t%s\n", depth, qPrintable(role ? role->toString() : QString()),
                 qPrintable(Escaped(Property(bus, object, QStringLiteral("Name")))),
                 qPrintable(Escaped(Property(bus, object, QStringLiteral("Description")))));
-    for (const Reference &child : Children(bus, object))
-        Dump(bus, child, depth + 1, printed);
+    for (const Reference& child : Children(bus, object)) Dump(bus, child, depth + 1, printed);
 }
 
-QDBusConnection AccessibilityBus()
-{
+QDBusConnection AccessibilityBus() {
     QDBusConnection session = QDBusConnection::sessionBus();
     const auto address = Call(session, {QStringLiteral("org.a11y.Bus"), QDBusObjectPath("/org/a11y/bus")},
                               QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    if (!address)
-        Fail(QStringLiteral("no accessibility bus on the session bus"));
+    if (!address) Fail(QStringLiteral("no accessibility bus on the session bus"));
     QDBusConnection bus = QDBusConnection::connectToBus(address->toString(), QStringLiteral("a11y"));
-    if (!bus.isConnected())
-        Fail(QStringLiteral("cannot connect to the accessibility bus at ") + address->toString());
+    if (!bus.isConnected()) Fail(QStringLiteral("cannot connect to the accessibility bus at ") + address->toString());
     return bus;
 }
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() < 2)
-        Fail(QStringLiteral("usage: rako_atspi_dump <application name> [timeout ms]"));
+    if (arguments.size() < 2) Fail(QStringLiteral("usage: rako_atspi_dump <application name> [timeout ms]"));
     const QString wanted = arguments[1];
     const int timeoutMs = arguments.size() > 2 ? arguments[2].toInt() : 10000;
     qDBusRegisterMetaType<Reference>();
@@ -132,7 +116,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     do {
-        for (const Reference &application : Children(bus, desktop)) {
+        for (const Reference& application : Children(bus, desktop)) {
             if (Property(bus, application, QStringLiteral("Name")) == wanted) {
                 int printed = 0;
                 Dump(bus, application, 0, printed);

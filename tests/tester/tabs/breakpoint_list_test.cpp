@@ -41,7 +41,7 @@ std::unique_ptr<BreakpointListBlock> block_of(std::initializer_list<Breakpoint> 
 
 class BreakpointListTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void linesShowTheEntriesFields() {
         BreakpointList list;
         list.Fill(*block_of({

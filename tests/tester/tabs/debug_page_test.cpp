@@ -26,7 +26,7 @@ using D = CDebugDlg;
 // Breakpoints as the IDE keeps them, changed and enumerated through the
 // page's requests.
 class BreakpointStore {
-public:
+  public:
     // Answers the create, change and enumeration requests; failCreate makes
     // the next create fail.
     void Answer(PostedRequests& posted, CDebugDlg* page, const RequestRecord& record) {
@@ -70,7 +70,7 @@ public:
     // The next enumeration's answer comes that much later.
     void DelayNextEnumeration(int ms) { enumerationDelayMs_ = ms; }
 
-private:
+  private:
     std::vector<BKRSP> list_;
     uint32_t tick_ = 0;
     int enumerationDelayMs_ = 0;
@@ -100,7 +100,8 @@ class DebugPageTest : public QObject {
     // Enable, Disable, Delete usable.
     QString buttons() const {
         QString s;
-        for (int id : {D::kEnableBreakpointButton, D::kDisableBreakpointButton, D::kDeleteBreakpointButton}) s += page_->Control(id)->isEnabled() ? '1' : '0';
+        for (int id : {D::kEnableBreakpointButton, D::kDisableBreakpointButton, D::kDeleteBreakpointButton})
+            s += page_->Control(id)->isEnabled() ? '1' : '0';
         return s;
     }
     void evaluate(const QString& expression, ExpressionValueBlock value) {
@@ -118,7 +119,7 @@ class DebugPageTest : public QObject {
         prompts_->beeps = 0;
     }
 
-private slots:
+  private slots:
     void init() {
         // Made before the stand-in queue exists: the first refresh cannot be posted.
         page_ = std::make_unique<CDebugDlg>(nullptr, context_.context);
@@ -138,7 +139,8 @@ private slots:
         QVERIFY(!page_->Address().IsSet());
         QCOMPARE(list()->count(), 0);
         QCOMPARE(buttons(), QStringLiteral("000"));
-        for (int id : {D::kCyclesButton, D::kIntervalButton, D::kSendTestButton, D::kGetSerOutButton, D::kMemberBox, D::kEnumMemberButton}) {
+        for (int id : {D::kCyclesButton, D::kIntervalButton, D::kSendTestButton, D::kGetSerOutButton, D::kMemberBox,
+                       D::kEnumMemberButton}) {
             QVERIFY2(!page_->Control(id)->isEnabled(), qPrintable(QString::number(id)));
         }
         QCOMPARE(page_->ControlAs<QPushButton>(D::kCyclesButton)->text(), QStringLiteral("Cycles && Time"));
@@ -150,11 +152,16 @@ private slots:
 
     void plainButtonsPostTheirCommand() {
         const std::pair<int, uint32_t> buttons[] = {
-            {D::kStartDebuggerButton, DBG_ENTER},       {D::kStopDebuggerButton, DBG_EXIT},
-            {D::kStartExecutionButton, DBG_START_EXECUTION}, {D::kStopExecutionButton, DBG_STOP_EXECUTION},
-            {D::kStepOverButton, DBG_STEP_HLL},         {D::kStepIntoButton, DBG_STEP_INTO},
-            {D::kStepOutButton, DBG_STEP_OUT},          {D::kStepInstructionButton, DBG_STEP_INSTRUCTION},
-            {D::kResetButton, DBG_RESET},               {D::kRunStatusButton, DBG_STATUS},
+            {D::kStartDebuggerButton, DBG_ENTER},
+            {D::kStopDebuggerButton, DBG_EXIT},
+            {D::kStartExecutionButton, DBG_START_EXECUTION},
+            {D::kStopExecutionButton, DBG_STOP_EXECUTION},
+            {D::kStepOverButton, DBG_STEP_HLL},
+            {D::kStepIntoButton, DBG_STEP_INTO},
+            {D::kStepOutButton, DBG_STEP_OUT},
+            {D::kStepInstructionButton, DBG_STEP_INSTRUCTION},
+            {D::kResetButton, DBG_RESET},
+            {D::kRunStatusButton, DBG_STATUS},
         };
         for (const auto& [id, code] : buttons) {
             click(id);
@@ -180,7 +187,8 @@ private slots:
 
     void aSuccessfulEvaluationSetsTheAddress() {
         evaluate(QStringLiteral("&blinks"), {{VTT_ptr, 0x20000004u, 0x00000001u}});
-        QCOMPARE(Data(posted_->records.at(0)), Data(std::get<RequestRecord>(ExpressionRequest(-1, QStringLiteral("&blinks")))));
+        QCOMPARE(Data(posted_->records.at(0)),
+                 Data(std::get<RequestRecord>(ExpressionRequest(-1, QStringLiteral("&blinks")))));
         QCOMPARE(address_label(), QStringLiteral("Addr := 0x20000004"));
         QCOMPARE(page_->Address().low, 0x20000004u);
         QCOMPARE(page_->Address().high, 1u);
@@ -189,8 +197,8 @@ private slots:
         // Read and Write use the low word, Map File/Line and Asm/Hll Code both.
         for (int id : {D::kReadMemoryButton, D::kWriteMemoryButton, D::kFileLineButton, D::kShowCodeButton}) click(id);
         const MemoryAddress address{0x20000004u, 1u};
-        const DebugRequest expected[] = {MemoryReadRequest(-1, address), MemoryWriteRequest(-1, address), FileLineRequest(-1, address),
-                                         ShowCodeRequest(-1, address)};
+        const DebugRequest expected[] = {MemoryReadRequest(-1, address), MemoryWriteRequest(-1, address),
+                                         FileLineRequest(-1, address), ShowCodeRequest(-1, address)};
         for (size_t i = 0; i < 4; ++i) {
             const RequestRecord& want = std::get<RequestRecord>(expected[i]);
             QCOMPARE(posted_->records.at(1 + i).command, want.command);
@@ -295,7 +303,8 @@ private slots:
         expect_prompt(QStringLiteral("No VTR name specified"), D::kRegisterNameBox);
         type(D::kRegisterNameBox, QStringLiteral("PORTA"));
         click(D::kReadRegisterButton);
-        QCOMPARE(Data(posted_->records.at(0)), Data(std::get<RequestRecord>(RegisterGetRequest(-1, QStringLiteral("PORTA")))));
+        QCOMPARE(Data(posted_->records.at(0)),
+                 Data(std::get<RequestRecord>(RegisterGetRequest(-1, QStringLiteral("PORTA")))));
     }
 
     void writeVtrEvaluatesTheValueFirst() {
@@ -308,14 +317,16 @@ private slots:
         click(D::kWriteRegisterButton);
         expect_prompt(QStringLiteral("No VTR name specified"), D::kRegisterNameBox);
         QCOMPARE(posted_->codes(), std::vector<uint32_t>{DBG_CALC_EXPRESSION});
-        QCOMPARE(Data(posted_->records[0]), Data(std::get<RequestRecord>(RegisterValueRequest(-1, QStringLiteral("0x1234")))));
+        QCOMPARE(Data(posted_->records[0]),
+                 Data(std::get<RequestRecord>(RegisterValueRequest(-1, QStringLiteral("0x1234")))));
 
         type(D::kRegisterNameBox, QStringLiteral("PORTB"));
         click(D::kWriteRegisterButton);
         const std::vector<uint32_t> expected = {DBG_CALC_EXPRESSION, DBG_CALC_EXPRESSION, DBG_VTR_SET};
         QCOMPARE(posted_->codes(), expected);
-        QCOMPARE(Data(posted_->records[2]),
-                 Data(std::get<RequestRecord>(RegisterSetRequest(-1, QStringLiteral("PORTB"), {{VTT_int, 0x1234, 0}}))));
+        QCOMPARE(
+            Data(posted_->records[2]),
+            Data(std::get<RequestRecord>(RegisterSetRequest(-1, QStringLiteral("PORTB"), {{VTT_int, 0x1234, 0}}))));
         QVERIFY(!page_->Address().IsSet());  // the register's value does not touch the address
         QCOMPARE(address_label(), QStringLiteral("MemAddr := <invalid>"));
 
@@ -332,11 +343,19 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("no expression") << "  " << 0 << "" << "" << "Breakpoint expression required!" << int(D::kBreakpointExpressionBox);
-        QTest::newRow("read, no size") << "blinks" << 1 << "" << "" << "Access size required!" << int(D::kAccessSizeBox);
+        QTest::newRow("no expression") << "  " << 0 << ""
+                                       << ""
+                                       << "Breakpoint expression required!" << int(D::kBreakpointExpressionBox);
+        QTest::newRow("read, no size") << "blinks" << 1 << ""
+                                       << ""
+                                       << "Access size required!" << int(D::kAccessSizeBox);
         // Pasted past the digits-only fields' filter.
-        QTest::newRow("write, bad size") << "blinks" << 2 << "x4" << "" << "Invalid Access size!" << int(D::kAccessSizeBox);
-        QTest::newRow("bad count") << "main" << 0 << "" << "x" << "Invalid Count!" << int(D::kCountBox);
+        QTest::newRow("write, bad size") << "blinks" << 2 << "x4"
+                                         << ""
+                                         << "Invalid Access size!" << int(D::kAccessSizeBox);
+        QTest::newRow("bad count") << "main" << 0 << ""
+                                   << "x"
+                                   << "Invalid Count!" << int(D::kCountBox);
     }
     void createBreakpointValidation() {
         QFETCH(QString, expression);
@@ -370,7 +389,8 @@ private slots:
         QCOMPARE(posted_->codes(), (std::vector<uint32_t>{DBG_CREATE_BP, DBG_ENUMERATE_BP}));
         BreakpointFields fields{QStringLiteral("main.c:23"), 0, {}, QStringLiteral("2"), {}};
         QCOMPARE(Data(posted_->records[0]), Data(std::get<RequestRecord>(BreakpointRequest(-1, fields))));
-        QCOMPARE(lines(), QStringList{QStringLiteral("000: Exec, enabled, A=0x00000104, C=2, t=00000001, Expr: main.c:23")});
+        QCOMPARE(lines(),
+                 QStringList{QStringLiteral("000: Exec, enabled, A=0x00000104, C=2, t=00000001, Expr: main.c:23")});
         QCOMPARE(selected(), -1);  // nothing was selected before
         QCOMPARE(buttons(), QStringLiteral("000"));
 
@@ -388,7 +408,8 @@ private slots:
         list()->setCurrentRow(1);
         QCOMPARE(buttons(), QStringLiteral("011"));
         click(D::kDisableBreakpointButton);
-        QCOMPARE(Data(posted_->records[posted_->records.size() - 2]), Data(BreakpointChangeRequest(-1, CHG_DISABLEBP, 2)));
+        QCOMPARE(Data(posted_->records[posted_->records.size() - 2]),
+                 Data(BreakpointChangeRequest(-1, CHG_DISABLEBP, 2)));
         QCOMPARE(lines()[1], QStringLiteral("001: Write, disabled, A=0x00000108, C=1, t=00000002, Expr: blinks"));
         QCOMPARE(selected(), 1);
         QCOMPARE(buttons(), QStringLiteral("101"));

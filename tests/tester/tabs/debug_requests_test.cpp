@@ -29,7 +29,7 @@ QByteArray word(uint32_t value) {
 
 class DebugRequestsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void calcExpressionPutsABlankInFront() {
         const auto built = ExpressionRequest(kHandle, QStringLiteral("main"));
         const RequestRecord* record = Record(built);
@@ -62,11 +62,21 @@ private slots:
         QFETCH(int, request);
         DebugRequest built;
         switch (request) {
-        case 0: built = ExpressionRequest(kHandle, {}); break;
-        case 1: built = MemoryReadRequest(kHandle, MemoryAddress{}); break;
-        case 2: built = RegisterGetRequest(kHandle, {}); break;
-        case 3: built = RegisterValueRequest(kHandle, {}); break;
-        default: built = RegisterSetRequest(kHandle, {}, ExpressionValueBlock{{VTT_uint, 0x1234, 0}}); break;
+            case 0:
+                built = ExpressionRequest(kHandle, {});
+                break;
+            case 1:
+                built = MemoryReadRequest(kHandle, MemoryAddress{});
+                break;
+            case 2:
+                built = RegisterGetRequest(kHandle, {});
+                break;
+            case 3:
+                built = RegisterValueRequest(kHandle, {});
+                break;
+            default:
+                built = RegisterSetRequest(kHandle, {}, ExpressionValueBlock{{VTT_uint, 0x1234, 0}});
+                break;
         }
         const auto* refusal = Refused(built);
         QVERIFY(refusal);
@@ -136,10 +146,12 @@ private slots:
         const auto valueBuilt = RegisterValueRequest(kHandle, QStringLiteral("0x1234"));
         const RequestRecord* value = Record(valueBuilt);
         QCOMPARE(value->command, uint32_t(DBG_CALC_EXPRESSION));
-        QCOMPARE(Data(*value), QByteArray(12, '\0') + Raw("\x06\0\0\0" "0x1234\0"));
+        QCOMPARE(Data(*value), QByteArray(12, '\0') + Raw("\x06\0\0\0"
+                                                          "0x1234\0"));
         QCOMPARE(value->length, 17u + 6);
 
-        const auto setBuilt = RegisterSetRequest(kHandle, QStringLiteral("PORTB"), ExpressionValueBlock{{VTT_uint64, 0x1234, 0x5}});
+        const auto setBuilt =
+            RegisterSetRequest(kHandle, QStringLiteral("PORTB"), ExpressionValueBlock{{VTT_uint64, 0x1234, 0x5}});
         const RequestRecord* set = Record(setBuilt);
         QCOMPARE(set->command, uint32_t(DBG_VTR_SET));
         QCOMPARE(Data(*set), word(VTT_uint64) + word(0x1234) + word(5) + Raw("\x05\0\0\0PORTB\0"));
@@ -160,13 +172,34 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("message");
         QTest::addColumn<DebugField>("focus");
-        QTest::newRow("no expression") << 0 << "" << "" << "" << "Breakpoint expression required!" << DebugField::BreakpointExpression;
-        QTest::newRow("blank expression") << 1 << "   " << "4" << "" << "Breakpoint expression required!" << DebugField::BreakpointExpression;
-        QTest::newRow("read without size") << 1 << "blinks" << "" << "" << "Access size required!" << DebugField::AccessSize;
-        QTest::newRow("write, blank size") << 2 << "blinks" << "  " << "" << "Access size required!" << DebugField::AccessSize;
-        QTest::newRow("readwrite, bad size") << 3 << "blinks" << "x4" << "" << "Invalid Access size!" << DebugField::AccessSize;
-        QTest::newRow("bad count") << 0 << "main" << "" << "-" << "Invalid Count!" << DebugField::Count;
-        QTest::newRow("count beyond 32 bits") << 0 << "main" << "" << "99999999999" << "Invalid Count!" << DebugField::Count;
+        QTest::newRow("no expression") << 0 << ""
+                                       << ""
+                                       << ""
+                                       << "Breakpoint expression required!" << DebugField::BreakpointExpression;
+        QTest::newRow("blank expression") << 1 << "   "
+                                          << "4"
+                                          << ""
+                                          << "Breakpoint expression required!" << DebugField::BreakpointExpression;
+        QTest::newRow("read without size") << 1 << "blinks"
+                                           << ""
+                                           << ""
+                                           << "Access size required!" << DebugField::AccessSize;
+        QTest::newRow("write, blank size") << 2 << "blinks"
+                                           << "  "
+                                           << ""
+                                           << "Access size required!" << DebugField::AccessSize;
+        QTest::newRow("readwrite, bad size") << 3 << "blinks"
+                                             << "x4"
+                                             << ""
+                                             << "Invalid Access size!" << DebugField::AccessSize;
+        QTest::newRow("bad count") << 0 << "main"
+                                   << ""
+                                   << "-"
+                                   << "Invalid Count!" << DebugField::Count;
+        QTest::newRow("count beyond 32 bits") << 0 << "main"
+                                              << ""
+                                              << "99999999999"
+                                              << "Invalid Count!" << DebugField::Count;
     }
     void breakpointRefusals() {
         QFETCH(int, type);
@@ -184,16 +217,22 @@ private slots:
         QTest::addColumn<QByteArray>("head");  // eType, nCount, nAccSize, nExprLen, nCmdLen
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("execution, optional fields empty, size never read")
-            << breakpoint("main.c:23", 0, "junk") << word(1) + word(1) + word(0) + word(10) + word(1) << Raw("main.c:23\0\0");
-        QTest::newRow("read with size 4") << breakpoint("blinks", 1, "4") << word(2) + word(1) + word(4) + word(7) + word(1) << Raw("blinks\0\0");
-        QTest::newRow("write, count 0") << breakpoint("blinks", 2, "2", "0") << word(3) + word(0) + word(2) + word(7) + word(1) << Raw("blinks\0\0");
-        QTest::newRow("readwrite, blank count") << breakpoint("delay_count", 3, "4", "   ") << word(4) + word(1) + word(4) + word(12) + word(1)
-                                                << Raw("delay_count\0\0");
-        QTest::newRow("leading blanks kept, command") << breakpoint("  led_toggle", 0, "", "3", "log x")
-                                                      << word(1) + word(3) + word(0) + word(13) + word(6) << Raw("  led_toggle\0log x\0");
-        QTest::newRow("blank command is none") << breakpoint("main", 0, "", "", "   ") << word(1) + word(1) + word(0) + word(5) + word(1)
-                                               << Raw("main\0\0");
-        QTest::newRow("typed type text") << breakpoint("main", -1) << word(0) + word(1) + word(0) + word(5) + word(1) << Raw("main\0\0");
+            << breakpoint("main.c:23", 0, "junk") << word(1) + word(1) + word(0) + word(10) + word(1)
+            << Raw("main.c:23\0\0");
+        QTest::newRow("read with size 4")
+            << breakpoint("blinks", 1, "4") << word(2) + word(1) + word(4) + word(7) + word(1) << Raw("blinks\0\0");
+        QTest::newRow("write, count 0") << breakpoint("blinks", 2, "2", "0")
+                                        << word(3) + word(0) + word(2) + word(7) + word(1) << Raw("blinks\0\0");
+        QTest::newRow("readwrite, blank count")
+            << breakpoint("delay_count", 3, "4", "   ") << word(4) + word(1) + word(4) + word(12) + word(1)
+            << Raw("delay_count\0\0");
+        QTest::newRow("leading blanks kept, command")
+            << breakpoint("  led_toggle", 0, "", "3", "log x") << word(1) + word(3) + word(0) + word(13) + word(6)
+            << Raw("  led_toggle\0log x\0");
+        QTest::newRow("blank command is none") << breakpoint("main", 0, "", "", "   ")
+                                               << word(1) + word(1) + word(0) + word(5) + word(1) << Raw("main\0\0");
+        QTest::newRow("typed type text") << breakpoint("main", -1) << word(0) + word(1) + word(0) + word(5) + word(1)
+                                         << Raw("main\0\0");
     }
     void breakpointRecords() {
         QFETCH(BreakpointFields, fields);
@@ -210,7 +249,8 @@ private slots:
     }
 
     void breakpointTextsAreCut() {
-        const auto built = BreakpointRequest(kHandle, {QString(300, QLatin1Char('e')), 0, {}, {}, QString(300, QLatin1Char('c'))});
+        const auto built =
+            BreakpointRequest(kHandle, {QString(300, QLatin1Char('e')), 0, {}, {}, QString(300, QLatin1Char('c'))});
         const RequestRecord* record = Record(built);
         QCOMPARE(ReadWord(*record, 12), 256u);
         QCOMPARE(ReadWord(*record, 16), 254u);

@@ -36,7 +36,9 @@ class GeneralPageTest : public QObject {
     const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
     CTabPage& page() const { return *qobject_cast<CTabPage*>(dialog_->Tabs()->widget(CRAKOTesterTabs::kGeneral)); }
     void click(int id) { page().ControlAs<QPushButton>(id)->click(); }
-    QString connected_line() const { return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port()); }
+    QString connected_line() const {
+        return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
+    }
 
     // The tester connected to a simulated IDE of the test's own.
     void connect_tester() {
@@ -55,7 +57,7 @@ class GeneralPageTest : public QObject {
         dialog_->show();
     }
 
-private slots:
+  private slots:
     void initTestCase() { RegisterTabPages(); }
     void init() {
         settings_ = std::make_unique<test::TemporarySettings>();
@@ -74,7 +76,8 @@ private slots:
         QVERIFY(dynamic_cast<CGeneralDlg*>(&page()));
         QStringList groups;
         for (QGroupBox* group : page().findChildren<QGroupBox*>()) groups << group->title();
-        QCOMPARE(groups, (QStringList{"Window Control", "Application Control", "Application Information", "Error Information"}));
+        QCOMPARE(groups, (QStringList{"Window Control", "Application Control", "Application Information",
+                                      "Error Information"}));
         const struct {
             int id;
             const char* text;
@@ -99,7 +102,8 @@ private slots:
         }
         // Show above Hide on the left; Minimize, Maximize, Restore down the right.
         const auto at = [this](int id) { return page().Control(id)->geometry(); };
-        QVERIFY(at(G::kShowButton).bottom() < at(G::kHideButton).top() && at(G::kShowButton).left() == at(G::kHideButton).left());
+        QVERIFY(at(G::kShowButton).bottom() < at(G::kHideButton).top() &&
+                at(G::kShowButton).left() == at(G::kHideButton).left());
         QVERIFY(at(G::kMinimizeButton).bottom() < at(G::kMaximizeButton).top() &&
                 at(G::kMaximizeButton).bottom() < at(G::kRestoreButton).top());
         QVERIFY(at(G::kShowButton).right() < at(G::kMinimizeButton).left());
@@ -122,16 +126,20 @@ private slots:
         // Requests run in order: once the version line is there, the ones
         // before it have run and left nothing.
         QTRY_COMPARE_WITH_TIMEOUT(log().GetCount(), 2, kWaitMs);
-        QCOMPARE(test::EntryTexts(log(), 1), QStringList{QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")});
+        QCOMPARE(test::EntryTexts(log(), 1),
+                 QStringList{QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")});
         QVERIFY(dynamic_cast<const TraceTrace*>(log().GetItem(1)));
     }
 
     void requestsAndTheirLinesAgainstTheIde() {
         connect_tester();
-        for (int id : {G::kShowButton, G::kHideButton, G::kMinimizeButton, G::kMaximizeButton, G::kRestoreButton}) click(id);
+        for (int id : {G::kShowButton, G::kHideButton, G::kMinimizeButton, G::kMaximizeButton, G::kRestoreButton})
+            click(id);
         click(G::kRemoteVersionButton);
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")), kWaitMs);
-        for (const char* name : {"GEN_SHOW", "GEN_HIDE", "GEN_MINIMIZE", "GEN_MAXIMIZE", "GEN_RESTORE", "GEN_GET_VERSION"}) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::HasEntryStartingWith(log(), QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")), kWaitMs);
+        for (const char* name :
+             {"GEN_SHOW", "GEN_HIDE", "GEN_MINIMIZE", "GEN_MAXIMIZE", "GEN_RESTORE", "GEN_GET_VERSION"}) {
             const auto sent = test::EntriesWith(log(), {QStringLiteral("[-->]"), QString::fromLatin1(name)});
             QVERIFY2(sent.size() == 1, name);
             const auto answered = test::EntriesWith(log(), {QStringLiteral("[<--]"), QString::fromLatin1(name)});
@@ -143,10 +151,12 @@ private slots:
         // A refused command from any page: "Get Last Error" repeats its error line.
         QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_STEP_INTO, dialog_->CurrentConnectionHandle())));
         click(G::kLastErrorButton);
-        const QString error = QStringLiteral("Error occurred: ") + padded("DBG_STEP_INTO", 21) + QStringLiteral(" ==> ") +
-                              padded("DR_STATUS_NOT_DEBUGGING", 26) + QStringLiteral("\nError detail  : ");
+        const QString error = QStringLiteral("Error occurred: ") + padded("DBG_STEP_INTO", 21) +
+                              QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_DEBUGGING", 26) +
+                              QStringLiteral("\nError detail  : ");
         QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), error), 2, kWaitMs);
-        for (const TraceEvent* line : test::EntriesWith(log(), {QStringLiteral("Error occurred: ")})) QVERIFY(dynamic_cast<const TraceError*>(line));
+        for (const TraceEvent* line : test::EntriesWith(log(), {QStringLiteral("Error occurred: ")}))
+            QVERIFY(dynamic_cast<const TraceError*>(line));
     }
 
     void exitEndsTheIdeAndStartsTheReconnectCycle() {
@@ -157,9 +167,10 @@ private slots:
         QVERIFY2(dialog_->ConnectionPage()->ConnectTimerActive(), "the reconnect cycle starts at once");
         // The library asks the IDE to exit before it closes: the IDE ends.
         QTRY_VERIFY_WITH_TIMEOUT(test::ChildProcesses(QStringLiteral("rako-sim")).isEmpty(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!test::EntriesWith(log(), {QStringLiteral("[-->]"), QStringLiteral("GEN_EXIT")}).empty(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(), QStringLiteral("Not Connected\n"),
-                                  kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !test::EntriesWith(log(), {QStringLiteral("[-->]"), QStringLiteral("GEN_EXIT")}).empty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
+                                  QStringLiteral("Not Connected\n"), kWaitMs);
         // The cycle keeps trying: an IDE back on the port is found again.
         QVERIFY(ide_->restart());
         QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);

@@ -27,7 +27,7 @@ struct PageContext : NotificationSink {
 // loop, the way the command thread's notifications arrive. The answers go
 // to the request just posted (tickets count from 1 with the first record).
 class PostedRequests {
-public:
+  public:
     explicit PostedRequests(TesterContext& context) : context_(context) {
         context_.Commands().SetPostHandler([this](const RequestRecord& record) {
             if (!accept) return false;
@@ -54,7 +54,7 @@ public:
     std::function<void(const RequestRecord&)> answer;
     std::vector<RequestRecord> records;
 
-private:
+  private:
     void Finish(Completion result, int ms) {
         const RequestTicket ticket = records.size();
         Later([this, ticket, result] { context_.Results().Finish(ticket, result); }, ms);
@@ -70,7 +70,7 @@ struct Prompt {
 
 // Message boxes and beeps, kept instead of shown and sounded.
 class Prompts {
-public:
+  public:
     Prompts() {
         SetMessageBoxHandler([this](const QString& text) { shown.push_back({text, beeps}); });
         SetBeepHandler([this] { ++beeps; });

@@ -41,7 +41,7 @@ class ProjectPageTest : public QObject {
     void click(int id) { page_->ControlAs<QPushButton>(id)->click(); }
     QComboBox* options() const { return page_->ControlAs<QComboBox>(P::kOptionList); }
 
-private slots:
+  private slots:
     void init() {
         page_ = std::make_unique<CProjectDlg>(nullptr, context_.context);
         page_->Create();
@@ -63,20 +63,23 @@ private slots:
         QTest::addColumn<int>("focus");
         QTest::addColumn<bool>("beep");
         using F = std::vector<FieldText>;
-        for (int button : {P::kAddGroupButton, P::kDeleteGroupButton, P::kEnumFilesButton, P::kAddFileButton, P::kDeleteFileButton}) {
-            QTest::addRow("no group, button %d", button) << F{{P::kGroupNameBox, "   "}, {P::kFileNameBox, "f.c"}} << button
-                                                         << "No group name specified!" << int(P::kGroupNameBox) << true;
+        for (int button : {P::kAddGroupButton, P::kDeleteGroupButton, P::kEnumFilesButton, P::kAddFileButton,
+                           P::kDeleteFileButton}) {
+            QTest::addRow("no group, button %d", button)
+                << F{{P::kGroupNameBox, "   "}, {P::kFileNameBox, "f.c"}} << button << "No group name specified!"
+                << int(P::kGroupNameBox) << true;
         }
         for (int button : {P::kAddFileButton, P::kDeleteFileButton}) {
-            QTest::addRow("no file, button %d", button) << F{{P::kGroupNameBox, "Source"}} << button << "No file name specified!"
-                                                        << int(P::kFileNameBox) << true;
+            QTest::addRow("no file, button %d", button) << F{{P::kGroupNameBox, "Source"}} << button
+                                                        << "No file name specified!" << int(P::kFileNameBox) << true;
         }
         for (int button : {P::kReadOptionButton, P::kWriteOptionButton}) {
-            QTest::addRow("no target, button %d", button) << F{{P::kTargetBox, "  "}, {P::kOptionGroupBox, "G"}} << button
-                                                          << "At least the target name is required !" << int(P::kTargetBox) << true;
+            QTest::addRow("no target, button %d", button)
+                << F{{P::kTargetBox, "  "}, {P::kOptionGroupBox, "G"}} << button
+                << "At least the target name is required !" << int(P::kTargetBox) << true;
             QTest::addRow("file without group, button %d", button)
-                << F{{P::kTargetBox, "T"}, {P::kOptionFileBox, "main.c"}} << button << "File name specified without a group name!"
-                << int(P::kOptionGroupBox) << true;
+                << F{{P::kTargetBox, "T"}, {P::kOptionFileBox, "main.c"}} << button
+                << "File name specified without a group name!" << int(P::kOptionGroupBox) << true;
         }
     }
     void validationMessages() {
@@ -139,16 +142,21 @@ private slots:
         type(P::kOptionFileBox, QStringLiteral("F"));
         type(P::kOptionStringBox, QStringLiteral("-O2"));
         options()->setCurrentIndex(8);
-        for (int button : {P::kAddGroupButton, P::kDeleteGroupButton, P::kEnumFilesButton, P::kAddFileButton, P::kDeleteFileButton,
-                           P::kReadOptionButton, P::kWriteOptionButton}) {
+        for (int button : {P::kAddGroupButton, P::kDeleteGroupButton, P::kEnumFilesButton, P::kAddFileButton,
+                           P::kDeleteFileButton, P::kReadOptionButton, P::kWriteOptionButton}) {
             click(button);
         }
         const QString group = QStringLiteral("  My Group "), file = QStringLiteral("src/a b.c");
-        const OptionFields fields{QStringLiteral("T"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("-O2"), 8};
+        const OptionFields fields{QStringLiteral("T"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("-O2"),
+                                  8};
         const ProjectRequest expected[] = {
-            GroupRequest(PRJ_ADD_GROUP, -1, group),     GroupRequest(PRJ_DEL_GROUP, -1, group), EnumFilesRequest(-1, group),
-            FileRequest(PRJ_ADD_FILE, -1, group, file), FileRequest(PRJ_DEL_FILE, -1, group, file),
-            OptionRequest(false, -1, fields),           OptionRequest(true, -1, fields),
+            GroupRequest(PRJ_ADD_GROUP, -1, group),
+            GroupRequest(PRJ_DEL_GROUP, -1, group),
+            EnumFilesRequest(-1, group),
+            FileRequest(PRJ_ADD_FILE, -1, group, file),
+            FileRequest(PRJ_DEL_FILE, -1, group, file),
+            OptionRequest(false, -1, fields),
+            OptionRequest(true, -1, fields),
         };
         QCOMPARE(posted_->records.size(), std::size(expected));
         for (size_t i = 0; i < std::size(expected); ++i) {
@@ -166,15 +174,18 @@ private slots:
         click(P::kCleanButton);
         const std::vector<uint32_t> expected = {PRJ_BUILD, NULL_CMD, PRJ_REBUILD, NULL_CMD, PRJ_CLEAN, NULL_CMD};
         QCOMPARE(posted_->codes(), expected);
-        for (size_t i = 1; i < expected.size(); i += 2) QCOMPARE(ReadWord(posted_->records[i], 0), uint32_t(LOCAL_BUILD_OUTPUT));
+        for (size_t i = 1; i < expected.size(); i += 2)
+            QCOMPARE(ReadWord(posted_->records[i], 0), uint32_t(LOCAL_BUILD_OUTPUT));
         for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
     }
 
     void plainButtonsPostTheirCommandWithoutData() {
-        for (int button : {P::kDownloadButton, P::kActiveFilesButton, P::kEnumGroupsButton, P::kGetDebugTargetButton, P::kCloseProjectButton}) {
+        for (int button : {P::kDownloadButton, P::kActiveFilesButton, P::kEnumGroupsButton, P::kGetDebugTargetButton,
+                           P::kCloseProjectButton}) {
             click(button);
         }
-        const std::vector<uint32_t> expected = {PRJ_FLASH_DOWNLOAD, PRJ_ACTIVE_FILES, PRJ_ENUM_GROUPS, PRJ_GET_DEBUG_TARGET, PRJ_CLOSE};
+        const std::vector<uint32_t> expected = {PRJ_FLASH_DOWNLOAD, PRJ_ACTIVE_FILES, PRJ_ENUM_GROUPS,
+                                                PRJ_GET_DEBUG_TARGET, PRJ_CLOSE};
         QCOMPARE(posted_->codes(), expected);
         for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
         click(P::kUseSimButton);
@@ -190,7 +201,8 @@ private slots:
 
     void loadProjectOpensTheSecondDialogInTheFirstProjectsFolder() {
         std::vector<FileOpenRequest> asked;
-        std::vector<std::optional<QString>> answers = {QStringLiteral("/tmp/one/blinky.dr2"), std::nullopt, QStringLiteral("/tmp/two/x.mpw")};
+        std::vector<std::optional<QString>> answers = {QStringLiteral("/tmp/one/blinky.dr2"), std::nullopt,
+                                                       QStringLiteral("/tmp/two/x.mpw")};
         SetFileDialogHandler([&](const FileOpenRequest& request) {
             asked.push_back(request);
             return answers.at(asked.size() - 1);
@@ -200,7 +212,8 @@ private slots:
         click(P::kLoadProjectButton);
         QCOMPARE(asked.size(), size_t(3));
         QCOMPARE(asked[0].title, QStringLiteral("Select Project File"));
-        QCOMPARE(asked[0].filter, QStringLiteral("Project Files (*.dr2 *.mpw)|*.dr2;*.mpw|Multi Project Workspaces (*.mpw)|*.mpw||"));
+        QCOMPARE(asked[0].filter,
+                 QStringLiteral("Project Files (*.dr2 *.mpw)|*.dr2;*.mpw|Multi Project Workspaces (*.mpw)|*.mpw||"));
         QCOMPARE(asked[1].initialFolder, QStringLiteral("/tmp/one/"));
         QCOMPARE(asked[2].initialFolder, QStringLiteral("/tmp/one/"));
         QCOMPARE(posted_->records.size(), size_t(2));
@@ -238,8 +251,10 @@ private slots:
         QCOMPARE(box->toPlainText(), QStringLiteral("first build\n"));
         QCOMPARE(page_->BuildOutputText(), QStringLiteral("first build\r\n"));
 
-        page_->ShowBuildOutput(QStringLiteral("Build target 'Blinky'\ncompiling main.c...\nlinking...\n") + QChar(u'\0'));
-        QCOMPARE(page_->BuildOutputText(), QStringLiteral("Build target 'Blinky'\r\ncompiling main.c...\r\nlinking...\r\n"));
+        page_->ShowBuildOutput(QStringLiteral("Build target 'Blinky'\ncompiling main.c...\nlinking...\n") +
+                               QChar(u'\0'));
+        QCOMPARE(page_->BuildOutputText(),
+                 QStringLiteral("Build target 'Blinky'\r\ncompiling main.c...\r\nlinking...\r\n"));
         QCOMPARE(box->document()->blockCount(), 4);
         QCOMPARE(box->document()->findBlockByNumber(2).text(), QStringLiteral("linking..."));
         QCOMPARE(label->text(), QStringLiteral("compiling main.c..."));  // the last line stays

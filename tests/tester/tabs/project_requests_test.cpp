@@ -13,7 +13,8 @@ namespace {
 constexpr int32_t kHandle = 3;
 constexpr size_t kBuffer = 20;  // szBuffer of a TRNOPT
 
-OptionFields option_fields(const char* target, const char* group, const char* file, const char* option, int32_t selection) {
+OptionFields option_fields(const char* target, const char* group, const char* file, const char* option,
+                           int32_t selection) {
     OptionFields fields;
     fields.target = QString::fromLatin1(target);
     fields.group = QString::fromLatin1(group);
@@ -26,7 +27,7 @@ OptionFields option_fields(const char* target, const char* group, const char* fi
 
 class ProjectRequestsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void refusals_data() {
         QTest::addColumn<int>("request");  // 0 add group, 1 enum files, 2 add file, 3 read, 4 write
         QTest::addColumn<QString>("group");
@@ -37,14 +38,28 @@ private slots:
         QTest::addColumn<ProjectField>("focus");
         QTest::addColumn<bool>("beep");
         const QString none;
-        QTest::newRow("group name missing") << 0 << none << none << none << 0 << "No group name specified!" << ProjectField::GroupName << true;
-        QTest::newRow("enum files, group of blanks") << 1 << "   " << none << none << 0 << "No group name specified!" << ProjectField::GroupName << true;
-        QTest::newRow("add file without group") << 2 << " " << "main.c" << none << 0 << "No group name specified!" << ProjectField::GroupName << true;
-        QTest::newRow("add file without file") << 2 << "Source" << "  " << none << 0 << "No file name specified!" << ProjectField::FileName << true;
-        QTest::newRow("read without target") << 3 << none << none << "  " << 0 << "At least the target name is required !" << ProjectField::Target << true;
-        QTest::newRow("read, file without group") << 3 << "" << "main.c" << "T" << 0 << "File name specified without a group name!" << ProjectField::OptionGroup << true;
-        QTest::newRow("write memory ranges") << 4 << none << none << "T" << 10 << "Memory ranges are Read-Only!" << ProjectField::None << false;
-        QTest::newRow("write memory ranges, no target first") << 4 << none << none << "" << 10 << "At least the target name is required !" << ProjectField::Target << true;
+        QTest::newRow("group name missing")
+            << 0 << none << none << none << 0 << "No group name specified!" << ProjectField::GroupName << true;
+        QTest::newRow("enum files, group of blanks")
+            << 1 << "   " << none << none << 0 << "No group name specified!" << ProjectField::GroupName << true;
+        QTest::newRow("add file without group")
+            << 2 << " "
+            << "main.c" << none << 0 << "No group name specified!" << ProjectField::GroupName << true;
+        QTest::newRow("add file without file")
+            << 2 << "Source"
+            << "  " << none << 0 << "No file name specified!" << ProjectField::FileName << true;
+        QTest::newRow("read without target")
+            << 3 << none << none << "  " << 0 << "At least the target name is required !" << ProjectField::Target
+            << true;
+        QTest::newRow("read, file without group")
+            << 3 << ""
+            << "main.c"
+            << "T" << 0 << "File name specified without a group name!" << ProjectField::OptionGroup << true;
+        QTest::newRow("write memory ranges")
+            << 4 << none << none << "T" << 10 << "Memory ranges are Read-Only!" << ProjectField::None << false;
+        QTest::newRow("write memory ranges, no target first")
+            << 4 << none << none << "" << 10 << "At least the target name is required !" << ProjectField::Target
+            << true;
     }
     void refusals() {
         QFETCH(int, request);
@@ -54,17 +69,23 @@ private slots:
         QFETCH(int, selection);
         ProjectRequest built;
         switch (request) {
-        case 0: built = GroupRequest(PRJ_ADD_GROUP, kHandle, group); break;
-        case 1: built = EnumFilesRequest(kHandle, group); break;
-        case 2: built = FileRequest(PRJ_ADD_FILE, kHandle, group, file); break;
-        default: {
-            OptionFields fields;
-            fields.target = target;
-            fields.group = group;
-            fields.file = file;
-            fields.selection = selection;
-            built = OptionRequest(request == 4, kHandle, fields);
-        }
+            case 0:
+                built = GroupRequest(PRJ_ADD_GROUP, kHandle, group);
+                break;
+            case 1:
+                built = EnumFilesRequest(kHandle, group);
+                break;
+            case 2:
+                built = FileRequest(PRJ_ADD_FILE, kHandle, group, file);
+                break;
+            default: {
+                OptionFields fields;
+                fields.target = target;
+                fields.group = group;
+                fields.file = file;
+                fields.selection = selection;
+                built = OptionRequest(request == 4, kHandle, fields);
+            }
         }
         const auto* refusal = Refused(built);
         QVERIFY(refusal);
@@ -89,7 +110,8 @@ private slots:
     }
 
     void addFileSendsGroupFileAndAClosingNul() {
-        const auto built = FileRequest(PRJ_ADD_FILE, kHandle, QStringLiteral(" Source"), QStringLiteral("src/new file.c "));
+        const auto built =
+            FileRequest(PRJ_ADD_FILE, kHandle, QStringLiteral(" Source"), QStringLiteral("src/new file.c "));
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_ADD_FILE));
@@ -147,8 +169,8 @@ private slots:
     void optionCodesFollowTheComboItems_data() {
         QTest::addColumn<int>("selection");
         QTest::addColumn<uint32_t>("code");
-        const uint32_t codes[] = {OPT_LMISC, OPT_CMISC, OPT_AMISC, OPT_CINCL, OPT_AINCL, OPT_CDEF,
-                                  OPT_CUNDEF, OPT_ADEF, OPT_COPTIMIZE, OPT_CODEGEN, OPT_MEMRANGES, OPT_ASNMEMRANGES};
+        const uint32_t codes[] = {OPT_LMISC,  OPT_CMISC, OPT_AMISC,     OPT_CINCL,   OPT_AINCL,     OPT_CDEF,
+                                  OPT_CUNDEF, OPT_ADEF,  OPT_COPTIMIZE, OPT_CODEGEN, OPT_MEMRANGES, OPT_ASNMEMRANGES};
         for (int i = 0; i < 12; ++i) QTest::addRow("item %d", i) << i << codes[i];
         QTest::newRow("typed text") << -1 << 0u;
     }
@@ -159,9 +181,10 @@ private slots:
     }
 
     void theLongestOptionFieldsAreCut() {
-        const auto built = OptionRequest(true, kHandle,
-                                         option_fields(QByteArray(128, 't').constData(), QByteArray(128, 'g').constData(), QByteArray(256, 'f').constData(),
-                                                       QByteArray(512, 'o').constData(), 0));
+        const auto built =
+            OptionRequest(true, kHandle,
+                          option_fields(QByteArray(128, 't').constData(), QByteArray(128, 'g').constData(),
+                                        QByteArray(256, 'f').constData(), QByteArray(512, 'o').constData(), 0));
         const RequestRecord* record = Record(built);
         QCOMPARE(record->length, 20u + 1 + 126 + 126 + 254 + 510);
     }
@@ -185,10 +208,14 @@ private slots:
     void theRememberedFolderEndsAtTheLastSeparator_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("slash") << "/tmp/a/blinky.dr2" << "/tmp/a/";
-        QTest::newRow("backslash") << "C:\\Projects\\x.dr2" << "C:\\Projects\\";
-        QTest::newRow("drive only") << "C:x.dr2" << "C:";
-        QTest::newRow("no separator") << "x.dr2" << "";
+        QTest::newRow("slash") << "/tmp/a/blinky.dr2"
+                               << "/tmp/a/";
+        QTest::newRow("backslash") << "C:\\Projects\\x.dr2"
+                                   << "C:\\Projects\\";
+        QTest::newRow("drive only") << "C:x.dr2"
+                                    << "C:";
+        QTest::newRow("no separator") << "x.dr2"
+                                      << "";
     }
     void theRememberedFolderEndsAtTheLastSeparator() {
         QFETCH(QString, path);

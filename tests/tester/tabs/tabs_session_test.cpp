@@ -67,7 +67,8 @@ class TabsSessionTest : public QObject {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
         dialog_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Connected to Dralo (Handle: 0")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Connected to Dralo (Handle: 0")),
+                                 kWaitMs);
     }
 
     void load_project() {
@@ -80,10 +81,11 @@ class TabsSessionTest : public QObject {
     // Clicks the button and waits for the whole output that contains `part`.
     void build_until(int button, const QString& part) {
         click(project(), button);
-        QTRY_VERIFY2_WITH_TIMEOUT(project()->BuildOutputText().contains(part), qPrintable(project()->BuildOutputText()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(project()->BuildOutputText().contains(part), qPrintable(project()->BuildOutputText()),
+                                  kWaitMs);
     }
 
-private slots:
+  private slots:
     void cleanup() {
         dialog_.reset();
         ide_.reset();
@@ -105,10 +107,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(project()->BuildLineText().startsWith(QStringLiteral("compiling")), kWaitMs);
         QCOMPARE(output_box()->toPlainText(), QString());
         // ...and then shows it whole, with "\r\n" line ends.
-        QTRY_VERIFY_WITH_TIMEOUT(project()->BuildOutputText().contains(QStringLiteral("\"blinky.elf\" - 0 Error(s)")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(project()->BuildOutputText().contains(QStringLiteral("\"blinky.elf\" - 0 Error(s)")),
+                                 kWaitMs);
         QVERIFY(project()->BuildOutputText().contains(QStringLiteral("compiling main.c...\r\n")));
         QVERIFY(!project()->BuildOutputText().contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
-        QCOMPARE(output_box()->toPlainText(), QString(project()->BuildOutputText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(output_box()->toPlainText(),
+                 QString(project()->BuildOutputText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
         // A source with #error makes the build fail with its error line.
         QFile broken(QDir(project_->path()).filePath(QStringLiteral("src/broken.c")));
@@ -119,7 +123,8 @@ private slots:
         type(project(), P::kFileNameBox, QStringLiteral("src/broken.c"));
         click(project(), P::kAddFileButton);
         build_until(P::kBuildButton, QStringLiteral("Target not created."));
-        QVERIFY(project()->BuildOutputText().contains(QStringLiteral("src/broken.c(2): error: this build must fail\r\n")));
+        QVERIFY(
+            project()->BuildOutputText().contains(QStringLiteral("src/broken.c(2): error: this build must fail\r\n")));
         QVERIFY(output_box()->toPlainText().contains(QStringLiteral("src/broken.c(2): error: this build must fail")));
         click(project(), P::kDeleteFileButton);
 
@@ -129,7 +134,8 @@ private slots:
         // the box keeps the failed build's output until this one ends
         QVERIFY(output_box()->toPlainText().contains(QStringLiteral("src/broken.c(2): error: this build must fail")));
         click(project(), P::kCancelBuildButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(project()->BuildOutputText().contains(QStringLiteral("Build cancelled.")), qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(project()->BuildOutputText().contains(QStringLiteral("Build cancelled.")),
+                                  qPrintable(log_dump()), kWaitMs);
         QVERIFY(!project()->BuildOutputText().contains(QStringLiteral("Program Size:")));
 
         build_until(P::kRebuildButton, QStringLiteral("\"blinky.elf\" - 0 Error(s)"));
@@ -157,12 +163,14 @@ private slots:
         click(debug(), D::kCreateBreakpointButton);
         QTRY_COMPARE_WITH_TIMEOUT(breakpoints()->count(), 1, kWaitMs);
         const QString line = breakpoints()->item(0)->text();
-        QVERIFY2(line.startsWith(QStringLiteral("000: Exec, enabled, A=0x")) && line.endsWith(QStringLiteral(", C=1, t=00000001, Expr: main.c:23")),
+        QVERIFY2(line.startsWith(QStringLiteral("000: Exec, enabled, A=0x")) &&
+                     line.endsWith(QStringLiteral(", C=1, t=00000001, Expr: main.c:23")),
                  qPrintable(line));
 
         const int stops = test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)"));
         click(debug(), D::kStartExecutionButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("eReason:EXEC")) == 1, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("eReason:EXEC")) == 1,
+                                  qPrintable(log_dump()), kWaitMs);
         QVERIFY(test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)")) > stops);
 
         // An expression gives the address for memory.
@@ -172,32 +180,41 @@ private slots:
         QVERIFY2(address.startsWith(QStringLiteral("Addr := 0x2000")), qPrintable(address));
         const int reads = test::CountEntriesContaining(log(), QStringLiteral("[DBG_MEM_READ"));
         click(debug(), D::kReadMemoryButton);
-        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_MEM_READ")) >= reads + 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_MEM_READ")) >= reads + 2,
+                                 kWaitMs);
 
         // The registers: all of them with values, then one by name.
         click(debug(), D::kEnumRegisterValuesButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("VTEMP")) >= 1, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("VTEMP")) >= 1,
+                                  qPrintable(log_dump()), kWaitMs);
         type(debug(), D::kRegisterNameBox, QStringLiteral("XTAL"));
         click(debug(), D::kReadRegisterButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_VTR_GET")) >= 2, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_VTR_GET")) >= 2,
+                                  qPrintable(log_dump()), kWaitMs);
 
         // Disable, enable and delete the breakpoint.
         breakpoints()->setCurrentRow(0);
         click(debug(), D::kDisableBreakpointButton);
-        QTRY_VERIFY_WITH_TIMEOUT(breakpoints()->count() == 1 && breakpoints()->item(0)->text().contains(QStringLiteral(", disabled,")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            breakpoints()->count() == 1 && breakpoints()->item(0)->text().contains(QStringLiteral(", disabled,")),
+            kWaitMs);
         QVERIFY(debug()->Control(D::kEnableBreakpointButton)->isEnabled());
         QVERIFY(!debug()->Control(D::kDisableBreakpointButton)->isEnabled());
         click(debug(), D::kEnableBreakpointButton);
-        QTRY_VERIFY_WITH_TIMEOUT(breakpoints()->count() == 1 && breakpoints()->item(0)->text().contains(QStringLiteral(", enabled,")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            breakpoints()->count() == 1 && breakpoints()->item(0)->text().contains(QStringLiteral(", enabled,")),
+            kWaitMs);
         click(debug(), D::kDeleteBreakpointButton);
         QTRY_COMPARE_WITH_TIMEOUT(breakpoints()->count(), 0, kWaitMs);
 
         // A step ends with a stop of its own; then leave the debugger.
         const int beforeStep = test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)"));
         click(debug(), D::kStepOverButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)")) > beforeStep, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[(BPREASON)")) > beforeStep,
+                                  qPrintable(log_dump()), kWaitMs);
         click(debug(), D::kStopDebuggerButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_EXIT")) >= 3, qPrintable(log_dump()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("[DBG_EXIT")) >= 3,
+                                  qPrintable(log_dump()), kWaitMs);
 
         QVERIFY2(!test::HasEntryStartingWith(log(), QStringLiteral("Error occurred")), qPrintable(log_dump()));
         QVERIFY2(prompts_->shown.empty(), qPrintable(prompts_->shown.empty() ? QString() : prompts_->shown[0].text));
@@ -225,7 +242,8 @@ private slots:
         QCOMPARE(debug()->ControlAs<QLabel>(D::kAddressLabel)->text(), QStringLiteral("Result := <invalid>"));
         QCOMPARE(prompts_->shown.size(), size_t(1));
         QCOMPARE(prompts_->shown[0].text, QStringLiteral("Calc Expression failed (possible bad expression?)"));
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
 
         // Without the IDE a refresh ends at once with an empty list.
         click(debug(), D::kEnumBreakpointsButton);

@@ -50,7 +50,7 @@ class TesterPagesSessionTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
     }
 
-private slots:
+  private slots:
     void initTestCase() { RegisterTabPages(); }
     void cleanup() {
         dialog_.reset();
@@ -74,17 +74,20 @@ private slots:
         QVERIFY(test::CopyExampleProject(project.path()));
         start_tester();
         const int32_t handle = dialog_->CurrentConnectionHandle();
-        QVERIFY(dialog_->Context().PostRequest(test::LoadProjectRequest(project.filePath(QStringLiteral("blinky.dr2")), handle)));
+        QVERIFY(dialog_->Context().PostRequest(
+            test::LoadProjectRequest(project.filePath(QStringLiteral("blinky.dr2")), handle)));
         QVERIFY(dialog_->Context().PostRequest(CommandRequest(PRJ_BUILD, handle)));
         QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_ENTER, handle)));
         QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_START_EXECUTION, handle)));
         const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg*>(dialog_->VantorPage())->Log();
         QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= 2, kWaitMs);
         QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle)));
-        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2,
+                                 kWaitMs);
 
         for (const QString& entry : test::EntryTexts(vantor, 1)) {
-            QVERIFY2(entry.mid(12, 5) == QStringLiteral("[VNT]") && entry.contains(QStringLiteral("VNT_MESSAGE")), qPrintable(entry));
+            QVERIFY2(entry.mid(12, 5) == QStringLiteral("[VNT]") && entry.contains(QStringLiteral("VNT_MESSAGE")),
+                     qPrintable(entry));
         }
         // The agent's own words, after the summary the library cannot decode.
         QVERIFY2(test::CountEntriesContaining(vantor, QStringLiteral("[???] ")) >= 1 &&

@@ -36,7 +36,7 @@ class VantorPageTest : public QObject {
     const CRurudozSLOGBox& vantor() const { return *page().Log(); }
     const CRurudozSLOGBox& main_log() const { return *dialog_->MainLog(); }
 
-private slots:
+  private slots:
     void initTestCase() { RegisterTabPages(); }
     void init() {
         settings_ = std::make_unique<test::TemporarySettings>();
@@ -57,7 +57,8 @@ private slots:
         QCOMPARE(vantor().GetLogFont().family(), main_log().GetLogFont().family());
         QCOMPARE(vantor().GetLogFont().pointSize(), 8);
         QCOMPARE(page().Control(CVNTDlg::kLogBox), static_cast<QWidget*>(page().Log()));
-        QCOMPARE(page().Control(CVNTDlg::kClearButton)->accessibleDescription(), QString::number(CVNTDlg::kClearButton));
+        QCOMPARE(page().Control(CVNTDlg::kClearButton)->accessibleDescription(),
+                 QString::number(CVNTDlg::kClearButton));
         dialog_->show();
         QCOMPARE(test::LayoutFaults(page()), QStringList());
         // The button sits at the right end of the strip above the log.
@@ -113,7 +114,9 @@ private slots:
         struct Swallow : QObject {
             int* count;
             explicit Swallow(int* c) : count(c) {}
-            bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ContextMenu && ++*count; }
+            bool eventFilter(QObject*, QEvent* event) override {
+                return event->type() == QEvent::ContextMenu && ++*count;
+            }
         } swallow(&menus);
         dialog_->installEventFilter(&swallow);
         QWidget* viewport = page().Log()->viewport();

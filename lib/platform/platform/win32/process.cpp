@@ -1,6 +1,6 @@
 // Starting, watching and ending the IDE process.
 #ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
@@ -37,8 +37,7 @@ DWORD slice(int timeout_ms, uint32_t start, DWORD most) {
 // Readiness of a program without a message queue: it accepts on the port.
 // The pause between probes is a wait on the process, so an exit ends the
 // wait at once.
-bool wait_until_accepting(const Process& p, int port, int timeout_ms, uint32_t start,
-                          const std::atomic<bool>& cancel) {
+bool wait_until_accepting(const Process& p, int port, int timeout_ms, uint32_t start, const std::atomic<bool>& cancel) {
     ProbeBackoff backoff;
     for (;;) {
         if (cancel.load()) return false;

@@ -1,6 +1,6 @@
 // Time, thread identity, files, the message box and page reservation.
 #ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
