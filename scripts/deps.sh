@@ -7,6 +7,7 @@ PACKAGES=(
   cmake
   g++
   clang  # the thread-safety analysis of the library
+  clang-format  # the format stage
   make
   pkg-config
   googletest

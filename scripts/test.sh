@@ -4,6 +4,7 @@
 # any test fails.
 #
 # Stages (RAKO_TEST_STAGES selects, default all, in this order):
+#   format   every C and C++ file in .clang-format's style
 #   threads  the library compiled with clang's thread-safety analysis
 #            (-Wthread-safety, warnings are errors); compile only
 #   default  the whole suite but the soak, RelWithDebInfo
@@ -16,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${RAKO_TEST_STAGES:-threads default asan tsan mingw fuzz soak}"
+stages="${RAKO_TEST_STAGES:-format threads default asan tsan mingw fuzz soak}"
 jobs="$(nproc)"
 
 stage() { printf '\n=== %s ===\n' "$1"; }
@@ -34,6 +35,7 @@ suite() {
 for s in $stages; do
   stage "$s"
   case "$s" in
+    format) ./scripts/check-format.sh ;;
     threads)
       cmake --preset thread-safety
       cmake --build --preset thread-safety -j "$jobs"
