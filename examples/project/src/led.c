@@ -3,12 +3,14 @@
 volatile unsigned int led_state = 0;
 unsigned int toggles;
 
-void led_init(void) {
+void led_init(void)
+{
     led_state = 0;
     toggles = 0;
 }
 
-void led_toggle(void) {
+void led_toggle(void)
+{
     led_state = led_state ^ 1;
     toggles++;
 }

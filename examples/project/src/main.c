@@ -7,13 +7,15 @@ unsigned int blinks = 0;
 int delay_count;
 const int max_delay = BLINK_DELAY;
 
-static void delay(void) {
+static void delay(void)
+{
     delay_count = 0;
     delay_count++;
     delay_count++;
 }
 
-int main(void) {
+int main(void)
+{
     led_init();
     puts("Blinky started");
     while (1) {

@@ -1,2 +1,5 @@
-int main(void) { return 0; }
+int main(void)
+{
+    return 0;
+}
 #error no board is defined for this build

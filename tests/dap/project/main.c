@@ -3,12 +3,14 @@
 unsigned int total = 0;
 unsigned int steps = 0;
 
-void add(void) {
+void add(void)
+{
     total += 5;
     steps++;
 }
 
-int main(void) {
+int main(void)
+{
     puts("counting");
     add();
     add();
