@@ -14,10 +14,10 @@ namespace {
 
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// Braces outside string and character literals.
-int brace_balance(std::string_view s, int& opens) {
-    int balance = 0;
-    opens = 0;
+// Calls on(i, c) for each character outside string and character literals
+// until it returns true; the index of that character, or npos.
+template <typename On>
+size_t find_outside_literals(std::string_view s, On on) {
     char quote = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
@@ -28,13 +28,26 @@ int brace_balance(std::string_view s, int& opens) {
                 quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '{') {
+        } else if (on(i, c)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Braces outside string and character literals.
+int brace_balance(std::string_view s, int& opens) {
+    int balance = 0;
+    opens = 0;
+    find_outside_literals(s, [&](size_t, char c) {
+        if (c == '{') {
             ++balance;
             ++opens;
         } else if (c == '}') {
             --balance;
         }
-    }
+        return false;
+    });
     return balance;
 }
 
@@ -88,22 +101,11 @@ struct Loop {
 
 // A character C has no use for outside literals and comments, or 0.
 char stray_character(std::string_view s) {
-    char quote = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '@' || c == '`' || (c == '\\' && i + 1 < s.size()) || static_cast<unsigned char>(c) >= 0x80 ||
-                   (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
-            return c;
-        }
-    }
-    return 0;
+    size_t at = find_outside_literals(s, [&](size_t i, char c) {
+        return c == '@' || c == '`' || (c == '\\' && i + 1 < s.size()) || static_cast<unsigned char>(c) >= 0x80 ||
+               (static_cast<unsigned char>(c) < 0x20 && c != '\t');
+    });
+    return at == std::string_view::npos ? 0 : s[at];
 }
 
 std::string shown_character(char c) {
