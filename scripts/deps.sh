@@ -8,6 +8,9 @@ PACKAGES=(
   g++
   clang  # the thread-safety analysis of the library
   clang-format  # the format stage
+  clang-tidy  # the names stage (scripts/check-names.sh, with jq; python3-yaml for --fix)
+  jq
+  python3-yaml
   make
   pkg-config
   googletest
