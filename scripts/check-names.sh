@@ -31,16 +31,17 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Each translation unit once, from the first build that compiles it: the
-# default build (generated sources, moc and autogen, live under build/ and
-# are left out), then the Windows-only files from the mingw build and the
-# fuzz targets from the fuzz build, where those are configured. gcc's command
-# lines for Windows are put right for clang: an option it does not know, and
-# gcc's C++ headers (but clang's own intrinsics).
+# The translation units of the default build (generated sources, moc and
+# autogen, live under build/ and are left out); all those of the mingw build,
+# for the code only Windows compiles; and the fuzz targets from the fuzz
+# build; the last two where configured. gcc's command lines for Windows are
+# put right for clang: an option it does not know, and gcc's C++ headers (but
+# clang's own intrinsics).
 : > "$work/jobs"
 add_jobs() {
-  local from="$1" cdb="$2"
-  jq -r '.[].file' "$from" | grep -v "^$root/build/" | sort -u | grep -vxFf <(cut -f2 "$work/jobs") |
+  local from="$1" cdb="$2" seen="$work/jobs"
+  if [ "${3:-}" = all ]; then seen=/dev/null; fi
+  jq -r '.[].file' "$from" | grep -v "^$root/build/" | sort -u | grep -vxFf <(cut -f2 "$seen") |
     sed "s|^|$cdb\t|" >> "$work/jobs" || true
 }
 add_jobs "$db/compile_commands.json" "$db"
@@ -51,7 +52,7 @@ if [ -f build/mingw/compile_commands.json ]; then
     grep -vE '/gcc/[^/]+/[^/]+/include(-fixed)?$' | sed 's|^ | -isystem |' | tr -d '\n')"
   jq --arg inc "$includes" '[.[] | .command |= (sub(" -fno-keep-inline-dllexport"; "") + " -nostdinc++" + $inc)]' \
     build/mingw/compile_commands.json > "$work/mingw/compile_commands.json"
-  add_jobs build/mingw/compile_commands.json "$work/mingw"
+  add_jobs build/mingw/compile_commands.json "$work/mingw" all
 fi
 if [ -f build/fuzz/compile_commands.json ]; then add_jobs build/fuzz/compile_commands.json build/fuzz; fi
 
