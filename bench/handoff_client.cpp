@@ -21,7 +21,7 @@ void HandoffClient::read_loop() {
         long n = stream_.receive_some(stage_.get() + have, kReceiveChunk - have);
         if (n <= 0) {
             failed_ = true;
-            handed_over_.release();
+            handed_over_.Release();
             return;
         }
         have += size_t(n);
@@ -31,7 +31,7 @@ void HandoffClient::read_loop() {
         std::memcpy(destination, stage_.get(), wanted);
         have = 0;  // one reply per request: nothing follows it
         destination_.store(nullptr, std::memory_order_relaxed);
-        handed_over_.release();
+        handed_over_.Release();
     }
 }
 
@@ -39,7 +39,7 @@ void HandoffClient::exchange(const void* request, size_t request_len, void* repl
     wanted_.store(reply_len, std::memory_order_relaxed);
     destination_.store(static_cast<unsigned char*>(reply), std::memory_order_release);
     stream_.send(request, request_len);
-    handed_over_.acquire(-1);
+    handed_over_.Acquire(-1);
     if (failed_) throw std::runtime_error("handoff stream ended");
 }
 

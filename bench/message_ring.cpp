@@ -18,18 +18,18 @@ MessageRing::MessageRing(uint64_t slots)
 
 void MessageRing::publish() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (taker_asleep_.load(std::memory_order_relaxed)) filled_.release();
+    if (taker_asleep_.load(std::memory_order_relaxed)) filled_.Release();
 }
 
 void MessageRing::wake_putter() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (putter_asleep_.load(std::memory_order_relaxed)) emptied_.release();
+    if (putter_asleep_.load(std::memory_order_relaxed)) emptied_.Release();
 }
 
 void MessageRing::close() {
     closed_ = true;
-    filled_.release();
-    emptied_.release();
+    filled_.Release();
+    emptied_.Release();
 }
 
 bool MessageRing::put(const void* msg, uint32_t size, bool wait) {
@@ -43,7 +43,7 @@ bool MessageRing::put(const void* msg, uint32_t size, bool wait) {
         publish();
         while (full(w)) {
             putter_asleep_.store(true, std::memory_order_seq_cst);
-            if (full(w) && !closed_) emptied_.acquire(-1);
+            if (full(w) && !closed_) emptied_.Acquire(-1);
             putter_asleep_.store(false, std::memory_order_relaxed);
             if (closed_) return false;
         }
@@ -62,7 +62,7 @@ bool MessageRing::take(DRWIRE_MSG& dst) {
     while (seen_written_ == r) {
         wake_putter();
         taker_asleep_.store(true, std::memory_order_seq_cst);
-        if (written_.load(std::memory_order_seq_cst) == r && !closed_) filled_.acquire(-1);
+        if (written_.load(std::memory_order_seq_cst) == r && !closed_) filled_.Acquire(-1);
         taker_asleep_.store(false, std::memory_order_relaxed);
         seen_written_ = written_.load(std::memory_order_acquire);
         if (closed_ && seen_written_ == r) return false;

@@ -85,7 +85,7 @@ std::optional<Msg> SimClient::next(int timeout_ms) {
         }
         if (closed_) return std::nullopt;
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-        if (left < 0 || waker.wait(socket_, left) != platform::Waker::Result::Readable) return std::nullopt;
+        if (left < 0 || waker.Wait(socket_, left) != platform::Waker::Result::Readable) return std::nullopt;
         unsigned char buf[4096];
         long n = platform::receive_some(socket_, buf, sizeof buf);
         if (n <= 0) {

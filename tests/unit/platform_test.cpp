@@ -181,21 +181,21 @@ TEST(Sockets, ShutdownEndsABlockedReceive) {
 
 TEST(Waker, WakeUpIsConsumedByTheWaitThatSeesIt) {
     pf::Waker w;
-    ASSERT_TRUE(w.ok());
-    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Timeout);
-    w.wake();
-    w.wake();  // two wake-ups before a wait count as one
-    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Woken);
-    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Timeout);
+    ASSERT_TRUE(w.Ok());
+    EXPECT_EQ(w.Wait(pf::kNoSocket, 0), R::Timeout);
+    w.Wake();
+    w.Wake();  // two wake-ups before a wait count as one
+    EXPECT_EQ(w.Wait(pf::kNoSocket, 0), R::Woken);
+    EXPECT_EQ(w.Wait(pf::kNoSocket, 0), R::Timeout);
 }
 
 TEST(Waker, WakeFromAnotherThreadEndsAnUnlimitedWait) {
     pf::Waker w;
     std::thread waker([&] {
         pf::sleep_ms(20);
-        w.wake();
+        w.Wake();
     });
-    EXPECT_EQ(w.wait(pf::kNoSocket, -1), R::Woken);
+    EXPECT_EQ(w.Wait(pf::kNoSocket, -1), R::Woken);
     waker.join();
 }
 
@@ -203,14 +203,14 @@ TEST(Waker, ReportsAReadableSocketAndItsHangUp) {
     Pair p;
     ASSERT_TRUE(p.ok());
     pf::Waker w;
-    EXPECT_EQ(w.wait(p.client, 0), R::Timeout);
+    EXPECT_EQ(w.Wait(p.client, 0), R::Timeout);
     ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable);
     char c;
     ASSERT_EQ(pf::receive_some(p.client, &c, 1), 1);
     pf::close_socket(p.server);
     p.server = pf::kNoSocket;
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable);
     EXPECT_EQ(pf::receive_some(p.client, &c, 1), 0);
 }
 
@@ -220,9 +220,9 @@ TEST(Waker, WakeUpAndWaitingDataAreBothSeen) {
     pf::Waker w;
     ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
     pf::sleep_ms(10);
-    w.wake();
-    EXPECT_EQ(w.wait(p.client, 1000), R::Woken);
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    w.Wake();
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Woken);
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable);
 }
 
 #if defined(__unix__)
@@ -263,7 +263,7 @@ TEST(Waker, SocketBlocksAgainAfterTheWait) {
     Pair p;
     ASSERT_TRUE(p.ok());
     pf::Waker w;
-    EXPECT_EQ(w.wait(p.client, 0), R::Timeout);
+    EXPECT_EQ(w.Wait(p.client, 0), R::Timeout);
     std::thread sender([&] {
         pf::sleep_ms(50);
         EXPECT_EQ(pf::send_some(p.server, "z", 1), 1);
@@ -281,25 +281,25 @@ TEST(Waker, DataAlreadyTakenIsNotReadableAgain) {
     ASSERT_TRUE(p.ok());
     pf::Waker w;
     ASSERT_EQ(pf::send_some(p.server, "ab", 2), 2);
-    ASSERT_EQ(w.wait(p.client, 1000), R::Readable);
+    ASSERT_EQ(w.Wait(p.client, 1000), R::Readable);
     char buf[2];
     long got = pf::receive_some(p.client, buf, 1);
     ASSERT_EQ(got, 1);
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable) << "one byte is still there";
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable) << "one byte is still there";
     ASSERT_EQ(pf::receive_some(p.client, buf, 1), 1);
-    EXPECT_EQ(w.wait(p.client, 50), R::Timeout);
+    EXPECT_EQ(w.Wait(p.client, 50), R::Timeout);
 }
 #endif
 
 TEST(Gate, HoldsAtMostOnePermit) {
     pf::Gate g(true);
-    g.release();  // already open: still one permit
-    EXPECT_TRUE(g.try_acquire());
-    EXPECT_FALSE(g.try_acquire());
-    EXPECT_FALSE(g.acquire(0));
-    EXPECT_FALSE(g.acquire(20));
-    g.release();
-    EXPECT_TRUE(g.acquire(20));
+    g.Release();  // already open: still one permit
+    EXPECT_TRUE(g.TryAcquire());
+    EXPECT_FALSE(g.TryAcquire());
+    EXPECT_FALSE(g.Acquire(0));
+    EXPECT_FALSE(g.Acquire(20));
+    g.Release();
+    EXPECT_TRUE(g.Acquire(20));
 }
 
 // Two threads hand a permit back and forth through two gates: a lost
@@ -310,13 +310,13 @@ TEST(Gate, PingPongLosesNoWakeUp) {
     std::atomic<int> missed{0};
     std::thread other([&] {
         for (int i = 0; i < kRounds; ++i) {
-            if (!ping.acquire(10000)) ++missed;
-            pong.release();
+            if (!ping.Acquire(10000)) ++missed;
+            pong.Release();
         }
     });
     for (int i = 0; i < kRounds; ++i) {
-        ping.release();
-        if (!pong.acquire(10000)) ++missed;
+        ping.Release();
+        if (!pong.Acquire(10000)) ++missed;
     }
     other.join();
     EXPECT_EQ(missed.load(), 0);
@@ -330,17 +330,17 @@ TEST(Gate, EachReleaseWakesOneOfSeveralWaiters) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < kWaiters; ++i)
         waiters.emplace_back([&] {
-            if (g.acquire(-1)) ++through;
+            if (g.Acquire(-1)) ++through;
         });
     for (int i = 1; i <= kWaiters; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        g.release();
+        g.Release();
         for (int spin = 0; spin < 1000 && through.load() < i; ++spin)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(through.load(), i);
     }
     for (auto& t : waiters) t.join();
-    EXPECT_FALSE(g.try_acquire());
+    EXPECT_FALSE(g.TryAcquire());
 }
 
 TEST(System, ThreadIdsAreNonZeroStableAndDistinct) {

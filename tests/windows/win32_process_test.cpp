@@ -106,7 +106,7 @@ TEST_F(Launch, ReadinessFailsAtOnceWhenTheProgramEnds) {
     EXPECT_LT(pf::tick_ms() - begin, 5000u);
     // Ending a program that has ended already is harmless.
     pf::end_process(process_);
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
 }
 
 // Under Wine a connect to a port nobody listens on fails at once, as on
@@ -163,7 +163,7 @@ TEST_F(Launch, EndingUsesExitCodeZeroAndClearsTheRecord) {
     pf::end_process(process_);
     EXPECT_EQ(process_.handle, 0);
     EXPECT_EQ(process_.thread, 0);
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
     EXPECT_EQ(::WaitForSingleObject(watch, 0), WAIT_OBJECT_0) << "ended by the time end_process returns";
     DWORD code = 99;
     EXPECT_TRUE(::GetExitCodeProcess(watch, &code));
@@ -181,7 +181,7 @@ TEST(StartIde, RefusesWhatCannotBeLaunched) {
         pf::Process p;
         p.id = 5;
         EXPECT_FALSE(pf::start_ide(path, 0, 5101, p)) << path;
-        EXPECT_FALSE(p.running()) << path;
+        EXPECT_FALSE(p.Running()) << path;
         EXPECT_EQ(p.handle, 0) << path;
     }
 }

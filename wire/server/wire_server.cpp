@@ -18,7 +18,7 @@ bool Stream::open() const { return open_.load() && socket_ != platform::kNoSocke
 
 void Stream::close() {
     if (open_.exchange(false) && socket_ != platform::kNoSocket) platform::shutdown_socket(socket_);
-    waker_.wake();
+    waker_.Wake();
 }
 
 Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
@@ -41,7 +41,7 @@ Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
             uint32_t spent = platform::tick_ms() - start;
             wait = spent >= uint32_t(timeout_ms) ? 0 : timeout_ms - int(spent);
         }
-        auto r = waker_.wait(socket_, wait);
+        auto r = waker_.Wait(socket_, wait);
         if (r == platform::Waker::Result::Timeout) return Read::Timeout;
         if (r == platform::Waker::Result::Error) return Read::Closed;
         if (r == platform::Waker::Result::Woken) continue;

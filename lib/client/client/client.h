@@ -205,7 +205,7 @@ class CDr3Client {
     void OpenCompletions() { completions_open_.store(true, std::memory_order_release); }
     // Wakes the worker's wait as a signal does (for drivers that watch how
     // it waits while a command reads).
-    void WakeWorker() { watch_.wake(); }
+    void WakeWorker() { watch_.Wake(); }
     // How many waiting commands took their response from their own read,
     // and how many handed the read back to the worker.
     struct OwnReadCounts {

@@ -55,12 +55,12 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     retired_.reserve(kRetiredSocketsReserved);
     reader_ = std::make_unique<wire::FrameReader>();
     stage_ = std::make_unique<unsigned char[]>(kReceiveStageSize);
-    if (!watch_.ok()) return;
+    if (!watch_.Ok()) return;
     log_.Open(log_file, keep_file, log, time_base);
     worker_ = std::thread(&CDr3Client::WorkerMain, this);
     // A command right after the open must not be refused for want of the
     // worker's identity.
-    worker_started_.acquire(-1);
+    worker_started_.Acquire(-1);
     created_ = true;
 }
 
@@ -185,7 +185,7 @@ int32_t CDr3Client::Connect() {
         owed_.Clear();
     }
     owed_changed_.notify_all();
-    stream_ended_.try_acquire();  // an earlier stream's end
+    stream_ended_.TryAcquire();  // an earlier stream's end
     // A new connection's loss must be reported even when an earlier
     // disconnect marked the old one as closing.
     closing_ = false;
@@ -210,7 +210,7 @@ int32_t CDr3Client::Disconnect(bool terminate) {
             disconnecting_ = true;
             const bool asked = ask_exit_(*this) == RAKO_STATUS_SUCCESS;
             disconnecting_ = false;
-            if (asked) stream_ended_.acquire(kExitGraceMs);
+            if (asked) stream_ended_.Acquire(kExitGraceMs);
         }
         process_.End(kProcessGraceMs);
         connected_ = false;
@@ -224,7 +224,7 @@ int32_t CDr3Client::Disconnect(bool terminate) {
 
 void CDr3Client::OnConnectionLost() {
     connected_ = false;
-    stream_ended_.release();
+    stream_ended_.Release();
     if (closing_) return;
     RetireSocket();
     AbortWaits();

@@ -23,22 +23,22 @@ bool CDr3Client::ClaimOwnRead(platform::Socket s) {
         // The worker may not have taken up a new stream yet, or a command
         // before found this one ended: then the worker reads.
         if (read_socket_ == s && !read_ended_) {
-            watch_.mute();
+            watch_.Mute();
             return true;
         }
-        if (read_token_.ReleaseByCommand()) watch_.wake();
+        if (read_token_.ReleaseByCommand()) watch_.Wake();
     }
     own_handed_back_.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
 void CDr3Client::ReleaseOwnRead() {
-    watch_.unmute();
+    watch_.Unmute();
     // The worker is woken for what it must handle now: a message it was
     // left, bytes behind the response, the end of the stream.
     const bool worker_due =
         reader_->state() == wire::FrameReader::State::Complete || staged_to_ > staged_from_ || read_ended_;
-    if (read_token_.ReleaseByCommand() || worker_due) watch_.wake();
+    if (read_token_.ReleaseByCommand() || worker_due) watch_.Wake();
 }
 
 CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,

@@ -106,7 +106,7 @@ int32_t CDr3Client::AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_p
         const auto until = owed_.OwedUntil(code, now);
         if (until <= now) return RAKO_STATUS_SUCCESS;
         if (now >= limit) return RAKO_STATUS_TIMEOUT;
-        owed_changed_.wait_until(pg.native(), std::min(until, limit));
+        owed_changed_.wait_until(pg.Native(), std::min(until, limit));
     }
 }
 

@@ -55,13 +55,13 @@ CDr3Client::CalloutMark::~CalloutMark() {
 
 void CDr3Client::PostWorker(int32_t value) {
     worker_signal_.Post(value);
-    watch_.wake();
+    watch_.Wake();
 }
 
 void CDr3Client::WorkerMain() {
     t_worker_of = this;
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
-    worker_started_.release();
+    worker_started_.Release();
 
     bool switch_due = false;  // a connect has posted a new stream
     for (;;) {
@@ -77,7 +77,7 @@ void CDr3Client::WorkerMain() {
         // A command that holds the token reads its own response; this
         // thread sleeps until it lets go (or a signal comes), never spins.
         if (read_token_.ClaimForWorker() == ReadToken::Claim::Parked) {
-            watch_.wait_for_wake(-1);
+            watch_.WaitForWake(-1);
             continue;
         }
         if (switch_due) {
@@ -102,7 +102,7 @@ void CDr3Client::WorkerMain() {
         // Whoever needs this thread back (a connect, a disconnect, the
         // destruction, a command letting go of the token) wakes the wait or
         // shuts the socket down, which ends it.
-        if (reading) watch_.wait(-1);
+        if (reading) watch_.Wait(-1);
     }
 }
 
@@ -121,7 +121,7 @@ void CDr3Client::SwitchStream() {
 }
 
 void CDr3Client::ReadFrom(platform::Socket s, uint64_t generation) {
-    watch_.watch(s);
+    watch_.Watch(s);
     read_socket_ = s;
     read_generation_ = generation;
     reader_->reset();
@@ -144,7 +144,7 @@ bool CDr3Client::ReadStep() {
     }
     if (read_ended_) return false;
     for (;;) {
-        long n = watch_.receive(stage_.get(), kReceiveStageSize);
+        long n = watch_.Receive(stage_.get(), kReceiveStageSize);
         if (n == platform::kNothingWaiting) return true;
         if (n <= 0) return false;
         unproven_restart_ = false;
