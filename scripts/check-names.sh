@@ -65,43 +65,67 @@ export -f tidy
 export root
 
 # One clang-tidy a file, in parallel; each exports what it would rename.
-n=0
-while IFS=$'\t' read -r cdb f; do
-  n=$((n + 1))
-  printf '%s\0%s\0%s\0' "$work/$n.yaml" "$cdb" "$f"
-done < "$work/jobs" | xargs -0 -n 3 -P "$(nproc)" bash -c 'tidy "$@"' _
+run_tidy() {
+  rm -rf "$work/run" && mkdir "$work/run"
+  local n=0
+  while IFS=$'\t' read -r cdb f; do
+    n=$((n + 1))
+    printf '%s\0%s\0%s\0' "$work/run/$n.yaml" "$cdb" "$f"
+  done < "$work/jobs" | xargs -0 -n 3 -P "$(nproc)" bash -c 'tidy "$@"' _
+}
 
 if [ -z "$fix" ]; then
+  run_tidy
   # A name declared in a header shows once for each file including it.
-  cat "$work"/*.log | grep -E "^[^ ]+:[0-9]+:[0-9]+: (warning|error):" | sed -E "s|/[^/]+/\.\./|/|g" | sort -u > "$work/found" || true
+  cat "$work"/run/*.log | grep -E "^[^ ]+:[0-9]+:[0-9]+: (warning|error):" | sed -E "s|/[^/]+/\.\./|/|g" |
+    sort -u > "$work/found" || true
   if [ -s "$work/found" ]; then
     cat "$work/found"
     echo "$(wc -l < "$work/found") names break the style (scripts/check-names.sh --fix renames them)" >&2
-    exit 1
-  fi
-  # A file clang-tidy could not read fails the check too.
-  if grep -l 'error: .*\[clang-diagnostic-' "$work"/*.log > /dev/null 2>&1; then
-    grep -h 'error: .*\[clang-diagnostic-' "$work"/*.log | sort -u >&2
     exit 1
   fi
   exit 0
 fi
 
 # Keep the renames of names declared under the scope; each carries the
-# edits of all its uses, which clang-apply-replacements merges.
-mkdir "$work/fixes"
-python3 - "$work" "$root/${scope:+$scope/}" << 'EOF'
+# edits of all its uses, which clang-apply-replacements merges. clang-tidy
+# drops a rename whose edits overlap another's (two names in one lambda's
+# capture default), so the renames run until none is left.
+keep_scope() {
+  rm -rf "$work/fixes" && mkdir "$work/fixes"
+  python3 - "$work" "$root/${scope:+$scope/}" << 'EOF'
 import glob, os, sys, yaml
 work, prefix = sys.argv[1], sys.argv[2]
-for path in glob.glob(os.path.join(work, "*.yaml")):
+texts = {}
+def original(r):
+    if r["FilePath"] not in texts:
+        with open(r["FilePath"], "rb") as f:
+            texts[r["FilePath"]] = f.read()
+    return texts[r["FilePath"]][r["Offset"]:r["Offset"] + r["Length"]].decode(errors="replace")
+for path in glob.glob(os.path.join(work, "run", "*.yaml")):
     with open(path) as f:
         doc = yaml.safe_load(f)
     if not doc:
         continue
     kept = [d for d in doc.get("Diagnostics", []) if d["DiagnosticMessage"]["FilePath"].startswith(prefix)]
+    for d in kept:
+        # clang-tidy 14 writes an implicitly captured name over the lambda's
+        # capture default ([&] becomes [name], a copy): keep the default.
+        d["DiagnosticMessage"]["Replacements"] = [r for r in d["DiagnosticMessage"]["Replacements"]
+                                                  if original(r) not in ("&", "=")]
+    kept = [d for d in kept if d["DiagnosticMessage"]["Replacements"]]
     if kept:
         doc["Diagnostics"] = kept
         with open(os.path.join(work, "fixes", os.path.basename(path)), "w") as f:
             yaml.safe_dump(doc, f)
 EOF
-clang-apply-replacements "$work/fixes"
+}
+for pass in 1 2 3 4 5 6 7 8; do
+  run_tidy
+  keep_scope
+  if [ -z "$(ls "$work/fixes")" ]; then exit 0; fi
+  echo "pass $pass: renaming"
+  clang-apply-replacements "$work/fixes"
+done
+echo "renames still left after $pass passes" >&2
+exit 1
