@@ -170,22 +170,22 @@ class Receiver {
         : stream_(stream), expected_(expected_frames(stream)), router_(router) {}
 
     void Feed(std::span<const uint8_t> piece) {
-        while (!piece.empty() && reader_.state() != FrameReader::State::Error) {
+        while (!piece.empty() && reader_.GetState() != FrameReader::State::Error) {
             // Responses lying whole in the piece are taken in place, as
             // the worker takes them.
-            const DRWIRE_MSG* whole = reader_.whole_at(piece.data(), piece.size());
+            const DRWIRE_MSG* whole = reader_.WholeAt(piece.data(), piece.size());
             if (whole && whole->nCode == CMD_RESPONSE) {
                 RAKO_FUZZ_CHECK(whole->nTotalLen <= piece.size());
                 Framed(*whole);
                 piece = piece.subspan(whole->nTotalLen);
                 continue;
             }
-            size_t used = reader_.feed(piece.data(), piece.size());
-            RAKO_FUZZ_CHECK(used > 0 || reader_.state() != FrameReader::State::Partial);
+            size_t used = reader_.Feed(piece.data(), piece.size());
+            RAKO_FUZZ_CHECK(used > 0 || reader_.GetState() != FrameReader::State::Partial);
             piece = piece.subspan(used);
-            if (reader_.state() != FrameReader::State::Complete) continue;
-            Framed(reader_.message());
-            reader_.next();
+            if (reader_.GetState() != FrameReader::State::Complete) continue;
+            Framed(reader_.Message());
+            reader_.Next();
         }
     }
 
@@ -200,8 +200,8 @@ class Receiver {
 
     void CheckEnd() const {
         RAKO_FUZZ_CHECK(framed_ == expected_.starts.size());
-        RAKO_FUZZ_CHECK((reader_.state() == FrameReader::State::Error) == expected_.error);
-        RAKO_FUZZ_CHECK(reader_.mid_message() == expected_.partial);
+        RAKO_FUZZ_CHECK((reader_.GetState() == FrameReader::State::Error) == expected_.error);
+        RAKO_FUZZ_CHECK(reader_.MidMessage() == expected_.partial);
     }
 
   private:

@@ -42,7 +42,7 @@ void place(CDr3Client& client, const Message& msg, MatchBy match, uint32_t kind)
 // The build output buffer grows by at most the text the message holds and
 // a line feed.
 void check_build_output(CDr3Client& client, size_t before) {
-    size_t text_room = rako::wire::DataView(client.transaction()).from(8).size();
+    size_t text_room = rako::wire::DataView(client.transaction()).From(8).Size();
     const std::vector<char>& out = client.build_output();
     RAKO_FUZZ_CHECK(out.size() >= before && out.size() - before <= text_room + 1);
     RAKO_FUZZ_CHECK(out.size() == before || out.back() == '\n');

@@ -24,7 +24,7 @@ Bytes numbered(uint32_t n, uint32_t code = VNT_MESSAGE) {
     return notification(code, data);
 }
 
-uint32_t sequence_of(const DRWIRE_MSG& m) { return wire::DataView(m).u32(0); }
+uint32_t sequence_of(const DRWIRE_MSG& m) { return wire::DataView(m).U32(0); }
 
 using NotificationFlood = IdeTest;
 

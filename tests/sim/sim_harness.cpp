@@ -94,12 +94,12 @@ std::optional<Msg> SimClient::next(int timeout_ms) {
         }
         size_t used = 0;
         while (used < size_t(n) && !closed_) {
-            used += reader_.feed(buf + used, size_t(n) - used);
-            if (reader_.state() == wire::FrameReader::State::Complete) {
-                const DRWIRE_MSG& m = reader_.message();
+            used += reader_.Feed(buf + used, size_t(n) - used);
+            if (reader_.GetState() == wire::FrameReader::State::Complete) {
+                const DRWIRE_MSG& m = reader_.Message();
                 pending_.push_back({m.nCode, Bytes(m.aData, m.aData + wire::data_size(m))});
-                reader_.next();
-            } else if (reader_.state() == wire::FrameReader::State::Error) {
+                reader_.Next();
+            } else if (reader_.GetState() == wire::FrameReader::State::Error) {
                 closed_ = true;
             }
         }

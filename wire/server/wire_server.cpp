@@ -22,14 +22,14 @@ void Stream::close() {
 }
 
 Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
-    reader_.next();
+    reader_.Next();
     uint32_t start = platform::tick_ms();
     for (;;) {
         while (stage_pos_ < stage_len_) {
-            stage_pos_ += reader_.feed(stage_ + stage_pos_, stage_len_ - stage_pos_);
-            if (reader_.state() == wire::FrameReader::State::Error) return Read::Broken;
-            if (reader_.state() == wire::FrameReader::State::Complete) {
-                std::memcpy(&out, &reader_.message(), reader_.message().nTotalLen);
+            stage_pos_ += reader_.Feed(stage_ + stage_pos_, stage_len_ - stage_pos_);
+            if (reader_.GetState() == wire::FrameReader::State::Error) return Read::Broken;
+            if (reader_.GetState() == wire::FrameReader::State::Complete) {
+                std::memcpy(&out, &reader_.Message(), reader_.Message().nTotalLen);
                 return Read::Message;
             }
         }

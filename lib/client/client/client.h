@@ -196,7 +196,7 @@ class CDr3Client {
     // message; false on a framing error, after which nothing more is framed.
     [[nodiscard]] bool Receive(const unsigned char* data, size_t len);
     // True while part of a message has been received.
-    bool mid_message() const { return reader_->mid_message(); }
+    bool mid_message() const { return reader_->MidMessage(); }
     // Routes one framed message as the worker does, and wakes its readers.
     void Dispatch(const DRWIRE_MSG& msg);
     // As when the running command's response has been routed: awaited

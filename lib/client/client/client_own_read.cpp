@@ -37,7 +37,7 @@ void CDr3Client::ReleaseOwnRead() {
     // The worker is woken for what it must handle now: a message it was
     // left, bytes behind the response, the end of the stream.
     const bool worker_due =
-        reader_->state() == wire::FrameReader::State::Complete || staged_to_ > staged_from_ || read_ended_;
+        reader_->GetState() == wire::FrameReader::State::Complete || staged_to_ > staged_from_ || read_ended_;
     if (read_token_.ReleaseByCommand() || worker_due) watch_.Wake();
 }
 
@@ -80,15 +80,15 @@ CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE
 CDr3Client::Framed CDr3Client::FrameOwn() {
     using State = wire::FrameReader::State;
     for (;;) {
-        const State state = reader_->state();
+        const State state = reader_->GetState();
         if (state == State::Error) return Framed::Broken;
         // What is not the response is left as it is once its code shows.
-        if (reader_->code_known() && reader_->message().nCode != CMD_RESPONSE) return Framed::Other;
+        if (reader_->CodeKnown() && reader_->Message().nCode != CMD_RESPONSE) return Framed::Other;
         if (state == State::Complete) {
             // Delivered, or dropped as the worker drops a response nobody
             // waits for (any more): the own answer may be behind it.
-            const bool delivered = DeliverResponse(reader_->message()) == Delivery::Copied;
-            reader_->next();
+            const bool delivered = DeliverResponse(reader_->Message()) == Delivery::Copied;
+            reader_->Next();
             if (delivered) return Framed::Response;
             continue;
         }
@@ -96,13 +96,13 @@ CDr3Client::Framed CDr3Client::FrameOwn() {
         const unsigned char* data = stage_.get() + staged_from_;
         const size_t len = staged_to_ - staged_from_;
         // A response that lies whole in the stage is copied from there.
-        if (const DRWIRE_MSG* whole = reader_->whole_at(data, len)) {
+        if (const DRWIRE_MSG* whole = reader_->WholeAt(data, len)) {
             if (whole->nCode != CMD_RESPONSE) return Framed::Other;
             staged_from_ += whole->nTotalLen;
             if (DeliverResponse(*whole) == Delivery::Copied) return Framed::Response;
             continue;
         }
-        staged_from_ += reader_->feed(data, len);
+        staged_from_ += reader_->Feed(data, len);
     }
 }
 

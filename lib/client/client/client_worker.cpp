@@ -124,7 +124,7 @@ void CDr3Client::ReadFrom(platform::Socket s, uint64_t generation) {
     watch_.Watch(s);
     read_socket_ = s;
     read_generation_ = generation;
-    reader_->reset();
+    reader_->Reset();
     staged_from_ = staged_to_ = 0;
     read_ended_ = false;
 }
@@ -132,9 +132,9 @@ void CDr3Client::ReadFrom(platform::Socket s, uint64_t generation) {
 bool CDr3Client::ReadStep() {
     // First what a command's own read left: a whole message that was not
     // its response, and the bytes behind its response.
-    if (reader_->state() == wire::FrameReader::State::Complete) {
-        Route(reader_->message());
-        reader_->next();
+    if (reader_->GetState() == wire::FrameReader::State::Complete) {
+        Route(reader_->Message());
+        reader_->Next();
         PublishRouted();
     }
     if (staged_to_ > staged_from_) {
@@ -162,20 +162,20 @@ bool CDr3Client::Receive(const unsigned char* data, size_t len) {
         // lies, it is copied once instead of twice (a memory read's answer
         // is 32 KB). Notifications are framed into the reader's own buffer,
         // which a host callback may write to.
-        const DRWIRE_MSG* whole = reader_->whole_at(data, len);
+        const DRWIRE_MSG* whole = reader_->WholeAt(data, len);
         if (whole && whole->nCode == CMD_RESPONSE) {
             Route(*whole);
             data += whole->nTotalLen;
             len -= whole->nTotalLen;
             continue;
         }
-        size_t used = reader_->feed(data, len);
+        size_t used = reader_->Feed(data, len);
         data += used;
         len -= used;
-        switch (reader_->state()) {
+        switch (reader_->GetState()) {
             case wire::FrameReader::State::Complete:
-                Route(reader_->message());
-                reader_->next();
+                Route(reader_->Message());
+                reader_->Next();
                 break;
             case wire::FrameReader::State::Error:
                 // A length outside the protocol's limits: nothing after it can

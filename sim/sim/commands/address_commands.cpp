@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kShowAsm = 1, kShowHll = 2, kShownAsm = 4, kShownHll = 8;
 
 Answer to_file_line(Ide& ide, const Request& r) {
-    uint64_t address = r.data.u64(4);
+    uint64_t address = r.data.U64(4);
     const Program& p = ide.debugger.program();
     int line = p.line_at(address);
     if (line < 0) {
@@ -35,8 +35,8 @@ Answer to_file_line(Ide& ide, const Request& r) {
 
 // Assembly exists wherever code memory is; source only where a line is.
 Answer show_code(Ide& ide, const Request& r) {
-    uint64_t address = r.data.u64(0);
-    uint32_t flags = r.data.u32(8) & (kShowAsm | kShowHll);
+    uint64_t address = r.data.U64(0);
+    uint32_t flags = r.data.U32(8) & (kShowAsm | kShowHll);
     Debugger& d = ide.debugger;
     const Region* region = d.memory().region_of(address);
     bool in_code = region && !region->writable;

@@ -49,15 +49,15 @@ bool is_name(const std::string& s) {
 
 Answer create(Ide& ide, const Request& r) {
     Breakpoint b;
-    b.type = r.data.u32(0);
-    b.count = r.data.u32(4) ? r.data.u32(4) : 1;
-    b.access_size = r.data.u32(8);
-    uint32_t expr_len = r.data.u32(12);
-    uint32_t cmd_len = r.data.u32(16);
-    if (!r.data.has(kBkparmHeader, expr_len) || !r.data.has(kBkparmHeader + expr_len, cmd_len))
+    b.type = r.data.U32(0);
+    b.count = r.data.U32(4) ? r.data.U32(4) : 1;
+    b.access_size = r.data.U32(8);
+    uint32_t expr_len = r.data.U32(12);
+    uint32_t cmd_len = r.data.U32(16);
+    if (!r.data.Has(kBkparmHeader, expr_len) || !r.data.Has(kBkparmHeader + expr_len, cmd_len))
         return Answer::fail(DR_STATUS_FAILED, "Breakpoint texts reach beyond the request");
-    b.expression = std::string(r.data.text(kBkparmHeader, expr_len));
-    std::string command(r.data.text(kBkparmHeader + expr_len, cmd_len));
+    b.expression = std::string(r.data.Text(kBkparmHeader, expr_len));
+    std::string command(r.data.Text(kBkparmHeader + expr_len, cmd_len));
     Debugger& d = ide.debugger;
     const Program& p = d.program();
     if (b.type < BRKTYPE_EXEC || b.type > BRKTYPE_READWRITE) {
@@ -111,8 +111,8 @@ Answer create(Ide& ide, const Request& r) {
 }
 
 Answer change(Ide& ide, const Request& r) {
-    uint32_t kind = r.data.u32(0);
-    uint32_t tick = r.data.u32(4);
+    uint32_t kind = r.data.U32(0);
+    uint32_t tick = r.data.U32(4);
     Breakpoints& all = ide.debugger.breakpoints();
     Breakpoint* b = all.find(tick);
     if (kind < CHG_KILLBP || kind > CHG_DISABLEBP)

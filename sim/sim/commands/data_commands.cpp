@@ -50,8 +50,8 @@ Bytes amem(uint64_t address, uint32_t n, bool failed, uint64_t fail_at) {
 }
 
 Answer mem_read(Ide& ide, const Request& r) {
-    uint64_t address = r.data.u64(0);
-    uint32_t n = r.data.u32(8);
+    uint64_t address = r.data.U64(0);
+    uint32_t n = r.data.U32(8);
     if (n > kMaxRead)
         return Answer::fail(DR_STATUS_OUT_OF_RANGE, "At most " + std::to_string(kMaxRead) + " bytes per read");
     Bytes data(n);
@@ -63,11 +63,11 @@ Answer mem_read(Ide& ide, const Request& r) {
 }
 
 Answer mem_write(Ide& ide, const Request& r) {
-    uint64_t address = r.data.u64(0);
-    uint32_t n = r.data.u32(8);
-    if (!r.data.has(kAmemHeader, n)) return Answer::fail(DR_STATUS_FAILED, "nBytes reaches beyond the request");
+    uint64_t address = r.data.U64(0);
+    uint32_t n = r.data.U32(8);
+    if (!r.data.Has(kAmemHeader, n)) return Answer::fail(DR_STATUS_FAILED, "nBytes reaches beyond the request");
     uint64_t fail_at = 0;
-    bool ok = ide.debugger.memory().write(address, n, r.data.data() + kAmemHeader, fail_at);
+    bool ok = ide.debugger.memory().write(address, n, r.data.Data() + kAmemHeader, fail_at);
     return Answer::ok(amem(address, n, !ok, fail_at));
 }
 
@@ -83,7 +83,7 @@ Answer vtr_set(Ide& ide, const Request& r) {
     auto name = sstr_at(r.data, 12);
     if (!name) return Answer::fail(DR_STATUS_FAILED, "Register name reaches beyond the request");
     Value v;
-    if (!value_from_tval(r.data.data(), v)) return Answer::fail(DR_STATUS_FAILED, "The value's type is not a scalar");
+    if (!value_from_tval(r.data.Data(), v)) return Answer::fail(DR_STATUS_FAILED, "The value's type is not a scalar");
     uint32_t status = ide.debugger.vtrs().set(*name, v);
     if (status == DR_STATUS_NOT_FOUND) return Answer::fail(status, "No virtual register '" + *name + "'");
     if (status != DR_STATUS_SUCCESS) return Answer::fail(status, "Virtual register '" + *name + "' is read-only");
@@ -99,12 +99,12 @@ std::optional<Answer> bad_channel(uint16_t channel) {
 // At most what the request's own length can take back, and at most nCount
 // when the client gives one.
 Answer serial_get(Ide& ide, const Request& r) {
-    uint16_t channel = uint16_t(r.data.u32(0));
+    uint16_t channel = uint16_t(r.data.U32(0));
     if (auto no = bad_channel(channel)) return *no;
     // What is not sent stays in the channel.
-    size_t room = r.data.size() - kSerioHeader;
+    size_t room = r.data.Size() - kSerioHeader;
     if (room > kPayloadRoom - kSerioHeader) room = kPayloadRoom - kSerioHeader;
-    uint32_t wanted = r.data.u32(4);
+    uint32_t wanted = r.data.U32(4);
     if (wanted > 0 && wanted < room) room = wanted;
     std::string text = ide.debugger.serial().take(channel, room);
     ByteWriter w;
@@ -113,12 +113,12 @@ Answer serial_get(Ide& ide, const Request& r) {
 }
 
 Answer serial_put(Ide& ide, const Request& r) {
-    uint16_t channel = uint16_t(r.data.u32(0));
+    uint16_t channel = uint16_t(r.data.U32(0));
     if (auto no = bad_channel(channel)) return *no;
-    uint32_t n = r.data.u32(4);
-    if (!r.data.has(kSerioHeader, n)) return Answer::fail(DR_STATUS_FAILED, "nCount reaches beyond the request");
+    uint32_t n = r.data.U32(4);
+    if (!r.data.Has(kSerioHeader, n)) return Answer::fail(DR_STATUS_FAILED, "nCount reaches beyond the request");
     ide.debugger.serial().put(channel,
-                              std::string_view(reinterpret_cast<const char*>(r.data.data()) + kSerioHeader, n));
+                              std::string_view(reinterpret_cast<const char*>(r.data.Data()) + kSerioHeader, n));
     return Answer::ok(ByteWriter().u16(channel).u16(0).u32(n).take());
 }
 

@@ -61,7 +61,7 @@ Answer stack(Ide& ide, const Request&) {
 }
 
 Answer vtrs(Ide& ide, const Request& r) {
-    bool with_values = (r.data.u32(0) & 1) != 0;
+    bool with_values = (r.data.U32(0) & 1) != 0;
     std::vector<Bytes> items;
     uint32_t number = 0;
     for (const auto& reg : ide.debugger.vtrs().all()) {

@@ -18,7 +18,7 @@ constexpr uint32_t kPrjdataHeader = 8;
 constexpr uint32_t kTrnoptHeader = 20;
 
 Answer load(Ide& ide, const Request& r) {
-    std::string path(r.data.text(kPrjdataHeader));
+    std::string path(r.data.Text(kPrjdataHeader));
     if (path.empty()) return Answer::fail(DR_STATUS_INVALID_NAME, "No project file named");
     Dr2Load loaded = load_dr2(path);
     if (loaded.project) {
@@ -106,7 +106,7 @@ Answer get_debug_target(Ide& ide, const Request&) {
 }
 
 Answer set_debug_target(Ide& ide, const Request& r) {
-    ide.project->simulator = (r.data.u32(0) & 1) != 0;
+    ide.project->simulator = (r.data.U32(0) & 1) != 0;
     return Answer::ok();
 }
 
@@ -206,9 +206,9 @@ Answer active_files(Ide& ide, const Request&) {
 // value, then a NUL-terminated text. The step comes back as a report.
 Answer progress(Ide& ide, const Request& r) {
     static constexpr uint32_t kKinds[] = {PRJ_PBAR_INIT, PRJ_PBAR_TEXT, PRJ_PBAR_SET, PRJ_PBAR_STOP};
-    uint32_t step = r.data.u32(0);
+    uint32_t step = r.data.U32(0);
     if (step >= 4) return Answer::fail(DR_STATUS_OUT_OF_RANGE, "Progress step " + std::to_string(step) + " unknown");
-    ide.out.send(progress_msg(kKinds[step], r.data.u32(4), r.data.text(8)));
+    ide.out.send(progress_msg(kKinds[step], r.data.U32(4), r.data.Text(8)));
     return Answer::ok();
 }
 

@@ -44,9 +44,9 @@ std::optional<Answer> unmet_need(const Ide& ide, unsigned needs) {
 Answer answer(Ide& ide, const Request& r) {
     const CommandEntry* e = find_command(r.code);
     if (!e) return Answer::fail(DR_STATUS_NOT_SUPPORTED, "Command " + hex_code(r.code) + " is not supported");
-    if (r.data.size() < e->min_length)
+    if (r.data.Size() < e->min_length)
         return Answer::fail(DR_STATUS_FAILED, "Request for command " + hex_code(r.code) +
-                                                  " too short: " + std::to_string(r.data.size()) + " bytes, at least " +
+                                                  " too short: " + std::to_string(r.data.Size()) + " bytes, at least " +
                                                   std::to_string(e->min_length) + " needed");
     if (auto refused = unmet_need(ide, e->needs)) return *refused;
     return e->handle(ide, r);
