@@ -72,7 +72,7 @@ void SimSession::SetUp() {
     fs::copy(RAKO_EXAMPLE_PROJECT_DIR, dir, fs::copy_options::recursive);
     ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     server::Listener probe(0);  // a port nobody uses now
-    port = probe.port();
+    port = probe.Port();
 }
 
 void SimSession::TearDown() {

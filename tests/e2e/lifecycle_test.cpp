@@ -49,7 +49,7 @@ TEST_F(LifecycleSession, CloseAsksTheIdeToExitAndEndsIt) {
     }
     EXPECT_EQ(disconnects(), 0u) << "an asked-for close is no loss";
     server::Listener again(port);
-    EXPECT_TRUE(again.ok()) << "the port is free again";
+    EXPECT_TRUE(again.Ok()) << "the port is free again";
 }
 
 }  // namespace

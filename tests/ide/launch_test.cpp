@@ -28,7 +28,7 @@ constexpr auto kPromptly = std::chrono::milliseconds(2500);
 
 int free_port() {
     server::Listener l(0);
-    return l.port();
+    return l.Port();
 }
 
 // The running test's name, as a file name.

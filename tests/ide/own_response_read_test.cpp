@@ -249,20 +249,20 @@ class InterleavingIde {
     InterleavingIde() : acceptor_([this] { serve(); }) {}
     ~InterleavingIde() {
         stopping_ = true;
-        listener_.close();
+        listener_.Close();
         acceptor_.join();
     }
-    int port() const { return listener_.port(); }
+    int port() const { return listener_.Port(); }
     uint32_t notifications_sent() const { return next_note_.load(); }
     void stop_notifying() { quiet_ = true; }
 
   private:
     void serve() {
-        std::unique_ptr<server::Stream> s = listener_.accept(5000);
+        std::unique_ptr<server::Stream> s = listener_.Accept(5000);
         if (!s) return;
         std::thread notifier([&] {
             std::mt19937 rng(2);
-            while (!stopping_ && s->open()) {
+            while (!stopping_ && s->Open()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(50 + rng() % 400));
                 if (quiet_) continue;
                 std::lock_guard<std::mutex> g(send_lock_);
@@ -273,7 +273,7 @@ class InterleavingIde {
         std::mt19937 rng(1);
         auto m = std::make_unique<DRWIRE_MSG>();
         for (;;) {
-            server::Stream::Read r = s->read(*m, 100);
+            server::Stream::Read r = s->ReadMessage(*m, 100);
             if (stopping_ || (r != server::Stream::Read::Message && r != server::Stream::Read::Timeout)) break;
             if (r == server::Stream::Read::Timeout || m->nDataLen < 4) continue;
             std::lock_guard<std::mutex> g(send_lock_);
@@ -284,7 +284,7 @@ class InterleavingIde {
             for (uint32_t i = rng() % 4; i > 0; --i) burst = concat({burst, next_notification(rng)});
             send_in_pieces(*s, burst, rng);
         }
-        s->close();
+        s->Close();
         notifier.join();
     }
     Bytes next_notification(std::mt19937& rng) {
@@ -296,7 +296,7 @@ class InterleavingIde {
         size_t at = 0;
         while (at < b.size()) {
             size_t piece = rng() % 3 == 0 ? b.size() - at : std::min(b.size() - at, size_t(1 + rng() % 200));
-            s.send_bytes(b.data() + at, piece);
+            s.SendBytes(b.data() + at, piece);
             at += piece;
             if (at < b.size() && rng() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 100));
         }

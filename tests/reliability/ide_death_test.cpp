@@ -110,7 +110,7 @@ class LaunchedIdeDiesMidCommand : public IdeTest, public ::testing::WithParamInt
         IdeTest::SetUp();
         ide.stop();
         Notifications::current = &notes;
-        int32_t port = server::Listener(0).port();
+        int32_t port = server::Listener(0).Port();
         ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback, 0,
                                       nullptr, 0, nullptr),
                   RAKO_STATUS_SUCCESS);

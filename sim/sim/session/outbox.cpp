@@ -35,7 +35,7 @@ void Outbox::release_nothing() {
 }
 
 void Outbox::close_stream() {
-    if (stream_) stream_->close();
+    if (stream_) stream_->Close();
 }
 
 void Outbox::write(const Message& m) {
@@ -46,7 +46,7 @@ void Outbox::write(const Message& m) {
         std::snprintf(line, sizeof line, "send code 0x%04X word 0x%04X, %zu bytes", code, word, m.size());
         log_line(LogLevel::Trace, line);
     }
-    if (stream_) stream_->send_bytes(m.data(), m.size());
+    if (stream_) stream_->SendBytes(m.data(), m.size());
 }
 
 }  // namespace rako::sim

@@ -117,7 +117,7 @@ enum class SessionEnd { Open, Closed, Exit };
 
 // Reads and answers what the client sends within wait_ms.
 SessionEnd serve_some(Ide& ide, server::Stream& stream, DRWIRE_MSG& msg, int wait_ms) {
-    auto r = stream.read(msg, wait_ms);
+    auto r = stream.ReadMessage(msg, wait_ms);
     if (r == server::Stream::Read::Message) {
         dispatch(ide, msg);
         if (ide.exit_requested) return SessionEnd::Exit;
@@ -128,7 +128,7 @@ SessionEnd serve_some(Ide& ide, server::Stream& stream, DRWIRE_MSG& msg, int wai
         return SessionEnd::Closed;
     }
     ide.advance();
-    if (!stream.open()) {
+    if (!stream.Open()) {
         log_line(LogLevel::Error, "client took nothing of what it was sent in time; dropped");
         return SessionEnd::Closed;
     }
@@ -155,13 +155,13 @@ void serve_clients(Ide& ide, server::Listener& listener) {
                 client = std::move(newcomers.front().stream);
                 newcomers.pop_front();
             } else {
-                client = listener.accept(ide.due_in());
+                client = listener.Accept(ide.due_in());
             }
             if (!client) {
                 ide.advance();
                 continue;
             }
-            client->limit_send(ide.options.send_timeout_ms);
+            client->LimitSend(ide.options.send_timeout_ms);
             ide.out.attach(client.get());
             log_line(LogLevel::Info, "client connected");
             continue;
@@ -170,16 +170,16 @@ void serve_clients(Ide& ide, server::Listener& listener) {
         if (end != SessionEnd::Open) {
             ide.out.attach(nullptr);
             ide.drop_client_work();
-            client->close();
+            client->Close();
             client.reset();
             log_line(LogLevel::Info, "client gone");
             if (end == SessionEnd::Exit) return;
             continue;
         }
-        while (auto stream = listener.accept(0)) newcomers.push_back({std::move(stream), Clock::now()});
+        while (auto stream = listener.Accept(0)) newcomers.push_back({std::move(stream), Clock::now()});
         while (!newcomers.empty() && Clock::now() - newcomers.front().since > kNewcomerGrace) {
             log_line(LogLevel::Info, "a second client was refused: another client is connected");
-            newcomers.front().stream->close();
+            newcomers.front().stream->Close();
             newcomers.pop_front();
         }
     }
