@@ -94,7 +94,7 @@ fi
 keep_scope() {
   rm -rf "$work/fixes" && mkdir "$work/fixes"
   python3 - "$work" "$root/${scope:+$scope/}" << 'EOF'
-import glob, os, sys, yaml
+import glob, os, re, sys, yaml
 work, prefix = sys.argv[1], sys.argv[2]
 texts = {}
 def original(r):
@@ -102,17 +102,38 @@ def original(r):
         with open(r["FilePath"], "rb") as f:
             texts[r["FilePath"]] = f.read()
     return texts[r["FilePath"]][r["Offset"]:r["Offset"] + r["Length"]].decode(errors="replace")
+# A method named as a type its file already names would hide the type
+# (State State()): such a method gets Get in front (GetState).
+types = set()
+for source in open(os.path.join(work, "sources")).read().split("\0"):
+    if source:
+        types.update(re.findall(r"\b(?:class|struct|union|enum(?: class)?|using)\s+([A-Z]\w*)\b",
+                                open(source, errors="replace").read()))
+def declared_in(d):
+    original({"FilePath": d["DiagnosticMessage"]["FilePath"], "Offset": 0, "Length": 0})
+    return texts[d["DiagnosticMessage"]["FilePath"]]
+message = re.compile(r"invalid case style for (?:\w+ )*method '(\w+)'")
 for path in glob.glob(os.path.join(work, "run", "*.yaml")):
+    # Every scalar read as text (a name like On is no boolean here), the
+    # positions as numbers.
     with open(path) as f:
-        doc = yaml.safe_load(f)
+        doc = yaml.load(f, Loader=yaml.BaseLoader)
     if not doc:
         continue
+    for d in doc.get("Diagnostics", []):
+        for r in d["DiagnosticMessage"]["Replacements"]:
+            r["Offset"], r["Length"] = int(r["Offset"]), int(r["Length"])
     kept = [d for d in doc.get("Diagnostics", []) if d["DiagnosticMessage"]["FilePath"].startswith(prefix)]
     for d in kept:
         # clang-tidy 14 writes an implicitly captured name over the lambda's
         # capture default ([&] becomes [name], a copy): keep the default.
         d["DiagnosticMessage"]["Replacements"] = [r for r in d["DiagnosticMessage"]["Replacements"]
                                                   if original(r) not in ("&", "=")]
+        if message.search(d["DiagnosticMessage"]["Message"]):
+            for r in d["DiagnosticMessage"]["Replacements"]:
+                name = r["ReplacementText"]
+                if name in types and re.search(rb"\b" + name.encode() + rb"\b", declared_in(d)):
+                    r["ReplacementText"] = "Get" + r["ReplacementText"]
     kept = [d for d in kept if d["DiagnosticMessage"]["Replacements"]]
     if kept:
         doc["Diagnostics"] = kept
@@ -120,6 +141,7 @@ for path in glob.glob(os.path.join(work, "run", "*.yaml")):
             yaml.safe_dump(doc, f)
 EOF
 }
+git ls-files -z '*.h' '*.hpp' '*.cpp' '*.c' > "$work/sources"
 for pass in 1 2 3 4 5 6 7 8; do
   run_tidy
   keep_scope
