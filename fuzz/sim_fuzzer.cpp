@@ -48,10 +48,10 @@ void write_fixture() {
 void settle(Ide& ide) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (ide.job && std::chrono::steady_clock::now() < until) {
-        ide.advance();
+        ide.Advance();
         std::this_thread::yield();
     }
-    ide.advance();
+    ide.Advance();
 }
 
 void send(Ide& ide, uint32_t code, const uint8_t* data, size_t len) {
@@ -71,12 +71,12 @@ void requests(rako::fuzz::FuzzInput& in) {
     if (state >= 1) {
         auto loaded = load_dr2(g_project);
         if (!loaded.project) __builtin_trap();
-        ide.set_project(std::move(loaded.project));
+        ide.SetProject(std::move(loaded.project));
     }
     if (state == 2) {
         send(ide, PRJ_BUILD, nullptr, 0);
         send(ide, DBG_ENTER, nullptr, 0);
-        if (!ide.debugger.active()) __builtin_trap();
+        if (!ide.debugger.Active()) __builtin_trap();
     }
     auto rest = in.rest();
     size_t at = 0;

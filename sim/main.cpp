@@ -50,10 +50,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "rako-sim: %s\n", loaded.error.c_str());
             return 2;
         }
-        ide.set_project(std::move(loaded.project));
+        ide.SetProject(std::move(loaded.project));
     }
     // A slow start, as the IDE's, within the time a host gives it.
-    if (int ms = ide.chaos.startup_delay_ms()) platform::sleep_ms(uint32_t(ms));
+    if (int ms = ide.chaos.StartupDelayMs()) platform::sleep_ms(uint32_t(ms));
     server::Listener listener(options->port);
     if (!listener.Ok()) {
         std::fprintf(stderr, "rako-sim: cannot listen on 127.0.0.1:%d\n", options->port);

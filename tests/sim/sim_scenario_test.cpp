@@ -82,15 +82,15 @@ TEST(SimScenario, StatusesAndNotificationsByNameOrNumber) {
     };
     for (const auto& [name, code] : statuses) {
         std::string error;
-        auto s = sim::Scenario::parse(std::string("GEN_UI_LOCK status ") + name + "\n", error);
+        auto s = sim::Scenario::Parse(std::string("GEN_UI_LOCK status ") + name + "\n", error);
         ASSERT_TRUE(s) << name << ": " << error;
-        EXPECT_EQ(s->rules_for(GEN_UI_LOCK)[0].status, code) << name;
+        EXPECT_EQ(s->RulesFor(GEN_UI_LOCK)[0].status, code) << name;
     }
     for (const char* notification : {"DBG_CALLBACK", "0x5002", "20482"}) {
         std::string error;
-        auto s = sim::Scenario::parse(std::string("GEN_UI_LOCK notify ") + notification + " text\n", error);
+        auto s = sim::Scenario::Parse(std::string("GEN_UI_LOCK notify ") + notification + " text\n", error);
         ASSERT_TRUE(s) << notification << ": " << error;
-        EXPECT_EQ(s->rules_for(GEN_UI_LOCK)[0].status, uint32_t(DBG_CALLBACK)) << notification;
+        EXPECT_EQ(s->RulesFor(GEN_UI_LOCK)[0].status, uint32_t(DBG_CALLBACK)) << notification;
     }
 }
 
@@ -108,7 +108,7 @@ TEST(SimScenario, MistakesNameTheLine) {
     };
     for (const auto& [text, want] : cases) {
         std::string error;
-        EXPECT_FALSE(sim::Scenario::parse(text, error)) << text;
+        EXPECT_FALSE(sim::Scenario::Parse(text, error)) << text;
         EXPECT_NE(error.find(want), std::string::npos) << text << " gave: " << error;
     }
     // The program refuses a wrong file at start-up.

@@ -8,37 +8,37 @@
 
 namespace rako::sim {
 
-void Outbox::attach(server::Stream* stream) {
+void Outbox::Attach(server::Stream* stream) {
     stream_ = stream;
     held_ = false;
     pending_.clear();
 }
 
-void Outbox::send(const Message& m) {
+void Outbox::Send(const Message& m) {
     if (held_) {
         pending_.push_back(m);
     } else {
-        write(m);
+        Write(m);
     }
 }
 
-void Outbox::release_after(const Message& first) {
+void Outbox::ReleaseAfter(const Message& first) {
     held_ = false;
-    write(first);
-    for (const auto& m : pending_) write(m);
+    Write(first);
+    for (const auto& m : pending_) Write(m);
     pending_.clear();
 }
 
-void Outbox::release_nothing() {
+void Outbox::ReleaseNothing() {
     held_ = false;
     pending_.clear();
 }
 
-void Outbox::close_stream() {
+void Outbox::CloseStream() {
     if (stream_) stream_->Close();
 }
 
-void Outbox::write(const Message& m) {
+void Outbox::Write(const Message& m) {
     if (log_enabled(LogLevel::Trace) && m.size() >= wire::kHeaderSize) {
         char line[96];
         uint32_t code = wire::load_u32(m.data() + 4);
