@@ -159,7 +159,7 @@ class AdapterClient {
     // Reads until a message of that type and name ("response"/"event").
     Json wait_for(const char* type, const std::string& name) {
         for (;;) {
-            while (auto body = reader_.next()) {
+            while (auto body = reader_.Next()) {
                 Json j = Json::parse(*body);
                 if (j["type"] == "response" && !j["success"].get<bool>())
                     throw std::runtime_error("adapter: " + j.value("message", std::string()));
@@ -168,7 +168,7 @@ class AdapterClient {
             char buf[65536];
             const ssize_t n = read(in_, buf, sizeof buf);
             expect(n > 0, "the adapter ended");
-            reader_.feed(std::string_view(buf, size_t(n)));
+            reader_.Feed(std::string_view(buf, size_t(n)));
         }
     }
 
