@@ -125,7 +125,7 @@ Figures run(int warnings) {
     auto* page = static_cast<TimedProjectPage*>(dialog->ProjectPage());
     auto* box = page->ControlAs<QPlainTextEdit>(CProjectDlg::kBuildOutputBox);
     const QString path = QDir(projectDir.path()).filePath(QStringLiteral("blinky.dr2"));
-    SetFileDialogHandler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
+    set_file_dialog_handler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
     page->ControlAs<QPushButton>(CProjectDlg::kLoadProjectButton)->click();
 
     QElapsedTimer clock;
@@ -174,9 +174,9 @@ Figures run(int warnings) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetMessageBoxHandler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
-    RegisterTabPages();
-    RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) {
+    set_message_box_handler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    register_tab_pages();
+    registered_tab_pages().project = [](QWidget* parent, TesterContext& context) {
         return new TimedProjectPage(parent, context);
     };
     for (int warnings : kRuns) {

@@ -382,12 +382,12 @@ class LogBoxTest : public QObject {
     void AddingAfterTheBoxIsGoneDeletesTheEntry() {
         QPointer<CRurudozSLOGBox> box = new CRurudozSLOGBox;
         bool kept = false;
-        QCOMPARE(AddEntry(box, std::make_unique<WatchedEntry>("kept", &kept)), 0);
+        QCOMPARE(add_entry(box, std::make_unique<WatchedEntry>("kept", &kept)), 0);
         QVERIFY(!kept);
         delete box.data();
         QVERIFY(kept);  // the box deleted the entry it owned
         bool late = false;
-        QCOMPARE(AddEntry(box, std::make_unique<WatchedEntry>("late", &late)), -1);
+        QCOMPARE(add_entry(box, std::make_unique<WatchedEntry>("late", &late)), -1);
         QVERIFY(late);
     }
 

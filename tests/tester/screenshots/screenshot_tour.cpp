@@ -26,7 +26,7 @@ constexpr int kRedrawSettleMs = 300;  // the log boxes redraw 100 ms after the l
 
 int run_tour(const QDir& out) {
     test::TemporarySettings settings;
-    settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
+    settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
     const int port = test::FreeLoopbackPort();
     QTemporaryDir project;
     if (!test::CopyExampleProject(project.path())) {
@@ -34,7 +34,7 @@ int run_tour(const QDir& out) {
         return 1;
     }
 
-    RegisterTabPages();
+    register_tab_pages();
     auto dialog = std::make_unique<CRAKOTesterDlg>();
     dialog->Context().Commands().SetPortPool(port, port);
     dialog->Create();

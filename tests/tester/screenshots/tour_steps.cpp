@@ -37,7 +37,7 @@ bool show_versions(Tour& tour) {
     auto* page = qobject_cast<CTabPage*>(tour.dialog.Tabs()->widget(CRAKOTesterTabs::kGeneral));
     page->ControlAs<QPushButton>(CGeneralDlg::kLocalVersionButton)->click();
     page->ControlAs<QPushButton>(CGeneralDlg::kRemoteVersionButton)->click();
-    tour.dialog.Context().PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
+    tour.dialog.Context().PostRequest(command_request(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
     if (!tour.WaitFor([&] {
             return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(),
                                                     QStringLiteral("Error occurred: DBG_STEP_INTO"));
@@ -50,8 +50,8 @@ bool show_versions(Tour& tour) {
 bool run_example_program(Tour& tour) {
     const int32_t handle = tour.dialog.CurrentConnectionHandle();
     for (const RequestRecord& request :
-         {test::LoadProjectRequest(tour.exampleProject, handle), CommandRequest(PRJ_BUILD, handle),
-          CommandRequest(DBG_ENTER, handle), CommandRequest(DBG_START_EXECUTION, handle)}) {
+         {test::LoadProjectRequest(tour.exampleProject, handle), command_request(PRJ_BUILD, handle),
+          command_request(DBG_ENTER, handle), command_request(DBG_START_EXECUTION, handle)}) {
         if (!tour.WaitFor([&] { return tour.dialog.Context().PostRequest(request); }))
             return fail("the command thread takes no requests");
     }
@@ -60,7 +60,7 @@ bool run_example_program(Tour& tour) {
     if (!tour.WaitFor(
             [&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
         return fail("no agent messages from the example program");
-    tour.dialog.Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
+    tour.dialog.Context().PostRequest(command_request(DBG_STOP_EXECUTION, handle));
     if (!tour.WaitFor([&] {
             return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(),
                                                     QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION"));
@@ -86,9 +86,9 @@ bool show_build_running(Tour& tour) {
     for (int i = 1; i <= kExtraWarnings; ++i) warnings.write("#warning check the LED timing\n");
     warnings.close();
     const QString project = tour.exampleProject;
-    SetFileDialogHandler([project](const FileOpenRequest&) { return std::optional<QString>(project); });
+    set_file_dialog_handler([project](const FileOpenRequest&) { return std::optional<QString>(project); });
     click(page, CProjectDlg::kLoadProjectButton);
-    SetFileDialogHandler({});
+    set_file_dialog_handler({});
     type(page, CProjectDlg::kGroupNameBox, QStringLiteral("Source"));
     type(page, CProjectDlg::kFileNameBox, QStringLiteral("src/warnings.c"));
     click(page, CProjectDlg::kAddFileButton);

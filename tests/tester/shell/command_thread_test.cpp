@@ -47,12 +47,12 @@ class CommandThreadTest : public QObject {
         windows.start();
         NotificationHandOver& handOver = context.HandOver();
 
-        QVERIFY(!context.PostRequest(LocalRequest(LOCAL_VERSION)));  // not running yet
+        QVERIFY(!context.PostRequest(local_request(kLocalVersion)));  // not running yet
         context.StartCommandThread();
-        QVERIFY(context.PostRequest(LocalRequest(LOCAL_VERSION)));
+        QVERIFY(context.PostRequest(local_request(kLocalVersion)));
         recorder.entered.acquire();
         const size_t toFill = NotificationHandOver::kCapacity + 1;
-        for (size_t i = 0; i < toFill; ++i) QVERIFY(context.Commands().Post(LocalRequest(LOCAL_VERSION), 10000));
+        for (size_t i = 0; i < toFill; ++i) QVERIFY(context.Commands().Post(local_request(kLocalVersion), 10000));
         QTRY_COMPARE_WITH_TIMEOUT(handOver.WaitingSenders(), size_t(1), 10000);
         QCOMPARE(handOver.Pending(), NotificationHandOver::kCapacity);
 
@@ -60,11 +60,11 @@ class CommandThreadTest : public QObject {
         // a version line, then a failure (no connection behind handle 5).
         for (int i = 0; i < 10; ++i) {
             const bool version = i % 2 == 0;
-            QVERIFY(context.PostRequest(version ? LocalRequest(LOCAL_VERSION) : CommandRequest(GEN_HIDE, 5)));
+            QVERIFY(context.PostRequest(version ? local_request(kLocalVersion) : command_request(GEN_HIDE, 5)));
         }
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!context.PostRequest(LocalRequest(LOCAL_VERSION)));
+        QVERIFY(!context.PostRequest(local_request(kLocalVersion)));
         QVERIFY2(clock.elapsed() < 400, "the eleventh post fails at once");
 
         recorder.mayReturn.release(1 << 19);
@@ -78,7 +78,7 @@ class CommandThreadTest : public QObject {
         const size_t versions = 1 + toFill;
         QCOMPARE(seen.size(), versions + 10);  // the failures bring no error line: no record for handle 5
         for (size_t i = 0; i < versions; ++i) QVERIFY(is_version_line(seen[i]));
-        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_TRACE));
+        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelTrace));
         for (int i = 0; i < 10; ++i) {
             const Notification& n = seen[versions + size_t(i)];
             QVERIFY2(i % 2 == 0 ? is_version_line(n) : std::holds_alternative<Failed>(n),
@@ -94,9 +94,9 @@ class CommandThreadTest : public QObject {
         context.StartCommandThread();
         for (uint32_t code : {uint32_t(DBG_TIME_INFO), uint32_t(GEN_UI_LOCK), uint32_t(PRJ_CMD_PROGRESS),
                               uint32_t(DBG_SERIAL_GET), uint32_t(DBG_ENUM_SYMTP)}) {
-            QVERIFY(context.PostRequest(CommandRequest(code, 0)));
+            QVERIFY(context.PostRequest(command_request(code, 0)));
         }
-        QVERIFY(context.PostRequest(LocalRequest(static_cast<LocalKind>(7))));  // no such local kind
+        QVERIFY(context.PostRequest(local_request(static_cast<LocalKind>(7))));  // no such local kind
         context.StopCommandThread();
         QCOMPARE(recorder.count(), size_t(0));
     }
@@ -106,8 +106,8 @@ class CommandThreadTest : public QObject {
         test::NotificationRecorder recorder;
         TesterContext context(recorder);
         context.StartCommandThread();
-        const std::optional<RequestTicket> first = context.Commands().Post(CommandRequest(GEN_HIDE, 5));
-        const std::optional<RequestTicket> second = context.Commands().Post(CommandRequest(DBG_MEM_READ, 6));
+        const std::optional<RequestTicket> first = context.Commands().Post(command_request(GEN_HIDE, 5));
+        const std::optional<RequestTicket> second = context.Commands().Post(command_request(DBG_MEM_READ, 6));
         QVERIFY(first && second && *second == *first + 1);
         context.StopCommandThread();
         std::vector<RequestTicket> failed;
@@ -125,7 +125,7 @@ class CommandThreadTest : public QObject {
         context.StopCommandThread();
         const auto seen = recorder.taken();
         QVERIFY(!seen.empty());
-        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_ERROR));
+        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelError));
         QCOMPARE(test::LineText(seen[0]), QStringLiteral("Error occurred: RAKO_Init(5110, 5101) = RAKO_STATUS_FAILED\n"
                                                          "Error detail  : ") +
                                               QString::fromLatin1(RAKO_StatusText(RAKO_STATUS_FAILED)) +

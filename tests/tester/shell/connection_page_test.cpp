@@ -53,8 +53,8 @@ class ConnectionPageTest : public QObject {
 
     // Auto-start launches the simulated IDE on a port of the test's own.
     void launch_simulated_ide() {
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Auto"), 1);
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Auto"), 1);
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
     }
 
   private slots:
@@ -66,8 +66,8 @@ class ConnectionPageTest : public QObject {
     void cleanup() {
         dialog_.reset();
         settings_.reset();
-        SetFileDialogHandler({});
-        settings::SetWriteObserver({});
+        set_file_dialog_handler({});
+        settings::set_write_observer({});
     }
 
     void retriesEverySecondWithoutLogEntriesUntilTheIdeListens() {
@@ -98,7 +98,7 @@ class ConnectionPageTest : public QObject {
         test::SimulatedIde ide;
         QVERIFY(ide.start());
         settings_->connectManuallyTo(ide.port());
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
         open_dialog();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(ide.port())), kWaitMs);
 
@@ -117,12 +117,12 @@ class ConnectionPageTest : public QObject {
             test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 2, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line(poolPort_)), 2, kWaitMs);
         dialog_.reset();
-        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/Mode").toInt(), 1);
+        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::application_key()).value("Connection/Mode").toInt(), 1);
     }
 
     void aStoredModeOutsideTheListFailsEveryAttemptUntilAModeIsChosen() {
         launch_simulated_ide();
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
         open_dialog();
         auto* modes = page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
         QCOMPARE(modes->currentIndex(), -1);
@@ -139,37 +139,37 @@ class ConnectionPageTest : public QObject {
     }
 
     void aStoredModeOutsideTheListIsStoredBackUnchanged() {
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
         open_dialog();
         page().StopConnectTimer();
         page().ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // commits every control
         page().StopConnectTimer();
         dialog_.reset();
-        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/Mode").toInt(), 7);
+        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::application_key()).value("Connection/Mode").toInt(), 7);
     }
 
     void theBrowseButtonPicksTheProgramIntoTheCommandBox() {
         const QString chosen = test::SimulatedIdeProgram();
         FileOpenRequest asked;
-        SetFileDialogHandler([&](const FileOpenRequest& request) -> std::optional<QString> {
+        set_file_dialog_handler([&](const FileOpenRequest& request) -> std::optional<QString> {
             asked = request;
             return chosen;
         });
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/usr/bin/true"));
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/usr/bin/true"));
         open_dialog();
         page().StopConnectTimer();
         page().ControlAs<QPushButton>(CConnectionDlg::kBrowseButton)->click();
         QCOMPARE(page().ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->text(), chosen);
-        QCOMPARE(asked.initialFolder, QStringLiteral("/usr/bin"));
-        QCOMPARE(NameFilters(asked.filter), QStringList{QStringLiteral("All Files (*)")});
+        QCOMPARE(asked.initial_folder, QStringLiteral("/usr/bin"));
+        QCOMPARE(name_filters(asked.filter), QStringList{QStringLiteral("All Files (*)")});
 
         // Cancelled: the box keeps its text. Like a typed path, the choice
         // is stored only once committed.
-        SetFileDialogHandler([](const FileOpenRequest&) { return std::optional<QString>(); });
+        set_file_dialog_handler([](const FileOpenRequest&) { return std::optional<QString>(); });
         page().ControlAs<QPushButton>(CConnectionDlg::kBrowseButton)->click();
         QCOMPARE(page().ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->text(), chosen);
         dialog_.reset();
-        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/AppCmd").toString(),
+        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::application_key()).value("Connection/AppCmd").toString(),
                  QStringLiteral("/usr/bin/true"));
     }
 
@@ -188,7 +188,7 @@ class ConnectionPageTest : public QObject {
 
     void settingsAreWrittenAtTheEndInTheirOrderAfterTheLibraryIsShutDown() {
         QStringList written;
-        settings::SetWriteObserver([this, &written](const QString& section, const QString& name) {
+        settings::set_write_observer([this, &written](const QString& section, const QString& name) {
             written << section + QLatin1Char('/') + name +
                            (dialog_ && dialog_->Context().Commands().Running() ? QStringLiteral(" (running)")
                                                                                : QString());

@@ -70,7 +70,7 @@ class Receiver : public NotificationSink {
     std::set<QThread*> threadsSeen;
     std::vector<int> numbers;
 };
-Notification numbered(int n) { return LogLine{LEVEL_MESSAGE, std::to_string(n)}; }
+Notification numbered(int n) { return LogLine{kLevelMessage, std::to_string(n)}; }
 }  // namespace
 
 class DialogLayerTest : public QObject {
@@ -78,21 +78,21 @@ class DialogLayerTest : public QObject {
   private slots:
     void dialogUnitsScaleByTheFontsCharacterSize() {
         const DialogUnits units(6, 13);
-        QCOMPARE(units.x(4), 6);
-        QCOMPARE(units.y(8), 13);
-        QCOMPARE(units.x(671), (671 * 6 * 2 + 4) / 8);
-        QCOMPARE(units.rect(3, 229, 132, 8),
-                 QRect(units.x(3), units.y(229), units.x(135) - units.x(3), units.y(237) - units.y(229)));
+        QCOMPARE(units.X(4), 6);
+        QCOMPARE(units.Y(8), 13);
+        QCOMPARE(units.X(671), (671 * 6 * 2 + 4) / 8);
+        QCOMPARE(units.Rect(3, 229, 132, 8),
+                 QRect(units.X(3), units.Y(229), units.X(135) - units.X(3), units.Y(237) - units.Y(229)));
     }
 
     void controlsArePlacedFromTheTable() {
         SampleDlg dialog;
         dialog.Create();
         const DialogUnits& units = dialog.Units();
-        QCOMPARE(dialog.size(), QSize(units.x(200), units.y(100)));
+        QCOMPARE(dialog.size(), QSize(units.X(200), units.Y(100)));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Sample"));
-        QCOMPARE(dialog.Control(2001)->geometry(), units.rect(48, 2, 40, 14));
-        QCOMPARE(dialog.Control(2002)->geometry(), units.rect(4, 20, 60, 10));
+        QCOMPARE(dialog.Control(2001)->geometry(), units.Rect(48, 2, 40, 14));
+        QCOMPARE(dialog.Control(2002)->geometry(), units.Rect(4, 20, 60, 10));
         QVERIFY(dialog.Control(2004)->isHidden());
         QVERIFY(!dialog.Control(2003)->isHidden());
         QVERIFY(!dialog.Control(kNoId));
@@ -168,13 +168,13 @@ class DialogLayerTest : public QObject {
     void aTextThatIsNoIntegerIsRefused() {
         QFETCH(QString, text);
         QStringList told;
-        SetMessageBoxHandler([&told](const QString& message) { told << message; });
+        set_message_box_handler([&told](const QString& message) { told << message; });
         SampleDlg dialog;
         dialog.Create();
         dialog.ControlAs<QLineEdit>(2001)->setText(text);
         dialog.ControlAs<QCheckBox>(2002)->setChecked(false);
         QVERIFY(!dialog.ControlsToMembers());
-        SetMessageBoxHandler({});
+        set_message_box_handler({});
         QCOMPARE(told, QStringList{QStringLiteral("Please enter an integer.")});
         QCOMPARE(dialog.count, 7);
         QCOMPARE(dialog.enabled, 1);  // bound after the failing field: untouched
@@ -183,16 +183,16 @@ class DialogLayerTest : public QObject {
     void readingTheStoreNeverCreatesAValue() {
         test::TemporarySettings store;
         QVERIFY(store.file().startsWith(store.path()));
-        QCOMPARE(settings::ReadInt(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 4823);
-        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("x")),
+        QCOMPARE(settings::read_int(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 4823);
+        QCOMPARE(settings::read_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("x")),
                  QStringLiteral("x"));
-        QVERIFY(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).allKeys().isEmpty());
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Port"), 5000);
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/opt/ide"));
-        QCOMPARE(settings::ReadInt(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 5000);
-        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), {}),
+        QVERIFY(QSettings(QStringLiteral("Ostrel"), settings::application_key()).allKeys().isEmpty());
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Port"), 5000);
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/opt/ide"));
+        QCOMPARE(settings::read_int(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 5000);
+        QCOMPARE(settings::read_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), {}),
                  QStringLiteral("/opt/ide"));
-        QCOMPARE(settings::ApplicationKey(), QStringLiteral("dialog_layer_test"));
+        QCOMPARE(settings::application_key(), QStringLiteral("dialog_layer_test"));
     }
 
     // Notifications from another thread are handled on the hand-over's
@@ -229,7 +229,7 @@ class DialogLayerTest : public QObject {
         holder->start();
         while (!holding) QThread::yieldCurrentThread();
         bool locked = false;
-        RunWhilePumping([&] {
+        run_while_pumping([&] {
             std::lock_guard<std::mutex> hold(lock);
             locked = true;
         });

@@ -39,7 +39,7 @@ QString label_text(const CRAKOTesterDlg& dialog, int id) { return dialog.Control
 // The first start launches the simulated IDE beside the program.
 QString simulated_ide_beside_program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/rako-sim"); }
 
-QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()); }
+QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::application_key()); }
 
 // Counts the events of one type that reach a widget, and swallows them.
 class EventSwallower : public QObject {
@@ -120,7 +120,7 @@ class MainDialogTest : public QObject {
         CAboutDlg about(&dialog);
         about.Create();
         QCOMPARE(about.windowTitle(), QStringLiteral("About RAKO Tester"));
-        QCOMPARE(about.size(), QSize(about.Units().x(189), about.Units().y(55)));
+        QCOMPARE(about.size(), QSize(about.Units().X(189), about.Units().Y(55)));
         QVERIFY(about.findChild<QPushButton*>(QStringLiteral("id1"))->isDefault());
         bool shown = false;
         for (QLabel* label : about.findChildren<QLabel*>()) shown |= label->text() == QStringLiteral("RAKO Tester");
@@ -130,8 +130,8 @@ class MainDialogTest : public QObject {
     }
 
     void theLogSwitchesAreStoredAsLastClicked() {
-        settings::WriteInt(QStringLiteral("LogControl"), QStringLiteral("Raw"), 1);
-        settings::WriteInt(QStringLiteral("LogControl"), QStringLiteral("Trace"), 0);
+        settings::write_int(QStringLiteral("LogControl"), QStringLiteral("Raw"), 1);
+        settings::write_int(QStringLiteral("LogControl"), QStringLiteral("Trace"), 0);
         CRAKOTesterDlg& dialog = open_dialog();
         QVERIFY(dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->isChecked());
         QVERIFY(!dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->isChecked());
@@ -152,7 +152,7 @@ class MainDialogTest : public QObject {
     void connectionNotificationsDriveTheStatus() {
         settings_->connectManuallyTo(kNoIdePort);
         CRAKOTesterDlg& dialog = open_dialog();
-        SendNotification(Connected{3, 4823});
+        send_notification(Connected{3, 4823});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText),
                  QStringLiteral("Connected (Handle: 3, Port: 4823)\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 3);
@@ -161,7 +161,7 @@ class MainDialogTest : public QObject {
         QVERIFY(dynamic_cast<const TraceMessage*>(dialog.MainLog()->GetItem(1)));
         QVERIFY(!dialog.ConnectionPage()->ConnectTimerActive());
 
-        SendNotification(ConnectionLost{3});
+        send_notification(ConnectionLost{3});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(test::EntryTexts(*dialog.MainLog(), 2),
                  QStringList{QStringLiteral("Lost connection to Dralo (Handle: 3)")});
@@ -170,8 +170,8 @@ class MainDialogTest : public QObject {
         QVERIFY2(dialog.ConnectionPage()->ConnectTimerActive(), "the reconnect cycle runs");
         dialog.ConnectionPage()->StopConnectTimer();
 
-        SendNotification(Connected{4, 5101});
-        SendNotification(NotConnected{});
+        send_notification(Connected{4, 5101});
+        send_notification(NotConnected{});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 4);
         QVERIFY(dialog.ConnectionPage()->ConnectTimerActive());
@@ -221,12 +221,12 @@ class MainDialogTest : public QObject {
     void aPortThatIsNoNumberIsRefusedAndTheCycleRunsAnyway() {
         settings_->connectManuallyTo(4000);
         QStringList told;
-        SetMessageBoxHandler([&told](const QString& message) { told << message; });
+        set_message_box_handler([&told](const QString& message) { told << message; });
         CRAKOTesterDlg& dialog = open_dialog();
         CConnectionDlg& page = *dialog.ConnectionPage();
         page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QString());
         page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
-        SetMessageBoxHandler({});
+        set_message_box_handler({});
         QCOMPARE(told, QStringList{QStringLiteral("Please enter an integer.")});
         QVERIFY(page.ConnectTimerActive());
         dialog_.reset();
@@ -237,17 +237,17 @@ class MainDialogTest : public QObject {
     void progressNotificationsDriveTheBar() {
         CRAKOTesterDlg& dialog = open_dialog();
         auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        SendNotification(ProgressInit{{" 250"}});
+        send_notification(ProgressInit{{" 250"}});
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->maximum(), 250);
         QCOMPARE(bar->value(), 0);
-        SendNotification(ProgressText{{"Erasing flash"}});
+        send_notification(ProgressText{{"Erasing flash"}});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QStringLiteral("Erasing flash"));
         for (int i = 0; i <= 250; i += 50) {
-            SendNotification(ProgressSet{{std::to_string(i)}});
+            send_notification(ProgressSet{{std::to_string(i)}});
             QCOMPARE(bar->value(), i);
         }
-        SendNotification(ProgressStop{});
+        send_notification(ProgressStop{});
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->value(), 0);
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
@@ -278,9 +278,9 @@ class MainDialogTest : public QObject {
         QFETCH(double, filled);
         CRAKOTesterDlg& dialog = open_dialog();
         auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        SendNotification(ProgressInit{{range.toStdString()}});
+        send_notification(ProgressInit{{range.toStdString()}});
         QVERIFY2(bar->maximum() > bar->minimum(), "not drawn as a busy bar");
-        SendNotification(ProgressSet{{position.toStdString()}});
+        send_notification(ProgressSet{{position.toStdString()}});
         QCOMPARE(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), filled);
     }
 
@@ -333,7 +333,7 @@ class MainDialogTest : public QObject {
 
     void logLevelsBecomeEntryKinds() {
         CRAKOTesterDlg& dialog = open_dialog();
-        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(level, "line %d %s\n");
+        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) send_log_line(level, "line %d %s\n");
         const CRurudozSLOGBox& log = *dialog.MainLog();
         QCOMPARE(log.GetCount(), 9);
         QVERIFY(dynamic_cast<const TraceMessage*>(log.GetItem(1)) &&
@@ -350,7 +350,7 @@ class MainDialogTest : public QObject {
 
     void aLongLineIsCutTo1024Characters() {
         CRAKOTesterDlg& dialog = open_dialog();
-        dialog.AddLogLine(LEVEL_MESSAGE, QString(5000, QLatin1Char('y')));
+        dialog.AddLogLine(kLevelMessage, QString(5000, QLatin1Char('y')));
         QCOMPARE(dialog.MainLog()->GetItemText(1).size(), 1024);
     }
 
@@ -358,7 +358,7 @@ class MainDialogTest : public QObject {
         CRAKOTesterDlg& dialog = open_dialog();
         dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
         QCOMPARE(dialog.MainLog()->GetCount(), 1);
-        for (int i = 0; i < 20; ++i) dialog.AddLogLine(LEVEL_ERROR, QStringLiteral("two\nlines"));
+        for (int i = 0; i < 20; ++i) dialog.AddLogLine(kLevelError, QStringLiteral("two\nlines"));
         dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
         QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
     }
@@ -371,15 +371,15 @@ class MainDialogTest : public QObject {
         results.Expect(7);
         results.Expect(8);
         results.Expect(9);
-        SendNotification(Failed{7});
+        send_notification(Failed{7});
         QCOMPARE(results.StateOf(7), int32_t(kCompletionFailed));
         QCOMPARE(results.StateOf(8), int32_t(kCompletionWaiting));
-        SendNotification(Succeeded{8});
+        send_notification(Succeeded{8});
         QCOMPARE(results.StateOf(8), int32_t(kCompletionDone));
-        SendNotification(ExpressionValue{9, {{VTT_int, 42, 0}}});
+        send_notification(ExpressionValue{9, {{VTT_int, 42, 0}}});
         QCOMPARE(results.StateOf(9), int32_t(kCompletionDone));
         QCOMPARE(results.Wait(9).value.words[1], 42u);
-        SendNotification(Succeeded{10});  // nobody waits for it: nothing kept
+        send_notification(Succeeded{10});  // nobody waits for it: nothing kept
         QCOMPARE(results.StateOf(10), int32_t(kCompletionWaiting));
     }
 };

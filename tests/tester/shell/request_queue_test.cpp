@@ -12,7 +12,7 @@ using namespace rako::tester;
 
 namespace {
 RequestRecord numbered(uint32_t n) {
-    RequestRecord record = CommandRequest(DBG_TIME_INFO, static_cast<int32_t>(n));
+    RequestRecord record = command_request(DBG_TIME_INFO, static_cast<int32_t>(n));
     record.data[kRequestDataSize - 1] = static_cast<unsigned char>(n);  // the last byte travels too
     return record;
 }

@@ -120,18 +120,18 @@ TemporarySettings::TemporarySettings() {
 TemporarySettings::~TemporarySettings() = default;
 
 QString TemporarySettings::file() const {
-    return QSettings(QString::fromLatin1(settings::kCompanyKey), settings::ApplicationKey()).fileName();
+    return QSettings(QString::fromLatin1(settings::kCompanyKey), settings::application_key()).fileName();
 }
 
 void TemporarySettings::clear() {
-    QSettings store(QString::fromLatin1(settings::kCompanyKey), settings::ApplicationKey());
+    QSettings store(QString::fromLatin1(settings::kCompanyKey), settings::application_key());
     store.clear();
     store.sync();
 }
 
 void TemporarySettings::connectManuallyTo(int port) {
-    settings::WriteInt(settings::kConnection, settings::kAuto, 0);
-    settings::WriteInt(settings::kConnection, settings::kPort, port);
+    settings::write_int(settings::kConnection, settings::kAuto, 0);
+    settings::write_int(settings::kConnection, settings::kPort, port);
 }
 
 SimulatedIde::~SimulatedIde() { kill(); }
@@ -269,7 +269,7 @@ RequestRecord LoadProjectRequest(const QString& path, int32_t handle) {
     data.push_back(0);
     const uint32_t length = uint32_t(name.size() + 1);
     std::memcpy(data.data(), &length, sizeof length);
-    return CommandRequest(PRJ_LOAD, handle, data.data(), data.size());
+    return command_request(PRJ_LOAD, handle, data.data(), data.size());
 }
 
 }  // namespace rako::tester::test

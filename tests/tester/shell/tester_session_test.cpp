@@ -55,7 +55,7 @@ RequestRecord expression_request(const std::string& expression) {
     VSET v{};
     v.str.nLen = int32_t(expression.size());
     std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
-    return CommandRequest(DBG_CALC_EXPRESSION, 0, &v, sizeof v);
+    return command_request(DBG_CALC_EXPRESSION, 0, &v, sizeof v);
 }
 
 RequestRecord memory_request(uint32_t code, uint32_t address) {
@@ -63,7 +63,7 @@ RequestRecord memory_request(uint32_t code, uint32_t address) {
     auto* mem = reinterpret_cast<AMEM*>(buf);
     mem->nAddr = address;
     mem->nBytes = 4;
-    return CommandRequest(code, 0, buf, sizeof buf);
+    return command_request(code, 0, buf, sizeof buf);
 }
 
 RequestRecord breakpoint_request(const std::string& expression) {
@@ -73,7 +73,7 @@ RequestRecord breakpoint_request(const std::string& expression) {
     p.nExprLen = uint32_t(expression.size() + 1);
     p.nCmdLen = 1;
     std::memcpy(p.szText, expression.c_str(), expression.size() + 1);
-    return CommandRequest(DBG_CREATE_BP, 0, &p, sizeof p);
+    return command_request(DBG_CREATE_BP, 0, &p, sizeof p);
 }
 
 QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
@@ -112,7 +112,7 @@ class TesterSessionTest : public QObject {
         dialog_.reset();
         ide_.reset();
         settings_.reset();
-        RegisteredTabPages() = {};
+        registered_tab_pages() = {};
     }
 
     void connectsAboutASecondAfterStartAndReconnectsAfterALoss() {
@@ -137,7 +137,7 @@ class TesterSessionTest : public QObject {
     }
 
     void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
-        RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) {
+        registered_tab_pages().project = [](QWidget* parent, TesterContext& context) {
             return new RecordingProjectPage(parent, context);
         };
         QTemporaryDir project;
@@ -146,7 +146,7 @@ class TesterSessionTest : public QObject {
         start_tester({QStringLiteral("--pace-ms=50")});
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
         QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), 0)));
-        QVERIFY(context().PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        QVERIFY(context().PostRequest(command_request(PRJ_BUILD, 0)));
         auto* page = static_cast<RecordingProjectPage*>(dialog_->ProjectPage());
         QTRY_VERIFY_WITH_TIMEOUT(page->lines > 0, kWaitMs);
         const int linesAtClose = page->lines;
@@ -187,7 +187,7 @@ class TesterSessionTest : public QObject {
     }
 
     void requestsComeBackAsResultsAndErrorLines() {
-        RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) {
+        registered_tab_pages().debug = [](QWidget* parent, TesterContext& context) {
             return new RecordingDebugPage(parent, context);
         };
         QTemporaryDir project;
@@ -196,7 +196,7 @@ class TesterSessionTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
 
         // A command with function trace on: call entry, command, answer, call exit.
-        QVERIFY(context().PostRequest(CommandRequest(GEN_HIDE, 0)));
+        QVERIFY(context().PostRequest(command_request(GEN_HIDE, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(!test::EntriesWith(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
         const auto hide = test::EntriesWith(log(), {"GEN_HIDE"});
         QCOMPARE(hide.size(), size_t(4));
@@ -216,10 +216,10 @@ class TesterSessionTest : public QObject {
 
         // A code the command thread ignores is answered by nothing; the
         // version line behind it shows that it was taken.
-        const std::optional<RequestTicket> ignored = context().Commands().Post(CommandRequest(DBG_TIME_INFO, 0));
+        const std::optional<RequestTicket> ignored = context().Commands().Post(command_request(DBG_TIME_INFO, 0));
         QVERIFY(ignored);
         context().Results().Expect(*ignored);
-        QVERIFY(context().PostRequest(LocalRequest(LOCAL_VERSION)));
+        QVERIFY(context().PostRequest(local_request(kLocalVersion)));
         QTRY_VERIFY_WITH_TIMEOUT(
             test::HasEntryStartingWith(log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")),
             kWaitMs);
@@ -233,8 +233,8 @@ class TesterSessionTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), loadError), kWaitMs);
 
         QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), 0)));
-        QVERIFY(context().PostRequest(CommandRequest(PRJ_BUILD, 0)));
-        QVERIFY(context().PostRequest(CommandRequest(DBG_ENTER, 0)));
+        QVERIFY(context().PostRequest(command_request(PRJ_BUILD, 0)));
+        QVERIFY(context().PostRequest(command_request(DBG_ENTER, 0)));
         const Completion blinks = run_and_wait(context(), expression_request("&blinks"));
         QCOMPARE(blinks.state, int32_t(kCompletionDone));
         const uint32_t address = blinks.value.words[1];
@@ -245,7 +245,7 @@ class TesterSessionTest : public QObject {
         QCOMPARE(run_and_wait(context(), memory_request(DBG_MEM_READ, address)).state, int32_t(kCompletionDone));
 
         QVERIFY(context().PostRequest(breakpoint_request("led_toggle")));
-        QCOMPARE(run_and_wait(context(), CommandRequest(DBG_ENUMERATE_BP, 0)).state, int32_t(kCompletionDone));
+        QCOMPARE(run_and_wait(context(), command_request(DBG_ENUMERATE_BP, 0)).state, int32_t(kCompletionDone));
         auto* debug = static_cast<RecordingDebugPage*>(dialog_->DebugPage());
         QCOMPARE(debug->counts, std::vector<int32_t>{1});
     }

@@ -49,35 +49,35 @@ class TrafficDisplayTest : public QObject {
         const auto row = [](const char* name, const std::string& text, bool vantor, int level) {
             QTest::newRow(name) << QString::fromStdString(text) << vantor << level;
         };
-        row("command sent", entry("[-->]"), false, LEVEL_MESSAGE);
-        row("command sent, 17 characters", cut(entry("[-->]"), 17), false, LEVEL_MESSAGE);
-        row("command sent, 16 characters", cut(entry("[-->]"), 16), false, LEVEL_ERROR);
-        row("call entry", entry("[T->]"), false, LEVEL_TRACE);
-        row("call exit", cut(entry("[<-T]"), 17), false, LEVEL_TRACE);
-        row("target agent", cut(entry("[VNT]"), 17), true, LEVEL_MESSAGE);
-        row("target agent, 16 characters", cut(entry("[VNT]"), 16), false, LEVEL_ERROR);
-        row("response", entry("[<--]"), false, LEVEL_COMMENT);
-        row("response, 45 characters", cut(entry("[<--]"), 45), false, LEVEL_COMMENT);
-        row("response, 44 characters", cut(entry("[<--]"), 44), false, LEVEL_ERROR);
-        row("response, 17 characters", cut(entry("[<--]"), 17), false, LEVEL_ERROR);
-        row("failed response", entry("[<--]", "[DR_STATUS_NO_PROJECT     ]"), false, LEVEL_ERROR);
-        row("status name cut short", cut(entry("[<--]", "[DR_STATUS"), 46), false, LEVEL_COMMENT);
-        row("notification", entry("[<==]", "[OK] 250"), false, LEVEL_WARNING);
-        row("notification, 45 characters", cut(entry("[<==]"), 45), false, LEVEL_WARNING);
-        row("notification, 44 characters", cut(entry("[<==]"), 44), false, LEVEL_ERROR);
-        row("failed notification", entry("[<==]", "[DR_STATUS_BUILD_FAILED  ]"), false, LEVEL_ERROR);
-        row("raw dump of a response", entry("[<--]", "00 30 00 00 20 00"), false, LEVEL_COMMENT);
-        row("unknown tag", entry("[???]"), false, LEVEL_ERROR);
-        row("hour of three digits", "1" + entry("[-->]"), false, LEVEL_ERROR);
-        row("target agent, hour of three digits", "1" + entry("[VNT]"), false, LEVEL_ERROR);
-        row("empty", "", false, LEVEL_ERROR);
+        row("command sent", entry("[-->]"), false, kLevelMessage);
+        row("command sent, 17 characters", cut(entry("[-->]"), 17), false, kLevelMessage);
+        row("command sent, 16 characters", cut(entry("[-->]"), 16), false, kLevelError);
+        row("call entry", entry("[T->]"), false, kLevelTrace);
+        row("call exit", cut(entry("[<-T]"), 17), false, kLevelTrace);
+        row("target agent", cut(entry("[VNT]"), 17), true, kLevelMessage);
+        row("target agent, 16 characters", cut(entry("[VNT]"), 16), false, kLevelError);
+        row("response", entry("[<--]"), false, kLevelComment);
+        row("response, 45 characters", cut(entry("[<--]"), 45), false, kLevelComment);
+        row("response, 44 characters", cut(entry("[<--]"), 44), false, kLevelError);
+        row("response, 17 characters", cut(entry("[<--]"), 17), false, kLevelError);
+        row("failed response", entry("[<--]", "[DR_STATUS_NO_PROJECT     ]"), false, kLevelError);
+        row("status name cut short", cut(entry("[<--]", "[DR_STATUS"), 46), false, kLevelComment);
+        row("notification", entry("[<==]", "[OK] 250"), false, kLevelWarning);
+        row("notification, 45 characters", cut(entry("[<==]"), 45), false, kLevelWarning);
+        row("notification, 44 characters", cut(entry("[<==]"), 44), false, kLevelError);
+        row("failed notification", entry("[<==]", "[DR_STATUS_BUILD_FAILED  ]"), false, kLevelError);
+        row("raw dump of a response", entry("[<--]", "00 30 00 00 20 00"), false, kLevelComment);
+        row("unknown tag", entry("[???]"), false, kLevelError);
+        row("hour of three digits", "1" + entry("[-->]"), false, kLevelError);
+        row("target agent, hour of three digits", "1" + entry("[VNT]"), false, kLevelError);
+        row("empty", "", false, kLevelError);
     }
     void classification() {
         QFETCH(QString, text);
         QFETCH(bool, toVantor);
         QFETCH(int, level);
         const std::string bytes = text.toStdString();
-        const TrafficClass traffic = ClassifyTraffic(bytes);
+        const TrafficClass traffic = classify_traffic(bytes);
         QCOMPARE(traffic.route == TrafficRoute::VantorLog, toVantor);
         QCOMPARE(traffic.level, level);
     }
@@ -85,20 +85,20 @@ class TrafficDisplayTest : public QObject {
     void logCallbackSendsTheTextUnchangedAndCutToItsBlock() {
         test::NotificationRecorder recorder;
         NotificationHandOver handOver(recorder);
-        SetNotificationTarget(&handOver);
+        set_notification_target(&handOver);
         const std::string formats = entry("[<--]", "[OK] value %d of %s 100%");
-        TesterLogCallback(formats.c_str(), int32_t(formats.size()));
+        tester_log_callback(formats.c_str(), int32_t(formats.size()));
         const std::string vantor = entry("[VNT]", "agent says %n");
-        TesterLogCallback(vantor.c_str(), int32_t(vantor.size()));
+        tester_log_callback(vantor.c_str(), int32_t(vantor.size()));
         const std::string longText = entry("[-->]") + std::string(5000, 'x');
-        TesterLogCallback(longText.c_str(), int32_t(longText.size()));
-        SetNotificationTarget(nullptr);
+        tester_log_callback(longText.c_str(), int32_t(longText.size()));
+        set_notification_target(nullptr);
 
         const auto seen = recorder.taken();
         QCOMPARE(seen.size(), size_t(3));
-        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_COMMENT));
+        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelComment));
         QCOMPARE(test::LineText(seen[0]), QString::fromStdString(formats));
-        QCOMPARE(std::get<VantorLine>(seen[1]).level, int32_t(LEVEL_MESSAGE));
+        QCOMPARE(std::get<VantorLine>(seen[1]).level, int32_t(kLevelMessage));
         QCOMPARE(test::LineText(seen[1]), QString::fromStdString(vantor));
         QCOMPARE(test::LineText(seen[2]), QString::fromStdString(longText.substr(0, kLogTextMax)));
     }
@@ -106,22 +106,22 @@ class TrafficDisplayTest : public QObject {
     void notificationCallbackReports() {
         test::NotificationRecorder recorder;
         NotificationHandOver handOver(recorder);
-        SetNotificationTarget(&handOver);
+        set_notification_target(&handOver);
         int32_t lost = 3;
-        TesterNotifyCallback(0, RAKO_CB_DISCONNECTED, &lost);
+        tester_notify_callback(0, RAKO_CB_DISCONNECTED, &lost);
         // Progress: kind at data offset 0, text length at 16, text from 20.
         DRWIRE_MSG text = message_with(ASYNC_MSG, 25, PRJ_PBAR_TEXT, 16, 5, 20, "hello");
-        TesterNotifyCallback(0, RAKO_CB_PBAR, &text);
+        tester_notify_callback(0, RAKO_CB_PBAR, &text);
         // A stated length beyond the message is limited to what it holds.
         DRWIRE_MSG init = message_with(ASYNC_MSG, 23, PRJ_PBAR_INIT, 16, 100000, 20, "250");
-        TesterNotifyCallback(0, RAKO_CB_PBAR, &init);
+        tester_notify_callback(0, RAKO_CB_PBAR, &init);
         DRWIRE_MSG other = message_with(ASYNC_MSG, 25, PRJ_BUILD_COMPLETE, 16, 5, 20, "hello");
-        TesterNotifyCallback(0, RAKO_CB_PBAR, &other);  // not a progress kind
+        tester_notify_callback(0, RAKO_CB_PBAR, &other);  // not a progress kind
         // Build output: PRJDATA nLen, nCode, then the text.
         DRWIRE_MSG line = message_with(PRJ_BUILD_OUTPUT, 8 + 9, 4000, 0, 4000, 8, "main.c(3)");
-        TesterNotifyCallback(0, RAKO_CB_BUILD_OUTPUT, &line);
-        TesterNotifyCallback(0, RAKO_CB_ASYNC_MSG, &text);  // reaches the tester through the traffic log
-        SetNotificationTarget(nullptr);
+        tester_notify_callback(0, RAKO_CB_BUILD_OUTPUT, &line);
+        tester_notify_callback(0, RAKO_CB_ASYNC_MSG, &text);  // reaches the tester through the traffic log
+        set_notification_target(nullptr);
 
         const auto seen = recorder.taken();
         QCOMPARE(seen.size(), size_t(4));

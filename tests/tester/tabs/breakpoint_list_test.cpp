@@ -62,8 +62,8 @@ class BreakpointListTest : public QObject {
 
     void typeNames() {
         const char* expected[] = {"<unknown>", "Exec", "Read", "Write", "ReadWrite", "Complex", "<unknown>"};
-        for (uint32_t type = 0; type < 7; ++type) QCOMPARE(BreakpointTypeName(type), expected[type]);
-        QCOMPARE(BreakpointTypeName(0xFFFFFFFFu), "<unknown>");
+        for (uint32_t type = 0; type < 7; ++type) QCOMPARE(breakpoint_type_name(type), expected[type]);
+        QCOMPARE(breakpoint_type_name(0xFFFFFFFFu), "<unknown>");
     }
 
     void longExpressionsAreCutTo271Characters() {
@@ -120,18 +120,18 @@ class BreakpointListTest : public QObject {
     void selectionAfterARefresh() {
         QFETCH(int, previous);
         QFETCH(int, lines);
-        QTEST(SelectionAfterRefresh(previous, lines), "selected");
+        QTEST(selection_after_refresh(previous, lines), "selected");
     }
 
     void buttonsFollowTheSelectedEntry() {
         BKRSP enabled{};
         enabled.bEnabled = 1;
         BKRSP disabled{};
-        const BreakpointButtons forEnabled = ButtonsFor(&enabled);
+        const BreakpointButtons forEnabled = buttons_for(&enabled);
         QVERIFY(!forEnabled.enable && forEnabled.disable && forEnabled.remove);
-        const BreakpointButtons forDisabled = ButtonsFor(&disabled);
+        const BreakpointButtons forDisabled = buttons_for(&disabled);
         QVERIFY(forDisabled.enable && !forDisabled.disable && forDisabled.remove);
-        const BreakpointButtons none = ButtonsFor(nullptr);
+        const BreakpointButtons none = buttons_for(nullptr);
         QVERIFY(!none.enable && !none.disable && !none.remove);
     }
 };

@@ -38,16 +38,16 @@ class BreakpointStore {
                 return;
             }
             BKRSP bp{};
-            bp.eType = ReadWord(record, 0);
-            bp.nCount = ReadWord(record, 4);
+            bp.eType = read_word(record, 0);
+            bp.nCount = read_word(record, 4);
             bp.bEnabled = 1;
             bp.nTickMark = ++tick_;
             bp.nAddress = 0x100 + 4 * tick_;
-            bp.nExprLen = ReadWord(record, 12);
+            bp.nExprLen = read_word(record, 12);
             std::memcpy(bp.szExpr, record.data + 20, std::min<size_t>(bp.nExprLen, sizeof bp.szExpr));
             list_.push_back(bp);
         } else if (record.command == DBG_CHANGE_BP) {
-            const uint32_t change = ReadWord(record, 0), tick = ReadWord(record, 4);
+            const uint32_t change = read_word(record, 0), tick = read_word(record, 4);
             for (size_t i = 0; i < list_.size(); ++i) {
                 if (list_[i].nTickMark != tick) continue;
                 if (change == CHG_KILLBP) {
@@ -172,9 +172,9 @@ class DebugPageTest : public QObject {
         click(D::kEnumRegistersButton);
         click(D::kEnumRegisterValuesButton);
         const size_t n = posted_->records.size();
-        QCOMPARE(Data(posted_->records[n - 3]), Data(EnumerationRequest(DBG_ENUM_STACK, -1, 1)));
-        QCOMPARE(Data(posted_->records[n - 2]), Data(EnumerationRequest(DBG_ENUM_VTR, -1, 0)));
-        QCOMPARE(Data(posted_->records[n - 1]), Data(EnumerationRequest(DBG_ENUM_VTR, -1, 1)));
+        QCOMPARE(Data(posted_->records[n - 3]), Data(enumeration_request(DBG_ENUM_STACK, -1, 1)));
+        QCOMPARE(Data(posted_->records[n - 2]), Data(enumeration_request(DBG_ENUM_VTR, -1, 0)));
+        QCOMPARE(Data(posted_->records[n - 1]), Data(enumeration_request(DBG_ENUM_VTR, -1, 1)));
         QCOMPARE(posted_->records[n - 1].command, uint32_t(DBG_ENUM_VTR));
     }
 
@@ -188,7 +188,7 @@ class DebugPageTest : public QObject {
     void aSuccessfulEvaluationSetsTheAddress() {
         evaluate(QStringLiteral("&blinks"), {{VTT_ptr, 0x20000004u, 0x00000001u}});
         QCOMPARE(Data(posted_->records.at(0)),
-                 Data(std::get<RequestRecord>(ExpressionRequest(-1, QStringLiteral("&blinks")))));
+                 Data(std::get<RequestRecord>(expression_request(-1, QStringLiteral("&blinks")))));
         QCOMPARE(address_label(), QStringLiteral("Addr := 0x20000004"));
         QCOMPARE(page_->Address().low, 0x20000004u);
         QCOMPARE(page_->Address().high, 1u);
@@ -197,8 +197,8 @@ class DebugPageTest : public QObject {
         // Read and Write use the low word, Map File/Line and Asm/Hll Code both.
         for (int id : {D::kReadMemoryButton, D::kWriteMemoryButton, D::kFileLineButton, D::kShowCodeButton}) click(id);
         const MemoryAddress address{0x20000004u, 1u};
-        const DebugRequest expected[] = {MemoryReadRequest(-1, address), MemoryWriteRequest(-1, address),
-                                         FileLineRequest(-1, address), ShowCodeRequest(-1, address)};
+        const DebugRequest expected[] = {memory_read_request(-1, address), memory_write_request(-1, address),
+                                         file_line_request(-1, address), show_code_request(-1, address)};
         for (size_t i = 0; i < 4; ++i) {
             const RequestRecord& want = std::get<RequestRecord>(expected[i]);
             QCOMPARE(posted_->records.at(1 + i).command, want.command);
@@ -304,7 +304,7 @@ class DebugPageTest : public QObject {
         type(D::kRegisterNameBox, QStringLiteral("PORTA"));
         click(D::kReadRegisterButton);
         QCOMPARE(Data(posted_->records.at(0)),
-                 Data(std::get<RequestRecord>(RegisterGetRequest(-1, QStringLiteral("PORTA")))));
+                 Data(std::get<RequestRecord>(register_get_request(-1, QStringLiteral("PORTA")))));
     }
 
     void writeVtrEvaluatesTheValueFirst() {
@@ -318,7 +318,7 @@ class DebugPageTest : public QObject {
         expect_prompt(QStringLiteral("No VTR name specified"), D::kRegisterNameBox);
         QCOMPARE(posted_->codes(), std::vector<uint32_t>{DBG_CALC_EXPRESSION});
         QCOMPARE(Data(posted_->records[0]),
-                 Data(std::get<RequestRecord>(RegisterValueRequest(-1, QStringLiteral("0x1234")))));
+                 Data(std::get<RequestRecord>(register_value_request(-1, QStringLiteral("0x1234")))));
 
         type(D::kRegisterNameBox, QStringLiteral("PORTB"));
         click(D::kWriteRegisterButton);
@@ -326,7 +326,7 @@ class DebugPageTest : public QObject {
         QCOMPARE(posted_->codes(), expected);
         QCOMPARE(
             Data(posted_->records[2]),
-            Data(std::get<RequestRecord>(RegisterSetRequest(-1, QStringLiteral("PORTB"), {{VTT_int, 0x1234, 0}}))));
+            Data(std::get<RequestRecord>(register_set_request(-1, QStringLiteral("PORTB"), {{VTT_int, 0x1234, 0}}))));
         QVERIFY(!page_->Address().IsSet());  // the register's value does not touch the address
         QCOMPARE(address_label(), QStringLiteral("MemAddr := <invalid>"));
 
@@ -388,7 +388,7 @@ class DebugPageTest : public QObject {
         click(D::kCreateBreakpointButton);
         QCOMPARE(posted_->codes(), (std::vector<uint32_t>{DBG_CREATE_BP, DBG_ENUMERATE_BP}));
         BreakpointFields fields{QStringLiteral("main.c:23"), 0, {}, QStringLiteral("2"), {}};
-        QCOMPARE(Data(posted_->records[0]), Data(std::get<RequestRecord>(BreakpointRequest(-1, fields))));
+        QCOMPARE(Data(posted_->records[0]), Data(std::get<RequestRecord>(breakpoint_request(-1, fields))));
         QCOMPARE(lines(),
                  QStringList{QStringLiteral("000: Exec, enabled, A=0x00000104, C=2, t=00000001, Expr: main.c:23")});
         QCOMPARE(selected(), -1);  // nothing was selected before
@@ -409,7 +409,7 @@ class DebugPageTest : public QObject {
         QCOMPARE(buttons(), QStringLiteral("011"));
         click(D::kDisableBreakpointButton);
         QCOMPARE(Data(posted_->records[posted_->records.size() - 2]),
-                 Data(BreakpointChangeRequest(-1, CHG_DISABLEBP, 2)));
+                 Data(breakpoint_change_request(-1, CHG_DISABLEBP, 2)));
         QCOMPARE(lines()[1], QStringLiteral("001: Write, disabled, A=0x00000108, C=1, t=00000002, Expr: blinks"));
         QCOMPARE(selected(), 1);
         QCOMPARE(buttons(), QStringLiteral("101"));
@@ -420,7 +420,8 @@ class DebugPageTest : public QObject {
         // Deleting the last of three selects the new last line.
         list()->setCurrentRow(2);
         click(D::kDeleteBreakpointButton);
-        QCOMPARE(Data(posted_->records[posted_->records.size() - 2]), Data(BreakpointChangeRequest(-1, CHG_KILLBP, 3)));
+        QCOMPARE(Data(posted_->records[posted_->records.size() - 2]),
+                 Data(breakpoint_change_request(-1, CHG_KILLBP, 3)));
         QCOMPARE(lines().size(), 2);
         QCOMPARE(selected(), 1);
 

@@ -31,7 +31,7 @@ class DebugRequestsTest : public QObject {
     Q_OBJECT
   private slots:
     void calcExpressionPutsABlankInFront() {
-        const auto built = ExpressionRequest(kHandle, QStringLiteral("main"));
+        const auto built = expression_request(kHandle, QStringLiteral("main"));
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(DBG_CALC_EXPRESSION));
@@ -41,10 +41,10 @@ class DebugRequestsTest : public QObject {
     }
 
     void calcExpressionKeepsTheTextAsTypedUpTo252Characters() {
-        const auto blanks = ExpressionRequest(kHandle, QStringLiteral("  a + 1 "));
+        const auto blanks = expression_request(kHandle, QStringLiteral("  a + 1 "));
         QCOMPARE(Bytes(*Record(blanks), 12, 14), Raw("\x09\0\0\0   a + 1 \0"));
-        const auto longest = ExpressionRequest(kHandle, QString(300, QLatin1Char('x')));
-        QCOMPARE(ReadWord(*Record(longest), 12), 253u);
+        const auto longest = expression_request(kHandle, QString(300, QLatin1Char('x')));
+        QCOMPARE(read_word(*Record(longest), 12), 253u);
         QCOMPARE(Record(longest)->length, 12u + 4 + 253 + 1);
     }
 
@@ -63,19 +63,19 @@ class DebugRequestsTest : public QObject {
         DebugRequest built;
         switch (request) {
             case 0:
-                built = ExpressionRequest(kHandle, {});
+                built = expression_request(kHandle, {});
                 break;
             case 1:
-                built = MemoryReadRequest(kHandle, MemoryAddress{});
+                built = memory_read_request(kHandle, MemoryAddress{});
                 break;
             case 2:
-                built = RegisterGetRequest(kHandle, {});
+                built = register_get_request(kHandle, {});
                 break;
             case 3:
-                built = RegisterValueRequest(kHandle, {});
+                built = register_value_request(kHandle, {});
                 break;
             default:
-                built = RegisterSetRequest(kHandle, {}, ExpressionValueBlock{{VTT_uint, 0x1234, 0}});
+                built = register_set_request(kHandle, {}, ExpressionValueBlock{{VTT_uint, 0x1234, 0}});
                 break;
         }
         const auto* refusal = Refused(built);
@@ -86,19 +86,19 @@ class DebugRequestsTest : public QObject {
     }
 
     void everyAddressCommandNeedsASetAddress() {
-        for (auto build : {MemoryReadRequest, MemoryWriteRequest, FileLineRequest, ShowCodeRequest}) {
+        for (auto build : {memory_read_request, memory_write_request, file_line_request, show_code_request}) {
             const auto built = build(kHandle, MemoryAddress{});
             QVERIFY(Refused(built));
             QCOMPARE(QString::fromLatin1(Refused(built)->message), QStringLiteral("Memory Address not set"));
         }
         // Only both words all ones mean "not set".
-        QVERIFY(std::holds_alternative<RequestRecord>(MemoryReadRequest(kHandle, MemoryAddress{0xFFFFFFFFu, 0})));
-        QVERIFY(std::holds_alternative<RequestRecord>(MemoryReadRequest(kHandle, MemoryAddress{0, 0xFFFFFFFFu})));
+        QVERIFY(std::holds_alternative<RequestRecord>(memory_read_request(kHandle, MemoryAddress{0xFFFFFFFFu, 0})));
+        QVERIFY(std::holds_alternative<RequestRecord>(memory_read_request(kHandle, MemoryAddress{0, 0xFFFFFFFFu})));
     }
 
     void memoryReadAndWriteUseTheLowWordOnly() {
         const MemoryAddress address{0x20000010u, 0x00000001u};
-        const auto readBuilt = MemoryReadRequest(kHandle, address);
+        const auto readBuilt = memory_read_request(kHandle, address);
         const RequestRecord* read = Record(readBuilt);
         QVERIFY(read);
         QCOMPARE(read->command, uint32_t(DBG_MEM_READ));
@@ -106,7 +106,7 @@ class DebugRequestsTest : public QObject {
         QCOMPARE(Bytes(*read, 0, 24), word(0x20000010u) + word(0) + word(128) + QByteArray(12, '\0'));
         QVERIFY(ZeroFrom(*read, 24));
 
-        const auto writeBuilt = MemoryWriteRequest(kHandle, address);
+        const auto writeBuilt = memory_write_request(kHandle, address);
         const RequestRecord* write = Record(writeBuilt);
         QCOMPARE(write->command, uint32_t(DBG_MEM_WRITE));
         QCOMPARE(write->length, 153u);
@@ -117,12 +117,12 @@ class DebugRequestsTest : public QObject {
 
     void mapFileLineAndShowCodeUseBothWords() {
         const MemoryAddress address{0x00000104u, 0xABCD0001u};
-        const auto mapBuilt = FileLineRequest(kHandle, address);
+        const auto mapBuilt = file_line_request(kHandle, address);
         const RequestRecord* map = Record(mapBuilt);
         QCOMPARE(map->command, uint32_t(DBG_ADR_TOFILELINE));
         QCOMPARE(map->length, 40u);
         QCOMPARE(Data(*map), word(1) + word(0x104) + word(0xABCD0001u) + QByteArray(28, '\0'));
-        const auto showBuilt = ShowCodeRequest(kHandle, address);
+        const auto showBuilt = show_code_request(kHandle, address);
         const RequestRecord* show = Record(showBuilt);
         QCOMPARE(show->command, uint32_t(DBG_ADR_SHOWCODE));
         QCOMPARE(show->length, 40u);
@@ -130,20 +130,20 @@ class DebugRequestsTest : public QObject {
     }
 
     void addressLabels() {
-        QCOMPARE(AddressLabelText(MemoryAddress{0x2000000Au, 0x7u}), QStringLiteral("Addr := 0x2000000A"));
-        QCOMPARE(AddressLabelText(MemoryAddress{0x10u, 0}), QStringLiteral("Addr := 0x00000010"));
+        QCOMPARE(address_label_text(MemoryAddress{0x2000000Au, 0x7u}), QStringLiteral("Addr := 0x2000000A"));
+        QCOMPARE(address_label_text(MemoryAddress{0x10u, 0}), QStringLiteral("Addr := 0x00000010"));
         QCOMPARE(QString::fromLatin1(kAddressLabelAtStart), QStringLiteral("MemAddr := <invalid>"));
         QCOMPARE(QString::fromLatin1(kAddressLabelFailed), QStringLiteral("Result := <invalid>"));
     }
 
     void registerRequests() {
-        const auto getBuilt = RegisterGetRequest(kHandle, QStringLiteral(" PORTA"));
+        const auto getBuilt = register_get_request(kHandle, QStringLiteral(" PORTA"));
         const RequestRecord* get = Record(getBuilt);
         QCOMPARE(get->command, uint32_t(DBG_VTR_GET));
         QCOMPARE(Data(*get), QByteArray(12, '\0') + Raw("\x06\0\0\0 PORTA\0"));
         QCOMPARE(get->length, 17u + 6);
 
-        const auto valueBuilt = RegisterValueRequest(kHandle, QStringLiteral("0x1234"));
+        const auto valueBuilt = register_value_request(kHandle, QStringLiteral("0x1234"));
         const RequestRecord* value = Record(valueBuilt);
         QCOMPARE(value->command, uint32_t(DBG_CALC_EXPRESSION));
         QCOMPARE(Data(*value), QByteArray(12, '\0') + Raw("\x06\0\0\0"
@@ -151,7 +151,7 @@ class DebugRequestsTest : public QObject {
         QCOMPARE(value->length, 17u + 6);
 
         const auto setBuilt =
-            RegisterSetRequest(kHandle, QStringLiteral("PORTB"), ExpressionValueBlock{{VTT_uint64, 0x1234, 0x5}});
+            register_set_request(kHandle, QStringLiteral("PORTB"), ExpressionValueBlock{{VTT_uint64, 0x1234, 0x5}});
         const RequestRecord* set = Record(setBuilt);
         QCOMPARE(set->command, uint32_t(DBG_VTR_SET));
         QCOMPARE(Data(*set), word(VTT_uint64) + word(0x1234) + word(5) + Raw("\x05\0\0\0PORTB\0"));
@@ -159,10 +159,10 @@ class DebugRequestsTest : public QObject {
     }
 
     void enumerationsCarryTheirFlagsWord() {
-        const RequestRecord stack = EnumerationRequest(DBG_ENUM_STACK, kHandle, 1);
+        const RequestRecord stack = enumeration_request(DBG_ENUM_STACK, kHandle, 1);
         QCOMPARE(stack.command, uint32_t(DBG_ENUM_STACK));
         QCOMPARE(Data(stack), word(1) + QByteArray(28, '\0'));
-        QCOMPARE(Data(EnumerationRequest(DBG_ENUM_VTR, kHandle, 0)), QByteArray(32, '\0'));
+        QCOMPARE(Data(enumeration_request(DBG_ENUM_VTR, kHandle, 0)), QByteArray(32, '\0'));
     }
 
     void breakpointRefusals_data() {
@@ -206,7 +206,7 @@ class DebugRequestsTest : public QObject {
         QFETCH(QString, expression);
         QFETCH(QString, accessSize);
         QFETCH(QString, count);
-        const auto built = BreakpointRequest(kHandle, {expression, type, accessSize, count, {}});
+        const auto built = breakpoint_request(kHandle, {expression, type, accessSize, count, {}});
         QVERIFY(Refused(built));
         QTEST(QString::fromLatin1(Refused(built)->message), "message");
         QTEST(Refused(built)->focus, "focus");
@@ -238,7 +238,7 @@ class DebugRequestsTest : public QObject {
         QFETCH(BreakpointFields, fields);
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, text);
-        const auto built = BreakpointRequest(kHandle, fields);
+        const auto built = breakpoint_request(kHandle, fields);
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(DBG_CREATE_BP));
@@ -250,15 +250,15 @@ class DebugRequestsTest : public QObject {
 
     void breakpointTextsAreCut() {
         const auto built =
-            BreakpointRequest(kHandle, {QString(300, QLatin1Char('e')), 0, {}, {}, QString(300, QLatin1Char('c'))});
+            breakpoint_request(kHandle, {QString(300, QLatin1Char('e')), 0, {}, {}, QString(300, QLatin1Char('c'))});
         const RequestRecord* record = Record(built);
-        QCOMPARE(ReadWord(*record, 12), 256u);
-        QCOMPARE(ReadWord(*record, 16), 254u);
+        QCOMPARE(read_word(*record, 12), 256u);
+        QCOMPARE(read_word(*record, 16), 254u);
     }
 
     void breakpointChanges() {
         for (uint32_t change : {CHG_KILLBP, CHG_ENABLEBP, CHG_DISABLEBP}) {
-            const RequestRecord record = BreakpointChangeRequest(kHandle, change, 0x17);
+            const RequestRecord record = breakpoint_change_request(kHandle, change, 0x17);
             QCOMPARE(record.command, uint32_t(DBG_CHANGE_BP));
             QCOMPARE(record.length, 40u);
             QCOMPARE(Data(record), word(change) + word(0x17) + QByteArray(32, '\0'));

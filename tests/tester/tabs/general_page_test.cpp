@@ -58,7 +58,7 @@ class GeneralPageTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { RegisterTabPages(); }
+    void initTestCase() { register_tab_pages(); }
     void init() {
         settings_ = std::make_unique<test::TemporarySettings>();
         pool_ = test::FreeLoopbackPort();
@@ -149,7 +149,7 @@ class GeneralPageTest : public QObject {
             test::EntriesWith(log(), {QStringLiteral("RAKO_GEN_DRWIRE_VERSION (DRWIRE: V2.07)")}).front()));
 
         // A refused command from any page: "Get Last Error" repeats its error line.
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_STEP_INTO, dialog_->CurrentConnectionHandle())));
+        QVERIFY(dialog_->Context().PostRequest(command_request(DBG_STEP_INTO, dialog_->CurrentConnectionHandle())));
         click(G::kLastErrorButton);
         const QString error = QStringLiteral("Error occurred: ") + padded("DBG_STEP_INTO", 21) +
                               QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_DEBUGGING", 26) +

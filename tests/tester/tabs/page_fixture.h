@@ -72,12 +72,12 @@ struct Prompt {
 class Prompts {
   public:
     Prompts() {
-        SetMessageBoxHandler([this](const QString& text) { shown.push_back({text, beeps}); });
-        SetBeepHandler([this] { ++beeps; });
+        set_message_box_handler([this](const QString& text) { shown.push_back({text, beeps}); });
+        set_beep_handler([this] { ++beeps; });
     }
     ~Prompts() {
-        SetMessageBoxHandler({});
-        SetBeepHandler({});
+        set_message_box_handler({});
+        set_beep_handler({});
     }
     std::vector<Prompt> shown;
     int beeps = 0;

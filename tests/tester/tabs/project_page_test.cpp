@@ -53,7 +53,7 @@ class ProjectPageTest : public QObject {
         prompts_.reset();
         posted_.reset();
         page_.reset();
-        SetFileDialogHandler({});
+        set_file_dialog_handler({});
     }
 
     void validationMessages_data() {
@@ -110,7 +110,7 @@ class ProjectPageTest : public QObject {
 
         click(P::kReadOptionButton);
         QCOMPARE(posted_->records.size(), size_t(1));
-        QCOMPARE(ReadWord(posted_->records[0], 0), uint32_t(OPT_MEMRANGES));
+        QCOMPARE(read_word(posted_->records[0], 0), uint32_t(OPT_MEMRANGES));
     }
 
     void theOptionComboOffersTwelveItemsTheFirstSelected() {
@@ -128,10 +128,10 @@ class ProjectPageTest : public QObject {
         options()->lineEdit()->selectAll();
         QTest::keyClicks(options()->lineEdit(), QStringLiteral("C-Include"));  // typed, even if it matches an item
         click(P::kReadOptionButton);
-        QCOMPARE(ReadWord(posted_->records.at(0), 0), 0u);
+        QCOMPARE(read_word(posted_->records.at(0), 0), 0u);
         options()->setCurrentIndex(4);  // choosing an item again selects it
         click(P::kReadOptionButton);
-        QCOMPARE(ReadWord(posted_->records.at(1), 0), uint32_t(OPT_AINCL));
+        QCOMPARE(read_word(posted_->records.at(1), 0), uint32_t(OPT_AINCL));
     }
 
     void buttonsPostTheirFieldsAsBuilt() {
@@ -150,13 +150,13 @@ class ProjectPageTest : public QObject {
         const OptionFields fields{QStringLiteral("T"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("-O2"),
                                   8};
         const ProjectRequest expected[] = {
-            GroupRequest(PRJ_ADD_GROUP, -1, group),
-            GroupRequest(PRJ_DEL_GROUP, -1, group),
-            EnumFilesRequest(-1, group),
-            FileRequest(PRJ_ADD_FILE, -1, group, file),
-            FileRequest(PRJ_DEL_FILE, -1, group, file),
-            OptionRequest(false, -1, fields),
-            OptionRequest(true, -1, fields),
+            group_request(PRJ_ADD_GROUP, -1, group),
+            group_request(PRJ_DEL_GROUP, -1, group),
+            enum_files_request(-1, group),
+            file_request(PRJ_ADD_FILE, -1, group, file),
+            file_request(PRJ_DEL_FILE, -1, group, file),
+            option_request(false, -1, fields),
+            option_request(true, -1, fields),
         };
         QCOMPARE(posted_->records.size(), std::size(expected));
         for (size_t i = 0; i < std::size(expected); ++i) {
@@ -175,7 +175,7 @@ class ProjectPageTest : public QObject {
         const std::vector<uint32_t> expected = {PRJ_BUILD, NULL_CMD, PRJ_REBUILD, NULL_CMD, PRJ_CLEAN, NULL_CMD};
         QCOMPARE(posted_->codes(), expected);
         for (size_t i = 1; i < expected.size(); i += 2)
-            QCOMPARE(ReadWord(posted_->records[i], 0), uint32_t(LOCAL_BUILD_OUTPUT));
+            QCOMPARE(read_word(posted_->records[i], 0), uint32_t(kLocalBuildOutput));
         for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
     }
 
@@ -190,8 +190,8 @@ class ProjectPageTest : public QObject {
         for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
         click(P::kUseSimButton);
         click(P::kUseTargetButton);
-        QCOMPARE(Data(posted_->records.at(5)), Data(DebugTargetRequest(-1, true)));
-        QCOMPARE(Data(posted_->records.at(6)), Data(DebugTargetRequest(-1, false)));
+        QCOMPARE(Data(posted_->records.at(5)), Data(debug_target_request(-1, true)));
+        QCOMPARE(Data(posted_->records.at(6)), Data(debug_target_request(-1, false)));
     }
 
     void cancelBuildPostsNothing() {
@@ -203,7 +203,7 @@ class ProjectPageTest : public QObject {
         std::vector<FileOpenRequest> asked;
         std::vector<std::optional<QString>> answers = {QStringLiteral("/tmp/one/blinky.dr2"), std::nullopt,
                                                        QStringLiteral("/tmp/two/x.mpw")};
-        SetFileDialogHandler([&](const FileOpenRequest& request) {
+        set_file_dialog_handler([&](const FileOpenRequest& request) {
             asked.push_back(request);
             return answers.at(asked.size() - 1);
         });
@@ -214,13 +214,13 @@ class ProjectPageTest : public QObject {
         QCOMPARE(asked[0].title, QStringLiteral("Select Project File"));
         QCOMPARE(asked[0].filter,
                  QStringLiteral("Project Files (*.dr2 *.mpw)|*.dr2;*.mpw|Multi Project Workspaces (*.mpw)|*.mpw||"));
-        QCOMPARE(asked[1].initialFolder, QStringLiteral("/tmp/one/"));
-        QCOMPARE(asked[2].initialFolder, QStringLiteral("/tmp/one/"));
+        QCOMPARE(asked[1].initial_folder, QStringLiteral("/tmp/one/"));
+        QCOMPARE(asked[2].initial_folder, QStringLiteral("/tmp/one/"));
         QCOMPARE(posted_->records.size(), size_t(2));
-        QCOMPARE(Data(posted_->records[0]), Data(LoadRequest(-1, QStringLiteral("/tmp/one/blinky.dr2"))));
-        QCOMPARE(Data(posted_->records[1]), Data(LoadRequest(-1, QStringLiteral("/tmp/two/x.mpw"))));
-        QCOMPARE(NameFilters(asked[0].filter), QStringList({QStringLiteral("Project Files (*.dr2 *.mpw)"),
-                                                            QStringLiteral("Multi Project Workspaces (*.mpw)")}));
+        QCOMPARE(Data(posted_->records[0]), Data(load_request(-1, QStringLiteral("/tmp/one/blinky.dr2"))));
+        QCOMPARE(Data(posted_->records[1]), Data(load_request(-1, QStringLiteral("/tmp/two/x.mpw"))));
+        QCOMPARE(name_filters(asked[0].filter), QStringList({QStringLiteral("Project Files (*.dr2 *.mpw)"),
+                                                             QStringLiteral("Multi Project Workspaces (*.mpw)")}));
     }
 
     void typingLimits_data() {

@@ -19,7 +19,7 @@ OptionFields option_fields(const char* target, const char* group, const char* fi
     fields.target = QString::fromLatin1(target);
     fields.group = QString::fromLatin1(group);
     fields.file = QString::fromLatin1(file);
-    fields.optionString = QString::fromLatin1(option);
+    fields.option_string = QString::fromLatin1(option);
     fields.selection = selection;
     return fields;
 }
@@ -70,13 +70,13 @@ class ProjectRequestsTest : public QObject {
         ProjectRequest built;
         switch (request) {
             case 0:
-                built = GroupRequest(PRJ_ADD_GROUP, kHandle, group);
+                built = group_request(PRJ_ADD_GROUP, kHandle, group);
                 break;
             case 1:
-                built = EnumFilesRequest(kHandle, group);
+                built = enum_files_request(kHandle, group);
                 break;
             case 2:
-                built = FileRequest(PRJ_ADD_FILE, kHandle, group, file);
+                built = file_request(PRJ_ADD_FILE, kHandle, group, file);
                 break;
             default: {
                 OptionFields fields;
@@ -84,7 +84,7 @@ class ProjectRequestsTest : public QObject {
                 fields.group = group;
                 fields.file = file;
                 fields.selection = selection;
-                built = OptionRequest(request == 4, kHandle, fields);
+                built = option_request(request == 4, kHandle, fields);
             }
         }
         const auto* refusal = Refused(built);
@@ -95,7 +95,7 @@ class ProjectRequestsTest : public QObject {
     }
 
     void groupNamesLoseLeadingBlanksOnly() {
-        const auto built = GroupRequest(PRJ_DEL_GROUP, kHandle, QStringLiteral("  My Group  "));
+        const auto built = group_request(PRJ_DEL_GROUP, kHandle, QStringLiteral("  My Group  "));
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_DEL_GROUP));
@@ -105,13 +105,13 @@ class ProjectRequestsTest : public QObject {
     }
 
     void groupNamesAreCutTo127Characters() {
-        const auto built = GroupRequest(PRJ_ADD_GROUP, kHandle, QString(128, QLatin1Char('g')));
+        const auto built = group_request(PRJ_ADD_GROUP, kHandle, QString(128, QLatin1Char('g')));
         QCOMPARE(Record(built)->length, 8u + 127 + 1);
     }
 
     void addFileSendsGroupFileAndAClosingNul() {
         const auto built =
-            FileRequest(PRJ_ADD_FILE, kHandle, QStringLiteral(" Source"), QStringLiteral("src/new file.c "));
+            file_request(PRJ_ADD_FILE, kHandle, QStringLiteral(" Source"), QStringLiteral("src/new file.c "));
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_ADD_FILE));
@@ -121,7 +121,7 @@ class ProjectRequestsTest : public QObject {
     }
 
     void enumFilesSendsTheGroupAsACountedString() {
-        const auto built = EnumFilesRequest(kHandle, QStringLiteral("  Startup "));
+        const auto built = enum_files_request(kHandle, QStringLiteral("  Startup "));
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_ENUM_FILES));
@@ -130,7 +130,7 @@ class ProjectRequestsTest : public QObject {
     }
 
     void readWithTheTargetOnly() {
-        const auto built = OptionRequest(false, kHandle, option_fields("  Blinky Simulator", "", "", "ignored", 0));
+        const auto built = option_request(false, kHandle, option_fields("  Blinky Simulator", "", "", "ignored", 0));
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_GET_OPTITEM));
@@ -141,7 +141,7 @@ class ProjectRequestsTest : public QObject {
     }
 
     void readWithTargetAndGroupButNoFile() {
-        const auto built = OptionRequest(false, kHandle, option_fields("T", "Source", "", "", 3));
+        const auto built = option_request(false, kHandle, option_fields("T", "Source", "", "", 3));
         const RequestRecord* record = Record(built);
         QCOMPARE(Bytes(*record, 0, 20), Raw("\x04\0\0\0\x01\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0"));
         QCOMPARE(Bytes(*record, kBuffer, 10), Raw("\0T\0Source\0"));
@@ -149,7 +149,7 @@ class ProjectRequestsTest : public QObject {
     }
 
     void writeLaysOutEveryStringInOrder() {
-        const auto built = OptionRequest(true, kHandle, option_fields("T", "G", "src/led.c", " -DX=1 ", 5));
+        const auto built = option_request(true, kHandle, option_fields("T", "G", "src/led.c", " -DX=1 ", 5));
         const RequestRecord* record = Record(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_SET_OPTITEM));
@@ -160,7 +160,7 @@ class ProjectRequestsTest : public QObject {
     }
 
     void writeWithAnEmptyOptionStringHasNoItem() {
-        const auto built = OptionRequest(true, kHandle, option_fields("T", "", "", "   ", 0));
+        const auto built = option_request(true, kHandle, option_fields("T", "", "", "   ", 0));
         const RequestRecord* record = Record(built);
         QCOMPARE(Bytes(*record, 0, 20), Raw("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
         QCOMPARE(record->length, 20u + 3);
@@ -176,29 +176,29 @@ class ProjectRequestsTest : public QObject {
     }
     void optionCodesFollowTheComboItems() {
         QFETCH(int, selection);
-        const auto built = OptionRequest(false, kHandle, option_fields("T", "", "", "", selection));
-        QTEST(ReadWord(*Record(built), 0), "code");
+        const auto built = option_request(false, kHandle, option_fields("T", "", "", "", selection));
+        QTEST(read_word(*Record(built), 0), "code");
     }
 
     void theLongestOptionFieldsAreCut() {
         const auto built =
-            OptionRequest(true, kHandle,
-                          option_fields(QByteArray(128, 't').constData(), QByteArray(128, 'g').constData(),
-                                        QByteArray(256, 'f').constData(), QByteArray(512, 'o').constData(), 0));
+            option_request(true, kHandle,
+                           option_fields(QByteArray(128, 't').constData(), QByteArray(128, 'g').constData(),
+                                         QByteArray(256, 'f').constData(), QByteArray(512, 'o').constData(), 0));
         const RequestRecord* record = Record(built);
         QCOMPARE(record->length, 20u + 1 + 126 + 126 + 254 + 510);
     }
 
     void loadSendsThePathWithItsLength() {
-        const RequestRecord record = LoadRequest(kHandle, QStringLiteral("/work/p/blinky.dr2"));
+        const RequestRecord record = load_request(kHandle, QStringLiteral("/work/p/blinky.dr2"));
         QCOMPARE(record.command, uint32_t(PRJ_LOAD));
         QCOMPARE(Data(record), Raw("\x13\0\0\0\0\0\0\0/work/p/blinky.dr2\0"));
         QCOMPARE(record.length, 0x13u + 8);
     }
 
     void debugTargetSetsOnlyTheSimulatorBit() {
-        const RequestRecord sim = DebugTargetRequest(kHandle, true);
-        const RequestRecord target = DebugTargetRequest(kHandle, false);
+        const RequestRecord sim = debug_target_request(kHandle, true);
+        const RequestRecord target = debug_target_request(kHandle, false);
         QCOMPARE(sim.command, uint32_t(PRJ_SET_DEBUG_TARGET));
         QCOMPARE(sim.length, 44u);
         QCOMPARE(Data(sim), Raw("\x01\0\0\0") + QByteArray(40, '\0'));
@@ -219,7 +219,7 @@ class ProjectRequestsTest : public QObject {
     }
     void theRememberedFolderEndsAtTheLastSeparator() {
         QFETCH(QString, path);
-        QTEST(FolderOf(path), "folder");
+        QTEST(folder_of(path), "folder");
     }
 };
 

@@ -63,7 +63,7 @@ class TabsSessionTest : public QObject {
         QVERIFY(ide_->start());
         settings_->connectManuallyTo(ide_->port());
         prompts_ = std::make_unique<test::Prompts>();
-        RegisterTabPages();
+        register_tab_pages();
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
         dialog_->show();
@@ -73,7 +73,7 @@ class TabsSessionTest : public QObject {
 
     void load_project() {
         const QString path = QDir(project_->path()).filePath(QStringLiteral("blinky.dr2"));
-        SetFileDialogHandler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
+        set_file_dialog_handler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
         dialog_->Tabs()->setCurrentIndex(CRAKOTesterTabs::kProject);
         click(project(), P::kLoadProjectButton);
     }
@@ -92,8 +92,8 @@ class TabsSessionTest : public QObject {
         prompts_.reset();
         settings_.reset();
         project_.reset();
-        RegisteredTabPages() = {};
-        SetFileDialogHandler({});
+        registered_tab_pages() = {};
+        set_file_dialog_handler({});
     }
 
     void projectAndDebugSession() {

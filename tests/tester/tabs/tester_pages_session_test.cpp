@@ -41,7 +41,7 @@ class TesterPagesSessionTest : public QObject {
     // The tester as a first start would run it, launching the simulated IDE.
     void start_tester() {
         settings_ = std::make_unique<test::TemporarySettings>();
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
         poolPort_ = test::FreeLoopbackPort();
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Context().Commands().SetPortPool(poolPort_, poolPort_);
@@ -51,7 +51,7 @@ class TesterPagesSessionTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { RegisterTabPages(); }
+    void initTestCase() { register_tab_pages(); }
     void cleanup() {
         dialog_.reset();
         settings_.reset();
@@ -76,12 +76,12 @@ class TesterPagesSessionTest : public QObject {
         const int32_t handle = dialog_->CurrentConnectionHandle();
         QVERIFY(dialog_->Context().PostRequest(
             test::LoadProjectRequest(project.filePath(QStringLiteral("blinky.dr2")), handle)));
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(PRJ_BUILD, handle)));
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_ENTER, handle)));
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_START_EXECUTION, handle)));
+        QVERIFY(dialog_->Context().PostRequest(command_request(PRJ_BUILD, handle)));
+        QVERIFY(dialog_->Context().PostRequest(command_request(DBG_ENTER, handle)));
+        QVERIFY(dialog_->Context().PostRequest(command_request(DBG_START_EXECUTION, handle)));
         const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg*>(dialog_->VantorPage())->Log();
         QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= 2, kWaitMs);
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle)));
+        QVERIFY(dialog_->Context().PostRequest(command_request(DBG_STOP_EXECUTION, handle)));
         QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2,
                                  kWaitMs);
 

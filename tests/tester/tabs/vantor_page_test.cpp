@@ -24,7 +24,7 @@ namespace {
 std::string traffic(const char* tag, const std::string& rest, const char* stamp = "12:34:56.78") {
     return std::string(stamp) + " " + tag + " [VNT_MESSAGE          ] " + rest;
 }
-void log_traffic(const std::string& entry) { TesterLogCallback(entry.c_str(), int32_t(entry.size())); }
+void log_traffic(const std::string& entry) { tester_log_callback(entry.c_str(), int32_t(entry.size())); }
 }  // namespace
 
 class VantorPageTest : public QObject {
@@ -37,7 +37,7 @@ class VantorPageTest : public QObject {
     const CRurudozSLOGBox& main_log() const { return *dialog_->MainLog(); }
 
   private slots:
-    void initTestCase() { RegisterTabPages(); }
+    void initTestCase() { register_tab_pages(); }
     void init() {
         settings_ = std::make_unique<test::TemporarySettings>();
         settings_->connectManuallyTo(test::FreeLoopbackPort());
@@ -83,7 +83,7 @@ class VantorPageTest : public QObject {
     }
 
     void textsAreCutAt1023Characters() {
-        SendVantorLine(0, std::string(5000, 'v'));
+        send_vantor_line(0, std::string(5000, 'v'));
         QCOMPARE(vantor().GetItemText(1), QString(1023, QLatin1Char('v')));
         page().AddVantorLine(0, QString(1023, QLatin1Char('w')) + QStringLiteral("cut"));
         QCOMPARE(vantor().GetItemText(2), QString(1023, QLatin1Char('w')));
