@@ -2,7 +2,7 @@
 // cheapest hand-over there is: each message is copied in and copied out,
 // and a side sleeps on a gate (a futex) only when the ring is empty or full,
 // woken by the other only then. Like the library's queues, a burst wakes a
-// sleeping taker when it reaches half full or ends (publish()).
+// sleeping taker when it reaches half full or ends (Publish()).
 #pragma once
 
 #include <atomic>
@@ -25,18 +25,18 @@ class MessageRing {
     // Copies a message in. A full ring waits for room (false once closed)
     // or, with wait false, drops the message (false). A message longer
     // than a slot is refused (false).
-    bool put(const void* msg, uint32_t size, bool wait);
+    bool Put(const void* msg, uint32_t size, bool wait);
     // Wakes a sleeping taker for what was put (after this side's last store).
-    void publish();
+    void Publish();
     // Copies the next message out, waiting for one; false once closed and empty.
-    bool take(DRWIRE_MSG& dst);
+    bool Take(DRWIRE_MSG& dst);
     // Ends every wait, now and later.
-    void close();
+    void Close();
 
   private:
-    bool full(uint64_t written) const { return written - read_.load(std::memory_order_acquire) >= slots_; }
+    bool Full(uint64_t written) const { return written - read_.load(std::memory_order_acquire) >= slots_; }
     // Wakes a sleeping putter, after this side's last store.
-    void wake_putter();
+    void WakePutter();
 
     const uint64_t slots_;
     std::unique_ptr<unsigned char[]> bytes_;
