@@ -217,8 +217,8 @@ class Receiver {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto* connections = new Connections;  // never destroyed: the process ends with it
     rako::fuzz::FuzzInput in(data, size);
-    uint8_t cut = in.u8();
-    uint8_t routing = in.u8();
+    uint8_t cut = in.U8();
+    uint8_t routing = in.U8();
     bool notified = routing & 1;
     CDr3Client& client = notified ? connections->notified : connections->plain;
     auto rows = rako::fuzz::command_rows();
@@ -229,12 +229,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client.ClearBuildOutput();
     if (notified) client.log().Control(routing & 2, true);
     rako::commands::AwaitedCodes awaited(client, row.watches);
-    for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.u16());
+    for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.U16());
     client.OpenCompletions();  // the stream is what follows the command's response
-    size_t point = in.u16();
-    int32_t capacity = int8_t(in.u8());
-    uint32_t answer_capacity = in.u16();
-    std::span<const uint8_t> stream = in.rest();
+    size_t point = in.U16();
+    int32_t capacity = int8_t(in.U8());
+    uint32_t answer_capacity = in.U16();
+    std::span<const uint8_t> stream = in.Rest();
 
     rako::fuzz::HostRun run(client, row, capacity, answer_capacity);
     Router router(client, notified, run);

@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed.
     static auto* client = new CDr3Client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
     rako::fuzz::FuzzInput in(data, size);
-    int32_t capacity = int8_t(in.u8());
-    uint32_t answer_capacity = in.u16();
-    int32_t text_size = int32_t(in.u16()) + 1;
+    int32_t capacity = int8_t(in.U8());
+    uint32_t answer_capacity = in.U16();
+    int32_t text_size = int32_t(in.U16()) + 1;
     Message msg;
-    msg.data_len_word = in.u32();
-    msg.data = in.rest();
+    msg.data_len_word = in.U32();
+    msg.data = in.Rest();
     if (msg.data.size() > DRWIRE_MAX_DATA) msg.data = msg.data.first(DRWIRE_MAX_DATA);
 
     rako::LockGuard lock(client->lock());
