@@ -67,7 +67,7 @@ constexpr int kWarningsPerSource = 100;
 
 // The example project with more sources that warn `warnings` times in all.
 bool make_project(const QTemporaryDir& dir, int warnings) {
-    if (!test::CopyExampleProject(dir.path())) return false;
+    if (!test::copy_example_project(dir.path())) return false;
     QFile project(QDir(dir.path()).filePath(QStringLiteral("blinky.dr2")));
     if (!project.open(QIODevice::ReadWrite)) return false;
     QByteArray text = project.readAll();
@@ -113,9 +113,9 @@ Figures run(int warnings) {
     if (!make_project(project_dir, warnings)) fail("cannot write the project");
     test::TemporarySettings settings;
     test::SimulatedIde ide;
-    ide.setOptions({QStringLiteral("--pace-ms=0")});
-    if (!ide.start()) fail("cannot start the simulated IDE");
-    settings.connectManuallyTo(ide.port());
+    ide.SetOptions({QStringLiteral("--pace-ms=0")});
+    if (!ide.Start()) fail("cannot start the simulated IDE");
+    settings.ConnectManuallyTo(ide.Port());
 
     auto dialog = std::make_unique<CRAKOTesterDlg>();
     dialog->Create();

@@ -75,7 +75,7 @@ class ProcessTest : public ::testing::Test {
         fs::remove_all(dir_);
     }
 
-    std::vector<std::string> report_lines(const std::string& prefix) {
+    std::vector<std::string> ReportLines(const std::string& prefix) {
         std::vector<std::string> out;
         std::ifstream in(report_);
         for (std::string line; std::getline(in, line);)
@@ -106,8 +106,8 @@ TEST_F(ProcessTest, IdeGetsExactlyItsThreeArgumentsAndOnlyTheStandardDescriptors
     ::close(leaked);
 
     const std::vector<std::string> args = {ide_.string(), "-j1", "-s" + std::to_string(port_)};
-    EXPECT_EQ(report_lines("arg "), args);
-    EXPECT_EQ(report_lines("fd "), standard);
+    EXPECT_EQ(ReportLines("arg "), args);
+    EXPECT_EQ(ReportLines("fd "), standard);
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }

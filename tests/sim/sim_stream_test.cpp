@@ -19,7 +19,7 @@ TEST(SimStream, ZeroTimeoutReadTakesAWaitingMessage) {
     ASSERT_TRUE(stream);
     auto msg = std::make_unique<DRWIRE_MSG>();
     EXPECT_EQ(stream->ReadMessage(*msg, 0), server::Stream::Read::Timeout);
-    client.send(GEN_GET_VERSION);
+    client.Send(GEN_GET_VERSION);
     ASSERT_EQ(stream->ReadMessage(*msg, 3000), server::Stream::Read::Message);
     EXPECT_EQ(msg->nCode, uint32_t(GEN_GET_VERSION));
 }

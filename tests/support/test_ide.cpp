@@ -64,12 +64,12 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 TestIde::TestIde(int port, int accept_limit) : listener_(port), port_(listener_.Port()), accept_limit_(accept_limit) {
-    thread_ = std::thread(&TestIde::serve, this);
+    thread_ = std::thread(&TestIde::Serve, this);
 }
 
-TestIde::~TestIde() { stop(); }
+TestIde::~TestIde() { Stop(); }
 
-void TestIde::stop() {
+void TestIde::Stop() {
     {
         std::lock_guard<std::mutex> g(mu_);
         if (stopping_) return;
@@ -80,53 +80,53 @@ void TestIde::stop() {
     listener_.Close();
 }
 
-void TestIde::on(uint32_t code, Script s) {
+void TestIde::On(uint32_t code, Script s) {
     std::lock_guard<std::mutex> g(mu_);
     scripts_[code] = std::move(s);
 }
 
-bool TestIde::push(const Bytes& b) {
+bool TestIde::Push(const Bytes& b) {
     std::lock_guard<std::mutex> g(mu_);
     return current_ && current_->SendBytes(b.data(), b.size());
 }
 
-void TestIde::drop_client() {
+void TestIde::DropClient() {
     std::lock_guard<std::mutex> g(mu_);
     if (current_) current_->Close();
 }
 
-std::vector<Bytes> TestIde::received() {
+std::vector<Bytes> TestIde::Received() {
     std::lock_guard<std::mutex> g(mu_);
     return received_;
 }
 
-std::vector<uint32_t> TestIde::received_codes() {
+std::vector<uint32_t> TestIde::ReceivedCodes() {
     std::vector<uint32_t> codes;
-    for (const auto& b : received()) codes.push_back(wire::load_u32(b.data() + 4));
+    for (const auto& b : Received()) codes.push_back(wire::load_u32(b.data() + 4));
     return codes;
 }
 
-bool TestIde::wait_received(size_t n, int timeout_ms) {
+bool TestIde::WaitReceived(size_t n, int timeout_ms) {
     std::unique_lock<std::mutex> g(mu_);
     return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= n; });
 }
 
-int TestIde::clients_accepted() {
+int TestIde::ClientsAccepted() {
     std::lock_guard<std::mutex> g(mu_);
     return accepted_;
 }
 
-bool TestIde::wait_clients(int n, int timeout_ms) {
+bool TestIde::WaitClients(int n, int timeout_ms) {
     std::unique_lock<std::mutex> g(mu_);
     return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return accepted_ >= n; });
 }
 
-bool TestIde::wait_streams_ended(int n, int timeout_ms) {
+bool TestIde::WaitStreamsEnded(int n, int timeout_ms) {
     std::unique_lock<std::mutex> g(mu_);
     return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return ended_ >= n; });
 }
 
-void TestIde::serve() {
+void TestIde::Serve() {
     auto msg = std::make_unique<DRWIRE_MSG>();
     for (;;) {
         {
@@ -152,7 +152,7 @@ void TestIde::serve() {
                 received_.push_back(bytes_of(*msg));
             }
             cv_.notify_all();
-            answer(*s, *msg);
+            Answer(*s, *msg);
         }
         {
             std::lock_guard<std::mutex> g(mu_);
@@ -163,7 +163,7 @@ void TestIde::serve() {
     }
 }
 
-void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
+void TestIde::Answer(server::Stream& s, const DRWIRE_MSG& m) {
     Script sc;
     int nth = 0;
     {

@@ -43,7 +43,7 @@ struct Pair {
     ~Pair() {
         for (pf::Socket s : {client, server, listener}) pf::close_socket(s);
     }
-    bool ok() const { return client != pf::kNoSocket && server != pf::kNoSocket; }
+    bool Ok() const { return client != pf::kNoSocket && server != pf::kNoSocket; }
 };
 
 using rako::test::unused_port;
@@ -71,7 +71,7 @@ TEST(Sockets, AcceptTimesOutWithoutClient) {
 
 TEST(Sockets, SendAllDeliversEveryByteInOrder) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     // Far more than the socket buffers hold, so that sends are partial.
     std::vector<unsigned char> out(8 * 1024 * 1024);
     for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i * 31 + i / 4096);
@@ -92,7 +92,7 @@ TEST(Sockets, SendAllDeliversEveryByteInOrder) {
 
 TEST(Sockets, ReceiveReportsTheEndOfTheStream) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     ASSERT_EQ(pf::send_some(p.server, "xy", 2), 2);
     pf::close_socket(p.server);
     p.server = pf::kNoSocket;
@@ -103,7 +103,7 @@ TEST(Sockets, ReceiveReportsTheEndOfTheStream) {
 
 TEST(Sockets, SendingToAClosedPeerFailsWithoutKillingTheProcess) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::close_socket(p.server);
     p.server = pf::kNoSocket;
     // The first sends may still be accepted locally; a reset follows.
@@ -120,7 +120,7 @@ TEST(Sockets, SendingToAClosedPeerFailsWithoutKillingTheProcess) {
 // A peer that never reads: the sender fills both buffers, then waits.
 TEST(Sockets, BoundedSendGivesUpOnAPeerThatStopsReading) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::vector<char> block(32 << 20, 'x');  // far more than both buffers hold
     const std::atomic<bool> no_stop{false};
     const uint32_t start = pf::tick_ms();
@@ -132,7 +132,7 @@ TEST(Sockets, BoundedSendGivesUpOnAPeerThatStopsReading) {
 
 TEST(Sockets, BoundedSendEndsWhenItsStopIsSet) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::vector<char> block(32 << 20, 'x');  // far more than both buffers hold
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
@@ -147,7 +147,7 @@ TEST(Sockets, BoundedSendEndsWhenItsStopIsSet) {
 
 TEST(Sockets, BoundedSendDeliversEverythingToAReadingPeer) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::vector<char> block(4 << 20);
     for (size_t i = 0; i < block.size(); ++i) block[i] = char(i * 7);
     std::vector<char> got;
@@ -167,7 +167,7 @@ TEST(Sockets, BoundedSendDeliversEverythingToAReadingPeer) {
 
 TEST(Sockets, ShutdownEndsABlockedReceive) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::atomic<long> got{-2};
     std::thread reader([&] {
         char buf[8];
@@ -201,7 +201,7 @@ TEST(Waker, WakeFromAnotherThreadEndsAnUnlimitedWait) {
 
 TEST(Waker, ReportsAReadableSocketAndItsHangUp) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
     EXPECT_EQ(w.Wait(p.client, 0), R::Timeout);
     ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
@@ -216,7 +216,7 @@ TEST(Waker, ReportsAReadableSocketAndItsHangUp) {
 
 TEST(Waker, WakeUpAndWaitingDataAreBothSeen) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
     ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
     pf::sleep_ms(10);
@@ -228,7 +228,7 @@ TEST(Waker, WakeUpAndWaitingDataAreBothSeen) {
 #if defined(__unix__)
 TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     for (pf::Socket s : {p.client, p.server, p.listener}) {
         EXPECT_TRUE(::fcntl(static_cast<int>(s), F_GETFD) & FD_CLOEXEC);
     }
@@ -242,7 +242,7 @@ TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
 #elif defined(_WIN32)
 TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     for (pf::Socket s : {p.client, p.server, p.listener}) {
         DWORD flags = 0;
         ASSERT_TRUE(::GetHandleInformation(reinterpret_cast<HANDLE>(s), &flags));
@@ -261,7 +261,7 @@ TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
 // non-blocking; a receive after the wait must block again.
 TEST(Waker, SocketBlocksAgainAfterTheWait) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
     EXPECT_EQ(w.Wait(p.client, 0), R::Timeout);
     std::thread sender([&] {
@@ -278,7 +278,7 @@ TEST(Waker, SocketBlocksAgainAfterTheWait) {
 // not make the next wait report a readable socket.
 TEST(Waker, DataAlreadyTakenIsNotReadableAgain) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
     ASSERT_EQ(pf::send_some(p.server, "ab", 2), 2);
     ASSERT_EQ(w.Wait(p.client, 1000), R::Readable);

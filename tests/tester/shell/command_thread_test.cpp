@@ -21,22 +21,22 @@ class GatedRecorder : public test::NotificationRecorder {
   public:
     void OnNotification(Notification& notification) override {
         entered.release();
-        mayReturn.acquire();
+        may_return.acquire();
         NotificationRecorder::OnNotification(notification);
     }
     std::counting_semaphore<1 << 20> entered{0};
-    std::counting_semaphore<1 << 20> mayReturn{0};
+    std::counting_semaphore<1 << 20> may_return{0};
 };
 
 bool is_version_line(const Notification& n) {
-    return test::LineText(n) == QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)\n");
+    return test::line_text(n) == QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)\n");
 }
 }  // namespace
 
 class CommandThreadTest : public QObject {
     Q_OBJECT
   private slots:
-    void postsWhileTheCommandThreadIsBusy() {
+    void PostsWhileTheCommandThreadIsBusy() {
         // The windows' side runs on a thread of its own, held in its first
         // notification; the command thread then fills the hand-over and
         // waits in its next send.
@@ -45,16 +45,16 @@ class CommandThreadTest : public QObject {
         TesterContext context(recorder);
         context.HandOver().moveToThread(&windows);
         windows.start();
-        NotificationHandOver& handOver = context.HandOver();
+        NotificationHandOver& hand_over = context.HandOver();
 
         QVERIFY(!context.PostRequest(local_request(kLocalVersion)));  // not running yet
         context.StartCommandThread();
         QVERIFY(context.PostRequest(local_request(kLocalVersion)));
         recorder.entered.acquire();
-        const size_t toFill = NotificationHandOver::kCapacity + 1;
-        for (size_t i = 0; i < toFill; ++i) QVERIFY(context.Commands().Post(local_request(kLocalVersion), 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(handOver.WaitingSenders(), size_t(1), 10000);
-        QCOMPARE(handOver.Pending(), NotificationHandOver::kCapacity);
+        const size_t to_fill = NotificationHandOver::kCapacity + 1;
+        for (size_t i = 0; i < to_fill; ++i) QVERIFY(context.Commands().Post(local_request(kLocalVersion), 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(hand_over.WaitingSenders(), size_t(1), 10000);
+        QCOMPARE(hand_over.Pending(), NotificationHandOver::kCapacity);
 
         // Alternating kinds, so that the order shows in what comes back:
         // a version line, then a failure (no connection behind handle 5).
@@ -67,15 +67,15 @@ class CommandThreadTest : public QObject {
         QVERIFY(!context.PostRequest(local_request(kLocalVersion)));
         QVERIFY2(clock.elapsed() < 400, "the eleventh post fails at once");
 
-        recorder.mayReturn.release(1 << 19);
+        recorder.may_return.release(1 << 19);
         QMetaObject::invokeMethod(
-            &handOver, [&] { handOver.moveToThread(QCoreApplication::instance()->thread()); },
+            &hand_over, [&] { hand_over.moveToThread(QCoreApplication::instance()->thread()); },
             Qt::BlockingQueuedConnection);
         context.StopCommandThread();
         QVERIFY(!context.Commands().Running());
 
-        const auto seen = recorder.taken();
-        const size_t versions = 1 + toFill;
+        const auto seen = recorder.Taken();
+        const size_t versions = 1 + to_fill;
         QCOMPARE(seen.size(), versions + 10);  // the failures bring no error line: no record for handle 5
         for (size_t i = 0; i < versions; ++i) QVERIFY(is_version_line(seen[i]));
         QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelTrace));
@@ -88,7 +88,7 @@ class CommandThreadTest : public QObject {
         windows.wait();
     }
 
-    void anIgnoredCodeIsTakenWithoutAnyNotification() {
+    void AnIgnoredCodeIsTakenWithoutAnyNotification() {
         test::NotificationRecorder recorder;
         TesterContext context(recorder);
         context.StartCommandThread();
@@ -98,11 +98,11 @@ class CommandThreadTest : public QObject {
         }
         QVERIFY(context.PostRequest(local_request(static_cast<LocalKind>(7))));  // no such local kind
         context.StopCommandThread();
-        QCOMPARE(recorder.count(), size_t(0));
+        QCOMPARE(recorder.Count(), size_t(0));
     }
 
     // Each answer carries the ticket of the request it answers.
-    void answersCarryTheirRequestsTicket() {
+    void AnswersCarryTheirRequestsTicket() {
         test::NotificationRecorder recorder;
         TesterContext context(recorder);
         context.StartCommandThread();
@@ -111,25 +111,25 @@ class CommandThreadTest : public QObject {
         QVERIFY(first && second && *second == *first + 1);
         context.StopCommandThread();
         std::vector<RequestTicket> failed;
-        for (const Notification& n : recorder.taken()) {
+        for (const Notification& n : recorder.Taken()) {
             if (const auto* f = std::get_if<Failed>(&n)) failed.push_back(f->ticket);
         }
         QCOMPARE(failed, (std::vector<RequestTicket>{*first, *second}));
     }
 
-    void aLibraryThatDoesNotStartSaysSo() {
+    void ALibraryThatDoesNotStartSaysSo() {
         test::NotificationRecorder recorder;
         TesterContext context(recorder);
         context.Commands().SetPortPool(5110, 5101);  // not a range
         context.StartCommandThread();
         context.StopCommandThread();
-        const auto seen = recorder.taken();
+        const auto seen = recorder.Taken();
         QVERIFY(!seen.empty());
         QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelError));
-        QCOMPARE(test::LineText(seen[0]), QStringLiteral("Error occurred: RAKO_Init(5110, 5101) = RAKO_STATUS_FAILED\n"
-                                                         "Error detail  : ") +
-                                              QString::fromLatin1(RAKO_StatusText(RAKO_STATUS_FAILED)) +
-                                              QLatin1Char('\n'));
+        QCOMPARE(test::line_text(seen[0]), QStringLiteral("Error occurred: RAKO_Init(5110, 5101) = RAKO_STATUS_FAILED\n"
+                                                          "Error detail  : ") +
+                                               QString::fromLatin1(RAKO_StatusText(RAKO_STATUS_FAILED)) +
+                                               QLatin1Char('\n'));
     }
 };
 

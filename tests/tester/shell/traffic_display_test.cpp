@@ -27,14 +27,14 @@ void put_word(DRWIRE_MSG& msg, size_t offset, uint32_t value) { std::memcpy(msg.
 
 // A message of dataLength data bytes: first word, then the text at
 // textOffset with statedLength at lengthOffset.
-DRWIRE_MSG message_with(uint32_t code, uint32_t dataLength, uint32_t firstWord, size_t lengthOffset,
-                        uint32_t statedLength, size_t textOffset, const std::string& text) {
+DRWIRE_MSG message_with(uint32_t code, uint32_t data_length, uint32_t first_word, size_t length_offset,
+                        uint32_t stated_length, size_t text_offset, const std::string& text) {
     DRWIRE_MSG msg{};
     msg.nCode = code;
-    msg.nDataLen = dataLength;
-    put_word(msg, 0, firstWord);
-    put_word(msg, lengthOffset, statedLength);
-    std::memcpy(msg.aData + textOffset, text.data(), text.size());
+    msg.nDataLen = data_length;
+    put_word(msg, 0, first_word);
+    put_word(msg, length_offset, stated_length);
+    std::memcpy(msg.aData + text_offset, text.data(), text.size());
     return msg;
 }
 }  // namespace
@@ -42,7 +42,7 @@ DRWIRE_MSG message_with(uint32_t code, uint32_t dataLength, uint32_t firstWord, 
 class TrafficDisplayTest : public QObject {
     Q_OBJECT
   private slots:
-    void classification_data() {
+    void Classification_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("toVantor");
         QTest::addColumn<int>("level");
@@ -72,7 +72,7 @@ class TrafficDisplayTest : public QObject {
         row("target agent, hour of three digits", "1" + entry("[VNT]"), false, kLevelError);
         row("empty", "", false, kLevelError);
     }
-    void classification() {
+    void Classification() {
         QFETCH(QString, text);
         QFETCH(bool, toVantor);
         QFETCH(int, level);
@@ -82,31 +82,31 @@ class TrafficDisplayTest : public QObject {
         QCOMPARE(traffic.level, level);
     }
 
-    void logCallbackSendsTheTextUnchangedAndCutToItsBlock() {
+    void LogCallbackSendsTheTextUnchangedAndCutToItsBlock() {
         test::NotificationRecorder recorder;
-        NotificationHandOver handOver(recorder);
-        set_notification_target(&handOver);
+        NotificationHandOver hand_over(recorder);
+        set_notification_target(&hand_over);
         const std::string formats = entry("[<--]", "[OK] value %d of %s 100%");
         tester_log_callback(formats.c_str(), int32_t(formats.size()));
         const std::string vantor = entry("[VNT]", "agent says %n");
         tester_log_callback(vantor.c_str(), int32_t(vantor.size()));
-        const std::string longText = entry("[-->]") + std::string(5000, 'x');
-        tester_log_callback(longText.c_str(), int32_t(longText.size()));
+        const std::string long_text = entry("[-->]") + std::string(5000, 'x');
+        tester_log_callback(long_text.c_str(), int32_t(long_text.size()));
         set_notification_target(nullptr);
 
-        const auto seen = recorder.taken();
+        const auto seen = recorder.Taken();
         QCOMPARE(seen.size(), size_t(3));
         QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelComment));
-        QCOMPARE(test::LineText(seen[0]), QString::fromStdString(formats));
+        QCOMPARE(test::line_text(seen[0]), QString::fromStdString(formats));
         QCOMPARE(std::get<VantorLine>(seen[1]).level, int32_t(kLevelMessage));
-        QCOMPARE(test::LineText(seen[1]), QString::fromStdString(vantor));
-        QCOMPARE(test::LineText(seen[2]), QString::fromStdString(longText.substr(0, kLogTextMax)));
+        QCOMPARE(test::line_text(seen[1]), QString::fromStdString(vantor));
+        QCOMPARE(test::line_text(seen[2]), QString::fromStdString(long_text.substr(0, kLogTextMax)));
     }
 
-    void notificationCallbackReports() {
+    void NotificationCallbackReports() {
         test::NotificationRecorder recorder;
-        NotificationHandOver handOver(recorder);
-        set_notification_target(&handOver);
+        NotificationHandOver hand_over(recorder);
+        set_notification_target(&hand_over);
         int32_t lost = 3;
         tester_notify_callback(0, RAKO_CB_DISCONNECTED, &lost);
         // Progress: kind at data offset 0, text length at 16, text from 20.
@@ -123,7 +123,7 @@ class TrafficDisplayTest : public QObject {
         tester_notify_callback(0, RAKO_CB_ASYNC_MSG, &text);  // reaches the tester through the traffic log
         set_notification_target(nullptr);
 
-        const auto seen = recorder.taken();
+        const auto seen = recorder.Taken();
         QCOMPARE(seen.size(), size_t(4));
         QCOMPARE(std::get<ConnectionLost>(seen[0]).handle, 3);
         QCOMPARE(std::get<ProgressText>(seen[1]).text, std::string("hello"));

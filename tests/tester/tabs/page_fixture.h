@@ -37,7 +37,7 @@ class PostedRequests {
         });
     }
     ~PostedRequests() { context_.Commands().SetPostHandler({}); }
-    std::vector<uint32_t> codes() const {
+    std::vector<uint32_t> Codes() const {
         std::vector<uint32_t> seen;
         for (const RequestRecord& r : records) seen.push_back(r.command);
         return seen;
@@ -65,7 +65,7 @@ class PostedRequests {
 
 struct Prompt {
     QString text;
-    int beepsBefore;
+    int beeps_before;
 };
 
 // Message boxes and beeps, kept instead of shown and sounded.
