@@ -1,26 +1,27 @@
-// CDr3Client: one connection to the IDE. It owns the socket, the worker
-// thread that reads it (a waiting command reads it too, while it holds the
-// read token), the six queues, the transaction buffer, the
-// per-thread error records, the build output buffer and the traffic log.
+// CDr3Client: one connection to the IDE, the façade over its parts: the
+// process keeper (the IDE it launched), the transport (the socket), the
+// exchange (the request a command waits on), and the worker thread that
+// reads the socket (a waiting command reads it too, while it holds the read
+// token), the six queues, the transaction buffer, the per-thread error
+// records, the build output buffer and the traffic log.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "RAKO.h"
 #include "client/error_records.h"
-#include "client/launched_process.h"
+#include "client/exchange.h"
 #include "client/msg_queue.h"
-#include "client/owed_answers.h"
+#include "client/process_keeper.h"
 #include "client/read_token.h"
 #include "client/signal.h"
 #include "client/timeouts.h"
 #include "client/traffic_log.h"
+#include "client/transport.h"
 #include "platform/deadline.h"
 #include "platform/mutex.h"
 #include "platform/platform.h"
@@ -28,25 +29,17 @@
 
 namespace rako {
 
-inline constexpr Timeout kResponseTimeoutMs{5000};
 inline constexpr int kMaxAwaitedCodes = 15;
 inline constexpr size_t kMaxNameChars = 1023;
-inline constexpr size_t kMaxCommandLine = 2048;
-inline constexpr Timeout kIdeReadyTimeoutMs{10000};
 // Socket reads land in a stage of this size and are framed from there.
 inline constexpr size_t kReceiveStageSize = 64 * 1024;
 // While the completion queue is full, the worker looks this often whether
 // the message is still awaited.
 inline constexpr int32_t kCompletionRoomCheckMs = 100;
-// Room for sockets retired before the worker closes them.
-inline constexpr size_t kRetiredSocketsReserved = 8;
 
 // Worker signal values.
 inline constexpr int32_t kWorkerStartReading = 3;
 inline constexpr int32_t kWorkerStop = 4;
-// Response signal values.
-inline constexpr int32_t kResponseCopied = 1;
-inline constexpr int32_t kResponseLost = 2;  // the stream ended: no response will come
 
 class CDr3Client {
   public:
@@ -77,7 +70,7 @@ class CDr3Client {
     // new exchange starts apart from the disconnect's own, and the command
     // waiting for its response ends as for a loss (one waiting for its
     // completion is waited for, as the IDE reports on it).
-    void BeginClose() EXCLUDES(pending_lock_);
+    void BeginClose();
     // A close has begun: commands fail as on a closed connection.
     bool closing() const { return ending_.load(); }
     // Ends what still runs for the connection once it has left its slot:
@@ -128,10 +121,10 @@ class CDr3Client {
     void BeginCommand() REQUIRES(lock_);
     [[nodiscard]] int32_t ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer,
                                       uint32_t* answer_len, bool raw, bool quiet) REQUIRES(lock_);
-    [[nodiscard]] int32_t SendAndWait(DRWIRE_MSG* msg) EXCLUDES(send_lock_, pending_lock_);
+    [[nodiscard]] int32_t SendAndWait(DRWIRE_MSG* msg) EXCLUDES(send_lock_);
     // Writes a whole message to the socket without the lock and without
     // waiting for an answer (the build cancel).
-    bool SendUnlocked(const DRWIRE_MSG& msg) EXCLUDES(send_lock_, pending_lock_);
+    bool SendUnlocked(const DRWIRE_MSG& msg) EXCLUDES(send_lock_);
 
     void SetError(uint32_t command, uint32_t status, const char* text);
     // The detail of a response or report: "No Error (OK)" for status 0,
@@ -191,44 +184,25 @@ class CDr3Client {
         if (log_.enabled()) log_.Message(d, m);
     }
 
-    // ---- worker (internal, public for the fuzz and test drivers) -------
-    // Frames bytes as they came from the socket and routes every whole
-    // message; false on a framing error, after which nothing more is framed.
-    [[nodiscard]] bool Receive(const unsigned char* data, size_t len);
-    // True while part of a message has been received.
-    bool mid_message() const { return reader_->mid_message(); }
-    // Routes one framed message as the worker does, and wakes its readers.
-    void Dispatch(const DRWIRE_MSG& msg);
-    // As when the running command's response has been routed: awaited
-    // messages are taken from now on (for drivers that route without a
-    // command exchange).
-    void OpenCompletions() { completions_open_.store(true, std::memory_order_release); }
-    // Wakes the worker's wait as a signal does (for drivers that watch how
-    // it waits while a command reads).
-    void WakeWorker() { watch_.wake(); }
-    // How many waiting commands took their response from their own read,
-    // and how many handed the read back to the worker.
-    struct OwnReadCounts {
-        uint64_t taken = 0;
-        uint64_t handed_back = 0;
-    };
-    OwnReadCounts own_read_counts() const {
-        return {own_taken_.load(std::memory_order_relaxed), own_handed_back_.load(std::memory_order_relaxed)};
-    }
-
   private:
+    // The tests' and fuzz drivers' way in (tests/support/client_test_access.h).
+    friend struct ClientTestAccess;
+
     enum { kCompletion, kAsync0, kAsync1, kAsync2, kBuild, kProgress, kQueueCount };
 
     void WorkerMain();
+    // Frames bytes as they came from the socket and routes every whole
+    // message; false on a framing error, after which nothing more is framed.
+    [[nodiscard]] bool Receive(const unsigned char* data, size_t len);
     // With the read token: routes what a command left staged, then reads
     // what the socket holds and routes every whole message; false when the
     // stream ended, failed or broke the framing rules.
     [[nodiscard]] bool ReadStep();
     // With the read token: takes up the current stream, unless it is the one
     // being read already.
-    void SwitchStream() EXCLUDES(socket_lock_);
+    void SwitchStream();
     // With the read token: the worker's stream from now on (kNoSocket: none).
-    void ReadFrom(platform::Socket s, uint64_t generation);
+    void ReadFrom(Transport::Stream stream);
     void PostWorker(int32_t value);
 
     // ---- a command's own read of its response (client_own_read.cpp) ----
@@ -250,27 +224,13 @@ class CDr3Client {
     enum class Framed { Response, Other, More, Broken };
     // Frames the staged bytes up to the first whole message.
     [[nodiscard]] Framed FrameOwn();
-    enum class Delivery {
-        Copied,   // to the pending destination: the waiting command must be told
-        Stashed,  // the request is still being sent: it finds it there
-        Dropped,  // owed to a command that gave up (logged), or unasked
-    };
-    [[nodiscard]] Delivery DeliverResponse(const DRWIRE_MSG& msg) EXCLUDES(pending_lock_);
-    // Before a request goes out: waits while an answer to an earlier
-    // request of the same code is owed, which its answer could not be told
-    // from. FAILED when a close began meanwhile; TIMEOUT, and nothing may be
-    // sent, when it is still owed at the limit: the exchange keeps at least
-    // half its time-out for its own answer, lest that be owed in turn.
-    [[nodiscard]] int32_t AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) REQUIRES(lock_)
-        EXCLUDES(pending_lock_);
+    // Hands a response to the exchange; one owed to a command that gave up
+    // is logged as it is dropped.
+    [[nodiscard]] Exchange::Delivery DeliverResponse(const DRWIRE_MSG& msg);
     void OnConnectionLost();
-    // Sends a whole message on s, at most for the response time-out. A peer that
-    // takes nothing for that long is as good as lost: the socket is shut
-    // down, so that the worker reports the loss as for any other.
-    [[nodiscard]] bool Send(platform::Socket s, const void* data, size_t len);
     // Ends the exchange and the completion wait in progress, whose answers
     // can no longer come, so that they do not run into their time-outs.
-    void AbortWaits() EXCLUDES(pending_lock_);
+    void AbortWaits();
     // Routes one message; readers of the queues it went to are woken by
     // PublishRouted, once per received chunk.
     void Route(const DRWIRE_MSG& msg);
@@ -287,13 +247,6 @@ class CDr3Client {
     void FlushAllQueues();
     template <class Read>
     auto ReadBuildOutput(Read read);
-    // Takes the current socket out of use. It is shut down at once (so a
-    // blocked read returns) but closed by the worker, which may still be
-    // reading it: closing it here would let the next connect reuse the
-    // descriptor under the worker's feet.
-    void RetireSocket() EXCLUDES(socket_lock_);
-    void CloseRetiredSockets() EXCLUDES(socket_lock_);
-    platform::Socket current_socket() EXCLUDES(socket_lock_);
 
     // Fields in the order of the connection's description.
     std::atomic<bool> closing_{false};
@@ -302,29 +255,21 @@ class CDr3Client {
     int32_t handle_;
     const ExitRequest ask_exit_;
     RecursiveMutex lock_;
-    std::atomic<bool> auto_launch_{false};
     std::atomic<bool> connected_{false};
     std::atomic<uint32_t> worker_id_{0};
     // Opened once the worker has recorded its identity. Not an atomic wait:
     // GCC 12's library for Windows can lose the notify of one.
     platform::Gate worker_started_{false};
     char name_text_[kMaxNameChars + 1] = {};
-    Mutex socket_lock_;
-    platform::Socket socket_ GUARDED_BY(socket_lock_) = platform::kNoSocket;
-    // Counts connects, so the worker tells an old stream's end from a loss.
-    uint64_t generation_ GUARDED_BY(socket_lock_) = 0;
-    std::vector<platform::Socket> retired_ GUARDED_BY(socket_lock_);
+    Transport transport_{connected_};
     CDr3Signal worker_signal_;
     // Opened by the worker when the IDE ends the current stream: a
     // disconnect waits for it after GEN_EXIT instead of a fixed time.
     platform::Gate stream_ended_{false};
     RAKO_NOTIFY_CB notify_ = nullptr;
     uint32_t user_value_ = 0;
-    LaunchedProcess process_;
+    ProcessKeeper keeper_;
     int32_t port_ = 0;
-    std::string command_line_ GUARDED_BY(lock_);
-    std::string ide_path_ GUARDED_BY(lock_);
-    int32_t mode_ GUARDED_BY(lock_) = 0;
 
     std::unique_ptr<CDr3MsgQueue> queues_[kQueueCount];
     // The running command's; lent to the worker as pending_ for one exchange.
@@ -341,9 +286,8 @@ class CDr3Client {
     std::unique_ptr<unsigned char[]> stage_;     // socket reads land here first
     size_t staged_from_ = 0;                     // stage bytes not yet framed: [staged_from_, staged_to_)
     size_t staged_to_ = 0;
-    platform::Socket read_socket_ = platform::kNoSocket;  // the stream being read
-    uint64_t read_generation_ = 0;
-    bool read_ended_ = false;  // a command's own read found the stream ended or broken
+    Transport::Stream read_stream_;  // the stream being read
+    bool read_ended_ = false;        // a command's own read found the stream ended or broken
     std::atomic<uint64_t> own_taken_{0};
     std::atomic<uint64_t> own_handed_back_{0};
     // Shared with the host threads that have a record in it, which take
@@ -354,20 +298,6 @@ class CDr3Client {
     Mutex build_output_lock_;
     std::vector<char> build_output_ GUARDED_BY(build_output_lock_);
 
-    // Pending response destination: set and withdrawn by the commanding
-    // thread, consumed by the worker, each under pending_lock_ so that a late
-    // response can never land in the next exchange. Until the request has
-    // left (armed_), the destination is still being sent from, so a response
-    // that overtakes the send waits in stash_.
-    Mutex pending_lock_;
-    DRWIRE_MSG* pending_ GUARDED_BY(pending_lock_) = nullptr;
-    bool armed_ GUARDED_BY(pending_lock_) = false;
-    bool stashed_ GUARDED_BY(pending_lock_) = false;
-    bool host_exchange_ GUARDED_BY(pending_lock_) = false;  // the pending exchange is not the disconnect's own
-    // The answers still owed on the current stream, in wire order; guarded
-    // by pending_lock_. Changes are announced on owed_changed_.
-    OwedAnswers owed_ GUARDED_BY(pending_lock_);
-    std::condition_variable owed_changed_;
     // Held while one request is written, so that the build cancel, which
     // takes no connection lock, neither mixes its bytes with another
     // request's nor goes out in another order than its place among the
@@ -375,8 +305,6 @@ class CDr3Client {
     Mutex send_lock_;
     // Set by the disconnect (under lock_) while it exchanges GEN_EXIT.
     bool disconnecting_ GUARDED_BY(lock_) = false;
-    std::unique_ptr<DRWIRE_MSG> stash_ PT_GUARDED_BY(pending_lock_);
-    CDr3Signal response_signal_;
 
     std::atomic<int> awaited_count_{0};
     // Awaited messages are taken only once the command's own response has
@@ -385,6 +313,9 @@ class CDr3Client {
     // enumeration that ran out of room, say) and must not pass for this one's.
     std::atomic<bool> completions_open_{false};
     std::atomic<uint32_t> awaited_[kMaxAwaitedCodes] = {};
+    // The request a command waits on; it opens the completions when its
+    // answer comes.
+    Exchange exchange_{completions_open_};
 
     // The current stream was made by a restart and has not brought a byte
     // yet. Its loss within a short grace of the restart means the restart

@@ -22,7 +22,7 @@ bool CDr3Client::ClaimOwnRead(platform::Socket s) {
     if (platform::SocketWatch::kOthersMayRead && read_token_.ClaimForCommand()) {
         // The worker may not have taken up a new stream yet, or a command
         // before found this one ended: then the worker reads.
-        if (read_socket_ == s && !read_ended_) {
+        if (read_stream_.socket == s && !read_ended_) {
             watch_.mute();
             return true;
         }
@@ -87,7 +87,7 @@ CDr3Client::Framed CDr3Client::FrameOwn() {
         if (state == State::Complete) {
             // Delivered, or dropped as the worker drops a response nobody
             // waits for (any more): the own answer may be behind it.
-            const bool delivered = DeliverResponse(reader_->message()) == Delivery::Copied;
+            const bool delivered = DeliverResponse(reader_->message()) == Exchange::Delivery::Copied;
             reader_->next();
             if (delivered) return Framed::Response;
             continue;
@@ -99,7 +99,7 @@ CDr3Client::Framed CDr3Client::FrameOwn() {
         if (const DRWIRE_MSG* whole = reader_->whole_at(data, len)) {
             if (whole->nCode != CMD_RESPONSE) return Framed::Other;
             staged_from_ += whole->nTotalLen;
-            if (DeliverResponse(*whole) == Delivery::Copied) return Framed::Response;
+            if (DeliverResponse(*whole) == Exchange::Delivery::Copied) return Framed::Response;
             continue;
         }
         staged_from_ += reader_->feed(data, len);

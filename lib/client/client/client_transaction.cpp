@@ -23,91 +23,45 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     // The header decides how much is sent; it must describe a message the
     // buffer can hold.
     if (msg->nTotalLen < wire::kHeaderSize || msg->nTotalLen > wire::kMaxMessage) return RAKO_STATUS_INVALID_PARAM;
+    using Answer = Exchange::Answer;
     LockGuard g(lock_);
-    const uint32_t code = msg->nCode;
+    // A close has begun: only the disconnect's own exchanges still go out.
+    const bool host = !disconnecting_;
     // One time-out for the whole exchange, the wait for an owed answer
-    // included.
+    // included; at least half of it is kept for its own answer, lest that
+    // be owed in turn.
     const auto deadline = platform::SteadyClock::now() + std::chrono::milliseconds(kResponseTimeoutMs);
-    if (const int32_t r = AwaitOwedAnswer(code, deadline - std::chrono::milliseconds(kResponseTimeoutMs / 2));
-        r != RAKO_STATUS_SUCCESS)
-        return r;
+    const auto owed_limit = deadline - std::chrono::milliseconds(kResponseTimeoutMs / 2);
+    if (const int32_t r = exchange_.AwaitOwedAnswer(msg->nCode, host, owed_limit); r != RAKO_STATUS_SUCCESS) return r;
     LogMessage(LogDirection::Sent, *msg);
     UniqueLock sending(send_lock_);
-    {
-        LockGuard pg(pending_lock_);
-        // A close has begun: only the disconnect's own exchanges still go out.
-        if (ending_ && !disconnecting_) return RAKO_STATUS_FAILED;
-        response_signal_.Clear();
-        pending_ = msg;
-        armed_ = false;
-        stashed_ = false;
-        host_exchange_ = !disconnecting_;
-        owed_.Sent(code, true, platform::SteadyClock::now());
-    }
-    const platform::Socket s = current_socket();
+    if (!exchange_.Begin(msg, host)) return RAKO_STATUS_FAILED;
+    const platform::Socket s = transport_.current();
     const bool own = ClaimOwnRead(s);
-    bool sent = Send(s, msg, msg->nTotalLen);
+    const bool sent = transport_.Send(s, msg, msg->nTotalLen, ending_);
     sending.unlock();
-    int32_t value = 0;
-    bool signalled = false;
+    Answer answer = exchange_.Sent();
     bool logged = false;
-    {
-        LockGuard pg(pending_lock_);
-        if (stashed_) {
-            std::memcpy(msg, stash_.get(), wire::total_size(*stash_));
-            stashed_ = false;
-            signalled = true;
-            value = kResponseCopied;
-        } else {
-            armed_ = true;
-        }
-    }
     bool stream_gone = false;
-    if (own && sent && !signalled) {
+    if (own && sent && answer == Answer::None) {
         OwnRead read = ReadOwnResponse(s, msg, deadline);
         if (read == OwnRead::Taken) {
-            signalled = logged = true;
-            value = kResponseCopied;
+            answer = Answer::Copied;
+            logged = true;
         }
         // A close or connect took the stream out of use (its shutdown ended
         // the read): no response can come any more.
-        stream_gone = read == OwnRead::Ended && current_socket() != s;
+        stream_gone = read == OwnRead::Ended && transport_.current() != s;
     } else if (own) {
         ReleaseOwnRead();
     }
-    if (sent && !signalled && !stream_gone) signalled = response_signal_.Wait(platform::ms_until(deadline), value);
-    bool post_due = false;
-    {
-        // Withdrawn under the same lock the worker copies under: a response
-        // that arrives from now on is this request's owed answer, dropped
-        // when it comes, never taken by the next command.
-        LockGuard pg(pending_lock_);
-        // Consumed but not yet posted (the worker posts just after letting
-        // go of the lock): that post must be taken here, or the next
-        // exchange would take it for its own answer.
-        post_due = !signalled && pending_ == nullptr;
-        if (pending_) sent ? owed_.GiveUp() : owed_.Withdraw();
-        pending_ = nullptr;
-        armed_ = false;
-    }
-    if (post_due) signalled = response_signal_.Wait(-1, value) && sent;
-    if (!sent || (stream_gone && !signalled)) return RAKO_STATUS_FAILED;
-    if (!signalled) return RAKO_STATUS_TIMEOUT;
-    if (value != kResponseCopied) return RAKO_STATUS_FAILED;
+    if (sent && answer == Answer::None && !stream_gone) answer = exchange_.Wait(deadline);
+    answer = exchange_.End(sent, answer);
+    if (!sent || (stream_gone && answer == Answer::None)) return RAKO_STATUS_FAILED;
+    if (answer == Answer::None) return RAKO_STATUS_TIMEOUT;
+    if (answer == Answer::Lost) return RAKO_STATUS_FAILED;
     if (!logged) LogMessage(LogDirection::Response, *msg);
     return RAKO_STATUS_SUCCESS;
-}
-
-int32_t CDr3Client::AwaitOwedAnswer(uint32_t code, platform::SteadyClock::time_point limit) {
-    UniqueLock pg(pending_lock_);
-    for (;;) {
-        if (ending_ && !disconnecting_) return RAKO_STATUS_FAILED;
-        const auto now = platform::SteadyClock::now();
-        const auto until = owed_.OwedUntil(code, now);
-        if (until <= now) return RAKO_STATUS_SUCCESS;
-        if (now >= limit) return RAKO_STATUS_TIMEOUT;
-        owed_changed_.wait_until(pg.native(), std::min(until, limit));
-    }
 }
 
 bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
@@ -115,45 +69,13 @@ bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
     // In line with the exchange that may be going out: the answer is owed
     // in the order the requests reach the IDE.
     LockGuard sending(send_lock_);
-    {
-        LockGuard pg(pending_lock_);
-        owed_.Sent(msg.nCode, false, platform::SteadyClock::now());
-    }
-    return Send(current_socket(), &msg, wire::total_size(msg));
+    exchange_.SentUnwaited(msg.nCode);
+    return transport_.Send(transport_.current(), &msg, wire::total_size(msg), ending_);
 }
 
 void CDr3Client::BeginClose() {
-    bool post = false;
-    {
-        LockGuard pg(pending_lock_);
-        ending_ = true;
-        // The host command waiting for its answer ends as for a loss; the
-        // answer, should it come, is owed. The disconnect's own exchange
-        // is left alone.
-        post = pending_ != nullptr && host_exchange_;
-        if (post) {
-            pending_ = nullptr;
-            owed_.GiveUp();
-        }
-    }
-    owed_changed_.notify_all();
-    if (post) response_signal_.Post(kResponseLost);
-}
-
-bool CDr3Client::Send(platform::Socket s, const void* data, size_t len) {
-    platform::SendResult r = platform::send_within(s, data, len, kResponseTimeoutMs, ending_);
-    if (r == platform::SendResult::Sent) return true;
-    // The stream is of no further use: a close need not ask it for
-    // anything, whether or not the worker has seen its end yet.
-    connected_ = false;
-    if (r != platform::SendResult::Failed) {
-        // Part of the message may be out: nothing more can be framed after
-        // it. A socket already replaced is left alone: its descriptor may
-        // have been closed and reused.
-        LockGuard g(socket_lock_);
-        if (socket_ == s) platform::shutdown_socket(s);
-    }
-    return false;
+    ending_ = true;
+    exchange_.Close();
 }
 
 int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* data, void* answer, uint32_t* answer_len,
@@ -239,15 +161,7 @@ void CDr3Client::PublishHostQueues() {
 }
 
 void CDr3Client::AbortWaits() {
-    bool post = false;
-    {
-        LockGuard pg(pending_lock_);
-        post = pending_ != nullptr;
-        pending_ = nullptr;
-        owed_.Clear();
-    }
-    owed_changed_.notify_all();
-    if (post) response_signal_.Post(kResponseLost);
+    exchange_.StreamEnded();
     // Messages that arrived before the end are still taken first.
     while (awaited_count_.load(std::memory_order_acquire) > 0 &&
            completion_queue().Put(kStreamEnded, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {

@@ -66,7 +66,7 @@ void CDr3Client::WorkerMain() {
     bool switch_due = false;  // a connect has posted a new stream
     for (;;) {
         int32_t value = 0;
-        bool idle = read_socket_ == platform::kNoSocket && !switch_due;
+        bool idle = read_stream_.socket == platform::kNoSocket && !switch_due;
         if (worker_signal_.Wait(idle ? int32_t(kIdleWaitMs) : 0, value)) {
             if (value == kWorkerStop) break;
             if (value == kWorkerStartReading) switch_due = true;
@@ -84,19 +84,16 @@ void CDr3Client::WorkerMain() {
             switch_due = false;
             SwitchStream();
         }
-        bool ended = read_socket_ != platform::kNoSocket && !ReadStep();
+        bool ended = read_stream_.socket != platform::kNoSocket && !ReadStep();
         // If a connect or disconnect replaced the stream that ended, the end
         // was expected; otherwise the connection is lost.
         bool replaced = false;
         if (ended) {
-            {
-                LockGuard g(socket_lock_);
-                replaced = read_generation_ != generation_ || socket_ != read_socket_;
-            }
-            ReadFrom(platform::kNoSocket, 0);
-            CloseRetiredSockets();
+            replaced = !transport_.is_current(read_stream_);
+            ReadFrom({});
+            transport_.CloseRetired();
         }
-        bool reading = read_socket_ != platform::kNoSocket;
+        bool reading = read_stream_.socket != platform::kNoSocket;
         read_token_.ReleaseByWorker();
         if (ended && !replaced) OnConnectionLost();
         // Whoever needs this thread back (a connect, a disconnect, the
@@ -107,23 +104,18 @@ void CDr3Client::WorkerMain() {
 }
 
 void CDr3Client::SwitchStream() {
-    {
-        // Two connects in a row post twice: the stream taken up at the first
-        // may already have been read, by this thread or a command, and what
-        // it left staged must not be dropped.
-        LockGuard g(socket_lock_);
-        if (socket_ == read_socket_ && generation_ == read_generation_) return;
-    }
-    ReadFrom(platform::kNoSocket, 0);
-    CloseRetiredSockets();
-    LockGuard g(socket_lock_);
-    ReadFrom(socket_, generation_);
+    // Two connects in a row post twice: the stream taken up at the first
+    // may already have been read, by this thread or a command, and what it
+    // left staged must not be dropped.
+    if (transport_.is_current(read_stream_)) return;
+    ReadFrom({});
+    transport_.CloseRetired();
+    ReadFrom(transport_.current_stream());
 }
 
-void CDr3Client::ReadFrom(platform::Socket s, uint64_t generation) {
-    watch_.watch(s);
-    read_socket_ = s;
-    read_generation_ = generation;
+void CDr3Client::ReadFrom(Transport::Stream stream) {
+    watch_.watch(stream.socket);
+    read_stream_ = stream;
     reader_->reset();
     staged_from_ = staged_to_ = 0;
     read_ended_ = false;
@@ -221,11 +213,6 @@ void CDr3Client::Notify(int32_t type, void* data) {
     notify_(user_value_, type, data);
 }
 
-void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
-    Route(msg);
-    PublishRouted();
-}
-
 void CDr3Client::Route(const DRWIRE_MSG& msg) {
     constexpr auto kBatched = CDr3MsgQueue::Wake::Batched;
     if (is_notification(msg.nCode)) {
@@ -242,32 +229,13 @@ void CDr3Client::Route(const DRWIRE_MSG& msg) {
         }
         return;
     }
-    // Posted after the lock is released, so that the woken command does not
-    // at once sleep again on it.
-    if (msg.nCode == CMD_RESPONSE && DeliverResponse(msg) == Delivery::Copied) response_signal_.Post(kResponseCopied);
+    if (msg.nCode == CMD_RESPONSE && DeliverResponse(msg) == Exchange::Delivery::Copied) exchange_.Announce();
 }
 
-CDr3Client::Delivery CDr3Client::DeliverResponse(const DRWIRE_MSG& msg) {
-    OwedAnswers::Claim claim;
-    bool copied = false;
-    {
-        LockGuard g(pending_lock_);
-        claim = owed_.Match(wire::command_word(msg), platform::SteadyClock::now());
-        if (claim == OwedAnswers::Claim::Waiter && pending_) {
-            completions_open_.store(true, std::memory_order_release);
-            copied = armed_;
-            std::memcpy(copied ? pending_ : stash_.get(), &msg, wire::total_size(msg));
-            stashed_ = !copied;
-            pending_ = nullptr;
-            return copied ? Delivery::Copied : Delivery::Stashed;
-        }
-    }
-    if (claim == OwedAnswers::Claim::Owed) {
-        // A command of the same code may be waiting to send until this came.
-        owed_changed_.notify_all();
-        LogMessage(LogDirection::Response, msg);
-    }
-    return Delivery::Dropped;
+Exchange::Delivery CDr3Client::DeliverResponse(const DRWIRE_MSG& msg) {
+    const Exchange::Delivery d = exchange_.Deliver(msg);
+    if (d == Exchange::Delivery::Owed) LogMessage(LogDirection::Response, msg);
+    return d;
 }
 
 }  // namespace rako
