@@ -14,19 +14,19 @@ struct ClientTestAccess {
     // routes every whole message; false on a framing error, after which
     // nothing more is framed.
     [[nodiscard]] static bool Receive(CDr3Client& c, const unsigned char* data, size_t len) {
-        return c.Receive(data, len);
+        return c.reader_.Receive(data, len, c.router_);
     }
     // True while part of a message has been received.
-    static bool mid_message(const CDr3Client& c) { return c.reader_->mid_message(); }
+    static bool mid_message(const CDr3Client& c) { return c.reader_.mid_message(); }
     // Routes one framed message as the worker does, and wakes its readers.
     static void Dispatch(CDr3Client& c, const DRWIRE_MSG& msg) {
-        c.Route(msg);
-        c.PublishRouted();
+        c.router_.Route(msg);
+        c.router_.Publish();
     }
     // As when the running command's response has been routed: awaited
     // messages are taken from now on (for drivers that route without a
     // command exchange).
-    static void OpenCompletions(CDr3Client& c) { c.completions_open_.store(true, std::memory_order_release); }
+    static void OpenCompletions(CDr3Client& c) { c.router_.completions_open().store(true, std::memory_order_release); }
     // Wakes the worker's wait as a signal does (for drivers that watch how
     // it waits while a command reads).
     static void WakeWorker(CDr3Client& c) { c.watch_.wake(); }

@@ -121,8 +121,8 @@ TEST_F(ExchangeTest, WordOnItsWayAtTheEndIsTakenThereNotByTheNextExchange) {
 // its command waits.
 struct Strike {
     const char* name;
-    bool close;      // else the stream ends
-    bool host;       // else the disconnect's own exchange
+    bool close;  // else the stream ends
+    bool host;   // else the disconnect's own exchange
     bool while_sending;
     Answer answer;   // what the waiting command learns
     int32_t resend;  // whether a request of the same code may go out then

@@ -11,31 +11,6 @@
 
 namespace rako {
 
-namespace {
-
-// Lines gathered before they are handed to the build queue: few, because
-// the queue drops what finds it full.
-constexpr uint32_t kBuildLinesGathered = 16;
-
-}  // namespace
-
-void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
-    // A gathering that is full is handed over first; a full queue drops.
-    // A sleeping reader is woken at half full or before this thread sleeps,
-    // which a fast build's reader wakes up for less often.
-    if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
-        HandOverBuildLines();
-        (void)build_lines_->Add(m);  // the emptied gathering has room for any message
-    }
-}
-
-void CDr3Client::HandOverBuildLines() { build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched); }
-
-void CDr3Client::FlushBuildQueue() {
-    build_lines_->Clear();
-    build_queue().Flush();
-}
-
 void CDr3Client::ClearBuildOutput() {
     // The room is kept: the next build of a project writes about as much,
     // and growing again would fault in and copy every page anew.

@@ -3,14 +3,11 @@
 #include <chrono>
 #include <cstring>
 
-#include "client/alloc_fault.h"
 #include "client/client.h"
 
 namespace rako {
 
 namespace {
-constexpr uint32_t kBigQueueSlots = 200;
-constexpr uint32_t kSmallQueueSlots = 100;
 constexpr Timeout kExitGraceMs{1000};
 constexpr Timeout kProcessGraceMs{4000};
 // A restarted connection lost sooner than this without having brought a
@@ -27,20 +24,8 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
         name_text_[kMaxNameChars] = 0;
     }
     uint32_t time_base = platform::tick_ms();
-    const uint32_t slots[kQueueCount] = {kBigQueueSlots, kBigQueueSlots,   kBigQueueSlots,
-                                         kBigQueueSlots, kSmallQueueSlots, kSmallQueueSlots};
-    for (int i = 0; i < kQueueCount; ++i) {
-        if (!alloc_fault::allow()) return;  // as if the storage could not be reserved
-        // Each queue has one writer at a time: the worker, or the command
-        // that holds the connection lock.
-        queues_[i] = std::make_unique<CDr3MsgQueue>(slots[i], CDr3MsgQueue::Writers::One);
-        if (!queues_[i]->ok()) return;
-    }
+    if (!router_.ok()) return;
     transaction_ = std::make_unique<DRWIRE_MSG>();
-    completion_batch_ = std::make_unique<MessageBatch>();
-    build_lines_ = std::make_unique<MessageBatch>();
-    reader_ = std::make_unique<wire::FrameReader>();
-    stage_ = std::make_unique<unsigned char[]>(kReceiveStageSize);
     if (!watch_.ok()) return;
     log_.Open(log_file, keep_file, log, time_base);
     worker_ = std::thread(&CDr3Client::WorkerMain, this);
@@ -54,14 +39,9 @@ CDr3Client::~CDr3Client() { Shutdown(); }
 
 void CDr3Client::Stop() {
     BeginClose();
-    for (auto& q : queues_) {
-        if (q) q->Close();
-    }
+    router_.Close();
     // Ends a receive the worker is blocked in.
     transport_.Retire();
-    // A worker waiting for room in the completion queue gives up once
-    // nothing is awaited.
-    ClearAwaitedCodes();
     PostWorker(kWorkerStop);
 }
 
@@ -78,17 +58,11 @@ void CDr3Client::Shutdown() {
     log_.Close();
 }
 
-void CDr3Client::FlushAllQueues() {
-    const int order[kQueueCount] = {kAsync0, kAsync1, kAsync2, kBuild, kCompletion, kProgress};
-    for (int i : order) queues_[i]->Flush();
-}
-
 int32_t CDr3Client::Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify, uint32_t user_value) {
     LockGuard g(lock_);
     if (connected_) return RAKO_STATUS_FAILED;
     port_ = port;
-    notify_ = notify;
-    user_value_ = user_value;
+    router_.SetNotify(notify, user_value);
     if (mode < 0 || mode >= 2 || port <= 0 || port > 65535) return RAKO_STATUS_INVALID_PARAM;
     if (!ide_path || !*ide_path) {
         keeper_.LaunchNothing();
@@ -118,7 +92,7 @@ int32_t CDr3Client::Connect() {
         connected_ = false;
         return RAKO_STATUS_FAILED;
     }
-    FlushAllQueues();
+    router_.FlushAll();
     exchange_.NewStream();
     stream_ended_.try_acquire();  // an earlier stream's end
     // A new connection's loss must be reported even when an earlier

@@ -9,15 +9,6 @@
 
 namespace rako {
 
-namespace {
-
-// Put into the completion queue when the stream ends under a complex
-// command. No message from the IDE can carry this code there: the worker
-// diverts only awaited notification kinds.
-constexpr DRWIRE_MSG kStreamEnded{DRWIRE_HEADER_SIZE, NULL_CMD, 0, 0, 0, 0, 0, {}};
-
-}  // namespace
-
 int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     if (!msg) return RAKO_STATUS_INVALID_PARAM;
     // The header decides how much is sent; it must describe a message the
@@ -34,26 +25,29 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     const auto owed_limit = deadline - std::chrono::milliseconds(kResponseTimeoutMs / 2);
     if (const int32_t r = exchange_.AwaitOwedAnswer(msg->nCode, host, owed_limit); r != RAKO_STATUS_SUCCESS) return r;
     LogMessage(LogDirection::Sent, *msg);
-    UniqueLock sending(send_lock_);
-    if (!exchange_.Begin(msg, host)) return RAKO_STATUS_FAILED;
+    send_lock_.lock();
+    if (!exchange_.Begin(msg, host)) {
+        send_lock_.unlock();
+        return RAKO_STATUS_FAILED;
+    }
     const platform::Socket s = transport_.current();
-    const bool own = ClaimOwnRead(s);
-    const bool sent = transport_.Send(s, msg, msg->nTotalLen, ending_);
-    sending.unlock();
-    Answer answer = exchange_.Sent();
+    bool sent = false;
+    Answer answer = Answer::None;
     bool logged = false;
     bool stream_gone = false;
-    if (own && sent && answer == Answer::None) {
-        OwnRead read = ReadOwnResponse(s, msg, deadline);
-        if (read == OwnRead::Taken) {
-            answer = Answer::Copied;
-            logged = true;
+    if (ClaimOwnRead(s)) {
+        answer = SendRequest(s, *msg, sent);
+        if (sent && answer == Answer::None) {
+            const StreamReader::Own read = ReadOwnResponse(s, msg, deadline);
+            logged = read == StreamReader::Own::Response;
+            if (logged) answer = Answer::Copied;
+            // A close or connect took the stream out of use (its shutdown
+            // ended the read): no response can come any more.
+            stream_gone = read == StreamReader::Own::Ended && transport_.current() != s;
         }
-        // A close or connect took the stream out of use (its shutdown ended
-        // the read): no response can come any more.
-        stream_gone = read == OwnRead::Ended && transport_.current() != s;
-    } else if (own) {
         ReleaseOwnRead();
+    } else {
+        answer = SendRequest(s, *msg, sent);
     }
     if (sent && answer == Answer::None && !stream_gone) answer = exchange_.Wait(deadline);
     answer = exchange_.End(sent, answer);
@@ -62,6 +56,12 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
     if (answer == Answer::Lost) return RAKO_STATUS_FAILED;
     if (!logged) LogMessage(LogDirection::Response, *msg);
     return RAKO_STATUS_SUCCESS;
+}
+
+Exchange::Answer CDr3Client::SendRequest(platform::Socket s, const DRWIRE_MSG& msg, bool& sent) {
+    sent = transport_.Send(s, &msg, msg.nTotalLen, ending_);
+    send_lock_.unlock();
+    return exchange_.Sent();
 }
 
 bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
@@ -117,55 +117,9 @@ int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* da
     return RAKO_STATUS_SUCCESS;
 }
 
-void CDr3Client::AwaitCode(uint32_t code) {
-    int n = awaited_count_.load(std::memory_order_relaxed);
-    if (n == 0) completions_open_.store(false, std::memory_order_release);
-    if (n >= kMaxAwaitedCodes) return;
-    // The entry is written before the count that covers it is published.
-    awaited_[n].store(code, std::memory_order_relaxed);
-    awaited_count_.store(n + 1, std::memory_order_release);
-}
-
-void CDr3Client::ClearAwaitedCodes() {
-    completions_open_.store(false, std::memory_order_release);
-    awaited_count_.store(0, std::memory_order_release);
-}
-
-int32_t CDr3Client::WaitCompletion(int32_t timeout_ms) {
-    // Messages are taken in batches: a build streams thousands, and each
-    // visit to the queue's shared state costs cache-line transfers.
-    if (!completion_batch_->Next(*transaction_)) {
-        int32_t r = completion_queue().GetBatch(0, *completion_batch_);
-        if (r == RAKO_STATUS_TIMEOUT) {
-            // Caught up with the stream: what the burst queued for the host
-            // is published before this thread sleeps.
-            PublishHostQueues();
-            r = completion_queue().GetBatch(timeout_ms, *completion_batch_);
-        }
-        if (r != RAKO_STATUS_SUCCESS) return r;
-        (void)completion_batch_->Next(*transaction_);  // a batch just taken holds one at least
-    }
-    if (transaction_->nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
-    return RAKO_STATUS_SUCCESS;
-}
-
-void CDr3Client::FlushCompletions() {
-    completion_batch_->Clear();
-    completion_queue().Flush();
-}
-
-void CDr3Client::PublishHostQueues() {
-    HandOverBuildLines();
-    build_queue().Publish();
-    progress_queue().Publish();
-}
-
 void CDr3Client::AbortWaits() {
     exchange_.StreamEnded();
-    // Messages that arrived before the end are still taken first.
-    while (awaited_count_.load(std::memory_order_acquire) > 0 &&
-           completion_queue().Put(kStreamEnded, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {
-    }
+    router_.StreamEnded();
 }
 
 }  // namespace rako

@@ -20,10 +20,10 @@ void Exchange::Move(State to) {
     };
     // The table at State, row by row.
     static constexpr Step kLegal[] = {
-        {State::Idle, State::Sending},   {State::Sending, State::Stashed}, {State::Sending, State::Armed},
-        {State::Sending, State::Lost},   {State::Stashed, State::Taken},   {State::Armed, State::Copied},
-        {State::Armed, State::Lost},     {State::Armed, State::Idle},      {State::Copied, State::Idle},
-        {State::Lost, State::Idle},      {State::Taken, State::Idle},
+        {State::Idle, State::Sending}, {State::Sending, State::Stashed}, {State::Sending, State::Armed},
+        {State::Sending, State::Lost}, {State::Stashed, State::Taken},   {State::Armed, State::Copied},
+        {State::Armed, State::Lost},   {State::Armed, State::Idle},      {State::Copied, State::Idle},
+        {State::Lost, State::Idle},    {State::Taken, State::Idle},
     };
     [[maybe_unused]] bool legal = false;
     for (const Step& s : kLegal) legal = legal || (s.from == state_ && s.to == to);
