@@ -247,8 +247,9 @@ class CDr3Client {
     // their record out as they end.
     std::shared_ptr<ErrorRecords> error_records_ = std::make_shared<ErrorRecords>();
     // Guards build_output_ for readers inside a callback, who do not take
-    // the connection lock.
-    Mutex build_output_lock_;
+    // the connection lock. Taken for every line of a build: on a cache line
+    // of its own, away from what the worker reads.
+    alignas(64) Mutex build_output_lock_;
     std::vector<char> build_output_ GUARDED_BY(build_output_lock_);
 
     // Held while one request is written, so that the build cancel, which
