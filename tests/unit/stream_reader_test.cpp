@@ -81,10 +81,10 @@ struct Case {
     const char* name;
     std::vector<Bytes> chunks;
     bool ends;
-    Own own;                              // what the command's read finds
-    std::vector<std::string> offered;     // responses it looked at
-    std::vector<std::string> worker;      // what the worker routes after it
-    bool worker_reads_on;                 // ReadStep: the stream goes on
+    Own own;                           // what the command's read finds
+    std::vector<std::string> offered;  // responses it looked at
+    std::vector<std::string> worker;   // what the worker routes after it
+    bool worker_reads_on;              // ReadStep: the stream goes on
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -118,7 +118,13 @@ TEST_P(OwnReadCases, LeaveTheWorkerEverythingButTheResponseInWireOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnReadCases,
     ::testing::Values(
-        Case{"response_first", {response(kOwnCode) + note(1) + note(2)}, false, Own::Response, {kOwn}, {"note:1", "note:2"}, true},
+        Case{"response_first",
+             {response(kOwnCode) + note(1) + note(2)},
+             false,
+             Own::Response,
+             {kOwn},
+             {"note:1", "note:2"},
+             true},
         Case{"notification_first",
              {note(1) + response(kOwnCode) + note(2)},
              false,
@@ -127,8 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
              {"note:1", kOwn, "note:2"},
              true},
         // A response nobody waits for is dropped on the way; the own one is behind it.
-        Case{"dropped_response_first", {response(kOtherCode) + response(kOwnCode) + note(3)}, false, Own::Response, {kOther, kOwn}, {"note:3"}, true},
-        Case{"response_in_pieces", {slice(response(kOwnCode), 0, 5), slice(response(kOwnCode), 5, SIZE_MAX) + note(4)}, false, Own::Response, {kOwn}, {"note:4"}, true},
+        Case{"dropped_response_first",
+             {response(kOtherCode) + response(kOwnCode) + note(3)},
+             false,
+             Own::Response,
+             {kOther, kOwn},
+             {"note:3"},
+             true},
+        Case{"response_in_pieces",
+             {slice(response(kOwnCode), 0, 5), slice(response(kOwnCode), 5, SIZE_MAX) + note(4)},
+             false,
+             Own::Response,
+             {kOwn},
+             {"note:4"},
+             true},
         Case{"notification_in_pieces_first",
              {slice(note(5), 0, 9), slice(note(5), 9, SIZE_MAX) + response(kOwnCode)},
              false,

@@ -53,7 +53,8 @@ Router::Router(Exchange& exchange, TrafficLog& log) : exchange_(exchange), log_(
 void Router::Route(const DRWIRE_MSG& msg) {
     constexpr auto kBatched = CDr3MsgQueue::Wake::Batched;
     if (is_notification(msg.nCode)) {
-        if (log_.enabled()) log_.Message(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
+        if (log_.enabled())
+            log_.Message(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
         uint32_t first_word = wire::command_word(msg);
         uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
         if (IsAwaited(kind)) PutCompletion(msg, kind);
