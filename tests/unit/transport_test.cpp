@@ -86,7 +86,8 @@ TEST_F(TransportTest, WriteToAPeerThatTakesNothingGivesUpAndEndsTheStream) {
     // Part of a message may be out: the stream is shut down.
     std::vector<unsigned char> drain(1 << 20);
     long n = 1;
-    while (n > 0 && platform::wait_readable(peer, 5000) > 0) n = platform::receive_some(peer, drain.data(), drain.size());
+    while (n > 0 && platform::wait_readable(peer, 5000) > 0)
+        n = platform::receive_some(peer, drain.data(), drain.size());
     EXPECT_EQ(n, 0) << "the stream was not shut down";
     transport.CloseRetired();
 }

@@ -1,6 +1,5 @@
 // One command exchange: send, wait for the one response, check it, copy the
 // answer. Plus the pieces complex commands are built from.
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 
