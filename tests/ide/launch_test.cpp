@@ -244,6 +244,7 @@ TEST_F(LaunchTest, ShutDownsFromSeveralThreadsWhileCommandsRunEndTheIdeOnce) {
 TEST_F(LaunchTest, PortHeldByAProgramIgnoringGenExitFailsTheOpen) {
     TestIde squatter(port);  // answers GEN_EXIT and stays
     ASSERT_EQ(squatter.port(), port);
+    ShortTimeouts short_timeouts;  // the open waits out the exit grace
     auto start = Clock::now();
     EXPECT_EQ(launch(false), RAKO_STATUS_FAILED);
     EXPECT_EQ(handle, -1);

@@ -254,7 +254,12 @@ class InterleavingIde {
     }
     int port() const { return listener_.port(); }
     uint32_t notifications_sent() const { return next_note_.load(); }
-    void stop_notifying() { quiet_ = true; }
+    // Returns once no notification of the notifier's own is on its way: a
+    // send under way has ended, and none begins after.
+    void stop_notifying() {
+        std::lock_guard<std::mutex> g(send_lock_);
+        quiet_ = true;
+    }
 
   private:
     void serve() {
@@ -264,8 +269,8 @@ class InterleavingIde {
             std::mt19937 rng(2);
             while (!stopping_ && s->open()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(50 + rng() % 400));
-                if (quiet_) continue;
                 std::lock_guard<std::mutex> g(send_lock_);
+                if (quiet_) continue;
                 Bytes b = next_notification(rng);
                 send_in_pieces(*s, b, rng);
             }
@@ -363,7 +368,6 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(commands, t);
     for (auto& t : threads) t.join();
     ide.stop_notifying();
-    std::this_thread::sleep_for(milliseconds(20));
     EXPECT_TRUE(eventually([&] { return InOrder::seen.load() == ide.notifications_sent(); }, 5000))
         << InOrder::seen.load() << " of " << ide.notifications_sent();
 

@@ -1,5 +1,6 @@
 // The connection cycle as the user sees it: the first attempt a second after
-// start, quiet retries once a second while nothing listens, a click on the
+// start, quiet retries at that interval while nothing listens (seen with the
+// interval shortened), a click on the
 // auto-start box or a new mode closing and reopening the connection, a stored
 // mode that names no list item, the "..." button, and the order in which the
 // settings are written at the end.
@@ -73,14 +74,17 @@ class ConnectionPageTest : public QObject {
     void retriesEverySecondWithoutLogEntriesUntilTheIdeListens() {
         const int port = test::FreeLoopbackPort();
         settings_->connectManuallyTo(port);
+        open_dialog();
+        auto* timer = page().findChild<QTimer*>(QStringLiteral("connectTimer"));
+        QVERIFY2(timer->isActive(), "the first attempt waits for the timer");
         QElapsedTimer sinceStart;
         sinceStart.start();
-        open_dialog();
-        QSignalSpy attempts(page().findChild<QTimer*>(QStringLiteral("connectTimer")), &QTimer::timeout);
+        QVERIFY2(test::ShortenConnectTimer(page()), "the first attempt waits a second");
+        QSignalSpy attempts(timer, &QTimer::timeout);
         QVERIFY(attempts.wait(kWaitMs));
-        QVERIFY2(sinceStart.elapsed() >= 950, "the first attempt waits a second");
         QTRY_COMPARE_WITH_TIMEOUT(attempts.count(), 3, kWaitMs);
-        QVERIFY2(sinceStart.elapsed() >= 2900, "one attempt a second");
+        // Coarse timers may fire up to 5 % early.
+        QVERIFY2(sinceStart.elapsed() >= 3 * test::kShortConnectTimerMs * 95 / 100, "one attempt per interval");
         QTRY_COMPARE_WITH_TIMEOUT(status_text(*dialog_), QStringLiteral("Not Connected\n"), kWaitMs);
         QCOMPARE(test::EntryTexts(log()), QStringList{QStringLiteral("RAKO TESTER LOG")});
 
@@ -100,6 +104,7 @@ class ConnectionPageTest : public QObject {
         settings_->connectManuallyTo(ide.port());
         settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
         open_dialog();
+        QVERIFY(test::ShortenConnectTimer(page()));
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(ide.port())), kWaitMs);
 
         // Auto-start on: the manual connection closes, the tester launches its own IDE.
@@ -124,6 +129,7 @@ class ConnectionPageTest : public QObject {
         launch_simulated_ide();
         settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
         open_dialog();
+        QVERIFY(test::ShortenConnectTimer(page()));
         auto* modes = page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
         QCOMPARE(modes->currentIndex(), -1);
         QSignalSpy attempts(page().findChild<QTimer*>(QStringLiteral("connectTimer")), &QTimer::timeout);

@@ -20,7 +20,8 @@ class QWidget;
 
 namespace rako::tester {
 class CDialog;
-}
+class CConnectionDlg;
+}  // namespace rako::tester
 
 namespace rako::tester::test {
 
@@ -37,6 +38,15 @@ QList<qint64> ChildProcesses(const QString& name);
 // outside the dialog or reach out of the group box they start in, each as
 // "id or text: what is wrong"; empty for a clean layout.
 QStringList LayoutFaults(const CDialog& dialog);
+
+// The reconnect timer's interval once ShortenConnectTimer has set it.
+inline constexpr int kShortConnectTimerMs = 100;
+
+// Checks that the connection page's reconnect timer is as shipped (single
+// shot, a second) and sets it to kShortConnectTimerMs for the rest of the
+// page's life, restarting it if it runs: a test that waits for attempts sees
+// the same cycle sooner. False, with nothing changed, if it is not as shipped.
+bool ShortenConnectTimer(CConnectionDlg& page);
 
 // Points the settings store at a fresh temporary folder for the life of the
 // object; clear() empties it.

@@ -95,7 +95,8 @@ class TesterSessionTest : public QObject {
         return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
     }
 
-    void start_tester(const QStringList& ideOptions = {}) {
+    // With the reconnect timer as shipped.
+    void start_tester_on_time(const QStringList& ideOptions = {}) {
         settings_ = std::make_unique<test::TemporarySettings>();
         ide_ = std::make_unique<test::SimulatedIde>();
         ide_->setOptions(ideOptions);
@@ -105,6 +106,11 @@ class TesterSessionTest : public QObject {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
         dialog_->show();
+    }
+    // With the reconnect timer shortened, for tests that only wait for it.
+    void start_tester(const QStringList& ideOptions = {}) {
+        start_tester_on_time(ideOptions);
+        QVERIFY(test::ShortenConnectTimer(*dialog_->ConnectionPage()));
     }
 
   private slots:
@@ -116,7 +122,7 @@ class TesterSessionTest : public QObject {
     }
 
     void connectsAboutASecondAfterStartAndReconnectsAfterALoss() {
-        start_tester();
+        start_tester_on_time();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
         QVERIFY2(sinceStart_.elapsed() >= 900, "the first attempt waits for the connect timer");
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);

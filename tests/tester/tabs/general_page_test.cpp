@@ -46,6 +46,7 @@ class GeneralPageTest : public QObject {
         QVERIFY(ide_->start());
         settings_->connectManuallyTo(ide_->port());
         open_tester();
+        QVERIFY(test::ShortenConnectTimer(*dialog_->ConnectionPage()));
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
     }
     int pool_ = 0;

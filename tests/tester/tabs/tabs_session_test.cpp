@@ -66,6 +66,7 @@ class TabsSessionTest : public QObject {
         RegisterTabPages();
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
+        QVERIFY(test::ShortenConnectTimer(*dialog_->ConnectionPage()));
         dialog_->show();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), QStringLiteral("Connected to Dralo (Handle: 0")),
                                  kWaitMs);

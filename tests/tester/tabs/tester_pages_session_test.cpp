@@ -46,6 +46,7 @@ class TesterPagesSessionTest : public QObject {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Context().Commands().SetPortPool(poolPort_, poolPort_);
         dialog_->Create();
+        QVERIFY(test::ShortenConnectTimer(*dialog_->ConnectionPage()));
         dialog_->show();
         QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
     }
