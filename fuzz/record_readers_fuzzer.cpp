@@ -9,6 +9,7 @@
 // error text buffer size (u16), data length word (u32), data.
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "client/client.h"
@@ -43,7 +44,7 @@ void place(CDr3Client& client, const Message& msg, MatchBy match, uint32_t kind)
 // a line feed.
 void check_build_output(CDr3Client& client, size_t before) {
     size_t text_room = rako::wire::DataView(client.transaction()).from(8).size();
-    const std::vector<char>& out = client.build_output();
+    const std::string_view out = client.build_output();
     RAKO_FUZZ_CHECK(out.size() >= before && out.size() - before <= text_room + 1);
     RAKO_FUZZ_CHECK(out.size() == before || out.back() == '\n');
 }

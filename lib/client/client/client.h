@@ -10,10 +10,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "RAKO.h"
+#include "client/build_output_buffer.h"
 #include "client/error_records.h"
 #include "client/exchange.h"
 #include "client/msg_queue.h"
@@ -155,11 +157,11 @@ class CDr3Client {
     void Notify(int32_t type, void* data) { router_.Notify(type, data); }
 
     // ---- build output buffer (writers hold lock()) ----------------------
-    void ClearBuildOutput() REQUIRES(lock_) EXCLUDES(build_output_lock_);
+    void ClearBuildOutput() REQUIRES(lock_);
     // Appends text and a line feed; false (nothing stored) when it cannot grow.
-    bool AppendBuildOutput(const char* text, uint32_t len) REQUIRES(lock_) EXCLUDES(build_output_lock_);
+    bool AppendBuildOutput(const char* text, uint32_t len) REQUIRES(lock_);
     // Writers hold lock() too, so it is enough for a reader.
-    const std::vector<char>& build_output() const REQUIRES(lock_) { return build_output_; }
+    std::string_view build_output() const REQUIRES(lock_) { return build_output_.text(); }
     // Length + 1, and a copy with a terminating zero (BUFFER_TOO_SMALL when
     // size is not above the length). Outside a callback they first wait for
     // a running command to end; inside one they take what it has collected
@@ -246,11 +248,9 @@ class CDr3Client {
     // Shared with the host threads that have a record in it, which take
     // their record out as they end.
     std::shared_ptr<ErrorRecords> error_records_ = std::make_shared<ErrorRecords>();
-    // Guards build_output_ for readers inside a callback, who do not take
-    // the connection lock. Taken for every line of a build: on a cache line
-    // of its own, away from what the worker reads.
-    alignas(64) Mutex build_output_lock_;
-    std::vector<char> build_output_ GUARDED_BY(build_output_lock_);
+    // Written under lock_; read also by readers inside a callback, who do
+    // not take the connection lock.
+    BuildOutputBuffer build_output_;
 
     // Held while one request is written, so that the build cancel, which
     // takes no connection lock, neither mixes its bytes with another
