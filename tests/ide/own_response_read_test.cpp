@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "client/client.h"
+#include "client_test_access.h"
 #include "commands/gen_exit.h"
 #include "ide_fixture.h"
 #include "protocol/wire.h"
@@ -79,7 +80,7 @@ TEST_F(OwnReadTest, BytesBehindTheResponseAreRoutedWithoutAnotherPacket) {
     ide.on(GEN_UI_LOCK, s);
     // Until the command took its response from its own read at least once
     // (the worker may win the race for the socket now and then).
-    for (int i = 1; i <= 20 && client->own_read_counts().taken == 0; ++i) {
+    for (int i = 1; i <= 20 && ClientTestAccess::own_read_counts(*client).taken == 0; ++i) {
         ASSERT_EQ(exchange(GEN_UI_LOCK), RAKO_STATUS_SUCCESS);
         // Nothing more comes from the IDE: what lay behind the response is
         // routed from what was already read.
@@ -87,7 +88,7 @@ TEST_F(OwnReadTest, BytesBehindTheResponseAreRoutedWithoutAnotherPacket) {
     }
     // Where the worker reads alone, it routes them.
     if (platform::SocketWatch::kOthersMayRead) {
-        EXPECT_GT(client->own_read_counts().taken, 0u);
+        EXPECT_GT(ClientTestAccess::own_read_counts(*client).taken, 0u);
     }
 }
 
@@ -155,7 +156,7 @@ TEST_F(OwnReadTest, WorkerWokenWhileACommandReadsSleepsUntilItLetsGo) {
         const double before = process_cpu_ms();
         // The worker finds the command holding the socket each time.
         for (int i = 0; i < 5; ++i) {
-            client->WakeWorker();
+            ClientTestAccess::WakeWorker(*client);
             std::this_thread::sleep_for(milliseconds(50));
         }
         std::this_thread::sleep_for(milliseconds(kAnswerAfterMs - 350));
@@ -376,7 +377,7 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     EXPECT_EQ(overtaken.load(), 0);
     EXPECT_EQ(InOrder::out_of_order.load(), 0u);
     EXPECT_EQ(InOrder::off_worker.load(), 0u);
-    const auto counts = client->own_read_counts();
+    const auto counts = ClientTestAccess::own_read_counts(*client);
     // A response that overtook its own send needs no read at all.
     EXPECT_LE(counts.taken + counts.handed_back, uint64_t(kThreads * kCommands));
     std::cout << "own reads: " << counts.taken << " taken, " << counts.handed_back << " handed back ("

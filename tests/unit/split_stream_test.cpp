@@ -14,6 +14,7 @@
 
 #include "RAKO.h"
 #include "client/client.h"
+#include "client_test_access.h"
 #include "commands/gen_exit.h"
 #include "protocol/wire.h"
 
@@ -186,7 +187,7 @@ class SplitStream : public ::testing::Test {
         size_t from = 0;
         auto receive = [&](std::span<const uint8_t> piece) {
             // Like the worker, nothing more is received after a framing error.
-            if (framing) framing = client->Receive(piece.data(), piece.size());
+            if (framing) framing = rako::ClientTestAccess::Receive(*client, piece.data(), piece.size());
             Drain(r);
         };
         for (size_t cut : cuts) {
@@ -195,7 +196,7 @@ class SplitStream : public ::testing::Test {
         }
         receive(stream.subspan(from));
         r.error = !framing;
-        r.mid_message = client->mid_message();
+        r.mid_message = rako::ClientTestAccess::mid_message(*client);
         // The next stream starts with fresh framing, as a new one would.
         if (r.error || r.mid_message) Connect();
         return r;
@@ -205,7 +206,7 @@ class SplitStream : public ::testing::Test {
         client = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client->created());
         for (uint32_t code : kAwaited) client->AwaitCode(code);
-        client->OpenCompletions();  // the streams are what follows a command's response
+        rako::ClientTestAccess::OpenCompletions(*client);  // the streams are what follows a command's response
     }
 
     void Drain(Routed& r) {

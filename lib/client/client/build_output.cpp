@@ -1,6 +1,5 @@
-// The build-output queue's gathering, and the build output buffer: every
-// piece of build output followed by a line feed, kept until the next build,
-// rebuild or clean.
+// The build output buffer: every piece of build output followed by a line
+// feed, kept until the next build, rebuild or clean.
 #include <cstring>
 #include <string_view>
 
@@ -8,31 +7,6 @@
 #include "client/client.h"
 
 namespace rako {
-
-namespace {
-
-// Lines gathered before they are handed to the build queue: few, because
-// the queue drops what finds it full.
-constexpr uint32_t kBuildLinesGathered = 16;
-
-}  // namespace
-
-void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
-    // A gathering that is full is handed over first; a full queue drops.
-    // A sleeping reader is woken at half full or before this thread sleeps,
-    // which a fast build's reader wakes up for less often.
-    if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
-        HandOverBuildLines();
-        (void)build_lines_->Add(m);  // the emptied gathering has room for any message
-    }
-}
-
-void CDr3Client::HandOverBuildLines() { build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched); }
-
-void CDr3Client::FlushBuildQueue() {
-    build_lines_->Clear();
-    build_queue().Flush();
-}
 
 void CDr3Client::ClearBuildOutput() { build_output_.Clear(); }
 
