@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "client/client.h"
 
@@ -39,6 +40,8 @@ struct ClientTestAccess {
     static OwnReadCounts own_read_counts(const CDr3Client& c) {
         return {c.own_taken_.load(std::memory_order_relaxed), c.own_handed_back_.load(std::memory_order_relaxed)};
     }
+    // The build output as stored; its writers hold the connection lock too.
+    static std::string_view build_output(CDr3Client& c) REQUIRES(c.lock_) { return c.build_output_.text(); }
 };
 
 }  // namespace rako

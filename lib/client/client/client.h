@@ -106,7 +106,6 @@ class CDr3Client {
     };
 
     // ---- identity ------------------------------------------------------
-    int32_t handle() const { return handle_; }
     // Null when the connection was opened without a name.
     const char* name() const { return has_name_ ? name_text_ : nullptr; }
     uint32_t worker_id() const { return worker_id_.load(std::memory_order_acquire); }
@@ -160,8 +159,6 @@ class CDr3Client {
     void ClearBuildOutput() REQUIRES(lock_);
     // Appends text and a line feed; false (nothing stored) when it cannot grow.
     bool AppendBuildOutput(const char* text, uint32_t len) REQUIRES(lock_);
-    // Writers hold lock() too, so it is enough for a reader.
-    std::string_view build_output() const REQUIRES(lock_) { return build_output_.text(); }
     // Length + 1, and a copy with a terminating zero (BUFFER_TOO_SMALL when
     // size is not above the length). Outside a callback they first wait for
     // a running command to end; inside one they take what it has collected
