@@ -164,7 +164,7 @@ void build_stream_figures(Responder& responder) {
     report("build_lines_handoff_per_s", f[1], 0);
     report("build_lines_relay_per_s", f[2], 0);
     report("build_lines_lib_per_s", f[3], 0);
-    report("build_lines_ratio", f[3] / f[0], 2, {Goal::kAtLeast, 0.5});
+    report("build_lines_ratio", f[3] / f[0], 2, {Goal::kAtLeast, 0.6});
     report("build_lines_handoff_ratio", f[1] / f[0], 2);
     report("build_lines_relay_ratio", f[2] / f[0], 2);
     report("build_lines_lib_over_relay", f[3] / f[2], 2);

@@ -2,7 +2,7 @@
 // cheapest hand-over there is: each message is copied in and copied out,
 // and a side sleeps on a gate (a futex) only when the ring is empty or full,
 // woken by the other only then. Like the library's queues, a burst wakes a
-// sleeping taker when it reaches half full or ends (Publish()).
+// sleeping taker when it reaches half full or ends (publish()).
 #pragma once
 
 #include <atomic>

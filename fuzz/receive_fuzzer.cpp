@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/client.h"
+#include "client_test_access.h"
 #include "command_fixture.h"
 #include "commands/awaited_codes.h"
 #include "commands/gen_exit.h"
@@ -112,7 +113,7 @@ class Router {
         g_async_calls = 0;
         {
             rako::fuzz::MessageTailGuard guard(m);
-            client_.Dispatch(m);
+            rako::ClientTestAccess::Dispatch(client_, m);
         }
         g_routed = nullptr;
 
@@ -230,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (notified) client.log().Control(routing & 2, true);
     rako::commands::AwaitedCodes awaited(client, row.watches);
     for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.U16());
-    client.OpenCompletions();  // the stream is what follows the command's response
+    rako::ClientTestAccess::OpenCompletions(client);  // the stream is what follows the command's response
     size_t point = in.U16();
     int32_t capacity = int8_t(in.U8());
     uint32_t answer_capacity = in.U16();

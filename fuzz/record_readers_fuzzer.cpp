@@ -9,9 +9,11 @@
 // error text buffer size (u16), data length word (u32), data.
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "client/client.h"
+#include "client_test_access.h"
 #include "client/queued_text.h"
 #include "commands/gen_exit.h"
 #include "command_fixture.h"
@@ -43,7 +45,7 @@ void place(CDr3Client& client, const Message& msg, MatchBy match, uint32_t kind)
 // a line feed.
 void check_build_output(CDr3Client& client, size_t before) {
     size_t text_room = rako::wire::DataView(client.transaction()).From(8).Size();
-    const std::vector<char>& out = client.build_output();
+    const std::string_view out = rako::ClientTestAccess::BuildOutput(client);
     RAKO_FUZZ_CHECK(out.size() >= before && out.size() - before <= text_room + 1);
     RAKO_FUZZ_CHECK(out.size() == before || out.back() == '\n');
 }
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rako::fuzz::HostRun run(*client, row, capacity, answer_capacity);
         for (const rako::commands::Watch& w : row.watches) {
             place(*client, msg, w.match, w.code);
-            size_t before = client->build_output().size();
+            size_t before = rako::ClientTestAccess::BuildOutput(*client).size();
             run.React();
             check_build_output(*client, before);
         }

@@ -328,17 +328,14 @@ def c_name(member: Union[IntEnum, IntFlag]) -> str:
 
 
 def code_name(code: int) -> str:
-    try:
-        return Code(code).name
-    except ValueError:
-        return "0x%04X" % code
+    """The header's name of a message code, as the library gives it; "0x%04X" for a code without one."""
+    from ._library import message_name
+
+    return message_name(code) or "0x%04X" % code
 
 
 def remote_status_name(status: int) -> str:
-    """The traffic log's name of a remote status: "OK" for 0."""
-    if status == 0:
-        return "OK"
-    try:
-        return "DR_STATUS_" + RemoteStatus(status).name
-    except ValueError:
-        return "DR_STATUS_???"
+    """The traffic log's name of a remote status, as the library gives it: "OK" for 0."""
+    from ._library import remote_status_name as named
+
+    return named(status) or "DR_STATUS_???"

@@ -68,6 +68,8 @@ _PROTOTYPES = {
     "RAKO_DBG_WAKE": (c_int32, [_H, c_void_p]),
     "RAKO_PRJ_GET_DEBUG_TARGET": (c_int32, [_H, c_void_p]),
     "RAKO_PRJ_SET_DEBUG_TARGET": (c_int32, [_H, c_void_p]),
+    "RAKO_MessageName": (c_char_p, [c_uint32]),
+    "RAKO_RemoteStatusName": (c_char_p, [c_uint32]),
 }
 # Commands that take only the handle.
 for _name in [
@@ -87,6 +89,11 @@ for _name in [
     _PROTOTYPES["RAKO_" + _name] = (c_int32, [_H, c_void_p, c_uint32])
 # Exports newer than the first library version: declared when present.
 _OPTIONAL = {"RAKO_StatusText": (c_char_p, [c_int32])}
+
+
+# The library loaded last, for the names of codes and statuses (the same in
+# every copy of it).
+_loaded: Optional[ctypes.CDLL] = None
 
 
 def candidates() -> List[str]:
@@ -122,6 +129,7 @@ def load(path: Optional[str] = None) -> ctypes.CDLL:
 
 
 def _declare(dll: ctypes.CDLL) -> ctypes.CDLL:
+    global _loaded
     for name, (result, arguments) in _PROTOTYPES.items():
         function = getattr(dll, name)
         function.restype = result
@@ -131,7 +139,26 @@ def _declare(dll: ctypes.CDLL) -> ctypes.CDLL:
         if function is not None:
             function.restype = optional_result
             function.argtypes = optional_arguments
+    _loaded = dll
     return dll
 
 
-__all__ = ["NOTIFY_CB", "LOG_CB", "load", "candidates"]
+def _named_by(export: str, value: int) -> Optional[str]:
+    """The library's name for `value` (loading it if nothing has), None where it has none."""
+    if not 0 <= value <= 0xFFFFFFFF:
+        return None  # not a word of the protocol: the library would see it cut short
+    name = (getattr(_loaded or load(), export)(value) or b"").decode()
+    return None if name.endswith("???") else name
+
+
+def message_name(code: int) -> Optional[str]:
+    """The header's name of a message code ("PRJ_LOAD"), None for a code without one."""
+    return _named_by("RAKO_MessageName", code)
+
+
+def remote_status_name(status: int) -> Optional[str]:
+    """The traffic log's name of a remote status ("OK", "DR_STATUS_NOT_FOUND"), None for one without."""
+    return _named_by("RAKO_RemoteStatusName", status)
+
+
+__all__ = ["NOTIFY_CB", "LOG_CB", "load", "candidates", "message_name", "remote_status_name"]

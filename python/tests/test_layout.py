@@ -8,7 +8,7 @@ import re
 import shutil
 import subprocess
 from pathlib import Path
-from typing import Dict, List, Tuple
+from typing import Any, Dict, List, Tuple
 
 import pytest
 
@@ -80,3 +80,28 @@ def test_every_header_code_has_a_python_name() -> None:
     defined |= set(re.findall(r"\b\w+\(\s*(%s[A-Za-z0-9_]+)\s*," % prefixes, header))
     known = {c for c, _ in _members()}
     assert defined and defined - known == set()
+
+
+@pytest.mark.parametrize(
+    "name,value,expected",
+    [
+        (rako.code_name, int(rako.Code.PRJ_LOAD), "PRJ_LOAD"),
+        (rako.code_name, int(rako.Code.NULL_CMD), "NULL_CMD"),
+        (rako.code_name, 0x7777, "0x7777"),
+        (rako.code_name, 2 ** 32 + int(rako.Code.PRJ_LOAD), "0x1%08X" % int(rako.Code.PRJ_LOAD)),
+        (rako.remote_status_name, 0, "OK"),
+        (rako.remote_status_name, int(rako.RemoteStatus.NO_PROJECT), "DR_STATUS_NO_PROJECT"),
+        (rako.remote_status_name, 0x7777, "DR_STATUS_???"),
+        (rako.remote_status_name, -1, "DR_STATUS_???"),
+    ],
+    ids=lambda v: v.__name__ if callable(v) else str(v),
+)
+def test_names_are_the_librarys(name: Any, value: int, expected: str) -> None:
+    assert name(value) == expected
+
+
+def test_every_code_and_status_has_the_librarys_name() -> None:
+    """The library names every member of the enums, and as the header spells it."""
+    assert [rako.code_name(c) for c in rako.Code] == [c.name for c in rako.Code]
+    named = ["DR_STATUS_" + s.name for s in rako.RemoteStatus if s]
+    assert [rako.remote_status_name(s) for s in rako.RemoteStatus if s] == named

@@ -109,7 +109,7 @@ int32_t enum_registers(RequestRecord& r, Results& out) {
 }
 
 void log_protocol_version(RequestRecord&, Results& out, RequestTicket) {
-    send_log_line_f(kLevelTrace, "RAKO_GEN_DRWIRE_VERSION (DRWIRE: V%u.%02u)\n", out.major, out.minor);
+    send_log_line_f(LEVEL_TRACE, "RAKO_GEN_DRWIRE_VERSION (DRWIRE: V%u.%02u)\n", out.major, out.minor);
 }
 void send_expression_value(RequestRecord& r, Results&, RequestTicket ticket) {
     ExpressionValue value{ticket, {}};
@@ -212,14 +212,14 @@ void open_connection(RequestRecord& r) {
 
 void close_connection(RequestRecord& r) {
     if (RAKO_CloseConnection(r.handle, r.data[kCloseTerminateOffset]) == RAKO_STATUS_SUCCESS) {
-        send_log_line_f(kLevelMessage, "Disconnected from Dralo (Handle: %d)\n", r.handle);
+        send_log_line_f(LEVEL_MESSAGE, "Disconnected from Dralo (Handle: %d)\n", r.handle);
     }
 }
 
 void log_versions(RequestRecord&) {
     uint32_t library = 0, protocol = 0;
     RAKO_Version(&library, &protocol);
-    send_log_line_f(kLevelTrace, "RAKO_Version() = (RAKO: V%u.%02u, DRWIRE: V%u.%02u)\n", library / 100, library % 100,
+    send_log_line_f(LEVEL_TRACE, "RAKO_Version() = (RAKO: V%u.%02u, DRWIRE: V%u.%02u)\n", library / 100, library % 100,
                     protocol / 100, protocol % 100);
 }
 
@@ -245,8 +245,8 @@ struct LocalRow {
 };
 // LOCAL_STOP ends the loop and has no row. No local request reports a failure.
 constexpr LocalRow kLocalRequests[] = {
-    {kLocalVersion, log_versions},          {kLocalOpen, open_connection},   {kLocalClose, close_connection},
-    {kLocalBuildOutput, send_build_output}, {kLocalLogControl, log_control}, {kLocalLastError, last_error},
+    {LOCAL_VERSION, log_versions},           {LOCAL_OPEN, open_connection},    {LOCAL_CLOSE, close_connection},
+    {LOCAL_BUILD_OUTPUT, send_build_output}, {LOCAL_LOG_CONTROL, log_control}, {LOCAL_LAST_ERROR, last_error},
 };
 }  // namespace
 
@@ -255,12 +255,12 @@ void log_error_line(int32_t handle) {
     char detail[RAKO_ERROR_TEXT_MAX] = {};
     if (RAKO_GetLastError(handle, &command, &status, detail, sizeof detail) != RAKO_STATUS_SUCCESS) return;
     detail[sizeof detail - 1] = 0;
-    send_log_line_f(kLevelError, "Error occurred: %-*s ==> %-*s\nError detail  : %s", kMessageNameWidth,
+    send_log_line_f(LEVEL_ERROR, "Error occurred: %-*s ==> %-*s\nError detail  : %s", kMessageNameWidth,
                     RAKO_MessageName(command), kRemoteStatusWidth, RAKO_RemoteStatusName(status), detail);
 }
 
 void log_start_failure(int32_t status, int32_t low_port, int32_t high_port) {
-    send_log_line_f(kLevelError, "Error occurred: RAKO_Init(%d, %d) = %s\nError detail  : %s\n", low_port, high_port,
+    send_log_line_f(LEVEL_ERROR, "Error occurred: RAKO_Init(%d, %d) = %s\nError detail  : %s\n", low_port, high_port,
                     library_status_name(status), RAKO_StatusText(status));
 }
 
@@ -283,7 +283,7 @@ bool serve_request(RequestRecord& record, RequestTicket ticket) {
         return true;
     }
     const uint32_t kind = read_word(record, 0);
-    if (kind == kLocalStop) return false;
+    if (kind == LOCAL_STOP) return false;
     // Kinds without a row are ignored.
     for (const LocalRow& row : kLocalRequests) {
         if (row.kind == kind) row.action(record);

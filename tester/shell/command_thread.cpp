@@ -58,7 +58,7 @@ void CommandThread::Start(NotificationHandOver& hand_over) {
 
 void CommandThread::Stop() {
     if (!running_) return;
-    const RequestRecord stop = local_request(kLocalStop);
+    const RequestRecord stop = local_request(LOCAL_STOP);
     while (!ended_ && queue_->Put(stop, kStopPutSliceMs) != CThreadMsgQueue::kOk) run_message_pump();
     pump_messages_until([this] { return ended_.load(); });
     thread_->wait();

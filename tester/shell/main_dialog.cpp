@@ -178,7 +178,7 @@ void CRAKOTesterDlg::OnLogSwitchClicked() {
 
 void CRAKOTesterDlg::AddLogLine(int32_t level, const QString& text) {
     const bool known = level >= 0 && level < int32_t(std::size(kEntryByLevel));
-    const EntryMaker make = kEntryByLevel[known ? level : kLevelError];
+    const EntryMaker make = kEntryByLevel[known ? level : LEVEL_ERROR];
     log_->AddEntry(make(text.left(kLogTextMax)));
 }
 
@@ -187,7 +187,7 @@ void CRAKOTesterDlg::OnNotification(Notification& notification) {
 }
 
 void CRAKOTesterDlg::Handle(const Connected& connection) {
-    AddLogLine(kLevelMessage,
+    AddLogLine(LEVEL_MESSAGE,
                formatted("Connected to Dralo (Handle: %d, Port: %d)\n", connection.handle, connection.port));
     status_ = formatted("Connected (Handle: %d, Port: %d)\n", connection.handle, connection.port);
     MembersToControls();
@@ -197,7 +197,7 @@ void CRAKOTesterDlg::Handle(const Connected& connection) {
 }
 
 void CRAKOTesterDlg::Handle(const ConnectionLost& connection) {
-    AddLogLine(kLevelError, formatted("Lost connection to Dralo (Handle: %d)\n", connection.handle));
+    AddLogLine(LEVEL_ERROR, formatted("Lost connection to Dralo (Handle: %d)\n", connection.handle));
     Handle(NotConnected{});
 }
 

@@ -19,12 +19,12 @@ namespace rako::tester {
 
 // Log levels of a log line; the main log makes an entry kind of each.
 enum LogLevel : int32_t {
-    kLevelMessage = 0,
-    kLevelComment = 1,
-    kLevelWarning = 2,
-    kLevelData = 3,
-    kLevelError = 4,
-    kLevelTrace = 5,
+    LEVEL_MESSAGE = 0,
+    LEVEL_COMMENT = 1,
+    LEVEL_WARNING = 2,
+    LEVEL_DATA = 3,
+    LEVEL_ERROR = 4,
+    LEVEL_TRACE = 5,
 };
 
 inline constexpr size_t kLogTextMax = 4092;

@@ -22,7 +22,7 @@ RequestRecord local_request(LocalKind kind, int32_t handle) {
 }
 
 RequestRecord open_request(int32_t port, int32_t mode, std::string_view path) {
-    RequestRecord record = local_request(kLocalOpen);
+    RequestRecord record = local_request(LOCAL_OPEN);
     write_word(record, kOpenPortOffset, static_cast<uint32_t>(port));
     write_word(record, kOpenModeOffset, static_cast<uint32_t>(mode));
     const size_t n = std::min(path.size(), kRequestDataSize - kOpenPathOffset - 1);
@@ -32,13 +32,13 @@ RequestRecord open_request(int32_t port, int32_t mode, std::string_view path) {
 }
 
 RequestRecord close_request(int32_t handle, bool terminate) {
-    RequestRecord record = local_request(kLocalClose, handle);
+    RequestRecord record = local_request(LOCAL_CLOSE, handle);
     record.data[kCloseTerminateOffset] = terminate ? 1 : 0;
     return record;
 }
 
 RequestRecord log_control_request(int32_t handle, bool raw_data, bool function_trace) {
-    RequestRecord record = local_request(kLocalLogControl, handle);
+    RequestRecord record = local_request(LOCAL_LOG_CONTROL, handle);
     record.data[kLogRawOffset] = raw_data ? 1 : 0;
     record.data[kLogTraceOffset] = function_trace ? 1 : 0;
     return record;

@@ -23,13 +23,13 @@ static_assert(sizeof(RequestRecord) == 32780, "records are copied whole, at a fi
 
 // Kinds of local requests (data offset 0).
 enum LocalKind : uint32_t {
-    kLocalStop = 0,
-    kLocalVersion = 1,
-    kLocalOpen = 2,   // offset 4 port, 8 mode, 12 NUL-terminated command path
-    kLocalClose = 3,  // offset 4: 8-bit terminate request
-    kLocalBuildOutput = 4,
-    kLocalLogControl = 5,  // offset 4 raw data, 5 function trace, 6 reserved (8-bit each)
-    kLocalLastError = 8,
+    LOCAL_STOP = 0,
+    LOCAL_VERSION = 1,
+    LOCAL_OPEN = 2,   // offset 4 port, 8 mode, 12 NUL-terminated command path
+    LOCAL_CLOSE = 3,  // offset 4: 8-bit terminate request
+    LOCAL_BUILD_OUTPUT = 4,
+    LOCAL_LOG_CONTROL = 5,  // offset 4 raw data, 5 function trace, 6 reserved (8-bit each)
+    LOCAL_LAST_ERROR = 8,
 };
 
 // Offsets of the local requests' fields.

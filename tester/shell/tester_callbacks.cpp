@@ -91,7 +91,7 @@ void RAKO_CALL tester_log_callback(const char* text, int32_t length) {
     const std::string_view entry(text, static_cast<size_t>(length));
     const TrafficClass traffic = classify_traffic(entry);
     if (traffic.route == TrafficRoute::VantorLog) {
-        send_vantor_line(kLevelMessage, entry);
+        send_vantor_line(LEVEL_MESSAGE, entry);
     } else {
         send_log_line(traffic.level, entry);
     }

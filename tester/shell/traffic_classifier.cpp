@@ -19,12 +19,12 @@ struct Rule {
 
 // In order; the first rule that matches decides.
 constexpr Rule kRules[] = {
-    {17, "[-->]", TrafficRoute::MainLog, kLevelMessage, -1},
-    {17, "[T->]", TrafficRoute::MainLog, kLevelTrace, -1},
-    {17, "[<-T]", TrafficRoute::MainLog, kLevelTrace, -1},
-    {17, "[VNT]", TrafficRoute::VantorLog, kLevelMessage, -1},
-    {45, "[<--]", TrafficRoute::MainLog, kLevelComment, kLevelError},
-    {45, "[<==]", TrafficRoute::MainLog, kLevelWarning, kLevelError},
+    {17, "[-->]", TrafficRoute::MainLog, LEVEL_MESSAGE, -1},
+    {17, "[T->]", TrafficRoute::MainLog, LEVEL_TRACE, -1},
+    {17, "[<-T]", TrafficRoute::MainLog, LEVEL_TRACE, -1},
+    {17, "[VNT]", TrafficRoute::VantorLog, LEVEL_MESSAGE, -1},
+    {45, "[<--]", TrafficRoute::MainLog, LEVEL_COMMENT, LEVEL_ERROR},
+    {45, "[<==]", TrafficRoute::MainLog, LEVEL_WARNING, LEVEL_ERROR},
 };
 
 bool at(std::string_view entry, size_t column, std::string_view text) {
@@ -38,7 +38,7 @@ TrafficClass classify_traffic(std::string_view entry) {
         const bool failed = rule.status_level >= 0 && at(entry, kSummaryColumn, kStatusMark);
         return {rule.route, failed ? rule.status_level : rule.level};
     }
-    return {TrafficRoute::MainLog, kLevelError};
+    return {TrafficRoute::MainLog, LEVEL_ERROR};
 }
 
 }  // namespace rako::tester

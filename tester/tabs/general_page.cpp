@@ -37,8 +37,8 @@ RequestRecord command(int32_t handle) {
     return command_request(Code, handle);
 }
 // The version query needs no connection: handle 0.
-RequestRecord local_version(int32_t) { return local_request(kLocalVersion, 0); }
-RequestRecord last_error(int32_t handle) { return local_request(kLocalLastError, handle); }
+RequestRecord local_version(int32_t) { return local_request(LOCAL_VERSION, 0); }
+RequestRecord last_error(int32_t handle) { return local_request(LOCAL_LAST_ERROR, handle); }
 
 // The buttons that post one request for the current connection and nothing
 // else. A request that cannot be posted is dropped without a word.

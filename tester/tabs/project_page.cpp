@@ -160,7 +160,7 @@ void CProjectDlg::PostCommand(uint32_t code) { PostRequest(command_request(code,
 void CProjectDlg::PostBuild(uint32_t code) {
     const int32_t handle = CurrentHandle();
     PostRequest(command_request(code, handle));
-    PostRequest(local_request(kLocalBuildOutput, handle));
+    PostRequest(local_request(LOCAL_BUILD_OUTPUT, handle));
 }
 
 void CProjectDlg::Submit(const ProjectRequest& request) { rako::tester::submit(*this, request, control_for); }

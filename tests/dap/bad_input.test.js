@@ -15,7 +15,7 @@ function frame(body) {
 
 // The adapter on raw pipes: what it sends, parsed, as it comes.
 function rawAdapter() {
-  const child = cp.spawn(s.RAKO, ['dap'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = s.endAfterTest(cp.spawn(s.RAKO, ['dap'], { stdio: ['pipe', 'pipe', 'inherit'] }));
   const messages = [];
   let buffer = Buffer.alloc(0);
   const waiters = [];

@@ -20,7 +20,7 @@ test('an adapter on 127.0.0.1 serves one client after another', async () => {
       adapter.on('exit', (code) => reject(new Error('rako dap ended with ' + code)));
     });
     for (let session = 0; session < 2; ++session) {
-      const dc = new DebugClient(s.RAKO, 'dap', 'rako');
+      const dc = s.endAfterTest(new DebugClient(s.RAKO, 'dap', 'rako'));
       await dc.start(port);
       await dc.initializeRequest({ adapterID: 'rako' });
       await s.launch(dc, { project: s.COUNTER, stopOnEntry: true });

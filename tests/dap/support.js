@@ -2,6 +2,7 @@
 // announces what an editor does, the simulated IDE started by hand, and
 // the processes the adapter leaves behind.
 'use strict';
+const { afterEach } = require('node:test');
 const assert = require('node:assert');
 const cp = require('node:child_process');
 const fs = require('node:fs');
@@ -16,8 +17,31 @@ const COUNTER_MAIN = path.join(PROJECT_DIR, 'main.c');
 const BROKEN = path.join(PROJECT_DIR, 'broken.dr2');
 const TIMEOUT_MS = 20000;
 
+// What a test started (clients, adapters, IDEs), ended after the test
+// whether it passed or not: a failed assertion must not leave a process or
+// a socket that keeps the test run waiting until ctest gives up. An IDE
+// the adapter launched ends with the adapter.
+const started = new Set();
+
+function endAfterTest(thing) {
+  started.add(thing);
+  return thing;
+}
+
+afterEach(() => {
+  for (const thing of started) {
+    if (thing instanceof DebugClient) {
+      if (thing._adapterProcess) thing._adapterProcess.kill('SIGKILL');
+      thing.stopAdapter();  // forgets the process, closes a socket
+    } else if (thing.exitCode === null && thing.signalCode === null) {
+      thing.kill('SIGKILL');
+    }
+  }
+  started.clear();
+});
+
 function client() {
-  const dc = new DebugClient(RAKO, 'dap', 'rako', undefined, !!process.env.DAP_STDERR);
+  const dc = endAfterTest(new DebugClient(RAKO, 'dap', 'rako', undefined, !!process.env.DAP_STDERR));
   dc.defaultTimeout = TIMEOUT_MS;
   dc.outputs = [];
   dc.on('output', (e) => dc.outputs.push(e.body));
@@ -54,7 +78,7 @@ async function topFrame(dc) {
 
 // The simulated IDE, started as a user would, with its port.
 function startSim(args = []) {
-  const sim = cp.spawn(SIM, ['-j0', '-s0', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const sim = endAfterTest(cp.spawn(SIM, ['-j0', '-s0', ...args], { stdio: ['ignore', 'pipe', 'inherit'] }));
   return new Promise((resolve, reject) => {
     let text = '';
     sim.stdout.on('data', (d) => {
@@ -125,5 +149,5 @@ function scenarioIde(dir, lines, simArgs = []) {
 
 module.exports = {
   TIMEOUT_MS, RAKO, SIM, COUNTER, COUNTER_MAIN, BROKEN, PROJECT_DIR, client, initialize, requestThen, launch, topFrame,
-  startSim, alive, disconnect, childrenOf, waitUntil, adapterPid, scenarioIde,
+  startSim, alive, disconnect, childrenOf, waitUntil, adapterPid, scenarioIde, endAfterTest,
 };

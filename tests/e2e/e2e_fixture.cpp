@@ -10,6 +10,7 @@
 #include "process_tools.h"
 #include "platform/platform.h"
 #include "server/wire_server.h"
+#include "short_timeouts.h"
 
 namespace rako::e2e {
 
@@ -76,7 +77,13 @@ void SimSession::SetUp() {
 }
 
 void SimSession::TearDown() {
-    if (handle_ >= 0) RAKO_CloseConnection(handle_, 1);
+    if (handle_ >= 0) {
+        // The close that ends every session, checked by no test here (the
+        // lifecycle tests close in their bodies): its waits, a second's
+        // settle after leaving debug among them, at the test's scale.
+        test::ShortTimeouts short_timeouts;
+        RAKO_CloseConnection(handle_, 1);
+    }
     if (own_sim_.id != 0) test::end_program(own_sim_);
     RAKO_UnInit();
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "commands_fixture.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -46,6 +47,7 @@ TEST_F(GeneralCommandsTest, VersionAnswerLongerThanFourBytesIsTooSmallAndWritesN
 }
 
 TEST_F(GeneralCommandsTest, ExitRequestLeavesDebugFirst) {
+    ShortTimeouts short_timeouts;  // the order counts here, not the settle after DBG_EXIT
     ASSERT_EQ(RAKO_CloseConnection(handle_, 1), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({GEN_EXIT}));
     std::vector<std::string> trace = TraceLines::Take();

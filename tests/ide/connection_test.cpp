@@ -4,6 +4,7 @@
 
 #include "ide_fixture.h"
 #include "platform/platform.h"
+#include "short_timeouts.h"
 
 namespace rako::test {
 namespace {
@@ -148,13 +149,14 @@ TEST_F(OpenTest, CloseWithoutTerminateSendsNothing) {
 
 TEST_F(OpenTest, CloseWithTerminateSendsGenExitAndDoesNotReportTheLoss) {
     ASSERT_EQ(Open(true), RAKO_STATUS_SUCCESS);
+    ShortTimeouts short_timeouts;
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(RAKO_CloseConnection(handle_, 1), RAKO_STATUS_SUCCESS);
     auto spent = std::chrono::steady_clock::now() - start;
     // The quiet leave-debug step comes first.
     EXPECT_EQ(ide_.ReceivedCodes(),
               (std::vector<uint32_t>{DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT, GEN_CPLX_COMPLETE, GEN_EXIT}));
-    EXPECT_GE(spent, std::chrono::milliseconds(1000)) << "a successful GEN_EXIT is followed by a grace second";
+    EXPECT_GE(spent, short_timeouts.Scaled(1000)) << "a successful GEN_EXIT is followed by a grace second";
     EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 0u);
 }
 

@@ -245,6 +245,7 @@ TEST_F(LaunchTest, ShutDownsFromSeveralThreadsWhileCommandsRunEndTheIdeOnce) {
 TEST_F(LaunchTest, PortHeldByAProgramIgnoringGenExitFailsTheOpen) {
     TestIde squatter(port_);  // answers GEN_EXIT and stays
     ASSERT_EQ(squatter.Port(), port_);
+    ShortTimeouts short_timeouts;  // the open waits out the exit grace
     auto start = Clock::now();
     EXPECT_EQ(Launch(false), RAKO_STATUS_FAILED);
     EXPECT_EQ(handle_, -1);

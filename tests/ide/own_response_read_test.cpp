@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "client/client.h"
+#include "client_test_access.h"
 #include "commands/gen_exit.h"
 #include "ide_fixture.h"
 #include "protocol/wire.h"
@@ -79,7 +80,7 @@ TEST_F(OwnReadTest, BytesBehindTheResponseAreRoutedWithoutAnotherPacket) {
     ide_.On(GEN_UI_LOCK, s);
     // Until the command took its response from its own read at least once
     // (the worker may win the race for the socket now and then).
-    for (int i = 1; i <= 20 && client_->own_read_counts().taken == 0; ++i) {
+    for (int i = 1; i <= 20 && ClientTestAccess::GetOwnReadCounts(*client_).taken == 0; ++i) {
         ASSERT_EQ(Exchange(GEN_UI_LOCK), RAKO_STATUS_SUCCESS);
         // Nothing more comes from the IDE: what lay behind the response is
         // routed from what was already read.
@@ -87,7 +88,7 @@ TEST_F(OwnReadTest, BytesBehindTheResponseAreRoutedWithoutAnotherPacket) {
     }
     // Where the worker reads alone, it routes them.
     if (platform::SocketWatch::kOthersMayRead) {
-        EXPECT_GT(client_->own_read_counts().taken, 0u);
+        EXPECT_GT(ClientTestAccess::GetOwnReadCounts(*client_).taken, 0u);
     }
 }
 
@@ -155,7 +156,7 @@ TEST_F(OwnReadTest, WorkerWokenWhileACommandReadsSleepsUntilItLetsGo) {
         const double before = process_cpu_ms();
         // The worker finds the command holding the socket each time.
         for (int i = 0; i < 5; ++i) {
-            client_->WakeWorker();
+            ClientTestAccess::WakeWorker(*client_);
             std::this_thread::sleep_for(milliseconds(50));
         }
         std::this_thread::sleep_for(milliseconds(kAnswerAfterMs - 350));
@@ -254,7 +255,12 @@ class InterleavingIde {
     }
     int Port() const { return listener_.Port(); }
     uint32_t NotificationsSent() const { return next_note_.load(); }
-    void StopNotifying() { quiet_ = true; }
+    // Returns once no notification of the notifier's own is on its way: a
+    // send under way has ended, and none begins after.
+    void StopNotifying() {
+        std::lock_guard<std::mutex> g(send_lock_);
+        quiet_ = true;
+    }
 
   private:
     void Serve() {
@@ -264,8 +270,8 @@ class InterleavingIde {
             std::mt19937 rng(2);
             while (!stopping_ && s->Open()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(50 + rng() % 400));
-                if (quiet_) continue;
                 std::lock_guard<std::mutex> g(send_lock_);
+                if (quiet_) continue;
                 Bytes b = NextNotification(rng);
                 SendInPieces(*s, b, rng);
             }
@@ -363,7 +369,6 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(commands, t);
     for (auto& t : threads) t.join();
     ide.StopNotifying();
-    std::this_thread::sleep_for(milliseconds(20));
     EXPECT_TRUE(eventually([&] { return InOrder::seen.load() == ide.NotificationsSent(); }, 5000))
         << InOrder::seen.load() << " of " << ide.NotificationsSent();
 
@@ -372,7 +377,7 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     EXPECT_EQ(overtaken.load(), 0);
     EXPECT_EQ(InOrder::out_of_order.load(), 0u);
     EXPECT_EQ(InOrder::off_worker.load(), 0u);
-    const auto counts = client->own_read_counts();
+    const auto counts = ClientTestAccess::GetOwnReadCounts(*client);
     // A response that overtook its own send needs no read at all.
     EXPECT_LE(counts.taken + counts.handed_back, uint64_t(kThreads * kCommands));
     std::cout << "own reads: " << counts.taken << " taken, " << counts.handed_back << " handed back ("

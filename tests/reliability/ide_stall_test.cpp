@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "client/client.h"
 #include "commands_fixture.h"
 #include "short_timeouts.h"
 
@@ -31,13 +32,16 @@ Script stalls(std::vector<Followup> late = {}) {
 }
 
 TEST_F(IdeStallTest, TimesOutWithTheRecordAndALateAnswerIsDropped) {
+    // Five seconds as written; waited out at the test's scale.
+    EXPECT_EQ(kResponseTimeoutMs.ms, 5000);
+    ShortTimeouts short_timeouts;
     ide_.On(DBG_STATUS, stalls());
     int32_t value = -1;
     auto start = Clock::now();
     EXPECT_EQ(Status(value), RAKO_STATUS_TIMEOUT);
     auto spent = Clock::now() - start;
-    EXPECT_GE(spent, std::chrono::milliseconds(4900));
-    EXPECT_LT(spent, std::chrono::milliseconds(7000));
+    EXPECT_GE(spent, short_timeouts.Scaled(4900));
+    EXPECT_LT(spent, short_timeouts.Scaled(7000));
     EXPECT_EQ(GetLastError(), (LastError{DBG_STATUS, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
     EXPECT_EQ(value, -1);
 

@@ -68,7 +68,7 @@ class SimClient {
     // True when the server closed the stream within the time.
     bool ClosedByServer(int timeout_ms = 3000);
     // Sends a command and returns its CMD_RESPONSE; other messages that
-    // come first are kept for later Next() calls.
+    // come first are kept for later next() calls.
     Msg Command(uint32_t code, const Bytes& data = {}, int timeout_ms = 5000);
     // The next message whose code (or, for ASYNC_MSG, kind) is wanted;
     // skipped messages are returned through skipped when given.

@@ -219,7 +219,7 @@ TEST(Waker, WakeUpAndWaitingDataAreBothSeen) {
     ASSERT_TRUE(p.Ok());
     pf::Waker w;
     ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
-    pf::sleep_ms(10);
+    ASSERT_EQ(w.Wait(p.client, 1000), R::Readable);  // the byte is there, and a wait does not take it
     w.Wake();
     EXPECT_EQ(w.Wait(p.client, 1000), R::Woken);
     EXPECT_EQ(w.Wait(p.client, 1000), R::Readable);

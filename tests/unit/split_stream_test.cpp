@@ -14,6 +14,7 @@
 
 #include "RAKO.h"
 #include "client/client.h"
+#include "client_test_access.h"
 #include "commands/gen_exit.h"
 #include "protocol/wire.h"
 
@@ -186,7 +187,7 @@ class SplitStream : public ::testing::Test {
         size_t from = 0;
         auto receive = [&](std::span<const uint8_t> piece) {
             // Like the worker, nothing more is received after a framing error.
-            if (framing) framing = client_->Receive(piece.data(), piece.size());
+            if (framing) framing = rako::ClientTestAccess::Receive(*client_, piece.data(), piece.size());
             Drain(r);
         };
         for (size_t cut : cuts) {
@@ -195,7 +196,7 @@ class SplitStream : public ::testing::Test {
         }
         receive(stream.subspan(from));
         r.error = !framing;
-        r.mid_message = client_->mid_message();
+        r.mid_message = rako::ClientTestAccess::MidMessage(*client_);
         // The next stream starts with fresh framing, as a new one would.
         if (r.error || r.mid_message) Connect();
         return r;
@@ -205,7 +206,7 @@ class SplitStream : public ::testing::Test {
         client_ = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client_->created());
         for (uint32_t code : kAwaited) client_->AwaitCode(code);
-        client_->OpenCompletions();  // the streams are what follows a command's response
+        rako::ClientTestAccess::OpenCompletions(*client_);  // the streams are what follows a command's response
     }
 
     void Drain(Routed& r) {

@@ -1,64 +1,16 @@
 // The build output buffer: every piece of build output followed by a line
 // feed, kept until the next build, rebuild or clean.
-#include <algorithm>
 #include <cstring>
-#include <new>
-#include <stdexcept>
+#include <string_view>
 
-#include "client/alloc_fault.h"
 #include "client/callback_scope.h"
 #include "client/client.h"
 
 namespace rako {
 
-namespace {
+void CDr3Client::ClearBuildOutput() { build_output_.Clear(); }
 
-// Lines gathered before they are handed to the build queue: few, because
-// the queue drops what finds it full.
-constexpr uint32_t kBuildLinesGathered = 16;
-
-}  // namespace
-
-void CDr3Client::QueueBuildLine(const DRWIRE_MSG& m) {
-    // A gathering that is full is handed over first; a full queue drops.
-    // A sleeping reader is woken at half full or before this thread sleeps,
-    // which a fast build's reader wakes up for less often.
-    if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
-        HandOverBuildLines();
-        (void)build_lines_->Add(m);  // the emptied gathering has room for any message
-    }
-}
-
-void CDr3Client::HandOverBuildLines() { build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched); }
-
-void CDr3Client::FlushBuildQueue() {
-    build_lines_->Clear();
-    build_queue().Flush();
-}
-
-void CDr3Client::ClearBuildOutput() {
-    // The room is kept: the next build of a project writes about as much,
-    // and growing again would fault in and copy every page anew.
-    LockGuard g(build_output_lock_);
-    build_output_.clear();
-}
-
-bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) {
-    LockGuard g(build_output_lock_);
-    try {
-        if (!alloc_fault::allow()) throw std::bad_alloc();
-        size_t need = build_output_.size() + size_t(len) + 1;
-        // Grows geometrically: a long build appends thousands of lines.
-        if (need > build_output_.capacity()) build_output_.reserve(std::max(need, 2 * build_output_.capacity()));
-    } catch (const std::bad_alloc&) {
-        return false;  // this piece is dropped, the earlier text kept
-    } catch (const std::length_error&) {
-        return false;
-    }
-    build_output_.insert(build_output_.end(), text, text + len);
-    build_output_.push_back('\n');
-    return true;
-}
+bool CDr3Client::AppendBuildOutput(const char* text, uint32_t len) { return build_output_.Append(text, len); }
 
 template <class Read>
 auto CDr3Client::ReadBuildOutput(Read read) {
@@ -66,16 +18,15 @@ auto CDr3Client::ReadBuildOutput(Read read) {
     // plain std::unique_lock, unseen by it.
     std::unique_lock<RecursiveMutex> command(lock_, std::defer_lock);
     if (!CallbackScope::inside()) command.lock();
-    LockGuard g(build_output_lock_);
-    return read(build_output_);
+    return build_output_.Read(read);
 }
 
 uint32_t CDr3Client::BuildOutputSize() {
-    return ReadBuildOutput([](const std::vector<char>& out) { return uint32_t(out.size() + 1); });
+    return ReadBuildOutput([](std::string_view out) { return uint32_t(out.size() + 1); });
 }
 
 int32_t CDr3Client::CopyBuildOutput(char* buffer, uint32_t size) {
-    return ReadBuildOutput([&](const std::vector<char>& out) -> int32_t {
+    return ReadBuildOutput([&](std::string_view out) -> int32_t {
         if (size <= out.size()) return RAKO_STATUS_BUFFER_TOO_SMALL;
         if (!out.empty()) std::memcpy(buffer, out.data(), out.size());
         buffer[out.size()] = 0;

@@ -6,10 +6,8 @@
 // response, it is taken at once. Anything else (a notification first, the
 // worker busy reading, the end of the stream, the deadline) goes back to
 // the worker, which routes everything in wire order as it always does.
-#include <algorithm>
-
 #include "client/client.h"
-#include "protocol/wire.h"
+#include "client/socket_sources.h"
 
 namespace rako {
 
@@ -19,14 +17,14 @@ constexpr int32_t kOwnReadSliceMs = 50;
 }  // namespace
 
 bool CDr3Client::ClaimOwnRead(platform::Socket s) {
-    if (platform::SocketWatch::kOthersMayRead && read_token_.ClaimForCommand()) {
+    if (platform::SocketWatch::kOthersMayRead && reader_.token().ClaimForCommand()) {
         // The worker may not have taken up a new stream yet, or a command
         // before found this one ended: then the worker reads.
-        if (read_socket_ == s && !read_ended_) {
+        if (reader_.stream().socket == s && !reader_.ended()) {
             watch_.Mute();
             return true;
         }
-        if (read_token_.ReleaseByCommand()) watch_.Wake();
+        if (reader_.token().ReleaseByCommand()) watch_.Wake();
     }
     own_handed_back_.fetch_add(1, std::memory_order_relaxed);
     return false;
@@ -34,76 +32,23 @@ bool CDr3Client::ClaimOwnRead(platform::Socket s) {
 
 void CDr3Client::ReleaseOwnRead() {
     watch_.Unmute();
-    // The worker is woken for what it must handle now: a message it was
-    // left, bytes behind the response, the end of the stream.
-    const bool worker_due =
-        reader_->GetState() == wire::FrameReader::State::Complete || staged_to_ > staged_from_ || read_ended_;
-    if (read_token_.ReleaseByCommand() || worker_due) watch_.Wake();
+    // The worker is woken for what it must handle now.
+    const bool worker_due = reader_.worker_due();
+    if (reader_.token().ReleaseByCommand() || worker_due) watch_.Wake();
 }
 
-CDr3Client::OwnRead CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,
-                                                platform::SteadyClock::time_point deadline) {
-    OwnRead outcome = OwnRead::HandedBack;
-    for (;;) {
-        Framed f = FrameOwn();
-        if (f == Framed::Response) {
-            // Logged while the token is held: before anything behind it.
-            LogMessage(LogDirection::Response, *msg);
-            outcome = OwnRead::Taken;
-            break;
-        }
-        if (f == Framed::Other) break;
-        long n = -1;
-        if (f == Framed::More) {
-            // In slices: a close that begins meanwhile ends the wait.
-            const int32_t left = platform::ms_until(deadline);
-            int ready = platform::wait_readable(s, std::min(left, kOwnReadSliceMs));
-            if (ready == 0 && (left <= kOwnReadSliceMs || (ending_ && !disconnecting_))) break;
-            if (ready == 0) continue;
-            if (ready > 0) n = platform::receive_waiting(s, stage_.get(), kReceiveStageSize);
-            if (n == platform::kNothingWaiting) continue;
-        }
-        if (n <= 0) {
-            read_ended_ = true;
-            outcome = OwnRead::Ended;
-            break;
-        }
-        unproven_restart_ = false;
-        staged_from_ = 0;
-        staged_to_ = size_t(n);
-    }
-    ReleaseOwnRead();
-    (outcome == OwnRead::Taken ? own_taken_ : own_handed_back_).fetch_add(1, std::memory_order_relaxed);
-    return outcome;
-}
-
-CDr3Client::Framed CDr3Client::FrameOwn() {
-    using State = wire::FrameReader::State;
-    for (;;) {
-        const State state = reader_->GetState();
-        if (state == State::Error) return Framed::Broken;
-        // What is not the response is left as it is once its code shows.
-        if (reader_->CodeKnown() && reader_->Message().nCode != CMD_RESPONSE) return Framed::Other;
-        if (state == State::Complete) {
-            // Delivered, or dropped as the worker drops a response nobody
-            // waits for (any more): the own answer may be behind it.
-            const bool delivered = DeliverResponse(reader_->Message()) == Delivery::Copied;
-            reader_->Next();
-            if (delivered) return Framed::Response;
-            continue;
-        }
-        if (staged_from_ == staged_to_) return Framed::More;
-        const unsigned char* data = stage_.get() + staged_from_;
-        const size_t len = staged_to_ - staged_from_;
-        // A response that lies whole in the stage is copied from there.
-        if (const DRWIRE_MSG* whole = reader_->WholeAt(data, len)) {
-            if (whole->nCode != CMD_RESPONSE) return Framed::Other;
-            staged_from_ += whole->nTotalLen;
-            if (DeliverResponse(*whole) == Delivery::Copied) return Framed::Response;
-            continue;
-        }
-        staged_from_ += reader_->Feed(data, len);
-    }
+StreamReader::Own CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,
+                                              platform::SteadyClock::time_point deadline) {
+    SocketSource source(s, unproven_restart_);
+    // A close that begins meanwhile ends the wait, unless this is the
+    // disconnect's own exchange.
+    const std::atomic<bool>* cancel = disconnecting_ ? nullptr : &ending_;
+    const StreamReader::Own own = reader_.ReadOwn(source, router_, deadline, kOwnReadSliceMs, cancel);
+    const bool taken = own == StreamReader::Own::Response;
+    // Logged while the token is held: before anything behind it.
+    if (taken) LogMessage(LogDirection::Response, *msg);
+    (taken ? own_taken_ : own_handed_back_).fetch_add(1, std::memory_order_relaxed);
+    return own;
 }
 
 }  // namespace rako

@@ -1,11 +1,8 @@
 // The worker thread: the socket's reader whenever no command reads its own
-// response. It frames the stream, hands each response it reads to the
-// waiting command and routes every notification.
-#include <cstring>
-
-#include "client/callback_scope.h"
+// response. The reader frames what it reads, the router takes every whole
+// message; the worker reports a loss and makes the one restart.
 #include "client/client.h"
-#include "protocol/wire.h"
+#include "client/socket_sources.h"
 
 namespace rako {
 
@@ -15,17 +12,6 @@ constexpr uint32_t kIdleWaitMs = 100;
 
 // The connection whose worker the calling thread is, if any.
 thread_local CDr3Client* t_worker_of = nullptr;
-
-bool is_notification(uint32_t code) {
-    switch (code) {
-#define RAKO_NOTIFICATION_CASE_(name, value, notification) \
-  case value:                                              \
-    return notification;
-        RAKO_MESSAGE_MAP(RAKO_NOTIFICATION_CASE_)
-#undef RAKO_NOTIFICATION_CASE_
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -64,9 +50,10 @@ void CDr3Client::WorkerMain() {
     worker_started_.Release();
 
     bool switch_due = false;  // a connect has posted a new stream
+    bool reading = false;     // a stream is taken up (only this thread takes one up)
     for (;;) {
         int32_t value = 0;
-        bool idle = read_socket_ == platform::kNoSocket && !switch_due;
+        bool idle = !reading && !switch_due;
         if (worker_signal_.Wait(idle ? int32_t(kIdleWaitMs) : 0, value)) {
             if (value == kWorkerStop) break;
             if (value == kWorkerStartReading) switch_due = true;
@@ -76,7 +63,7 @@ void CDr3Client::WorkerMain() {
 
         // A command that holds the token reads its own response; this
         // thread sleeps until it lets go (or a signal comes), never spins.
-        if (read_token_.ClaimForWorker() == ReadToken::Claim::Parked) {
+        if (!reader_.token().ClaimForWorker()) {
             watch_.WaitForWake(-1);
             continue;
         }
@@ -84,21 +71,10 @@ void CDr3Client::WorkerMain() {
             switch_due = false;
             SwitchStream();
         }
-        bool ended = read_socket_ != platform::kNoSocket && !ReadStep();
-        // If a connect or disconnect replaced the stream that ended, the end
-        // was expected; otherwise the connection is lost.
-        bool replaced = false;
-        if (ended) {
-            {
-                LockGuard g(socket_lock_);
-                replaced = read_generation_ != generation_ || socket_ != read_socket_;
-            }
-            ReadFrom(platform::kNoSocket, 0);
-            CloseRetiredSockets();
-        }
-        bool reading = read_socket_ != platform::kNoSocket;
-        read_token_.ReleaseByWorker();
-        if (ended && !replaced) OnConnectionLost();
+        const bool lost = WorkerRead();
+        reading = reader_.stream().socket != platform::kNoSocket;
+        reader_.token().ReleaseByWorker();
+        if (lost) OnConnectionLost();
         // Whoever needs this thread back (a connect, a disconnect, the
         // destruction, a command letting go of the token) wakes the wait or
         // shuts the socket down, which ends it.
@@ -106,168 +82,31 @@ void CDr3Client::WorkerMain() {
     }
 }
 
+bool CDr3Client::WorkerRead() {
+    if (reader_.stream().socket == platform::kNoSocket) return false;
+    WatchSource source(watch_, unproven_restart_);
+    if (reader_.ReadStep(source, router_)) return false;
+    // If a connect or disconnect replaced the stream that ended, the end
+    // was expected; otherwise the connection is lost.
+    const bool replaced = !transport_.is_current(reader_.stream());
+    ReadFrom({});
+    transport_.CloseRetired();
+    return !replaced;
+}
+
 void CDr3Client::SwitchStream() {
-    {
-        // Two connects in a row post twice: the stream taken up at the first
-        // may already have been read, by this thread or a command, and what
-        // it left staged must not be dropped.
-        LockGuard g(socket_lock_);
-        if (socket_ == read_socket_ && generation_ == read_generation_) return;
-    }
-    ReadFrom(platform::kNoSocket, 0);
-    CloseRetiredSockets();
-    LockGuard g(socket_lock_);
-    ReadFrom(socket_, generation_);
+    // Two connects in a row post twice: the stream taken up at the first
+    // may already have been read, by this thread or a command, and what it
+    // left staged must not be dropped.
+    if (transport_.is_current(reader_.stream())) return;
+    ReadFrom({});
+    transport_.CloseRetired();
+    ReadFrom(transport_.current_stream());
 }
 
-void CDr3Client::ReadFrom(platform::Socket s, uint64_t generation) {
-    watch_.Watch(s);
-    read_socket_ = s;
-    read_generation_ = generation;
-    reader_->Reset();
-    staged_from_ = staged_to_ = 0;
-    read_ended_ = false;
-}
-
-bool CDr3Client::ReadStep() {
-    // First what a command's own read left: a whole message that was not
-    // its response, and the bytes behind its response.
-    if (reader_->GetState() == wire::FrameReader::State::Complete) {
-        Route(reader_->Message());
-        reader_->Next();
-        PublishRouted();
-    }
-    if (staged_to_ > staged_from_) {
-        size_t from = staged_from_, to = staged_to_;
-        staged_from_ = staged_to_ = 0;
-        if (!Receive(stage_.get() + from, to - from)) return false;
-    }
-    if (read_ended_) return false;
-    for (;;) {
-        long n = watch_.Receive(stage_.get(), kReceiveStageSize);
-        if (n == platform::kNothingWaiting) return true;
-        if (n <= 0) return false;
-        unproven_restart_ = false;
-        if (!Receive(stage_.get(), size_t(n))) return false;
-        // A read that did not fill the stage emptied the socket; the wait
-        // tells when more comes.
-        if (size_t(n) < kReceiveStageSize) return true;
-    }
-}
-
-bool CDr3Client::Receive(const unsigned char* data, size_t len) {
-    bool framed = true;
-    while (framed && len > 0) {
-        // A response is only copied to its waiting command: from where it
-        // lies, it is copied once instead of twice (a memory read's answer
-        // is 32 KB). Notifications are framed into the reader's own buffer,
-        // which a host callback may write to.
-        const DRWIRE_MSG* whole = reader_->WholeAt(data, len);
-        if (whole && whole->nCode == CMD_RESPONSE) {
-            Route(*whole);
-            data += whole->nTotalLen;
-            len -= whole->nTotalLen;
-            continue;
-        }
-        size_t used = reader_->Feed(data, len);
-        data += used;
-        len -= used;
-        switch (reader_->GetState()) {
-            case wire::FrameReader::State::Complete:
-                Route(reader_->Message());
-                reader_->Next();
-                break;
-            case wire::FrameReader::State::Error:
-                // A length outside the protocol's limits: nothing after it can
-                // be framed, so the stream is treated as lost.
-                framed = false;
-                break;
-            case wire::FrameReader::State::Partial:
-                break;
-        }
-    }
-    PublishRouted();
-    return framed;
-}
-
-void CDr3Client::PublishRouted() {
-    completion_queue().Publish();
-    for (int i = 0; i < 3; ++i) async_queue(i).Publish();
-}
-
-bool CDr3Client::IsAwaited(uint32_t kind) const {
-    if (!completions_open_.load(std::memory_order_acquire)) return false;
-    int n = awaited_count_.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i)
-        if (awaited_[i].load(std::memory_order_relaxed) == kind) return true;
-    return false;
-}
-
-void CDr3Client::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind) {
-    // The command takes messages as fast as it handles them; the wait ends
-    // as soon as it has taken one, or when it no longer awaits this kind
-    // (it ended, or the connection is being destroyed).
-    while (completion_queue().Put(msg, kCompletionRoomCheckMs, CDr3MsgQueue::Wake::Batched) == RAKO_STATUS_TIMEOUT) {
-        if (!IsAwaited(kind)) return;
-    }
-}
-
-void CDr3Client::Notify(int32_t type, void* data) {
-    if (!notify_) return;
-    // Build output and progress are reported by the command itself, on its
-    // own thread and under the connection lock.
-    const bool in_command = type == RAKO_CB_BUILD_OUTPUT || type == RAKO_CB_PBAR;
-    CallbackScope scope(in_command ? CallbackKind::Command : CallbackKind::Notification);
-    notify_(user_value_, type, data);
-}
-
-void CDr3Client::Dispatch(const DRWIRE_MSG& msg) {
-    Route(msg);
-    PublishRouted();
-}
-
-void CDr3Client::Route(const DRWIRE_MSG& msg) {
-    constexpr auto kBatched = CDr3MsgQueue::Wake::Batched;
-    if (is_notification(msg.nCode)) {
-        LogMessage(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
-        uint32_t first_word = wire::command_word(msg);
-        uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
-        if (IsAwaited(kind)) PutCompletion(msg, kind);
-        if (notify_) {
-            Notify(RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
-        } else {
-            if (first_word != DBG_WAKE && first_word != DBG_SLEEP) async_queue(0).Put(msg, 0, kBatched);
-            async_queue(1).Put(msg, 0, kBatched);
-            async_queue(2).Put(msg, 0, kBatched);
-        }
-        return;
-    }
-    // Posted after the lock is released, so that the woken command does not
-    // at once sleep again on it.
-    if (msg.nCode == CMD_RESPONSE && DeliverResponse(msg) == Delivery::Copied) response_signal_.Post(kResponseCopied);
-}
-
-CDr3Client::Delivery CDr3Client::DeliverResponse(const DRWIRE_MSG& msg) {
-    OwedAnswers::Claim claim;
-    bool copied = false;
-    {
-        LockGuard g(pending_lock_);
-        claim = owed_.Match(wire::command_word(msg), platform::SteadyClock::now());
-        if (claim == OwedAnswers::Claim::Waiter && pending_) {
-            completions_open_.store(true, std::memory_order_release);
-            copied = armed_;
-            std::memcpy(copied ? pending_ : stash_.get(), &msg, wire::total_size(msg));
-            stashed_ = !copied;
-            pending_ = nullptr;
-            return copied ? Delivery::Copied : Delivery::Stashed;
-        }
-    }
-    if (claim == OwedAnswers::Claim::Owed) {
-        // A command of the same code may be waiting to send until this came.
-        owed_changed_.notify_all();
-        LogMessage(LogDirection::Response, msg);
-    }
-    return Delivery::Dropped;
+void CDr3Client::ReadFrom(Transport::Stream stream) {
+    watch_.Watch(stream.socket);
+    reader_.ReadFrom(stream);
 }
 
 }  // namespace rako

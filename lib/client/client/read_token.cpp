@@ -2,7 +2,7 @@
 
 namespace rako {
 
-ReadToken::Claim ReadToken::ClaimForWorker() {
+bool ReadToken::ClaimForWorker() {
     uint32_t seen = state_.load(std::memory_order_acquire);
     for (;;) {
         // Only the worker sets kParked, so seen is free, command, or
@@ -10,7 +10,7 @@ ReadToken::Claim ReadToken::ClaimForWorker() {
         // something else than the release).
         uint32_t next = seen == kFree ? kWorker : (kCommand | kParked);
         if (state_.compare_exchange_weak(seen, next, std::memory_order_acq_rel, std::memory_order_acquire))
-            return seen == kFree ? Claim::Taken : Claim::Parked;
+            return seen == kFree;
     }
 }
 

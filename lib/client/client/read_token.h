@@ -2,24 +2,27 @@
 // the worker, or the command that waits for its response, never both. A
 // command never waits for the token (it lets the worker deliver instead);
 // the worker parks while a command holds it and is woken when it is let go.
+// A capability: what it guards says so (GUARDED_BY), and the analysis
+// checks that every use holds it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "platform/thread_annotations.h"
+
 namespace rako {
 
-class ReadToken {
+class CAPABILITY("read token") ReadToken {
   public:
-    enum class Claim { Taken, Parked };
-    // Taken: the worker holds the token. Parked: a command holds it and will
+    // True: the worker holds the token. False: a command holds it and will
     // report at its release that the worker waits to be woken.
-    [[nodiscard]] Claim ClaimForWorker();
-    void ReleaseByWorker();
+    [[nodiscard]] bool ClaimForWorker() TRY_ACQUIRE(true);
+    void ReleaseByWorker() RELEASE();
     // False when the worker holds it.
-    [[nodiscard]] bool ClaimForCommand();
+    [[nodiscard]] bool ClaimForCommand() TRY_ACQUIRE(true);
     // True when the worker parked meanwhile and must be woken.
-    [[nodiscard]] bool ReleaseByCommand();
+    [[nodiscard]] bool ReleaseByCommand() RELEASE();
 
   private:
     static constexpr uint32_t kFree = 0;

@@ -17,4 +17,7 @@ struct Timeout {
     operator int32_t() const { return scaled_ms(ms); }
 };
 
+// How long a command waits for its response.
+inline constexpr Timeout kResponseTimeoutMs{5000};
+
 }  // namespace rako

@@ -47,12 +47,12 @@ class CommandThreadTest : public QObject {
         windows.start();
         NotificationHandOver& hand_over = context.HandOver();
 
-        QVERIFY(!context.PostRequest(local_request(kLocalVersion)));  // not running yet
+        QVERIFY(!context.PostRequest(local_request(LOCAL_VERSION)));  // not running yet
         context.StartCommandThread();
-        QVERIFY(context.PostRequest(local_request(kLocalVersion)));
+        QVERIFY(context.PostRequest(local_request(LOCAL_VERSION)));
         recorder.entered.acquire();
         const size_t to_fill = NotificationHandOver::kCapacity + 1;
-        for (size_t i = 0; i < to_fill; ++i) QVERIFY(context.Commands().Post(local_request(kLocalVersion), 10000));
+        for (size_t i = 0; i < to_fill; ++i) QVERIFY(context.Commands().Post(local_request(LOCAL_VERSION), 10000));
         QTRY_COMPARE_WITH_TIMEOUT(hand_over.WaitingSenders(), size_t(1), 10000);
         QCOMPARE(hand_over.Pending(), NotificationHandOver::kCapacity);
 
@@ -60,11 +60,11 @@ class CommandThreadTest : public QObject {
         // a version line, then a failure (no connection behind handle 5).
         for (int i = 0; i < 10; ++i) {
             const bool version = i % 2 == 0;
-            QVERIFY(context.PostRequest(version ? local_request(kLocalVersion) : command_request(GEN_HIDE, 5)));
+            QVERIFY(context.PostRequest(version ? local_request(LOCAL_VERSION) : command_request(GEN_HIDE, 5)));
         }
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!context.PostRequest(local_request(kLocalVersion)));
+        QVERIFY(!context.PostRequest(local_request(LOCAL_VERSION)));
         QVERIFY2(clock.elapsed() < 400, "the eleventh post fails at once");
 
         recorder.may_return.release(1 << 19);
@@ -78,7 +78,7 @@ class CommandThreadTest : public QObject {
         const size_t versions = 1 + to_fill;
         QCOMPARE(seen.size(), versions + 10);  // the failures bring no error line: no record for handle 5
         for (size_t i = 0; i < versions; ++i) QVERIFY(is_version_line(seen[i]));
-        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelTrace));
+        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_TRACE));
         for (int i = 0; i < 10; ++i) {
             const Notification& n = seen[versions + size_t(i)];
             QVERIFY2(i % 2 == 0 ? is_version_line(n) : std::holds_alternative<Failed>(n),
@@ -125,7 +125,7 @@ class CommandThreadTest : public QObject {
         context.StopCommandThread();
         const auto seen = recorder.Taken();
         QVERIFY(!seen.empty());
-        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelError));
+        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_ERROR));
         QCOMPARE(test::line_text(seen[0]), QStringLiteral("Error occurred: RAKO_Init(5110, 5101) = RAKO_STATUS_FAILED\n"
                                                           "Error detail  : ") +
                                                QString::fromLatin1(RAKO_StatusText(RAKO_STATUS_FAILED)) +

@@ -1,5 +1,6 @@
 // The connection cycle as the user sees it: the first attempt a second after
-// start, quiet retries once a second while nothing listens, a click on the
+// start, quiet retries at that interval while nothing listens (seen with the
+// interval shortened), a click on the
 // auto-start box or a new mode closing and reopening the connection, a stored
 // mode that names no list item, the "..." button, and the order in which the
 // settings are written at the end.
@@ -73,14 +74,17 @@ class ConnectionPageTest : public QObject {
     void RetriesEverySecondWithoutLogEntriesUntilTheIdeListens() {
         const int port = test::free_loopback_port();
         settings_->ConnectManuallyTo(port);
+        OpenDialog();
+        auto* timer = Page().findChild<QTimer*>(QStringLiteral("connectTimer"));
+        QVERIFY2(timer->isActive(), "the first attempt waits for the timer");
         QElapsedTimer since_start;
         since_start.start();
-        OpenDialog();
-        QSignalSpy attempts(Page().findChild<QTimer*>(QStringLiteral("connectTimer")), &QTimer::timeout);
+        QVERIFY2(test::shorten_connect_timer(Page()), "the first attempt waits a second");
+        QSignalSpy attempts(timer, &QTimer::timeout);
         QVERIFY(attempts.wait(kWaitMs));
-        QVERIFY2(since_start.elapsed() >= 950, "the first attempt waits a second");
         QTRY_COMPARE_WITH_TIMEOUT(attempts.count(), 3, kWaitMs);
-        QVERIFY2(since_start.elapsed() >= 2900, "one attempt a second");
+        // Coarse timers may fire up to 5 % early.
+        QVERIFY2(since_start.elapsed() >= 3 * test::kShortConnectTimerMs * 95 / 100, "one attempt per interval");
         QTRY_COMPARE_WITH_TIMEOUT(status_text(*dialog_), QStringLiteral("Not Connected\n"), kWaitMs);
         QCOMPARE(test::entry_texts(Log()), QStringList{QStringLiteral("RAKO TESTER LOG")});
 
@@ -100,6 +104,7 @@ class ConnectionPageTest : public QObject {
         settings_->ConnectManuallyTo(ide.Port());
         settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::simulated_ide_program());
         OpenDialog();
+        QVERIFY(test::shorten_connect_timer(Page()));
         QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), connected_line(ide.Port())), kWaitMs);
 
         // Auto-start on: the manual connection closes, the tester launches its own IDE.
@@ -126,6 +131,7 @@ class ConnectionPageTest : public QObject {
         LaunchSimulatedIde();
         settings::write_int(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
         OpenDialog();
+        QVERIFY(test::shorten_connect_timer(Page()));
         auto* modes = Page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
         QCOMPARE(modes->currentIndex(), -1);
         QSignalSpy attempts(Page().findChild<QTimer*>(QStringLiteral("connectTimer")), &QTimer::timeout);

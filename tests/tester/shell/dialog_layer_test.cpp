@@ -70,7 +70,7 @@ class Receiver : public NotificationSink {
     std::set<QThread*> threads_seen;
     std::vector<int> numbers;
 };
-Notification numbered(int n) { return LogLine{kLevelMessage, std::to_string(n)}; }
+Notification numbered(int n) { return LogLine{LEVEL_MESSAGE, std::to_string(n)}; }
 }  // namespace
 
 class DialogLayerTest : public QObject {

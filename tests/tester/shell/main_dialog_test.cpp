@@ -350,7 +350,7 @@ class MainDialogTest : public QObject {
 
     void ALongLineIsCutTo1024Characters() {
         CRAKOTesterDlg& dialog = OpenDialog();
-        dialog.AddLogLine(kLevelMessage, QString(5000, QLatin1Char('y')));
+        dialog.AddLogLine(LEVEL_MESSAGE, QString(5000, QLatin1Char('y')));
         QCOMPARE(dialog.MainLog()->GetItemText(1).size(), 1024);
     }
 
@@ -358,7 +358,7 @@ class MainDialogTest : public QObject {
         CRAKOTesterDlg& dialog = OpenDialog();
         dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
         QCOMPARE(dialog.MainLog()->GetCount(), 1);
-        for (int i = 0; i < 20; ++i) dialog.AddLogLine(kLevelError, QStringLiteral("two\nlines"));
+        for (int i = 0; i < 20; ++i) dialog.AddLogLine(LEVEL_ERROR, QStringLiteral("two\nlines"));
         dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
         QCOMPARE(test::entry_texts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
     }

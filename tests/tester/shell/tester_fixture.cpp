@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "connection_dialog.h"
 #include "dialog_layer/dialog.h"
 #include "dialog_layer/settings_store.h"
 #include "notifications.h"
@@ -135,6 +137,15 @@ void TemporarySettings::ConnectManuallyTo(int port) {
 }
 
 SimulatedIde::~SimulatedIde() { Kill(); }
+
+bool shorten_connect_timer(CConnectionDlg& page) {
+    auto* timer = page.findChild<QTimer*>(QStringLiteral("connectTimer"));
+    if (!timer || !timer->isSingleShot() || timer->interval() != CConnectionDlg::kConnectTimerMs ||
+        CConnectionDlg::kConnectTimerMs != 1000)
+        return false;
+    timer->setInterval(kShortConnectTimerMs);  // a running timer starts over with it
+    return true;
+}
 
 bool SimulatedIde::Launch(int port, bool log_clients) {
     process_ = std::make_unique<QProcess>();

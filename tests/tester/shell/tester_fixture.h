@@ -20,7 +20,8 @@ class QWidget;
 
 namespace rako::tester {
 class CDialog;
-}
+class CConnectionDlg;
+}  // namespace rako::tester
 
 namespace rako::tester::test {
 
@@ -38,8 +39,17 @@ QList<qint64> child_processes(const QString& name);
 // "id or text: what is wrong"; empty for a clean layout.
 QStringList layout_faults(const CDialog& dialog);
 
+// The reconnect timer's interval once ShortenConnectTimer has set it.
+inline constexpr int kShortConnectTimerMs = 100;
+
+// Checks that the connection page's reconnect timer is as shipped (single
+// shot, a second) and sets it to kShortConnectTimerMs for the rest of the
+// page's life, restarting it if it runs: a test that waits for attempts sees
+// the same cycle sooner. False, with nothing changed, if it is not as shipped.
+bool shorten_connect_timer(CConnectionDlg& page);
+
 // Points the settings store at a fresh temporary folder for the life of the
-// object; Clear() empties it.
+// object; clear() empties it.
 class TemporarySettings {
   public:
     TemporarySettings();

@@ -95,7 +95,8 @@ class TesterSessionTest : public QObject {
         return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->Port());
     }
 
-    void StartTester(const QStringList& ide_options = {}) {
+    // With the reconnect timer as shipped.
+    void StartTesterOnTime(const QStringList& ide_options = {}) {
         settings_ = std::make_unique<test::TemporarySettings>();
         ide_ = std::make_unique<test::SimulatedIde>();
         ide_->SetOptions(ide_options);
@@ -105,6 +106,11 @@ class TesterSessionTest : public QObject {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
         dialog_->show();
+    }
+    // With the reconnect timer shortened, for tests that only wait for it.
+    void StartTester(const QStringList& ide_options = {}) {
+        StartTesterOnTime(ide_options);
+        QVERIFY(test::shorten_connect_timer(*dialog_->ConnectionPage()));
     }
 
   private slots:
@@ -116,7 +122,7 @@ class TesterSessionTest : public QObject {
     }
 
     void ConnectsAboutASecondAfterStartAndReconnectsAfterALoss() {
-        StartTester();
+        StartTesterOnTime();
         QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), ConnectedLine()), kWaitMs);
         QVERIFY2(since_start_.elapsed() >= 900, "the first attempt waits for the connect timer");
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
@@ -220,7 +226,7 @@ class TesterSessionTest : public QObject {
         const std::optional<RequestTicket> ignored = GetContext().Commands().Post(command_request(DBG_TIME_INFO, 0));
         QVERIFY(ignored);
         GetContext().Results().Expect(*ignored);
-        QVERIFY(GetContext().PostRequest(local_request(kLocalVersion)));
+        QVERIFY(GetContext().PostRequest(local_request(LOCAL_VERSION)));
         QTRY_VERIFY_WITH_TIMEOUT(
             test::has_entry_starting_with(Log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")),
             kWaitMs);

@@ -49,28 +49,28 @@ class TrafficDisplayTest : public QObject {
         const auto row = [](const char* name, const std::string& text, bool vantor, int level) {
             QTest::newRow(name) << QString::fromStdString(text) << vantor << level;
         };
-        row("command sent", entry("[-->]"), false, kLevelMessage);
-        row("command sent, 17 characters", cut(entry("[-->]"), 17), false, kLevelMessage);
-        row("command sent, 16 characters", cut(entry("[-->]"), 16), false, kLevelError);
-        row("call entry", entry("[T->]"), false, kLevelTrace);
-        row("call exit", cut(entry("[<-T]"), 17), false, kLevelTrace);
-        row("target agent", cut(entry("[VNT]"), 17), true, kLevelMessage);
-        row("target agent, 16 characters", cut(entry("[VNT]"), 16), false, kLevelError);
-        row("response", entry("[<--]"), false, kLevelComment);
-        row("response, 45 characters", cut(entry("[<--]"), 45), false, kLevelComment);
-        row("response, 44 characters", cut(entry("[<--]"), 44), false, kLevelError);
-        row("response, 17 characters", cut(entry("[<--]"), 17), false, kLevelError);
-        row("failed response", entry("[<--]", "[DR_STATUS_NO_PROJECT     ]"), false, kLevelError);
-        row("status name cut short", cut(entry("[<--]", "[DR_STATUS"), 46), false, kLevelComment);
-        row("notification", entry("[<==]", "[OK] 250"), false, kLevelWarning);
-        row("notification, 45 characters", cut(entry("[<==]"), 45), false, kLevelWarning);
-        row("notification, 44 characters", cut(entry("[<==]"), 44), false, kLevelError);
-        row("failed notification", entry("[<==]", "[DR_STATUS_BUILD_FAILED  ]"), false, kLevelError);
-        row("raw dump of a response", entry("[<--]", "00 30 00 00 20 00"), false, kLevelComment);
-        row("unknown tag", entry("[???]"), false, kLevelError);
-        row("hour of three digits", "1" + entry("[-->]"), false, kLevelError);
-        row("target agent, hour of three digits", "1" + entry("[VNT]"), false, kLevelError);
-        row("empty", "", false, kLevelError);
+        row("command sent", entry("[-->]"), false, LEVEL_MESSAGE);
+        row("command sent, 17 characters", cut(entry("[-->]"), 17), false, LEVEL_MESSAGE);
+        row("command sent, 16 characters", cut(entry("[-->]"), 16), false, LEVEL_ERROR);
+        row("call entry", entry("[T->]"), false, LEVEL_TRACE);
+        row("call exit", cut(entry("[<-T]"), 17), false, LEVEL_TRACE);
+        row("target agent", cut(entry("[VNT]"), 17), true, LEVEL_MESSAGE);
+        row("target agent, 16 characters", cut(entry("[VNT]"), 16), false, LEVEL_ERROR);
+        row("response", entry("[<--]"), false, LEVEL_COMMENT);
+        row("response, 45 characters", cut(entry("[<--]"), 45), false, LEVEL_COMMENT);
+        row("response, 44 characters", cut(entry("[<--]"), 44), false, LEVEL_ERROR);
+        row("response, 17 characters", cut(entry("[<--]"), 17), false, LEVEL_ERROR);
+        row("failed response", entry("[<--]", "[DR_STATUS_NO_PROJECT     ]"), false, LEVEL_ERROR);
+        row("status name cut short", cut(entry("[<--]", "[DR_STATUS"), 46), false, LEVEL_COMMENT);
+        row("notification", entry("[<==]", "[OK] 250"), false, LEVEL_WARNING);
+        row("notification, 45 characters", cut(entry("[<==]"), 45), false, LEVEL_WARNING);
+        row("notification, 44 characters", cut(entry("[<==]"), 44), false, LEVEL_ERROR);
+        row("failed notification", entry("[<==]", "[DR_STATUS_BUILD_FAILED  ]"), false, LEVEL_ERROR);
+        row("raw dump of a response", entry("[<--]", "00 30 00 00 20 00"), false, LEVEL_COMMENT);
+        row("unknown tag", entry("[???]"), false, LEVEL_ERROR);
+        row("hour of three digits", "1" + entry("[-->]"), false, LEVEL_ERROR);
+        row("target agent, hour of three digits", "1" + entry("[VNT]"), false, LEVEL_ERROR);
+        row("empty", "", false, LEVEL_ERROR);
     }
     void Classification() {
         QFETCH(QString, text);
@@ -96,9 +96,9 @@ class TrafficDisplayTest : public QObject {
 
         const auto seen = recorder.Taken();
         QCOMPARE(seen.size(), size_t(3));
-        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(kLevelComment));
+        QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_COMMENT));
         QCOMPARE(test::line_text(seen[0]), QString::fromStdString(formats));
-        QCOMPARE(std::get<VantorLine>(seen[1]).level, int32_t(kLevelMessage));
+        QCOMPARE(std::get<VantorLine>(seen[1]).level, int32_t(LEVEL_MESSAGE));
         QCOMPARE(test::line_text(seen[1]), QString::fromStdString(vantor));
         QCOMPARE(test::line_text(seen[2]), QString::fromStdString(long_text.substr(0, kLogTextMax)));
     }

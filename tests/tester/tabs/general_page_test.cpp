@@ -46,6 +46,7 @@ class GeneralPageTest : public QObject {
         QVERIFY(ide_->Start());
         settings_->ConnectManuallyTo(ide_->Port());
         OpenTester();
+        QVERIFY(test::shorten_connect_timer(*dialog_->ConnectionPage()));
         QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), ConnectedLine()), kWaitMs);
     }
     int pool_ = 0;

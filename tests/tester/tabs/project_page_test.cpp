@@ -175,7 +175,7 @@ class ProjectPageTest : public QObject {
         const std::vector<uint32_t> expected = {PRJ_BUILD, NULL_CMD, PRJ_REBUILD, NULL_CMD, PRJ_CLEAN, NULL_CMD};
         QCOMPARE(posted_->Codes(), expected);
         for (size_t i = 1; i < expected.size(); i += 2)
-            QCOMPARE(read_word(posted_->records[i], 0), uint32_t(kLocalBuildOutput));
+            QCOMPARE(read_word(posted_->records[i], 0), uint32_t(LOCAL_BUILD_OUTPUT));
         for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
     }
 

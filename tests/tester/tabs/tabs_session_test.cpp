@@ -66,6 +66,7 @@ class TabsSessionTest : public QObject {
         register_tab_pages();
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
+        QVERIFY(test::shorten_connect_timer(*dialog_->ConnectionPage()));
         dialog_->show();
         QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), QStringLiteral("Connected to Dralo (Handle: 0")),
                                  kWaitMs);

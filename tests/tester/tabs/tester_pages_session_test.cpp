@@ -46,6 +46,7 @@ class TesterPagesSessionTest : public QObject {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Context().Commands().SetPortPool(pool_port_, pool_port_);
         dialog_->Create();
+        QVERIFY(test::shorten_connect_timer(*dialog_->ConnectionPage()));
         dialog_->show();
         QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), ConnectedLine()), kWaitMs);
     }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The Python package as the README installs it, then its tests.
-#   run_pytest.sh <work-dir> <package-source>
+# The Python package as the README installs it, and once more for the tests.
+#   install_package.sh <work-dir> <package-source>
 # 1. The README's two install lines exactly as written, with the python3 a
 #    user finds first on PATH (which need not be Debian's), from a folder
 #    where ./python is the package: the package must install and import,
 #    and nothing may be left in the source tree.
-# 2. The tests, with Debian's Python and its pytest, installed the same way.
+# 2. The same install with Debian's Python and its pytest, into
+#    <work-dir>/debian/venv, where the package's tests then run.
 set -euo pipefail
 work="$1"
 source_dir="$2"
@@ -28,4 +29,3 @@ fi
 cd "$work/debian"
 /usr/bin/python3 -m venv --system-site-packages venv
 venv/bin/pip install --quiet --no-index --no-build-isolation --disable-pip-version-check "$source_dir"
-exec venv/bin/python -m pytest -q -p no:cacheprovider "$source_dir/tests"

@@ -1,0 +1,193 @@
+#include "client/router.h"
+
+#include "client/alloc_fault.h"
+#include "client/callback_scope.h"
+#include "protocol/wire.h"
+
+namespace rako {
+
+namespace {
+
+constexpr uint32_t kBigQueueSlots = 200;
+constexpr uint32_t kSmallQueueSlots = 100;
+// While the completion queue is full, the reader looks this often whether
+// the message is still awaited.
+constexpr int32_t kCompletionRoomCheckMs = 100;
+// Lines gathered before they are handed to the build queue: few, because
+// the queue drops what finds it full.
+constexpr uint32_t kBuildLinesGathered = 16;
+
+// Put into the completion queue when the stream ends under a complex
+// command. No message from the IDE can carry this code there: only
+// awaited notification kinds are diverted.
+constexpr DRWIRE_MSG kStreamEnded{DRWIRE_HEADER_SIZE, NULL_CMD, 0, 0, 0, 0, 0, {}};
+
+bool is_notification(uint32_t code) {
+    switch (code) {
+#define RAKO_NOTIFICATION_CASE_(name, value, notification) \
+  case value:                                              \
+    return notification;
+        RAKO_MESSAGE_MAP(RAKO_NOTIFICATION_CASE_)
+#undef RAKO_NOTIFICATION_CASE_
+    }
+    return false;
+}
+
+}  // namespace
+
+Router::Router(Exchange& exchange, TrafficLog& log) : exchange_(exchange), log_(log) {
+    const uint32_t slots[kQueueCount] = {kBigQueueSlots, kBigQueueSlots,   kBigQueueSlots,
+                                         kBigQueueSlots, kSmallQueueSlots, kSmallQueueSlots};
+    for (int i = 0; i < kQueueCount; ++i) {
+        if (!alloc_fault::allow()) return;  // as if the storage could not be reserved
+        // Each queue has one writer at a time: the reader, or the command
+        // that holds the connection lock.
+        queues_[i] = std::make_unique<CDr3MsgQueue>(slots[i], CDr3MsgQueue::Writers::One);
+        if (!queues_[i]->ok()) return;
+    }
+    completion_batch_ = std::make_unique<MessageBatch>();
+    build_lines_ = std::make_unique<MessageBatch>();
+    ok_ = true;
+}
+
+void Router::Route(const DRWIRE_MSG& msg) {
+    constexpr auto kBatched = CDr3MsgQueue::Wake::Batched;
+    if (is_notification(msg.nCode)) {
+        if (log_.enabled())
+            log_.Message(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
+        uint32_t first_word = wire::command_word(msg);
+        uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
+        if (IsAwaited(kind)) PutCompletion(msg, kind);
+        if (notify_) {
+            Notify(RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
+        } else {
+            if (first_word != DBG_WAKE && first_word != DBG_SLEEP) async_queue(0).Put(msg, 0, kBatched);
+            async_queue(1).Put(msg, 0, kBatched);
+            async_queue(2).Put(msg, 0, kBatched);
+        }
+        return;
+    }
+    if (msg.nCode == CMD_RESPONSE && Deliver(msg) == Exchange::Delivery::Copied) exchange_.Announce();
+}
+
+void Router::Publish() {
+    completion_queue().Publish();
+    for (int i = 0; i < 3; ++i) async_queue(i).Publish();
+}
+
+bool Router::TakeOwnResponse(const DRWIRE_MSG& msg) { return Deliver(msg) == Exchange::Delivery::Copied; }
+
+Exchange::Delivery Router::Deliver(const DRWIRE_MSG& msg) {
+    const Exchange::Delivery d = exchange_.Deliver(msg);
+    if (d == Exchange::Delivery::Owed && log_.enabled()) log_.Message(LogDirection::Response, msg);
+    return d;
+}
+
+void Router::Notify(int32_t type, void* data) {
+    if (!notify_) return;
+    // Build output and progress are reported by the command itself, on its
+    // own thread and under the connection lock.
+    const bool in_command = type == RAKO_CB_BUILD_OUTPUT || type == RAKO_CB_PBAR;
+    CallbackScope scope(in_command ? CallbackKind::Command : CallbackKind::Notification);
+    notify_(user_value_, type, data);
+}
+
+void Router::AwaitCode(uint32_t code) {
+    int n = awaited_count_.load(std::memory_order_relaxed);
+    if (n == 0) completions_open_.store(false, std::memory_order_release);
+    if (n >= kMaxAwaitedCodes) return;
+    // The entry is written before the count that covers it is published.
+    awaited_[n].store(code, std::memory_order_relaxed);
+    awaited_count_.store(n + 1, std::memory_order_release);
+}
+
+void Router::ClearAwaitedCodes() {
+    completions_open_.store(false, std::memory_order_release);
+    awaited_count_.store(0, std::memory_order_release);
+}
+
+bool Router::IsAwaited(uint32_t kind) const {
+    if (!completions_open_.load(std::memory_order_acquire)) return false;
+    int n = awaited_count_.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (awaited_[i].load(std::memory_order_relaxed) == kind) return true;
+    return false;
+}
+
+void Router::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind) {
+    // The command takes messages as fast as it handles them; the wait ends
+    // as soon as it has taken one, or when it no longer awaits this kind
+    // (it ended, or the connection is being destroyed).
+    while (completion_queue().Put(msg, kCompletionRoomCheckMs, CDr3MsgQueue::Wake::Batched) == RAKO_STATUS_TIMEOUT) {
+        if (!IsAwaited(kind)) return;
+    }
+}
+
+int32_t Router::WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg) {
+    // Messages are taken in batches: a build streams thousands, and each
+    // visit to the queue's shared state costs cache-line transfers.
+    if (!completion_batch_->Next(msg)) {
+        int32_t r = completion_queue().GetBatch(0, *completion_batch_);
+        if (r == RAKO_STATUS_TIMEOUT) {
+            // Caught up with the stream: what the burst queued for the host
+            // is published before this thread sleeps.
+            PublishHostQueues();
+            r = completion_queue().GetBatch(timeout_ms, *completion_batch_);
+        }
+        if (r != RAKO_STATUS_SUCCESS) return r;
+        (void)completion_batch_->Next(msg);  // a batch just taken holds one at least
+    }
+    if (msg.nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
+    return RAKO_STATUS_SUCCESS;
+}
+
+void Router::FlushCompletions() {
+    completion_batch_->Clear();
+    completion_queue().Flush();
+}
+
+void Router::PublishHostQueues() {
+    HandOverBuildLines();
+    build_queue().Publish();
+    progress_queue().Publish();
+}
+
+void Router::QueueBuildLine(const DRWIRE_MSG& m) {
+    // A gathering that is full is handed over first; a full queue drops.
+    // A sleeping reader is woken at half full or before this thread sleeps,
+    // which a fast build's reader wakes up for less often.
+    if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
+        HandOverBuildLines();
+        (void)build_lines_->Add(m);  // the emptied gathering has room for any message
+    }
+}
+
+void Router::HandOverBuildLines() { build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched); }
+
+void Router::FlushBuildQueue() {
+    build_lines_->Clear();
+    build_queue().Flush();
+}
+
+void Router::FlushAll() {
+    const int order[kQueueCount] = {kAsync0, kAsync1, kAsync2, kBuild, kCompletion, kProgress};
+    for (int i : order) queues_[i]->Flush();
+}
+
+void Router::StreamEnded() {
+    // Messages that arrived before the end are still taken first.
+    while (awaited_count_.load(std::memory_order_acquire) > 0 &&
+           completion_queue().Put(kStreamEnded, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {
+    }
+}
+
+void Router::Close() {
+    for (auto& q : queues_) {
+        if (q) q->Close();
+    }
+    // A reader waiting for room in the completion queue gives up once
+    // nothing is awaited.
+    ClearAwaitedCodes();
+}
+
+}  // namespace rako
