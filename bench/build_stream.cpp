@@ -25,7 +25,7 @@ constexpr auto kBuildPatience = std::chrono::seconds(5);
 constexpr auto kQueueQuiet = std::chrono::milliseconds(40);
 // No line missing from the callback or the buffer, no build left without
 // its completion.
-constexpr Goal kNothingLost{Goal::AtMost, 0};
+constexpr Goal kNothingLost{Goal::kAtMost, 0};
 
 // Output lines the host's callback saw on the building thread.
 std::atomic<uint64_t> g_callback_lines{0};
@@ -50,13 +50,13 @@ class QueueReader {
                   lines_.store(lines_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
               }
           }) {}
-    uint64_t lines() const { return lines_.load(std::memory_order_acquire); }
+    uint64_t Lines() const { return lines_.load(std::memory_order_acquire); }
     // Whether lines taken from now on are timed. A round ends no earlier
     // than its build, so lines taken while it runs need no clock reading,
     // which would cost this thread more than the take itself.
-    void stamp_lines(bool on) { stamping_.store(on, std::memory_order_relaxed); }
+    void StampLines(bool on) { stamping_.store(on, std::memory_order_relaxed); }
     // When the reader took its latest line.
-    Clock::time_point last_line() const {
+    Clock::time_point LastLine() const {
         return Clock::time_point(Clock::duration(last_line_.load(std::memory_order_relaxed)));
     }
     ~QueueReader() {
@@ -85,7 +85,7 @@ class CancelWatch {
               }
           }) {}
     // Returns whether the build had to be cancelled.
-    bool finish() {
+    bool Finish() {
         {
             std::lock_guard<std::mutex> g(lock_);
             ended_ = true;
@@ -106,11 +106,11 @@ class CancelWatch {
 }  // namespace
 
 void build_stream_figures(Responder& responder) {
-    responder.set_build_lines(kLines);
-    RawClient raw(responder.port());
-    StreamHandoff handoff(responder.port());
-    Connection c(responder.port(), count_build_output);
-    QueueReader reader(c.handle());
+    responder.SetBuildLines(kLines);
+    RawClient raw(responder.Port());
+    StreamHandoff handoff(responder.Port());
+    Connection c(responder.Port(), count_build_output);
+    QueueReader reader(c.Handle());
     DRWIRE_MSG build_request{};
     RAKO_CreateMsg(&build_request, PRJ_BUILD, 0, nullptr);
 
@@ -119,7 +119,7 @@ void build_stream_figures(Responder& responder) {
     int cancelled = 0;
     Round raw_round = [&] {
         auto start = Clock::now();
-        raw.exchange_and_drain(&build_request, build_request.nTotalLen, responder.build_stream_bytes());
+        raw.ExchangeAndDrain(&build_request, build_request.nTotalLen, responder.BuildStreamBytes());
         return kLines / seconds_since(start);
     };
     // The response, the lines and the completion.
@@ -127,34 +127,34 @@ void build_stream_figures(Responder& responder) {
     auto handoff_round = [&](bool relay) -> Round {
         return [&, relay] {
             auto start = Clock::now();
-            handoff.exchange_and_take(&build_request, build_request.nTotalLen, stream_messages, relay);
+            handoff.ExchangeAndTake(&build_request, build_request.nTotalLen, stream_messages, relay);
             return kLines / seconds_since(start);
         };
     };
     Round lib_round = [&] {
         g_callback_lines = 0;
-        uint64_t queued_before = reader.lines();
-        CancelWatch watch(c.handle());
-        reader.stamp_lines(false);
+        uint64_t queued_before = reader.Lines();
+        CancelWatch watch(c.Handle());
+        reader.StampLines(false);
         auto start = Clock::now();
-        int32_t r = RAKO_PRJ_BUILD(c.handle(), 0);
+        int32_t r = RAKO_PRJ_BUILD(c.Handle(), 0);
         auto end = Clock::now();
-        reader.stamp_lines(true);
+        reader.StampLines(true);
         // Until the host's reader has the last line too (every line starts
         // with a keyword); lines the queue dropped never come.
-        for (uint64_t seen = reader.lines(); seen - queued_before < kLines;) {
+        for (uint64_t seen = reader.Lines(); seen - queued_before < kLines;) {
             std::this_thread::sleep_for(kQueueQuiet);
-            uint64_t now = reader.lines();
+            uint64_t now = reader.Lines();
             if (now == seen) break;
             seen = now;
         }
-        double seconds = std::chrono::duration<double>(std::max(end, reader.last_line()) - start).count();
-        queue_lost += kLines - std::min<uint64_t>(reader.lines() - queued_before, kLines);
-        if (watch.finish()) ++cancelled;
+        double seconds = std::chrono::duration<double>(std::max(end, reader.LastLine()) - start).count();
+        queue_lost += kLines - std::min<uint64_t>(reader.Lines() - queued_before, kLines);
+        if (watch.Finish()) ++cancelled;
         expect_success(r, "RAKO_PRJ_BUILD");
         // Every line must have reached the buffer: text and a line feed each.
         uint32_t size = 0;
-        expect_success(RAKO_GetBuildOutputSize(c.handle(), &size), "RAKO_GetBuildOutputSize");
+        expect_success(RAKO_GetBuildOutputSize(c.Handle(), &size), "RAKO_GetBuildOutputSize");
         uint64_t stored = (size - 1) / (kBuildLineText + 1);
         lost += kLines - std::min<uint64_t>(stored, g_callback_lines.load());
         return double(stored) / seconds;
@@ -164,7 +164,7 @@ void build_stream_figures(Responder& responder) {
     report("build_lines_handoff_per_s", f[1], 0);
     report("build_lines_relay_per_s", f[2], 0);
     report("build_lines_lib_per_s", f[3], 0);
-    report("build_lines_ratio", f[3] / f[0], 2, {Goal::AtLeast, 0.6});
+    report("build_lines_ratio", f[3] / f[0], 2, {Goal::kAtLeast, 0.6});
     report("build_lines_handoff_ratio", f[1] / f[0], 2);
     report("build_lines_relay_ratio", f[2] / f[0], 2);
     report("build_lines_lib_over_relay", f[3] / f[2], 2);

@@ -15,7 +15,7 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    int32_t handle() const { return handle_; }
+    int32_t Handle() const { return handle_; }
 
   private:
     int32_t handle_ = -1;

@@ -54,10 +54,10 @@ int32_t free_port() {
 class LibraryHost {
   public:
     LibraryHost() {
-        instance_ = this;
+        instance = this;
         expect(RAKO_Init(0, 0) == RAKO_STATUS_SUCCESS, "RAKO_Init");
         int32_t port = free_port();
-        expect(RAKO_OpenConnection("bench", &h_, &port, RAKO_BENCH_SIM, RAKO_MODE_NORMAL, &LibraryHost::notify, 0,
+        expect(RAKO_OpenConnection("bench", &h_, &port, RAKO_BENCH_SIM, RAKO_MODE_NORMAL, &LibraryHost::Notify, 0,
                                    nullptr, 0, nullptr) == RAKO_STATUS_SUCCESS,
                "launching the simulated IDE");
         const std::string dr2 = RAKO_BENCH_PROJECT;
@@ -69,20 +69,20 @@ class LibraryHost {
         expect(RAKO_PRJ_BUILD(h_, 0) == RAKO_STATUS_SUCCESS, "building");
         expect(RAKO_DBG_ENTER(h_) == RAKO_STATUS_SUCCESS, "entering the debugger");
         int32_t running = 1;
-        while (RAKO_DBG_STATUS(h_, &running) == RAKO_STATUS_SUCCESS && running) wait_stop();
+        while (RAKO_DBG_STATUS(h_, &running) == RAKO_STATUS_SUCCESS && running) WaitStop();
     }
     ~LibraryHost() {
         RAKO_CloseConnection(h_, 0);
         RAKO_UnInit();
-        instance_ = nullptr;
+        instance = nullptr;
     }
-    void step_and_stack() {
+    void StepAndStack() {
         {
             std::lock_guard<std::mutex> g(lock_);
             stops_ = 0;
         }
         expect(RAKO_DBG_STEP_HLL(h_) == RAKO_STATUS_SUCCESS, "stepping");
-        wait_stop();
+        WaitStop();
         iSTACKENUM req{};
         std::vector<STACKENUM> frames(64);
         int32_t count = 64;
@@ -98,25 +98,25 @@ class LibraryHost {
     }
 
   private:
-    static void RAKO_CALL notify(uint32_t, int32_t type, void* data) {
+    static void RAKO_CALL Notify(uint32_t, int32_t type, void* data) {
         const auto* m = static_cast<const DRWIRE_MSG*>(data);
         if (type != RAKO_CB_ASYNC_MSG || !m || m->nCode != ASYNC_MSG || m->nDataLen < 8) return;
         uint32_t kind = 0;
         std::memcpy(&kind, m->aData, 4);
         if (kind != DBG_STOP_EXECUTION) return;
         {
-            std::lock_guard<std::mutex> g(instance_->lock_);
-            ++instance_->stops_;
+            std::lock_guard<std::mutex> g(instance->lock_);
+            ++instance->stops_;
         }
-        instance_->changed_.notify_all();
+        instance->changed_.notify_all();
     }
-    void wait_stop() {
+    void WaitStop() {
         std::unique_lock<std::mutex> g(lock_);
         expect(changed_.wait_for(g, std::chrono::seconds(10), [&] { return stops_ > 0; }), "no stop report");
         --stops_;
     }
 
-    static inline LibraryHost* instance_ = nullptr;
+    static inline LibraryHost* instance = nullptr;
     int32_t h_ = -1;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -150,16 +150,16 @@ class AdapterClient {
         int status = 0;
         waitpid(pid_, &status, 0);
     }
-    void send(const std::string& command, Json args = Json::object()) {
+    void Send(const std::string& command, Json args = Json::object()) {
         const std::string body =
             Json{{"seq", ++seq_}, {"type", "request"}, {"command", command}, {"arguments", args}}.dump();
         const std::string framed = rako::dap::frame(body);
         expect(write(out_, framed.data(), framed.size()) == ssize_t(framed.size()), "writing to the adapter");
     }
     // Reads until a message of that type and name ("response"/"event").
-    Json wait_for(const char* type, const std::string& name) {
+    Json WaitFor(const char* type, const std::string& name) {
         for (;;) {
-            while (auto body = reader_.next()) {
+            while (auto body = reader_.Next()) {
                 Json j = Json::parse(*body);
                 if (j["type"] == "response" && !j["success"].get<bool>())
                     throw std::runtime_error("adapter: " + j.value("message", std::string()));
@@ -168,7 +168,7 @@ class AdapterClient {
             char buf[65536];
             const ssize_t n = read(in_, buf, sizeof buf);
             expect(n > 0, "the adapter ended");
-            reader_.feed(std::string_view(buf, size_t(n)));
+            reader_.Feed(std::string_view(buf, size_t(n)));
         }
     }
 
@@ -185,37 +185,37 @@ int main() {
     signal(SIGPIPE, SIG_IGN);
     try {
         AdapterClient dap;
-        dap.send("initialize", {{"adapterID", "rako"}});
-        dap.wait_for("response", "initialize");
+        dap.Send("initialize", {{"adapterID", "rako"}});
+        dap.WaitFor("response", "initialize");
         const auto start = Clock::now();
-        dap.send("launch", {{"project", RAKO_BENCH_PROJECT}, {"stopOnEntry", true}});
-        dap.wait_for("event", "initialized");
-        dap.send("configurationDone");
-        dap.wait_for("event", "stopped");
+        dap.Send("launch", {{"project", RAKO_BENCH_PROJECT}, {"stopOnEntry", true}});
+        dap.WaitFor("event", "initialized");
+        dap.Send("configurationDone");
+        dap.WaitFor("event", "stopped");
         report("dap_launch_to_first_stop_ms", seconds_since(start) * 1e3, 1);
 
         LibraryHost library;
         auto adapter_round = [&] {
             auto t = Clock::now();
             for (int i = 0; i < kStepsPerRound; ++i) {
-                dap.send("next", {{"threadId", 1}});
-                dap.wait_for("event", "stopped");
-                dap.send("stackTrace", {{"threadId", 1}});
-                dap.wait_for("response", "stackTrace");
+                dap.Send("next", {{"threadId", 1}});
+                dap.WaitFor("event", "stopped");
+                dap.Send("stackTrace", {{"threadId", 1}});
+                dap.WaitFor("response", "stackTrace");
             }
             return seconds_since(t) * 1e3 / kStepsPerRound;
         };
         auto library_round = [&] {
             auto t = Clock::now();
-            for (int i = 0; i < kStepsPerRound; ++i) library.step_and_stack();
+            for (int i = 0; i < kStepsPerRound; ++i) library.StepAndStack();
             return seconds_since(t) * 1e3 / kStepsPerRound;
         };
         const std::vector<double> ms = alternate(kRounds, {adapter_round, library_round});
         report("dap_step_stack_adapter_ms", ms[0], 3);
         report("dap_step_stack_library_ms", ms[1], 3);
-        report("dap_step_stack_added_ms", ms[0] - ms[1], 3, Goal{Goal::Below, 1.0});
-        dap.send("disconnect");
-        dap.wait_for("response", "disconnect");
+        report("dap_step_stack_added_ms", ms[0] - ms[1], 3, Goal{Goal::kBelow, 1.0});
+        dap.Send("disconnect");
+        dap.WaitFor("response", "disconnect");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rako_dap_bench: %s\n", e.what());
         return 1;

@@ -8,20 +8,20 @@ namespace rako::bench {
 HandoffClient::HandoffClient(int port)
     : stream_(port),
       stage_(std::make_unique_for_overwrite<unsigned char[]>(kReceiveChunk)),
-      reader_(&HandoffClient::read_loop, this) {}
+      reader_(&HandoffClient::ReadLoop, this) {}
 
 HandoffClient::~HandoffClient() {
-    stream_.shutdown();
+    stream_.Shutdown();
     reader_.join();
 }
 
-void HandoffClient::read_loop() {
+void HandoffClient::ReadLoop() {
     size_t have = 0;
     for (;;) {
-        long n = stream_.receive_some(stage_.get() + have, kReceiveChunk - have);
+        long n = stream_.ReceiveSome(stage_.get() + have, kReceiveChunk - have);
         if (n <= 0) {
             failed_ = true;
-            handed_over_.release();
+            handed_over_.Release();
             return;
         }
         have += size_t(n);
@@ -31,15 +31,15 @@ void HandoffClient::read_loop() {
         std::memcpy(destination, stage_.get(), wanted);
         have = 0;  // one reply per request: nothing follows it
         destination_.store(nullptr, std::memory_order_relaxed);
-        handed_over_.release();
+        handed_over_.Release();
     }
 }
 
-void HandoffClient::exchange(const void* request, size_t request_len, void* reply, size_t reply_len) {
+void HandoffClient::Exchange(const void* request, size_t request_len, void* reply, size_t reply_len) {
     wanted_.store(reply_len, std::memory_order_relaxed);
     destination_.store(static_cast<unsigned char*>(reply), std::memory_order_release);
-    stream_.send(request, request_len);
-    handed_over_.acquire(-1);
+    stream_.Send(request, request_len);
+    handed_over_.Acquire(-1);
     if (failed_) throw std::runtime_error("handoff stream ended");
 }
 

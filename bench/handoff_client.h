@@ -24,10 +24,10 @@ class HandoffClient {
     HandoffClient& operator=(const HandoffClient&) = delete;
 
     // Throws when the stream fails.
-    void exchange(const void* request, size_t request_len, void* reply, size_t reply_len);
+    void Exchange(const void* request, size_t request_len, void* reply, size_t reply_len);
 
   private:
-    void read_loop();
+    void ReadLoop();
 
     RawClient stream_;
     std::unique_ptr<unsigned char[]> stage_;

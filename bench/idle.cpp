@@ -33,18 +33,18 @@ double added_kib(std::vector<std::unique_ptr<T>>& keep, int count, int port) {
 }  // namespace
 
 // Less than 2 MB of resident memory per idle connection.
-constexpr Goal kPerConnectionGoal{Goal::Below, 2048};
+constexpr Goal kPerConnectionGoal{Goal::kBelow, 2048};
 
 void idle_figures(Responder& responder) {
     // The reference: plain streams cost the responder a thread each, which
     // every library connection also brings. They stay open so that the
     // library's threads cannot reuse their stacks.
     std::vector<std::unique_ptr<RawClient>> raw;
-    double raw_kib = added_kib(raw, kConnections, responder.port());
+    double raw_kib = added_kib(raw, kConnections, responder.Port());
 
     std::vector<std::unique_ptr<Connection>> lib;
-    double one_kib = added_kib(lib, 1, responder.port());
-    double ten_kib = one_kib + added_kib(lib, kConnections - 1, responder.port());
+    double one_kib = added_kib(lib, 1, responder.Port());
+    double ten_kib = one_kib + added_kib(lib, kConnections - 1, responder.Port());
     report("rss_raw_connection_kib", raw_kib / kConnections, 0);
     report("rss_one_connection_kib", one_kib, 0, kPerConnectionGoal);
     report("rss_ten_connections_kib", ten_kib, 0);
@@ -54,7 +54,7 @@ void idle_figures(Responder& responder) {
     auto start = Clock::now();
     std::this_thread::sleep_for(kIdlePeriod);
     double wall = seconds_since(start);
-    report("idle_cpu_percent_of_core", (process_cpu_seconds() - cpu_before) / wall * 100.0, 4, {Goal::Below, 0.1});
+    report("idle_cpu_percent_of_core", (process_cpu_seconds() - cpu_before) / wall * 100.0, 4, {Goal::kBelow, 0.1});
 }
 
 }  // namespace rako::bench

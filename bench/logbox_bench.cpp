@@ -25,7 +25,7 @@
 namespace {
 constexpr int kEntries = 10000;
 
-QString TrafficLine(int i) {
+QString traffic_line(int i) {
     return QStringLiteral("12:34:56.%1 [<==] [PRJ_BUILD_OUTPUT     ] Building file main_%2.c: 0 errors, 0 warnings")
         .arg(i % 100, 2, 10, QLatin1Char('0'))
         .arg(i);
@@ -41,7 +41,7 @@ class PaintCounter : public QObject {
     }
 };
 
-std::unique_ptr<CRurudozSLOGBox> MakeLog(bool limit) {
+std::unique_ptr<CRurudozSLOGBox> make_log(bool limit) {
     auto box = std::make_unique<CRurudozSLOGBox>();
     box->resize(900, 420);
     box->SetLogFont(QStringLiteral("Lucida Console"));
@@ -61,10 +61,10 @@ std::unique_ptr<CRurudozSLOGBox> MakeLog(bool limit) {
 
 using MakeEntry = std::function<std::unique_ptr<TraceEvent>(int)>;
 
-void Print(const char* name, double value, const char* unit) { std::printf("%s: %.3f %s\n", name, value, unit); }
+void print(const char* name, double value, const char* unit) { std::printf("%s: %.3f %s\n", name, value, unit); }
 
-void AddFigures(const char* name, bool limit, const MakeEntry& make) {
-    auto box = MakeLog(limit);
+void add_figures(const char* name, bool limit, const MakeEntry& make) {
+    auto box = make_log(limit);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kEntries; ++i) box->AddEntry(make(i));
@@ -73,8 +73,8 @@ void AddFigures(const char* name, bool limit, const MakeEntry& make) {
     std::printf("%s_per_entry_us: %.3f us\n", name, ms * 1000 / kEntries);
 }
 
-void RelayedFigures(const MakeEntry& make) {
-    auto box = MakeLog(true);
+void relayed_figures(const MakeEntry& make) {
+    auto box = make_log(true);
     PaintCounter counter;
     box->viewport()->installEventFilter(&counter);
     QElapsedTimer clock;
@@ -84,18 +84,18 @@ void RelayedFigures(const MakeEntry& make) {
         QCoreApplication::processEvents();
     }
     const double added = clock.nsecsElapsed() / 1e6;
-    const int paintsDuringBurst = counter.paints;
-    while (box->IsRedrawSuspended() || counter.paints == paintsDuringBurst)
+    const int paints_during_burst = counter.paints;
+    while (box->IsRedrawSuspended() || counter.paints == paints_during_burst)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double shown = clock.nsecsElapsed() / 1e6;
-    Print("relayed_10000_added_ms", added, "ms");
-    Print("relayed_10000_last_line_shown_ms", shown, "ms");
+    print("relayed_10000_added_ms", added, "ms");
+    print("relayed_10000_last_line_shown_ms", shown, "ms");
     std::printf("relayed_10000_paints: %d\n", counter.paints);
 }
 
-void RepaintFigures(const char* name, bool limit) {
-    auto box = MakeLog(limit);
-    for (int i = 0; i < kEntries; ++i) box->AddEntry(std::make_unique<TraceComment>(TrafficLine(i)));
+void repaint_figures(const char* name, bool limit) {
+    auto box = make_log(limit);
+    for (int i = 0; i < kEntries; ++i) box->AddEntry(std::make_unique<TraceComment>(traffic_line(i)));
     QTest::qWait(150);
     std::vector<double> samples;
     for (int i = 0; i < 200; ++i) {
@@ -107,22 +107,22 @@ void RepaintFigures(const char* name, bool limit) {
     std::sort(samples.begin(), samples.end());
     std::printf("%s_median_us: %.1f us (%d lines of %d items on screen)\n", name, samples[samples.size() / 2],
                 std::min(box->GetItemsPerPage() + 1, box->GetCount()), box->GetCount());
-    Print((std::string(name) + "_p99_us").c_str(), samples[samples.size() * 99 / 100], "us");
+    print((std::string(name) + "_p99_us").c_str(), samples[samples.size() * 99 / 100], "us");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const MakeEntry oneLine = [](int i) { return std::make_unique<TraceComment>(TrafficLine(i)); };
-    const MakeEntry threeLines = [](int i) {
-        return std::make_unique<TraceError>(TrafficLine(i) + "\nError detail  : line two\nline three");
+    const MakeEntry one_line = [](int i) { return std::make_unique<TraceComment>(traffic_line(i)); };
+    const MakeEntry three_lines = [](int i) {
+        return std::make_unique<TraceError>(traffic_line(i) + "\nError detail  : line two\nline three");
     };
-    AddFigures("add_one_line", true, oneLine);
-    AddFigures("add_three_lines", true, threeLines);
-    AddFigures("add_one_line_unlimited", false, oneLine);
-    RelayedFigures(oneLine);
-    RepaintFigures("repaint_page", true);
-    RepaintFigures("repaint_page_unlimited", false);
+    add_figures("add_one_line", true, one_line);
+    add_figures("add_three_lines", true, three_lines);
+    add_figures("add_one_line_unlimited", false, one_line);
+    relayed_figures(one_line);
+    repaint_figures("repaint_page", true);
+    repaint_figures("repaint_page_unlimited", false);
     return 0;
 }

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     }
     try {
         Responder responder;
-        if (!responder.ok()) throw std::runtime_error("responder cannot listen");
+        if (!responder.Ok()) throw std::runtime_error("responder cannot listen");
         // The pool is unused: every connection names the responder's port.
         expect_success(RAKO_Init(5101, 5110), "RAKO_Init");
         for (const Group& g : kGroups)

@@ -25,18 +25,18 @@ class MessageRing {
     // Copies a message in. A full ring waits for room (false once closed)
     // or, with wait false, drops the message (false). A message longer
     // than a slot is refused (false).
-    bool put(const void* msg, uint32_t size, bool wait);
+    bool Put(const void* msg, uint32_t size, bool wait);
     // Wakes a sleeping taker for what was put (after this side's last store).
-    void publish();
+    void Publish();
     // Copies the next message out, waiting for one; false once closed and empty.
-    bool take(DRWIRE_MSG& dst);
+    bool Take(DRWIRE_MSG& dst);
     // Ends every wait, now and later.
-    void close();
+    void Close();
 
   private:
-    bool full(uint64_t written) const { return written - read_.load(std::memory_order_acquire) >= slots_; }
+    bool Full(uint64_t written) const { return written - read_.load(std::memory_order_acquire) >= slots_; }
     // Wakes a sleeping putter, after this side's last store.
-    void wake_putter();
+    void WakePutter();
 
     const uint64_t slots_;
     std::unique_ptr<unsigned char[]> bytes_;

@@ -13,32 +13,32 @@ RawClient::RawClient(int port)
 
 RawClient::~RawClient() { platform::close_socket(socket_); }
 
-void RawClient::send(const void* data, size_t len) {
+void RawClient::Send(const void* data, size_t len) {
     if (!platform::send_all(socket_, data, len)) throw std::runtime_error("raw send failed");
 }
 
-long RawClient::receive_some(void* into, size_t len) { return platform::receive_some(socket_, into, len); }
+long RawClient::ReceiveSome(void* into, size_t len) { return platform::receive_some(socket_, into, len); }
 
-void RawClient::shutdown() { platform::shutdown_socket(socket_); }
+void RawClient::Shutdown() { platform::shutdown_socket(socket_); }
 
-void RawClient::receive(unsigned char* into, size_t len, bool keep) {
+void RawClient::Receive(unsigned char* into, size_t len, bool keep) {
     size_t got = 0;
     while (got < len) {
         size_t want = keep ? len - got : std::min(len - got, kReceiveChunk);
-        long n = receive_some(keep ? into + got : into, want);
+        long n = ReceiveSome(keep ? into + got : into, want);
         if (n <= 0) throw std::runtime_error("raw stream ended");
         got += size_t(n);
     }
 }
 
-void RawClient::exchange(const void* request, size_t request_len, void* reply, size_t reply_len) {
-    send(request, request_len);
-    receive(static_cast<unsigned char*>(reply), reply_len, true);
+void RawClient::Exchange(const void* request, size_t request_len, void* reply, size_t reply_len) {
+    Send(request, request_len);
+    Receive(static_cast<unsigned char*>(reply), reply_len, true);
 }
 
-void RawClient::exchange_and_drain(const void* request, size_t request_len, size_t len) {
-    send(request, request_len);
-    receive(chunk_.get(), len, false);
+void RawClient::ExchangeAndDrain(const void* request, size_t request_len, size_t len) {
+    Send(request, request_len);
+    Receive(chunk_.get(), len, false);
 }
 
 }  // namespace rako::bench

@@ -22,18 +22,18 @@ class RawClient {
 
     // Sends the request, then reads exactly reply_len bytes into reply.
     // Throws when the stream fails.
-    void exchange(const void* request, size_t request_len, void* reply, size_t reply_len);
+    void Exchange(const void* request, size_t request_len, void* reply, size_t reply_len);
     // Sends the request, then reads len bytes as fast as they come and keeps none.
-    void exchange_and_drain(const void* request, size_t request_len, size_t len);
+    void ExchangeAndDrain(const void* request, size_t request_len, size_t len);
 
-    void send(const void* data, size_t len);
+    void Send(const void* data, size_t len);
     // What one recv returns: a count, 0 at the end of the stream, -1 on error.
-    long receive_some(void* into, size_t len);
+    long ReceiveSome(void* into, size_t len);
     // Ends the stream in both directions; a blocked receive returns.
-    void shutdown();
+    void Shutdown();
 
   private:
-    void receive(unsigned char* into, size_t len, bool keep);
+    void Receive(unsigned char* into, size_t len, bool keep);
 
     platform::Socket socket_;
     std::unique_ptr<unsigned char[]> chunk_;  // where drained bytes land

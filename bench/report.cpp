@@ -4,13 +4,13 @@
 
 namespace rako::bench {
 
-bool Goal::met(double value) const {
+bool Goal::Met(double value) const {
     switch (kind) {
-        case Below:
+        case kBelow:
             return value < bound;
-        case AtMost:
+        case kAtMost:
             return value <= bound;
-        case AtLeast:
+        case kAtLeast:
             return value >= bound;
     }
     return false;
@@ -24,7 +24,7 @@ void report(const char* name, double value, int decimals) {
 
 void report(const char* name, double value, int decimals, Goal goal) {
     report(name, value, decimals);
-    std::printf("%s_goal_met: %s\n", name, goal.met(value) ? "yes" : "no");
+    std::printf("%s_goal_met: %s\n", name, goal.Met(value) ? "yes" : "no");
     std::fflush(stdout);
 }
 

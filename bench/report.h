@@ -5,10 +5,10 @@
 namespace rako::bench {
 
 struct Goal {
-    enum Kind { Below, AtMost, AtLeast } kind;
+    enum Kind { kBelow, kAtMost, kAtLeast } kind;
     double bound;
 
-    bool met(double value) const;
+    bool Met(double value) const;
 };
 
 void report(const char* name, double value, int decimals);

@@ -48,7 +48,7 @@ std::vector<unsigned char> memory_answer() {
 }  // namespace
 
 Responder::Responder() : listener_(platform::listen_loopback(0)) {
-    if (!ok()) return;
+    if (!Ok()) return;
     port_ = platform::local_port(listener_);
     const char text[kBuildLineText + 1] = "compiling src/drivers/module_0042.c (optimised, debug info)";
     static_assert(sizeof text - 1 == kBuildLineText);
@@ -71,12 +71,12 @@ Responder::Responder() : listener_(platform::listen_loopback(0)) {
         {GEN_CPLX_COMPLETE, response(GEN_CPLX_COMPLETE, DR_STATUS_SUCCESS)},
         {GEN_EXIT, response(GEN_EXIT, DR_STATUS_SUCCESS)},
     };
-    acceptor_ = std::thread(&Responder::accept_loop, this);
+    acceptor_ = std::thread(&Responder::AcceptLoop, this);
 }
 
 Responder::~Responder() {
     stopping_ = true;
-    if (ok()) platform::shutdown_socket(listener_);
+    if (Ok()) platform::shutdown_socket(listener_);
     if (acceptor_.joinable()) acceptor_.join();
     {
         std::lock_guard<std::mutex> g(streams_lock_);
@@ -87,12 +87,12 @@ Responder::~Responder() {
     platform::close_socket(listener_);
 }
 
-size_t Responder::build_stream_bytes() const {
+size_t Responder::BuildStreamBytes() const {
     constexpr size_t kResponse = DRWIRE_HEADER_SIZE + DRWIRE_PREFIX_SIZE;
     return kResponse + size_t(build_lines_.load()) * kBuildLineMessage + build_complete_.size();
 }
 
-void Responder::accept_loop() {
+void Responder::AcceptLoop() {
     while (!stopping_) {
         platform::Socket s = platform::accept_client(listener_, -1);
         if (s == platform::kNoSocket) return;  // shut down, or out of descriptors
@@ -105,35 +105,35 @@ void Responder::accept_loop() {
         // brings a malloc arena of its own into the memory figures.
         buffers_.push_back(std::make_unique_for_overwrite<unsigned char[]>(DRWIRE_MAX_MSG));
         streams_.push_back(s);
-        servers_.emplace_back(&Responder::serve, this, s, buffers_.back().get());
+        servers_.emplace_back(&Responder::Serve, this, s, buffers_.back().get());
     }
 }
 
-void Responder::serve(platform::Socket s, unsigned char* buffer) {
+void Responder::Serve(platform::Socket s, unsigned char* buffer) {
     size_t have = 0;
     for (;;) {
         // What is kept is less than one message, so the rest of it fits.
         long n = platform::receive_some(s, buffer + have, DRWIRE_MAX_MSG - have);
         if (n <= 0) return;
-        auto answer_it = [&](const unsigned char* m, uint32_t) { return answer(s, wire::load_u32(m + 4)); };
+        auto answer_it = [&](const unsigned char* m, uint32_t) { return GetAnswer(s, wire::load_u32(m + 4)); };
         long kept = take_whole_messages(buffer, have + size_t(n), DRWIRE_MAX_MSG, answer_it);
         if (kept < 0) return;
         have = size_t(kept);
     }
 }
 
-bool Responder::answer(platform::Socket s, uint32_t code) {
+bool Responder::GetAnswer(platform::Socket s, uint32_t code) {
     for (const Answer& a : answers_) {
         if (a.code != code) continue;
         if (!platform::send_all(s, a.bytes.data(), a.bytes.size())) return false;
-        return !a.streams_build || stream_build(s);
+        return !a.streams_build || StreamBuild(s);
     }
     // Rare: built on the spot.
     std::vector<unsigned char> refusal = response(code, DR_STATUS_NOT_SUPPORTED);
     return platform::send_all(s, refusal.data(), refusal.size());
 }
 
-bool Responder::stream_build(platform::Socket s) {
+bool Responder::StreamBuild(platform::Socket s) {
     uint32_t left = build_lines_.load();
     while (left > 0) {
         uint32_t lines = left < kLinesPerBlock ? left : kLinesPerBlock;

@@ -30,12 +30,12 @@ class Responder {
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
 
-    bool ok() const { return listener_ != platform::kNoSocket; }
-    int port() const { return port_; }
+    bool Ok() const { return listener_ != platform::kNoSocket; }
+    int Port() const { return port_; }
     // How many PRJ_BUILD_OUTPUT lines answer each later PRJ_BUILD.
-    void set_build_lines(uint32_t lines) { build_lines_.store(lines); }
+    void SetBuildLines(uint32_t lines) { build_lines_.store(lines); }
     // Bytes a PRJ_BUILD brings back: response, lines, completion.
-    size_t build_stream_bytes() const;
+    size_t BuildStreamBytes() const;
 
   private:
     struct Answer {
@@ -44,10 +44,10 @@ class Responder {
         bool streams_build = false;  // the build's output follows the response
     };
 
-    void accept_loop();
-    void serve(platform::Socket s, unsigned char* buffer);
-    bool answer(platform::Socket s, uint32_t code);
-    bool stream_build(platform::Socket s);
+    void AcceptLoop();
+    void Serve(platform::Socket s, unsigned char* buffer);
+    bool GetAnswer(platform::Socket s, uint32_t code);
+    bool StreamBuild(platform::Socket s);
 
     platform::Socket listener_;
     int port_ = 0;

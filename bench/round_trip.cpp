@@ -31,13 +31,13 @@ std::unique_ptr<DRWIRE_MSG> request(uint32_t code, uint32_t data_len, const void
 template <class Client>
 Round exchange_round(Client& client, const DRWIRE_MSG& req, size_t reply_len, int n) {
     return [&client, &req, reply_len, n, reply = std::make_shared<DRWIRE_MSG>()] {
-        return microseconds_per_call(n, [&] { client.exchange(&req, req.nTotalLen, reply.get(), reply_len); });
+        return microseconds_per_call(n, [&] { client.Exchange(&req, req.nTotalLen, reply.get(), reply_len); });
     };
 }
 
 Round ui_lock_round(const Connection& c, int n) {
     return [&c, n] {
-        return microseconds_per_call(n, [&] { expect_success(RAKO_GEN_UI_LOCK(c.handle()), "RAKO_GEN_UI_LOCK"); });
+        return microseconds_per_call(n, [&] { expect_success(RAKO_GEN_UI_LOCK(c.Handle()), "RAKO_GEN_UI_LOCK"); });
     };
 }
 
@@ -48,16 +48,16 @@ void report_against_references(const char* prefix, double raw, double handoff, d
     line("_raw_us", raw);
     line("_handoff_us", handoff);
     line("_lib_us", lib);
-    report((std::string(prefix) + "_ratio").c_str(), lib / raw, 2, {Goal::AtMost, ratio_goal});
+    report((std::string(prefix) + "_ratio").c_str(), lib / raw, 2, {Goal::kAtMost, ratio_goal});
     line("_handoff_ratio", handoff / raw);
     line("_lib_over_handoff", lib / handoff);
 }
 
 void simple_commands(Responder& responder) {
-    RawClient raw(responder.port());
-    HandoffClient handoff(responder.port());
-    Connection plain(responder.port());
-    Connection logged(responder.port(), nullptr, 0, discard_log);
+    RawClient raw(responder.Port());
+    HandoffClient handoff(responder.Port());
+    Connection plain(responder.Port());
+    Connection logged(responder.Port(), nullptr, 0, discard_log);
     auto req = request(GEN_UI_LOCK, 0, nullptr);
     constexpr size_t kReply = DRWIRE_HEADER_SIZE + DRWIRE_PREFIX_SIZE;
     auto f = alternate(kRounds, {exchange_round(raw, *req, kReply, kCommandsPerRound),
@@ -69,9 +69,9 @@ void simple_commands(Responder& responder) {
 }
 
 void memory_reads(Responder& responder) {
-    RawClient raw(responder.port());
-    HandoffClient handoff(responder.port());
-    Connection c(responder.port());
+    RawClient raw(responder.Port());
+    HandoffClient handoff(responder.Port());
+    Connection c(responder.Port());
     // The record is the request and the answer buffer: a read of the
     // largest block one message carries.
     auto record = std::make_unique<unsigned char[]>(kMemReadRecord);
@@ -84,7 +84,7 @@ void memory_reads(Responder& responder) {
         return microseconds_per_call(kReadsPerRound, [&] {
             // Each read starts from the request, as a host's would.
             amem->nBytes = kBytes;
-            expect_success(RAKO_DBG_MEM_READ(c.handle(), amem, kMemReadRecord), "RAKO_DBG_MEM_READ");
+            expect_success(RAKO_DBG_MEM_READ(c.Handle(), amem, kMemReadRecord), "RAKO_DBG_MEM_READ");
         });
     };
     auto f = alternate(kRounds, {exchange_round(raw, *req, DRWIRE_MAX_MSG, kReadsPerRound),

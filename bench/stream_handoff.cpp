@@ -20,44 +20,44 @@ StreamHandoff::StreamHandoff(int port)
       relayed_(kRelayedSlots),
       taken_(std::make_unique<DRWIRE_MSG>()),
       followed_(std::make_unique<DRWIRE_MSG>()),
-      reader_(&StreamHandoff::read_loop, this),
-      follower_(&StreamHandoff::follow_loop, this) {}
+      reader_(&StreamHandoff::ReadLoop, this),
+      follower_(&StreamHandoff::FollowLoop, this) {}
 
 StreamHandoff::~StreamHandoff() {
-    stream_.shutdown();
-    handed_.close();
-    relayed_.close();
+    stream_.Shutdown();
+    handed_.Close();
+    relayed_.Close();
     reader_.join();
     follower_.join();
 }
 
-void StreamHandoff::read_loop() {
+void StreamHandoff::ReadLoop() {
     for (size_t have = 0;;) {
-        long n = stream_.receive_some(stage_.get() + have, kReceiveChunk - have);
+        long n = stream_.ReceiveSome(stage_.get() + have, kReceiveChunk - have);
         if (n <= 0) break;
-        auto hand_over = [this](const unsigned char* m, uint32_t total) { return handed_.put(m, total, true); };
+        auto hand_over = [this](const unsigned char* m, uint32_t total) { return handed_.Put(m, total, true); };
         long kept = take_whole_messages(stage_.get(), have + size_t(n), MessageRing::kSlotSize, hand_over);
-        handed_.publish();
+        handed_.Publish();
         if (kept < 0) break;
         have = size_t(kept);
     }
-    handed_.close();
+    handed_.Close();
 }
 
-void StreamHandoff::follow_loop() {
-    while (relayed_.take(*followed_)) follower_count_.fetch_add(1, std::memory_order_release);
+void StreamHandoff::FollowLoop() {
+    while (relayed_.Take(*followed_)) follower_count_.fetch_add(1, std::memory_order_release);
 }
 
-void StreamHandoff::exchange_and_take(const void* request, size_t request_len, uint64_t messages, bool relay) {
+void StreamHandoff::ExchangeAndTake(const void* request, size_t request_len, uint64_t messages, bool relay) {
     uint64_t followed_before = follower_count_.load(std::memory_order_acquire);
     uint64_t relayed = 0;
-    stream_.send(request, request_len);
+    stream_.Send(request, request_len);
     for (uint64_t i = 0; i < messages; ++i) {
-        if (!handed_.take(*taken_)) throw std::runtime_error("stream handoff ended");
-        if (relay && relayed_.put(taken_.get(), wire::total_size(*taken_), false)) ++relayed;
+        if (!handed_.Take(*taken_)) throw std::runtime_error("stream handoff ended");
+        if (relay && relayed_.Put(taken_.get(), wire::total_size(*taken_), false)) ++relayed;
     }
     if (!relay) return;
-    relayed_.publish();
+    relayed_.Publish();
     while (follower_count_.load(std::memory_order_acquire) - followed_before < relayed) std::this_thread::yield();
 }
 

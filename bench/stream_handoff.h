@@ -29,11 +29,11 @@ class StreamHandoff {
     // Sends the request, then takes `messages` messages of the stream and,
     // relayed, waits until the follower has taken every one relayed.
     // Throws when the stream fails.
-    void exchange_and_take(const void* request, size_t request_len, uint64_t messages, bool relay);
+    void ExchangeAndTake(const void* request, size_t request_len, uint64_t messages, bool relay);
 
   private:
-    void read_loop();
-    void follow_loop();
+    void ReadLoop();
+    void FollowLoop();
 
     RawClient stream_;
     std::unique_ptr<unsigned char[]> stage_;

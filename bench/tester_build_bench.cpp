@@ -54,12 +54,12 @@ class TimedProjectPage : public CProjectDlg {
         CProjectDlg::ShowBuildLine(line);
         if (!clock) return;
         ++lines;
-        if (firstLine < 0) firstLine = clock->elapsed();
-        if (line.startsWith(QStringLiteral("\"blinky.elf\""))) lastLine = clock->elapsed();
+        if (first_line < 0) first_line = clock->elapsed();
+        if (line.startsWith(QStringLiteral("\"blinky.elf\""))) last_line = clock->elapsed();
     }
     const QElapsedTimer* clock = nullptr;
     int lines = 0;
-    qint64 firstLine = -1, lastLine = -1;
+    qint64 first_line = -1, last_line = -1;
 };
 
 // The simulated IDE shows at most this many warnings of one source.
@@ -67,7 +67,7 @@ constexpr int kWarningsPerSource = 100;
 
 // The example project with more sources that warn `warnings` times in all.
 bool make_project(const QTemporaryDir& dir, int warnings) {
-    if (!test::CopyExampleProject(dir.path())) return false;
+    if (!test::copy_example_project(dir.path())) return false;
     QFile project(QDir(dir.path()).filePath(QStringLiteral("blinky.dr2")));
     if (!project.open(QIODevice::ReadWrite)) return false;
     QByteArray text = project.readAll();
@@ -105,17 +105,17 @@ bool wait_for(const std::function<bool()>& done) {
 
 struct Figures {
     qint64 whole = 0;
-    qint64 longestStall = 0;
+    qint64 longest_stall = 0;
 };
 
 Figures run(int warnings) {
-    QTemporaryDir projectDir;
-    if (!make_project(projectDir, warnings)) fail("cannot write the project");
+    QTemporaryDir project_dir;
+    if (!make_project(project_dir, warnings)) fail("cannot write the project");
     test::TemporarySettings settings;
     test::SimulatedIde ide;
-    ide.setOptions({QStringLiteral("--pace-ms=0")});
-    if (!ide.start()) fail("cannot start the simulated IDE");
-    settings.connectManuallyTo(ide.port());
+    ide.SetOptions({QStringLiteral("--pace-ms=0")});
+    if (!ide.Start()) fail("cannot start the simulated IDE");
+    settings.ConnectManuallyTo(ide.Port());
 
     auto dialog = std::make_unique<CRAKOTesterDlg>();
     dialog->Create();
@@ -124,19 +124,19 @@ Figures run(int warnings) {
     dialog->Tabs()->setCurrentIndex(CRAKOTesterTabs::kProject);
     auto* page = static_cast<TimedProjectPage*>(dialog->ProjectPage());
     auto* box = page->ControlAs<QPlainTextEdit>(CProjectDlg::kBuildOutputBox);
-    const QString path = QDir(projectDir.path()).filePath(QStringLiteral("blinky.dr2"));
-    SetFileDialogHandler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
+    const QString path = QDir(project_dir.path()).filePath(QStringLiteral("blinky.dr2"));
+    set_file_dialog_handler([path](const FileOpenRequest&) { return std::optional<QString>(path); });
     page->ControlAs<QPushButton>(CProjectDlg::kLoadProjectButton)->click();
 
     QElapsedTimer clock;
-    qint64 lastBeat = 0, longestStall = 0;
+    qint64 last_beat = 0, longest_stall = 0;
     int beats = 0;
     QTimer heartbeat;
     heartbeat.setInterval(10);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longestStall = std::max(longestStall, now - lastBeat);
-        lastBeat = now;
+        longest_stall = std::max(longest_stall, now - last_beat);
+        last_beat = now;
         ++beats;
     });
 
@@ -144,12 +144,12 @@ Figures run(int warnings) {
     page->clock = &clock;
     heartbeat.start();
     page->ControlAs<QPushButton>(CProjectDlg::kRebuildButton)->click();
-    const auto wholeOutputShown = [&] {
+    const auto whole_output_shown = [&] {
         const QString& output = page->BuildOutputText();
         return output.contains(QStringLiteral("\"blinky.elf\" - 0 Error(s)")) &&
                box->document()->blockCount() == output.count(QLatin1Char('\n')) + 1;
     };
-    if (!wait_for(wholeOutputShown)) fail("the build did not end");
+    if (!wait_for(whole_output_shown)) fail("the build did not end");
     const qint64 whole = clock.elapsed();
     QTest::qWait(100);  // the beat after the whole output was set counts too
     heartbeat.stop();
@@ -160,32 +160,32 @@ Figures run(int warnings) {
     };
     print("build_lines", page->lines);
     print("output_lines", box->document()->blockCount());
-    print("first_line_ms", page->firstLine);
-    print("last_line_ms", page->lastLine);
+    print("first_line_ms", page->first_line);
+    print("last_line_ms", page->last_line);
     print("whole_output_ms", whole);
-    print("longest_stall_ms", longestStall);
+    print("longest_stall_ms", longest_stall);
     print("heartbeats", beats);
     std::fflush(stdout);
     dialog.reset();
-    return {whole, longestStall};
+    return {whole, longest_stall};
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetMessageBoxHandler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
-    RegisterTabPages();
-    RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) {
+    set_message_box_handler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    register_tab_pages();
+    registered_tab_pages().project = [](QWidget* parent, TesterContext& context) {
         return new TimedProjectPage(parent, context);
     };
     for (int warnings : kRuns) {
         const Figures figures = run(warnings);
         if (warnings != kGoalLines) continue;
-        const bool met = figures.whole <= kGoalFollowMs && figures.longestStall <= kGoalStallMs;
+        const bool met = figures.whole <= kGoalFollowMs && figures.longest_stall <= kGoalStallMs;
         std::printf("goal_%d_lines: followed in %lld ms (goal <= %lld), longest stall %lld ms (goal <= %lld): %s\n",
                     warnings, static_cast<long long>(figures.whole), static_cast<long long>(kGoalFollowMs),
-                    static_cast<long long>(figures.longestStall), static_cast<long long>(kGoalStallMs),
+                    static_cast<long long>(figures.longest_stall), static_cast<long long>(kGoalStallMs),
                     met ? "met" : "missed");
     }
     return 0;

@@ -44,29 +44,29 @@ double command_on_new_thread(int32_t handle, std::atomic<bool>& failed) {
 }  // namespace
 
 void thread_churn_figures(Responder& responder) {
-    Connection churned(responder.port());
-    Connection fresh(responder.port());
+    Connection churned(responder.Port());
+    Connection fresh(responder.Port());
     std::atomic<bool> failed{false};
     size_t resident_after_warm_up = 0;
     for (int i = 0; i < kThreads; ++i) {
         if (i == kWarmUp) resident_after_warm_up = resident_bytes();
-        command_on_new_thread(churned.handle(), failed);
+        command_on_new_thread(churned.Handle(), failed);
     }
     const size_t resident_end = resident_bytes();
     std::vector<double> on_churned, on_fresh;
     for (int i = 0; i < kSamples; ++i) {
-        on_churned.push_back(command_on_new_thread(churned.handle(), failed));
-        on_fresh.push_back(command_on_new_thread(fresh.handle(), failed));
+        on_churned.push_back(command_on_new_thread(churned.Handle(), failed));
+        on_fresh.push_back(command_on_new_thread(fresh.Handle(), failed));
     }
     expect_success(failed ? RAKO_STATUS_FAILED : RAKO_STATUS_SUCCESS, "RAKO_GEN_UI_LOCK from short-lived threads");
 
     const size_t grown = resident_end > resident_after_warm_up ? resident_end - resident_after_warm_up : 0;
     const double churned_us = median(on_churned), fresh_us = median(on_fresh);
     // A record kept per thread would add some 90 MB; flat is well below 1 MB.
-    report("thread_churn_rss_kib", double(grown) / 1024.0, 0, {Goal::Below, 1024});
+    report("thread_churn_rss_kib", double(grown) / 1024.0, 0, {Goal::kBelow, 1024});
     report("thread_churn_command_us", churned_us, 1);
     report("thread_churn_command_fresh_us", fresh_us, 1);
-    report("thread_churn_command_ratio", churned_us / fresh_us, 2, {Goal::AtMost, 1.5});
+    report("thread_churn_command_ratio", churned_us / fresh_us, 2, {Goal::kAtMost, 1.5});
 }
 
 }  // namespace rako::bench

@@ -50,10 +50,10 @@ double commands_per_second(const std::vector<int32_t>& handles) {
 
 void thread_figures(Responder& responder) {
     std::vector<std::unique_ptr<Connection>> connections;
-    for (int i = 0; i < kThreads; ++i) connections.push_back(std::make_unique<Connection>(responder.port()));
-    std::vector<int32_t> one(kThreads, connections[0]->handle());
+    for (int i = 0; i < kThreads; ++i) connections.push_back(std::make_unique<Connection>(responder.Port()));
+    std::vector<int32_t> one(kThreads, connections[0]->Handle());
     std::vector<int32_t> each;
-    for (auto& c : connections) each.push_back(c->handle());
+    for (auto& c : connections) each.push_back(c->Handle());
 
     auto f = alternate(kRounds, {[&] { return commands_per_second({each[0]}); },
                                  [&] { return commands_per_second(one); }, [&] { return commands_per_second(each); }});
@@ -61,7 +61,7 @@ void thread_figures(Responder& responder) {
     report("threads_8_on_one_connection_per_s", f[1], 0);
     report("threads_8_on_one_connection_ratio", f[1] / f[0], 2);
     report("threads_8_on_8_connections_per_s", f[2], 0);
-    report("threads_8_on_8_connections_ratio", f[2] / f[0], 2, {Goal::AtLeast, 4});
+    report("threads_8_on_8_connections_ratio", f[2] / f[0], 2, {Goal::kAtLeast, 4});
 }
 
 }  // namespace rako::bench

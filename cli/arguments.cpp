@@ -223,30 +223,30 @@ void finish(Invocation& inv) {
 }  // namespace
 
 const std::vector<GlobalOptionName>& global_option_names() {
-    static const std::vector<GlobalOptionName> names = {
+    static const std::vector<GlobalOptionName> kNames = {
         {"--ide", true},    {"--port", true},    {"--mode", true},  {"--log", true}, {"--launch-timeout", true},
         {"--trace", false}, {"--raw", false},    {"--json", false}, {"-q", false},   {"--quiet", false},
         {"-v", false},      {"--verbose", false}};
-    return names;
+    return kNames;
 }
 
-std::optional<std::string> Invocation::text(const std::string& name) const {
+std::optional<std::string> Invocation::Text(const std::string& name) const {
     auto it = options.find(name);
     if (it == options.end() || it->second.empty()) return std::nullopt;
     return it->second.back();
 }
 
-double Invocation::seconds(const std::string& name, double fallback) const {
-    auto t = text(name);
+double Invocation::Seconds(const std::string& name, double fallback) const {
+    auto t = Text(name);
     return t ? std::strtod(t->c_str(), nullptr) : fallback;
 }
 
-long Invocation::count(const std::string& name, long fallback) const {
-    auto t = text(name);
+long Invocation::Count(const std::string& name, long fallback) const {
+    auto t = Text(name);
     return t ? std::strtol(t->c_str(), nullptr, 0) : fallback;
 }
 
-std::vector<std::string> Invocation::all(const std::string& name) const {
+std::vector<std::string> Invocation::All(const std::string& name) const {
     auto it = options.find(name);
     return it == options.end() ? std::vector<std::string>{} : it->second;
 }

@@ -29,12 +29,12 @@ struct Invocation {
     std::vector<std::string> operands;
     std::map<std::string, std::vector<std::string>> options;
 
-    bool flag(const std::string& name) const { return options.count(name) != 0; }
-    std::optional<std::string> text(const std::string& name) const;
+    bool Flag(const std::string& name) const { return options.count(name) != 0; }
+    std::optional<std::string> Text(const std::string& name) const;
     // Validated when parsed.
-    double seconds(const std::string& name, double fallback) const;
-    long count(const std::string& name, long fallback) const;
-    std::vector<std::string> all(const std::string& name) const;
+    double Seconds(const std::string& name, double fallback) const;
+    long Count(const std::string& name, long fallback) const;
+    std::vector<std::string> All(const std::string& name) const;
 };
 
 enum class ProjectOperand { None, Optional, Required };

@@ -34,7 +34,7 @@ void run_read(Session& s, const Invocation& inv) {
     for (const std::string& expr : inv.operands) {
         TVAL v = evaluate(s, expr);
         ShownValue shown = show_value(v);
-        s.out().result("value", expr + " = " + shown.text,
+        s.Out().Result("value", expr + " = " + shown.text,
                        {{"expression", expr}, {"value", shown.json}, {"value_type", value_type_name(v.vType)}});
     }
 }
@@ -67,7 +67,7 @@ uint64_t address_operand(Session& s, const std::string& operand) {
 
 void fail_on_access_error(Session& s, const AMEM& m, const char* verb) {
     if (m.nErr == 0) return;
-    s.fail("target memory at " + hex_address(m.nErrAddr) + " cannot be " + verb +
+    s.Fail("target memory at " + hex_address(m.nErrAddr) + " cannot be " + verb +
            ": the IDE answers with memory access error " + std::to_string(m.nErr) + " there (no " +
            (std::string(verb) == "read" ? "readable" : "writable") + " memory at that address)");
 }
@@ -88,12 +88,12 @@ void write_memory(Session& s, const Invocation& inv) {
         m->nAddr = address + done;
         m->nBytes = n;
         std::memcpy(buf.data() + 24, bytes.data() + done, n);
-        s.check(RAKO_DBG_MEM_WRITE(s.handle(), m, uint32_t(24 + n)),
+        s.Check(RAKO_DBG_MEM_WRITE(s.Handle(), m, uint32_t(24 + n)),
                 "writing memory at " + hex_address(address + done));
         fail_on_access_error(s, *m, "written");
         done += n;
     }
-    s.out().result("memory-write", "wrote " + std::to_string(bytes.size()) + " bytes at " + hex_address(address),
+    s.Out().Result("memory-write", "wrote " + std::to_string(bytes.size()) + " bytes at " + hex_address(address),
                    {{"address", hex_address(address)}, {"bytes", int64_t(bytes.size())}});
 }
 
@@ -116,7 +116,7 @@ void print_rows(Session& s, uint64_t address, const unsigned char* bytes, size_t
             }
         }
         const std::string at = hex_address(address + row);
-        s.out().result("memory", at + ": " + hex + " |" + ascii + "|", {{"address", at}, {"data", compact}});
+        s.Out().Result("memory", at + ": " + hex + " |" + ascii + "|", {{"address", at}, {"data", compact}});
     }
 }
 
@@ -133,7 +133,7 @@ void run_mem(Session& s, const Invocation& inv) {
         AMEM* m = reinterpret_cast<AMEM*>(buf.data());
         m->nAddr = address + done;
         m->nBytes = n;
-        s.check(RAKO_DBG_MEM_READ(s.handle(), m, uint32_t(24 + n)), "reading memory at " + hex_address(address + done));
+        s.Check(RAKO_DBG_MEM_READ(s.Handle(), m, uint32_t(24 + n)), "reading memory at " + hex_address(address + done));
         fail_on_access_error(s, *m, "read");
         print_rows(s, address + done, buf.data() + 24, n);
         done += n;
@@ -148,7 +148,7 @@ void show_register(Session& s, const std::string& name, const TVAL& v, bool core
         shown.text = hex_address(as_integer(v));
         shown.json = shown.text;
     }
-    s.out().result("register", name + " = " + shown.text,
+    s.Out().Result("register", name + " = " + shown.text,
                    {{"name", name},
                     {"value", shown.json},
                     {"value_type", value_type_name(v.vType)},
@@ -164,16 +164,16 @@ void run_regs(Session& s, const Invocation& inv) {
         std::memset(&v, 0, sizeof v);
         v.str.nLen = int32_t(name.size());
         std::memcpy(v.str.szStr, name.c_str(), name.size() + 1);
-        int32_t r = RAKO_DBG_CALC_EXPRESSION(s.handle(), &v, uint32_t(sizeof v));
+        int32_t r = RAKO_DBG_CALC_EXPRESSION(s.Handle(), &v, uint32_t(sizeof v));
         if (r == RAKO_STATUS_COMMAND_ERROR) {
-            uint32_t status = s.last_error().status;
+            uint32_t status = s.LastError().status;
             if (status == DR_STATUS_NOT_FOUND || status == DR_STATUS_PARSE_ERROR) continue;
         }
-        s.check(r, "reading register " + name);
+        s.Check(r, "reading register " + name);
         show_register(s, name, v.val, true);
     }
     std::vector<VirtualRegister> registers;
-    s.check(read_virtual_registers(s.handle(), registers), "listing the virtual registers");
+    s.Check(read_virtual_registers(s.Handle(), registers), "listing the virtual registers");
     for (const VirtualRegister& r : registers) show_register(s, r.name, r.value, false);
 }
 
@@ -205,7 +205,7 @@ void set_typed(Session& s, TVAL& val, const std::string& name, const std::string
     if (is_signed) {
         const long long v = std::strtoll(text.c_str(), &end, 0);
         if (errno || *end || (!wide && (v < INT32_MIN || v > INT32_MAX)))
-            s.fail("register " + name + " holds a " + value_type_name(type) + ": '" + text + "' does not fit it");
+            s.Fail("register " + name + " holds a " + value_type_name(type) + ": '" + text + "' does not fit it");
         if (wide)
             val.value.i64 = v;
         else
@@ -214,7 +214,7 @@ void set_typed(Session& s, TVAL& val, const std::string& name, const std::string
     }
     const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
     if (errno || *end || text[0] == '-' || (!wide && v > UINT32_MAX))
-        s.fail("register " + name + " holds a " + value_type_name(type) + ": '" + text + "' does not fit it");
+        s.Fail("register " + name + " holds a " + value_type_name(type) + ": '" + text + "' does not fit it");
     if (wide)
         val.value.u64 = v;
     else
@@ -226,15 +226,15 @@ void run_reg(Session& s, const Invocation& inv) {
     const std::string& name = inv.operands[1];
     VSET v;
     std::memset(&v, 0, sizeof v);
-    if (name.size() >= sizeof v.str.szStr) s.fail("the register name is too long");
+    if (name.size() >= sizeof v.str.szStr) s.Fail("the register name is too long");
     v.str.nLen = int32_t(name.size());
     std::memcpy(v.str.szStr, name.c_str(), name.size() + 1);
     const uint32_t len = uint32_t(17 + name.size());
     // Its type first: the value is written as the register holds it.
-    s.check(RAKO_DBG_VTR_GET(s.handle(), &v, uint32_t(sizeof v)), "reading register " + name);
+    s.Check(RAKO_DBG_VTR_GET(s.Handle(), &v, uint32_t(sizeof v)), "reading register " + name);
     set_typed(s, v.val, name, inv.operands[2]);
-    s.check(RAKO_DBG_VTR_SET(s.handle(), &v, len), "writing register " + name);
-    s.check(RAKO_DBG_VTR_GET(s.handle(), &v, uint32_t(sizeof v)), "reading register " + name);
+    s.Check(RAKO_DBG_VTR_SET(s.Handle(), &v, len), "writing register " + name);
+    s.Check(RAKO_DBG_VTR_GET(s.Handle(), &v, uint32_t(sizeof v)), "reading register " + name);
     show_register(s, name, v.val, false);
 }
 
@@ -244,20 +244,20 @@ void run_stack(Session& s, const Invocation& inv) {
     std::memset(&req, 0, sizeof req);
     std::vector<STACKENUM> frames(kStackSlots);
     int32_t count = kStackSlots;
-    s.check(RAKO_DBG_ENUM_STACK(s.handle(), &req, frames.data(), &count), "listing the call stack");
+    s.Check(RAKO_DBG_ENUM_STACK(s.Handle(), &req, frames.data(), &count), "listing the call stack");
     for (int32_t i = 0; i < count && i < kStackSlots; ++i) {
         SourcePlace place = place_of(s, frames[size_t(i)].nAdr);
         Fields f{{"level", int64_t(i)}};
         add_place(f, place);
         f.emplace_back("return_address", hex_address(frames[size_t(i)].nRetAdr));
-        s.out().result("frame", "#" + std::to_string(i) + " " + describe(place), f);
+        s.Out().Result("frame", "#" + std::to_string(i) + " " + describe(place), f);
     }
 }
 
 }  // namespace
 
 const std::vector<CommandDef>& data_commands() {
-    static const std::vector<CommandDef> table = {
+    static const std::vector<CommandDef> kTable = {
         {"read",
          "[PROJECT] EXPR...",
          "print the value of each expression (variables, registers, C operators)",
@@ -309,7 +309,7 @@ const std::vector<CommandDef>& data_commands() {
          nullptr,
          run_stack},
     };
-    return table;
+    return kTable;
 }
 
 }  // namespace rako::cli

@@ -16,7 +16,7 @@ struct ErrorRecord {
     uint32_t command = 0;
     uint32_t status = 0;
     std::string detail;  // lines, each ending in a line feed
-    bool empty() const { return command == 0 && status == 0 && detail.empty(); }
+    bool Empty() const { return command == 0 && status == 0 && detail.empty(); }
 };
 
 struct Failure : std::runtime_error {

@@ -22,17 +22,17 @@ void run_version(Session& s, const Invocation&) {
     Fields f{{"rako", std::string(RAKO_CLI_VERSION)}, {"library", two_part(library)}, {"protocol", two_part(protocol)}};
     std::string text = std::string("rako ") + RAKO_CLI_VERSION + ", library " + two_part(library) +
                        ", DRWIRE protocol " + two_part(protocol);
-    if (s.is_open()) {
+    if (s.IsOpen()) {
         uint32_t major = 0, minor = 0;
-        s.check(RAKO_GEN_DRWIRE_VERSION(s.handle(), &major, &minor), "asking the IDE's DRWIRE version");
+        s.Check(RAKO_GEN_DRWIRE_VERSION(s.Handle(), &major, &minor), "asking the IDE's DRWIRE version");
         const std::string ide = two_part(major * 100 + minor);
         f.emplace_back("ide_protocol", ide);
         text += ", IDE's DRWIRE protocol " + ide;
     }
-    s.out().result("version", text, f);
+    s.Out().Result("version", text, f);
 }
 
-bool version_connects(const Invocation& inv) { return inv.flag("--remote"); }
+bool version_connects(const Invocation& inv) { return inv.Flag("--remote"); }
 
 void run_help(Session&, const Invocation& inv) {
     const CommandDef* command = inv.operands.empty() ? nullptr : find_command(inv.operands.front());
@@ -54,7 +54,7 @@ void check_help(const Invocation& inv) {
 }  // namespace
 
 const std::vector<CommandDef>& general_commands() {
-    static const std::vector<CommandDef> table = {
+    static const std::vector<CommandDef> kTable = {
         {"version",
          "",
          "print the versions of rako, the library and its protocol",
@@ -99,7 +99,7 @@ const std::vector<CommandDef>& general_commands() {
          nullptr,
          nullptr},
     };
-    return table;
+    return kTable;
 }
 
 }  // namespace rako::cli

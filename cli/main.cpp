@@ -29,7 +29,7 @@ void check_log_file(const std::string& path) {
 // The steps a command line asks for: one command, or a script's lines.
 std::vector<Step> steps_of(const Invocation& inv, bool& keep_going) {
     if (std::string(inv.command->name) != "script") return {{inv, inv.command->name}};
-    keep_going = inv.flag("--keep-going");
+    keep_going = inv.Flag("--keep-going");
     const std::string file = inv.operands.empty() ? "-" : inv.operands.front();
     if (file == "-") return read_script(std::cin, "stdin");
     std::ifstream in(file);
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     // A program that reads --json output gets a bad command line as JSON too.
     const auto end_of_options = std::find(args.begin(), args.end(), "--");
-    out.set_json(std::find(args.begin(), end_of_options, "--json") != end_of_options);
+    out.SetJson(std::find(args.begin(), end_of_options, "--json") != end_of_options);
     try {
         CommandLine cl = parse_command_line(args);
         if (cl.help) {
@@ -55,15 +55,15 @@ int main(int argc, char** argv) {
             cl.invocation = Invocation{};
             cl.invocation->command = find_command("version");
         }
-        out.set_json(cl.global.json);
-        out.set_trace(cl.global.trace || cl.global.verbose);
-        out.set_quiet(cl.global.quiet);
+        out.SetJson(cl.global.json);
+        out.SetTrace(cl.global.trace || cl.global.verbose);
+        out.SetQuiet(cl.global.quiet);
         check_log_file(cl.global.log_file);
         bool keep_going = false;
         std::vector<Step> steps = steps_of(*cl.invocation, keep_going);
         return int(run_steps(cl.global, out, steps, keep_going));
     } catch (const UsageError& e) {
-        out.usage_error(e.what());
+        out.UsageError(e.what());
         return int(Exit::Usage);
     }
 }

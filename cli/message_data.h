@@ -16,11 +16,11 @@ class MessageData {
     // A whole message: its data length, at most what a message can hold.
     explicit MessageData(const DRWIRE_MSG& m);
 
-    size_t size() const { return size_; }
-    const unsigned char* bytes() const { return bytes_; }
-    uint32_t word(size_t offset) const;  // 0 unless the data holds all four bytes
+    size_t Size() const { return size_; }
+    const unsigned char* Bytes() const { return bytes_; }
+    uint32_t Word(size_t offset) const;  // 0 unless the data holds all four bytes
     // At most max bytes from offset, up to a zero byte, never beyond the data.
-    std::string text(size_t offset, size_t max) const;
+    std::string Text(size_t offset, size_t max) const;
 
   private:
     const unsigned char* bytes_;

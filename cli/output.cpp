@@ -22,51 +22,51 @@ namespace rako::cli {
 
 Output::Output() : terminal_(RAKO_ISATTY(RAKO_FILENO(stderr)) != 0) {}
 
-void Output::set_step(const std::string& step, int line) {
+void Output::SetStep(const std::string& step, int line) {
     std::lock_guard<std::mutex> g(lock_);
     step_ = step;
     step_line_ = line;
 }
 
-std::string Output::json_line(const char* type, const Fields& fields) {
+std::string Output::JsonLine(const char* type, const Fields& fields) {
     Fields all{{"type", std::string(type)}, {"schema", kJsonSchema}};
     all.insert(all.end(), fields.begin(), fields.end());
     return to_json(all);
 }
 
-void Output::result(const char* type, const std::string& text, const Fields& fields) {
+void Output::Result(const char* type, const std::string& text, const Fields& fields) {
     bool closed = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        clear_progress_locked();
+        ClearProgressLocked();
         if (json_) {
             Fields all;
             if (!step_.empty()) all.emplace_back("step", step_);
             if (step_line_ > 0) all.emplace_back("script_line", int64_t(step_line_));
             all.insert(all.end(), fields.begin(), fields.end());
-            closed = print_stdout_locked(json_line(type, all));
+            closed = PrintStdoutLocked(JsonLine(type, all));
         } else if (!quiet_) {
-            closed = print_stdout_locked(text);
+            closed = PrintStdoutLocked(text);
         }
     }
-    closed_if(closed);
+    ClosedIf(closed);
 }
 
-void Output::failure(const std::string& where, const Failure& f) {
+void Output::ReportFailure(const std::string& where, const Failure& f) {
     bool closed = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        clear_progress_locked();
+        ClearProgressLocked();
         std::string head = "rako: " + where + ": " + f.what();
         if (f.library_status)
             head += " (" + library_status_name(*f.library_status) + ": " + RAKO_StatusText(*f.library_status) + ")";
-        print_stderr_locked(head);
+        PrintStderrLocked(head);
         Fields fields{{"step", where}, {"message", std::string(f.what())}, {"exit", int64_t(f.exit)}};
         if (f.library_status) fields.emplace_back("library_status", library_status_name(*f.library_status));
-        if (f.record && !f.record->empty()) {
+        if (f.record && !f.record->Empty()) {
             const ErrorRecord& r = *f.record;
-            print_stderr_locked("rako:   command " + message_code_name(r.command) + ", remote status " +
-                                remote_status_name(r.status));
+            PrintStderrLocked("rako:   command " + message_code_name(r.command) + ", remote status " +
+                              remote_status_name(r.status));
             // A record gathers the reports of one command, and two of them
             // (a verification's and the entry's) often say the same.
             std::vector<std::string> shown;
@@ -74,7 +74,7 @@ void Output::failure(const std::string& where, const Failure& f) {
             for (std::string line; std::getline(lines, line);) {
                 if (line.empty() || std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
                 shown.push_back(line);
-                print_stderr_locked("rako:   " + line);
+                PrintStderrLocked("rako:   " + line);
             }
             fields.emplace_back("command", message_code_name(r.command));
             fields.emplace_back("remote_status", remote_status_name(r.status));
@@ -82,63 +82,63 @@ void Output::failure(const std::string& where, const Failure& f) {
             for (const std::string& line : shown) detail += (detail.empty() ? "" : "\n") + line;
             fields.emplace_back("detail", detail);
         }
-        if (json_) closed = print_stdout_locked(json_line("error", fields));
+        if (json_) closed = PrintStdoutLocked(JsonLine("error", fields));
     }
-    closed_if(closed);
+    ClosedIf(closed);
 }
 
-void Output::usage_error(const std::string& message) {
+void Output::UsageError(const std::string& message) {
     bool closed = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        clear_progress_locked();
-        print_stderr_locked("rako: " + message);
-        print_stderr_locked("Try 'rako --help'.");
+        ClearProgressLocked();
+        PrintStderrLocked("rako: " + message);
+        PrintStderrLocked("Try 'rako --help'.");
         if (json_)
-            closed = print_stdout_locked(json_line(
+            closed = PrintStdoutLocked(JsonLine(
                 "error", {{"step", std::string("usage")}, {"message", message}, {"exit", int64_t(Exit::Usage)}}));
     }
-    closed_if(closed);
+    ClosedIf(closed);
 }
 
-void Output::message_box(const std::string& text, const std::string& status) {
+void Output::MessageBox(const std::string& text, const std::string& status) {
     bool closed = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        clear_progress_locked();
-        print_stderr_locked("rako: the IDE shows a message (" + status + "): " + text);
-        if (json_) closed = print_stdout_locked(json_line("message-box", {{"remote_status", status}, {"text", text}}));
+        ClearProgressLocked();
+        PrintStderrLocked("rako: the IDE shows a message (" + status + "): " + text);
+        if (json_) closed = PrintStdoutLocked(JsonLine("message-box", {{"remote_status", status}, {"text", text}}));
     }
-    closed_if(closed);
+    ClosedIf(closed);
 }
 
-void Output::notice(const std::string& text) {
+void Output::Notice(const std::string& text) {
     if (!trace_) return;
     std::lock_guard<std::mutex> g(lock_);
-    clear_progress_locked();
-    print_stderr_locked("rako: " + text);
+    ClearProgressLocked();
+    PrintStderrLocked("rako: " + text);
 }
 
-void Output::trace_line(const char* text, int length) {
+void Output::TraceLine(const char* text, int length) {
     std::lock_guard<std::mutex> g(lock_);
-    clear_progress_locked();
+    ClearProgressLocked();
     std::fprintf(stderr, "%.*s\n", length, text);
 }
 
-void Output::progress(const std::string& text, int percent) {
+void Output::Progress(const std::string& text, int percent) {
     std::unique_lock<std::mutex> g(lock_);
     if (json_) {
         Fields f{{"text", text}};
         if (percent >= 0) f.emplace_back("percent", int64_t(percent));
-        const bool closed = print_stdout_locked(json_line("progress", f));
+        const bool closed = PrintStdoutLocked(JsonLine("progress", f));
         g.unlock();
-        closed_if(closed);
+        ClosedIf(closed);
         return;
     }
     if (quiet_) return;
     if (!terminal_) {
         // Piped: each new step once, no redrawing.
-        if (!text.empty() && text != last_progress_text_) print_stderr_locked(text);
+        if (!text.empty() && text != last_progress_text_) PrintStderrLocked(text);
         last_progress_text_ = text;
         return;
     }
@@ -149,15 +149,15 @@ void Output::progress(const std::string& text, int percent) {
         line += " [" + std::string(size_t(filled), '#') + std::string(size_t(kBar - filled), ' ') + "] " +
                 std::to_string(percent) + "%";
     }
-    draw_locked(line);
+    DrawLocked(line);
 }
 
-void Output::status(const std::string& text) {
+void Output::Status(const std::string& text) {
     std::lock_guard<std::mutex> g(lock_);
-    if (terminal_ && !json_ && !quiet_) draw_locked(text);
+    if (terminal_ && !json_ && !quiet_) DrawLocked(text);
 }
 
-void Output::draw_locked(const std::string& line) {
+void Output::DrawLocked(const std::string& line) {
     std::string padded = line;
     if (padded.size() < progress_width_) padded.append(progress_width_ - padded.size(), ' ');
     std::fprintf(stderr, "\r%s", padded.c_str());
@@ -165,20 +165,20 @@ void Output::draw_locked(const std::string& line) {
     progress_width_ = line.size();
 }
 
-void Output::end_progress() {
+void Output::EndProgress() {
     std::lock_guard<std::mutex> g(lock_);
-    clear_progress_locked();
+    ClearProgressLocked();
     last_progress_text_.clear();
 }
 
-void Output::clear_progress_locked() {
+void Output::ClearProgressLocked() {
     if (progress_width_ == 0) return;
     std::fprintf(stderr, "\r%s\r", std::string(progress_width_, ' ').c_str());
     std::fflush(stderr);
     progress_width_ = 0;
 }
 
-bool Output::print_stdout_locked(const std::string& line) {
+bool Output::PrintStdoutLocked(const std::string& line) {
     if (stdout_closed_) return false;
     std::fputs((line + "\n").c_str(), stdout);
     // Whoever follows the output (a CI log, a test) sees each line as it
@@ -189,11 +189,11 @@ bool Output::print_stdout_locked(const std::string& line) {
     return true;
 }
 
-void Output::closed_if(bool closed_now) {
+void Output::ClosedIf(bool closed_now) {
     if (closed_now && closed_hook_) closed_hook_();
 }
 
-void Output::print_stderr_locked(const std::string& line) {
+void Output::PrintStderrLocked(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }

@@ -9,33 +9,33 @@ namespace {
 void run_load(Session& s, const Invocation& inv) { load_project(s, inv.project); }
 
 void check_build(const Invocation& inv) {
-    if (inv.flag("--rebuild") && inv.flag("--clean"))
+    if (inv.Flag("--rebuild") && inv.Flag("--clean"))
         throw UsageError("build: --rebuild and --clean exclude each other");
 }
 
 void run_build(Session& s, const Invocation& inv) {
     if (!inv.project.empty() && s.project != inv.project) load_project(s, inv.project);
-    BuildKind kind = inv.flag("--clean")     ? BuildKind::Clean
-                     : inv.flag("--rebuild") ? BuildKind::Rebuild
+    BuildKind kind = inv.Flag("--clean")     ? BuildKind::Clean
+                     : inv.Flag("--rebuild") ? BuildKind::Rebuild
                                              : BuildKind::Build;
-    build(s, kind, inv.text("--target"));
+    build(s, kind, inv.Text("--target"));
 }
 
 void run_flash(Session& s, const Invocation& inv) {
-    if (inv.flag("--no-build")) {
+    if (inv.Flag("--no-build")) {
         if (!inv.project.empty() && s.project != inv.project) load_project(s, inv.project);
     } else {
         prepare_project(s, inv);
     }
-    s.check(with_progress(s, [&] { return RAKO_PRJ_FLASH_DOWNLOAD(s.handle()); }), "downloading to flash");
+    s.Check(with_progress(s, [&] { return RAKO_PRJ_FLASH_DOWNLOAD(s.Handle()); }), "downloading to flash");
     s.debugging = false;
-    s.out().result("flash", "flash: downloaded", {{"outcome", std::string("ok")}});
+    s.Out().Result("flash", "flash: downloaded", {{"outcome", std::string("ok")}});
 }
 
 }  // namespace
 
 const std::vector<CommandDef>& project_commands() {
-    static const std::vector<CommandDef> table = {
+    static const std::vector<CommandDef> kTable = {
         {"load",
          "PROJECT",
          "load a project into the IDE (checks the .dr2 file)",
@@ -70,7 +70,7 @@ const std::vector<CommandDef>& project_commands() {
          nullptr,
          run_flash},
     };
-    return table;
+    return kTable;
 }
 
 }  // namespace rako::cli

@@ -47,12 +47,12 @@ void report_stop(Session& s, const BPREASON& r) {
         f.emplace_back("tick_mark", int64_t(r.nTickMark));
     }
     if (r.eReason & (STOPREASON_READ | STOPREASON_HIT_WRITE)) f.emplace_back("accessed", hex_address(r.nAdr));
-    s.out().result("stop", "stopped at " + describe(place) + stop_cause_text(r), f);
+    s.Out().Result("stop", "stopped at " + describe(place) + stop_cause_text(r), f);
 }
 
 bool target_running(Session& s) {
     int32_t running = 0;
-    s.check(RAKO_DBG_STATUS(s.handle(), &running), "asking whether the target runs");
+    s.Check(RAKO_DBG_STATUS(s.Handle(), &running), "asking whether the target runs");
     return running != 0;
 }
 
@@ -61,17 +61,17 @@ bool target_running(Session& s) {
 // it has arrived already, and is not taken for this command's.
 std::optional<BPREASON> move_and_wait(Session& s, const std::function<int32_t()>& command, const std::string& what,
                                       int timeout_ms) {
-    s.forget_stops();
-    s.check(command(), what);
-    return s.wait_for_stop(timeout_ms);
+    s.ForgetStops();
+    s.Check(command(), what);
+    return s.WaitForStop(timeout_ms);
 }
 
 // Stops a running target; its stop report, or none when it was stopped.
 std::optional<BPREASON> halt_target(Session& s) {
     if (!target_running(s)) return std::nullopt;
     auto stop = move_and_wait(
-        s, [&] { return RAKO_DBG_STOP_EXECUTION(s.handle()); }, "halting the target", kHaltWaitMs);
-    if (!stop) s.fail("the target did not report its stop after the halt");
+        s, [&] { return RAKO_DBG_STOP_EXECUTION(s.Handle()); }, "halting the target", kHaltWaitMs);
+    if (!stop) s.Fail("the target did not report its stop after the halt");
     return stop;
 }
 
@@ -85,7 +85,7 @@ bool names_a_line(const std::string& location) {
 uint32_t create_breakpoint(Session& s, const std::string& location) {
     BKPARM bp;
     std::memset(&bp, 0, sizeof bp);
-    if (location.size() + 2 > sizeof bp.szText) s.fail("the breakpoint location '" + location + "' is too long");
+    if (location.size() + 2 > sizeof bp.szText) s.Fail("the breakpoint location '" + location + "' is too long");
     bp.eType = BRKTYPE_EXEC;
     bp.nCount = 1;
     bp.nExprLen = uint32_t(location.size() + 1);
@@ -94,22 +94,22 @@ uint32_t create_breakpoint(Session& s, const std::string& location) {
     BKRSP rsp;
     std::memset(&rsp, 0, sizeof rsp);
     uint32_t len = sizeof rsp;
-    const int32_t r = RAKO_DBG_CREATE_BP(s.handle(), &bp, uint32_t(sizeof bp), &rsp, &len);
+    const int32_t r = RAKO_DBG_CREATE_BP(s.Handle(), &bp, uint32_t(sizeof bp), &rsp, &len);
     if (r == RAKO_STATUS_COMMAND_ERROR && names_a_line(location)) {
         // The IDE's answer says only that the place has no address; for a
         // FILE:LINE that means the line holds no code (a blank line, a
         // comment, a declaration) or the file is not in the program.
-        ErrorRecord rec = s.last_error();
+        ErrorRecord rec = s.LastError();
         if (rec.status == DR_STATUS_BP_BADADDRESS)
-            s.fail("cannot set a breakpoint at '" + location +
+            s.Fail("cannot set a breakpoint at '" + location +
                        "': there is no code at that line (or no such file in the program)",
                    rec);
     }
-    s.check(r, "setting a breakpoint at '" + location + "'");
+    s.Check(r, "setting a breakpoint at '" + location + "'");
     SourcePlace place = place_of(s, rsp.nAddress);
     Fields f{{"location", location}, {"tick_mark", int64_t(rsp.nTickMark)}};
     add_place(f, place);
-    s.out().result("breakpoint", "breakpoint at " + describe(place), f);
+    s.Out().Result("breakpoint", "breakpoint at " + describe(place), f);
     return rsp.nTickMark;
 }
 
@@ -118,43 +118,43 @@ void run_debug(Session& s, const Invocation& inv) { prepare_debugging(s, inv); }
 // Waits for the target's stop, showing what it says meanwhile when there
 // is output to show it on.
 std::optional<BPREASON> wait_running(Session& s, int timeout_ms, TargetOutput* output) {
-    if (!output) return s.wait_for_stop(timeout_ms);
+    if (!output) return s.WaitForStop(timeout_ms);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        auto stop = s.wait_for_stop(int(std::clamp<long long>(left.count(), 0, kOutputPollMs)));
+        auto stop = s.WaitForStop(int(std::clamp<long long>(left.count(), 0, kOutputPollMs)));
         if (stop || left.count() <= kOutputPollMs) return stop;
-        output->poll();
+        output->Poll();
     }
 }
 
 void run_run(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
     std::vector<uint32_t> ours;
-    for (const std::string& loc : inv.all("--break")) ours.push_back(create_breakpoint(s, loc));
-    const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
+    for (const std::string& loc : inv.All("--break")) ours.push_back(create_breakpoint(s, loc));
+    const double timeout = inv.Seconds("--timeout", kDefaultTimeoutS);
     // Before the start: the agent's word on it may come ahead of the answer.
     std::optional<TargetOutput> output;
-    if (!inv.flag("--no-output")) output.emplace(s);
+    if (!inv.Flag("--no-output")) output.emplace(s);
     const bool running = target_running(s);
-    s.forget_stops();
-    if (!running) s.check(RAKO_DBG_START_EXECUTION(s.handle()), "starting the target");
+    s.ForgetStops();
+    if (!running) s.Check(RAKO_DBG_START_EXECUTION(s.Handle()), "starting the target");
     std::optional<BPREASON> stop = wait_running(s, milliseconds(timeout), output ? &*output : nullptr);
     if (!stop) {
         auto halted = halt_target(s);
         // What the target said up to its stop comes before the stop.
-        if (output) output->finish();
+        if (output) output->Finish();
         if (halted) report_stop(s, *halted);
-        if (!ours.empty()) s.fail("the breakpoint was not reached within " + seconds_text(timeout));
+        if (!ours.empty()) s.Fail("the breakpoint was not reached within " + seconds_text(timeout));
         return;
     }
-    if (output) output->finish();
+    if (output) output->Finish();
     report_stop(s, *stop);
     if (ours.empty()) return;
     bool at_ours = false;
     for (uint32_t t : ours) at_ours = at_ours || t == stop->nTickMark;
-    if (!at_ours) s.fail("the target stopped before it reached the breakpoint");
+    if (!at_ours) s.Fail("the target stopped before it reached the breakpoint");
 }
 
 void run_halt(Session& s, const Invocation& inv) {
@@ -162,28 +162,28 @@ void run_halt(Session& s, const Invocation& inv) {
     if (auto stop = halt_target(s))
         report_stop(s, *stop);
     else
-        s.out().result("halt", "the target is stopped already", {{"state", std::string("stopped")}});
+        s.Out().Result("halt", "the target is stopped already", {{"state", std::string("stopped")}});
 }
 
 void check_step(const Invocation& inv) {
-    int kinds = inv.flag("--over") + inv.flag("--out") + inv.flag("--instruction");
+    int kinds = inv.Flag("--over") + inv.Flag("--out") + inv.Flag("--instruction");
     if (kinds > 1) throw UsageError("step: choose one of --over, --out and --instruction");
 }
 
 void run_step(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
-    auto step = inv.flag("--over")          ? &RAKO_DBG_STEP_HLL
-                : inv.flag("--out")         ? &RAKO_DBG_STEP_OUT
-                : inv.flag("--instruction") ? &RAKO_DBG_STEP_INSTRUCTION
+    auto step = inv.Flag("--over")          ? &RAKO_DBG_STEP_HLL
+                : inv.Flag("--out")         ? &RAKO_DBG_STEP_OUT
+                : inv.Flag("--instruction") ? &RAKO_DBG_STEP_INSTRUCTION
                                             : &RAKO_DBG_STEP_INTO;
-    const double timeout = inv.seconds("--timeout", kDefaultTimeoutS);
-    for (long n = inv.count("--count", 1); n > 0; --n) {
-        if (target_running(s)) s.fail("the target is running: halt it first");
+    const double timeout = inv.Seconds("--timeout", kDefaultTimeoutS);
+    for (long n = inv.Count("--count", 1); n > 0; --n) {
+        if (target_running(s)) s.Fail("the target is running: halt it first");
         auto stop = move_and_wait(
-            s, [&] { return step(s.handle()); }, "stepping", milliseconds(timeout));
+            s, [&] { return step(s.Handle()); }, "stepping", milliseconds(timeout));
         if (!stop) {
             if (auto halted = halt_target(s)) report_stop(s, *halted);
-            s.fail("the step did not end within " + seconds_text(timeout));
+            s.Fail("the step did not end within " + seconds_text(timeout));
         }
         report_stop(s, *stop);
     }
@@ -191,8 +191,8 @@ void run_step(Session& s, const Invocation& inv) {
 
 void run_reset(Session& s, const Invocation& inv) {
     prepare_debugging(s, inv);
-    s.check(RAKO_DBG_RESET(s.handle()), "resetting the target");
-    s.out().result("reset", "target reset", {{"state", std::string("reset")}});
+    s.Check(RAKO_DBG_RESET(s.Handle()), "resetting the target");
+    s.Out().Result("reset", "target reset", {{"state", std::string("reset")}});
 }
 
 const OptionDef kTimeout{"--timeout", OptionKind::Seconds, "S", "how long to wait for the stop (default 10)"};
@@ -200,7 +200,7 @@ const OptionDef kTimeout{"--timeout", OptionKind::Seconds, "S", "how long to wai
 }  // namespace
 
 const std::vector<CommandDef>& run_control_commands() {
-    static const std::vector<CommandDef> table = {
+    static const std::vector<CommandDef> kTable = {
         {"debug",
          "[PROJECT]",
          "enter the debugger: the IDE loads the image into the target",
@@ -259,7 +259,7 @@ const std::vector<CommandDef>& run_control_commands() {
          nullptr,
          run_reset},
     };
-    return table;
+    return kTable;
 }
 
 }  // namespace rako::cli

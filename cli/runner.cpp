@@ -35,46 +35,46 @@ ConnectOptions connect_options(const GlobalOptions& g) {
 
 Exit run_steps(const GlobalOptions& global, Output& out, const std::vector<Step>& steps, bool keep_going) {
     Session session(out);
-    InterruptHandler interrupts([&session](Exit why) { session.interrupt(why); });
+    InterruptHandler interrupts([&session](Exit why) { session.Interrupt(why); });
     // A reader that went away ends the session as Ctrl+C does: the IDE is
     // closed properly instead of rako dying of SIGPIPE beside it.
-    out.on_closed_output([&session, &out] {
-        out.notice("standard output was closed: ending the session");
-        session.interrupt(Exit::BrokenPipe);
+    out.OnClosedOutput([&session, &out] {
+        out.Notice("standard output was closed: ending the session");
+        session.Interrupt(Exit::BrokenPipe);
     });
     bool connect = false;
     for (const Step& s : steps) connect = connect || needs_connection(s.invocation);
     Exit first = Exit::Ok;
     try {
-        if (connect) session.open(connect_options(global));
+        if (connect) session.Open(connect_options(global));
     } catch (const Failure& f) {
-        out.failure("connect", f);
-        session.close();
-        out.on_closed_output(nullptr);
+        out.ReportFailure("connect", f);
+        session.Close();
+        out.OnClosedOutput(nullptr);
         return f.exit;
     }
     for (const Step& step : steps) {
         try {
-            session.throw_if_interrupted();
-            out.set_step(step.where, step.line);
+            session.ThrowIfInterrupted();
+            out.SetStep(step.where, step.line);
             step.invocation.command->run(session, step.invocation);
             // A Ctrl+C that came while the step could not be stopped.
-            session.throw_if_interrupted();
+            session.ThrowIfInterrupted();
         } catch (const Failure& f) {
-            out.failure(step.where, f);
+            out.ReportFailure(step.where, f);
             if (first == Exit::Ok) first = f.exit;
             if (!keep_going || f.exit == Exit::Lost || is_interruption(f.exit)) break;
         } catch (const std::exception& e) {
-            out.failure(step.where, Failure(Exit::Failed, std::string("internal error: ") + e.what()));
+            out.ReportFailure(step.where, Failure(Exit::Failed, std::string("internal error: ") + e.what()));
             if (first == Exit::Ok) first = Exit::Failed;
             if (!keep_going) break;
         }
     }
-    session.close();
-    out.on_closed_output(nullptr);
+    session.Close();
+    out.OnClosedOutput(nullptr);
     // An interruption ends the run with its own status, also when a step
     // failed for another reason first.
-    return session.interrupted() ? session.interruption() : first;
+    return session.Interrupted() ? session.Interruption() : first;
 }
 
 }  // namespace rako::cli

@@ -44,20 +44,20 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     // Throws Failure with Exit::NoIde when the IDE cannot be launched or reached.
-    void open(const ConnectOptions& options);
+    void Open(const ConnectOptions& options);
     // Closes the connection, which ends a launched IDE. An IDE that rako
     // reached is left with what the session did to it, its debugger
     // included, so that the next invocation goes on from there.
-    void close();
-    bool is_open() const { return handle_ >= 0; }
-    int32_t handle() const { return handle_; }
-    Output& out() { return out_; }
+    void Close();
+    bool IsOpen() const { return handle_ >= 0; }
+    int32_t Handle() const { return handle_; }
+    Output& Out() { return out_; }
 
     // Throws the failure of a library call: what failed, the library's
     // status and error record, and whether the connection was lost.
-    void check(int32_t result, const std::string& what);
-    ErrorRecord last_error();
-    [[noreturn]] void fail(const std::string& message, std::optional<ErrorRecord> record = std::nullopt);
+    void Check(int32_t result, const std::string& what);
+    ErrorRecord LastError();
+    [[noreturn]] void Fail(const std::string& message, std::optional<ErrorRecord> record = std::nullopt);
 
     // What this session knows of the IDE.
     std::string project;  // loaded by this session
@@ -65,47 +65,47 @@ class Session {
     bool debugging = false;
 
     // Stop reports (DBG_STOP_EXECUTION with a BPREASON) as they arrive.
-    void forget_stops();
+    void ForgetStops();
     // The next stop report, or nothing within timeout_ms; throws when the
     // connection is lost or rako is interrupted meanwhile.
-    std::optional<BPREASON> wait_for_stop(int timeout_ms);
+    std::optional<BPREASON> WaitForStop(int timeout_ms);
 
     // The target agent's messages, kept as they arrive while collecting
     // (a run shows them); turning it off drops what was not taken.
-    void collect_agent_messages(bool on);
-    std::vector<AgentMessage> take_agent_messages();
+    void CollectAgentMessages(bool on);
+    std::vector<AgentMessage> TakeAgentMessages();
 
     // Build output and progress, on the thread that runs the command.
     std::function<void(const std::string&)> on_build_line;
     std::function<void(int32_t kind, const std::string& text, int percent)> on_progress;
     // Marks a build or clean in progress, which the first Ctrl+C cancels.
-    void set_building(bool building);
+    void SetBuilding(bool building);
     // Cancels the build in progress, once.
-    void cancel_build();
+    void CancelBuild();
 
     // The first interruption (Ctrl+C, SIGTERM, a closed standard output;
     // why is the exit status it stands for): cancels a build, ends an IDE
     // that is still being launched, wakes waits; the step then fails with
     // that exit status.
-    void interrupt(Exit why);
-    bool interrupted() const { return interruption_.load() != 0; }
-    Exit interruption() const { return Exit(interruption_.load()); }
-    void throw_if_interrupted();
-    bool lost() const { return lost_.load(); }
+    void Interrupt(Exit why);
+    bool Interrupted() const { return interruption_.load() != 0; }
+    Exit Interruption() const { return Exit(interruption_.load()); }
+    void ThrowIfInterrupted();
+    bool Lost() const { return lost_.load(); }
 
   private:
-    static void RAKO_CALL notify(uint32_t user, int32_t type, void* data);
-    static void RAKO_CALL log(const char* text, int32_t length);
-    void on_notification(int32_t type, const DRWIRE_MSG* msg);
-    void take_build_line(const MessageData& data);
-    void take_progress(const MessageData& data);
-    void take_message_box(const MessageData& data);
-    void take_agent_message(const MessageData& data);
-    bool wait_for_loss(int timeout_ms);
+    static void RAKO_CALL Notify(uint32_t user, int32_t type, void* data);
+    static void RAKO_CALL Log(const char* text, int32_t length);
+    void OnNotification(int32_t type, const DRWIRE_MSG* msg);
+    void TakeBuildLine(const MessageData& data);
+    void TakeProgress(const MessageData& data);
+    void TakeMessageBox(const MessageData& data);
+    void TakeAgentMessage(const MessageData& data);
+    bool WaitForLoss(int timeout_ms);
     // Ends an IDE still being launched: the open then fails at once.
-    void end_launch();
+    void EndLaunch();
     // Ends the launch when the IDE is not up within timeout_ms.
-    void watch_launch(int timeout_ms);
+    void WatchLaunch(int timeout_ms);
 
     Output& out_;
     std::atomic<int32_t> handle_{-1};

@@ -58,48 +58,48 @@ std::string visible(const std::string& text) {
 
 }  // namespace
 
-TargetOutput::TargetOutput(Session& s) : session_(s) { session_.collect_agent_messages(true); }
+TargetOutput::TargetOutput(Session& s) : session_(s) { session_.CollectAgentMessages(true); }
 
-TargetOutput::~TargetOutput() { session_.collect_agent_messages(false); }
+TargetOutput::~TargetOutput() { session_.CollectAgentMessages(false); }
 
-void TargetOutput::poll() {
+void TargetOutput::Poll() {
     // The IDE answers after every notification it sent before: once it
     // has answered, what the agent said until now has arrived.
     bool asked = false;
     for (int channel = 0; channel < kChannels; ++channel) {
         if (refused_[size_t(channel)]) continue;
-        read_channel(channel);
+        ReadChannel(channel);
         asked = true;
     }
     if (!asked) {
         int32_t running = 0;
-        session_.check(RAKO_DBG_STATUS(session_.handle(), &running), "asking whether the target runs");
+        session_.Check(RAKO_DBG_STATUS(session_.Handle(), &running), "asking whether the target runs");
     }
-    for (const AgentMessage& m : session_.take_agent_messages()) print(m);
+    for (const AgentMessage& m : session_.TakeAgentMessages()) Print(m);
 }
 
-void TargetOutput::finish() {
-    poll();
+void TargetOutput::Finish() {
+    Poll();
     for (int channel = 0; channel < kChannels; ++channel) {
         std::string& rest = pending_[size_t(channel)];
-        if (!rest.empty()) print(channel, rest);
+        if (!rest.empty()) Print(channel, rest);
         rest.clear();
     }
 }
 
-void TargetOutput::read_channel(int channel) {
+void TargetOutput::ReadChannel(int channel) {
     std::vector<unsigned char> buf(kHeaderSize + kReadSize, 0);
     SERIO* io = reinterpret_cast<SERIO*>(buf.data());
     io->nChannel = uint16_t(channel);
     io->nCount = kReadSize;
-    const int32_t r = RAKO_DBG_SERIAL_GET(session_.handle(), io, uint32_t(buf.size()));
+    const int32_t r = RAKO_DBG_SERIAL_GET(session_.Handle(), io, uint32_t(buf.size()));
     if (r == RAKO_STATUS_COMMAND_ERROR) {
         // A channel the target does not have, or an IDE that serves none
         // while the target runs: the run goes on without it.
         refused_[size_t(channel)] = true;
         return;
     }
-    session_.check(r, "reading serial channel " + std::to_string(channel));
+    session_.Check(r, "reading serial channel " + std::to_string(channel));
     const size_t count = std::min<size_t>(io->nCount, kReadSize);
     std::string& pending = pending_[size_t(channel)];
     pending.append(reinterpret_cast<const char*>(buf.data() + kHeaderSize), count);
@@ -107,17 +107,17 @@ void TargetOutput::read_channel(int channel) {
         std::string line = pending.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         pending.erase(0, end + 1);
-        print(channel, line);
+        Print(channel, line);
     }
 }
 
-void TargetOutput::print(int channel, const std::string& line) {
-    session_.out().result("output", channel == 0 ? line : "[" + std::to_string(channel) + "] " + line,
+void TargetOutput::Print(int channel, const std::string& line) {
+    session_.Out().Result("output", channel == 0 ? line : "[" + std::to_string(channel) + "] " + line,
                           {{"channel", int64_t(channel)}, {"text", line}});
 }
 
-void TargetOutput::print(const AgentMessage& m) {
-    session_.out().result("agent-message", "[agent] " + visible(m.text),
+void TargetOutput::Print(const AgentMessage& m) {
+    session_.Out().Result("agent-message", "[agent] " + visible(m.text),
                           {{"sequence", int64_t(m.sequence)}, {"text", m.text}});
 }
 

@@ -22,15 +22,15 @@ class TargetOutput {
 
     // Reads what the channels hold and prints the lines it completes, then
     // the agent's messages that came meanwhile.
-    void poll();
+    void Poll();
     // poll, then prints what is left of an unfinished line.
-    void finish();
+    void Finish();
 
   private:
     static constexpr int kChannels = 4;
-    void read_channel(int channel);
-    void print(int channel, const std::string& line);
-    void print(const AgentMessage& message);
+    void ReadChannel(int channel);
+    void Print(int channel, const std::string& line);
+    void Print(const AgentMessage& message);
 
     Session& session_;
     std::array<std::string, kChannels> pending_;

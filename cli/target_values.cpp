@@ -94,14 +94,14 @@ TVAL evaluate(Session& s, const std::string& expression) {
     VSET v;
     std::memset(&v, 0, sizeof v);
     if (expression.size() >= sizeof v.str.szStr)
-        s.fail("the expression is longer than " + std::to_string(sizeof v.str.szStr - 1) + " characters");
+        s.Fail("the expression is longer than " + std::to_string(sizeof v.str.szStr - 1) + " characters");
     v.str.nLen = int32_t(expression.size());
     std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
-    s.check(RAKO_DBG_CALC_EXPRESSION(s.handle(), &v, uint32_t(sizeof v)), "evaluating '" + expression + "'");
+    s.Check(RAKO_DBG_CALC_EXPRESSION(s.Handle(), &v, uint32_t(sizeof v)), "evaluating '" + expression + "'");
     return v.val;
 }
 
-SourcePlace place_of(Session& s, uint64_t address) { return place_at(s.handle(), address); }
+SourcePlace place_of(Session& s, uint64_t address) { return place_at(s.Handle(), address); }
 
 SourcePlace place_at(int32_t handle, uint64_t address) {
     SourcePlace place;
@@ -129,9 +129,9 @@ SourcePlace place_at(int32_t handle, uint64_t address) {
 }
 
 const std::vector<std::string>& core_register_names() {
-    static const std::vector<std::string> names = {"R0", "R1",  "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
-                                                   "R9", "R10", "R11", "R12", "SP", "LR", "PC", "xPSR"};
-    return names;
+    static const std::vector<std::string> kNames = {"R0", "R1",  "R2",  "R3",  "R4", "R5", "R6", "R7",  "R8",
+                                                    "R9", "R10", "R11", "R12", "SP", "LR", "PC", "xPSR"};
+    return kNames;
 }
 
 int32_t read_virtual_registers(int32_t handle, std::vector<VirtualRegister>& out) {

@@ -60,9 +60,9 @@ void HostRun::CheckOutcome(int32_t result, const DRWIRE_MSG& m) const {
     // record behind the item prefix.
     RAKO_FUZZ_CHECK(answer_len_ <= answer_capacity_);
     if (row_.on_accept == commands::copy_record && result == RAKO_STATUS_SUCCESS) {
-        wire::DataView record = wire::DataView(m).from(wire::kPrefixSize);
-        RAKO_FUZZ_CHECK(answer_len_ == record.size());
-        RAKO_FUZZ_CHECK(record.size() == 0 || std::memcmp(answer_.data(), record.data(), record.size()) == 0);
+        wire::DataView record = wire::DataView(m).From(wire::kPrefixSize);
+        RAKO_FUZZ_CHECK(answer_len_ == record.Size());
+        RAKO_FUZZ_CHECK(record.Size() == 0 || std::memcmp(answer_.data(), record.Data(), record.Size()) == 0);
     }
     if (!row_.storage) return;
     if (result != RAKO_STATUS_SUCCESS) {

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dap::FrameReader reader;
     size_t consumed = 0;
     fuzz::for_each_piece(stream, cut, chunk, chunk * 7, [&](std::span<const uint8_t> piece) {
-        reader.feed(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
-        while (auto body = reader.next()) {
+        reader.Feed(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        while (auto body = reader.Next()) {
             consumed += body->size();
             RAKO_FUZZ_CHECK(consumed <= stream.size());
             dap::ParsedMessage m = dap::parse_message(*body);

@@ -12,11 +12,11 @@ class FuzzInput {
   public:
     FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    uint8_t u8() { return at_ < size_ ? data_[at_++] : 0; }
-    uint16_t u16() { return uint16_t(u8() | u8() << 8); }
-    uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+    uint8_t U8() { return at_ < size_ ? data_[at_++] : 0; }
+    uint16_t U16() { return uint16_t(U8() | U8() << 8); }
+    uint32_t U32() { return uint32_t(U16()) | uint32_t(U16()) << 16; }
     // Everything not yet taken.
-    std::span<const uint8_t> rest() {
+    std::span<const uint8_t> Rest() {
         std::span<const uint8_t> r(data_ + at_, size_ - at_);
         at_ = size_;
         return r;

@@ -171,22 +171,22 @@ class Receiver {
         : stream_(stream), expected_(expected_frames(stream)), router_(router) {}
 
     void Feed(std::span<const uint8_t> piece) {
-        while (!piece.empty() && reader_.state() != FrameReader::State::Error) {
+        while (!piece.empty() && reader_.GetState() != FrameReader::State::Error) {
             // Responses lying whole in the piece are taken in place, as
             // the worker takes them.
-            const DRWIRE_MSG* whole = reader_.whole_at(piece.data(), piece.size());
+            const DRWIRE_MSG* whole = reader_.WholeAt(piece.data(), piece.size());
             if (whole && whole->nCode == CMD_RESPONSE) {
                 RAKO_FUZZ_CHECK(whole->nTotalLen <= piece.size());
                 Framed(*whole);
                 piece = piece.subspan(whole->nTotalLen);
                 continue;
             }
-            size_t used = reader_.feed(piece.data(), piece.size());
-            RAKO_FUZZ_CHECK(used > 0 || reader_.state() != FrameReader::State::Partial);
+            size_t used = reader_.Feed(piece.data(), piece.size());
+            RAKO_FUZZ_CHECK(used > 0 || reader_.GetState() != FrameReader::State::Partial);
             piece = piece.subspan(used);
-            if (reader_.state() != FrameReader::State::Complete) continue;
-            Framed(reader_.message());
-            reader_.next();
+            if (reader_.GetState() != FrameReader::State::Complete) continue;
+            Framed(reader_.Message());
+            reader_.Next();
         }
     }
 
@@ -201,8 +201,8 @@ class Receiver {
 
     void CheckEnd() const {
         RAKO_FUZZ_CHECK(framed_ == expected_.starts.size());
-        RAKO_FUZZ_CHECK((reader_.state() == FrameReader::State::Error) == expected_.error);
-        RAKO_FUZZ_CHECK(reader_.mid_message() == expected_.partial);
+        RAKO_FUZZ_CHECK((reader_.GetState() == FrameReader::State::Error) == expected_.error);
+        RAKO_FUZZ_CHECK(reader_.MidMessage() == expected_.partial);
     }
 
   private:
@@ -218,8 +218,8 @@ class Receiver {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto* connections = new Connections;  // never destroyed: the process ends with it
     rako::fuzz::FuzzInput in(data, size);
-    uint8_t cut = in.u8();
-    uint8_t routing = in.u8();
+    uint8_t cut = in.U8();
+    uint8_t routing = in.U8();
     bool notified = routing & 1;
     CDr3Client& client = notified ? connections->notified : connections->plain;
     auto rows = rako::fuzz::command_rows();
@@ -230,12 +230,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client.ClearBuildOutput();
     if (notified) client.log().Control(routing & 2, true);
     rako::commands::AwaitedCodes awaited(client, row.watches);
-    for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.u16());
+    for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.U16());
     rako::ClientTestAccess::OpenCompletions(client);  // the stream is what follows the command's response
-    size_t point = in.u16();
-    int32_t capacity = int8_t(in.u8());
-    uint32_t answer_capacity = in.u16();
-    std::span<const uint8_t> stream = in.rest();
+    size_t point = in.U16();
+    int32_t capacity = int8_t(in.U8());
+    uint32_t answer_capacity = in.U16();
+    std::span<const uint8_t> stream = in.Rest();
 
     rako::fuzz::HostRun run(client, row, capacity, answer_capacity);
     Router router(client, notified, run);

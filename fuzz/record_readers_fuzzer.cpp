@@ -44,8 +44,8 @@ void place(CDr3Client& client, const Message& msg, MatchBy match, uint32_t kind)
 // The build output buffer grows by at most the text the message holds and
 // a line feed.
 void check_build_output(CDr3Client& client, size_t before) {
-    size_t text_room = rako::wire::DataView(client.transaction()).from(8).size();
-    const std::string_view out = rako::ClientTestAccess::build_output(client);
+    size_t text_room = rako::wire::DataView(client.transaction()).From(8).Size();
+    const std::string_view out = rako::ClientTestAccess::BuildOutput(client);
     RAKO_FUZZ_CHECK(out.size() >= before && out.size() - before <= text_room + 1);
     RAKO_FUZZ_CHECK(out.size() == before || out.back() == '\n');
 }
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed.
     static auto* client = new CDr3Client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
     rako::fuzz::FuzzInput in(data, size);
-    int32_t capacity = int8_t(in.u8());
-    uint32_t answer_capacity = in.u16();
-    int32_t text_size = int32_t(in.u16()) + 1;
+    int32_t capacity = int8_t(in.U8());
+    uint32_t answer_capacity = in.U16();
+    int32_t text_size = int32_t(in.U16()) + 1;
     Message msg;
-    msg.data_len_word = in.u32();
-    msg.data = in.rest();
+    msg.data_len_word = in.U32();
+    msg.data = in.Rest();
     if (msg.data.size() > DRWIRE_MAX_DATA) msg.data = msg.data.first(DRWIRE_MAX_DATA);
 
     rako::LockGuard lock(client->lock());
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rako::fuzz::HostRun run(*client, row, capacity, answer_capacity);
         for (const rako::commands::Watch& w : row.watches) {
             place(*client, msg, w.match, w.code);
-            size_t before = rako::ClientTestAccess::build_output(*client).size();
+            size_t before = rako::ClientTestAccess::BuildOutput(*client).size();
             run.React();
             check_build_output(*client, before);
         }

@@ -48,10 +48,10 @@ void write_fixture() {
 void settle(Ide& ide) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (ide.job && std::chrono::steady_clock::now() < until) {
-        ide.advance();
+        ide.Advance();
         std::this_thread::yield();
     }
-    ide.advance();
+    ide.Advance();
 }
 
 void send(Ide& ide, uint32_t code, const uint8_t* data, size_t len) {
@@ -67,18 +67,18 @@ void requests(rako::fuzz::FuzzInput& in) {
     o.pace_ms = 0;
     o.run_ms = 1;
     Ide ide(o);
-    uint8_t state = in.u8() % 3;
+    uint8_t state = in.U8() % 3;
     if (state >= 1) {
         auto loaded = load_dr2(g_project);
         if (!loaded.project) __builtin_trap();
-        ide.set_project(std::move(loaded.project));
+        ide.SetProject(std::move(loaded.project));
     }
     if (state == 2) {
         send(ide, PRJ_BUILD, nullptr, 0);
         send(ide, DBG_ENTER, nullptr, 0);
-        if (!ide.debugger.active()) __builtin_trap();
+        if (!ide.debugger.Active()) __builtin_trap();
     }
-    auto rest = in.rest();
+    auto rest = in.Rest();
     size_t at = 0;
     while (at + 4 <= rest.size()) {
         uint32_t code = uint32_t(rest[at] | rest[at + 1] << 8);
@@ -110,12 +110,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rako::fuzz::FuzzInput in(data, size);
-    uint8_t mode = in.u8() % 4;
+    uint8_t mode = in.U8() % 4;
     if (mode == 3) {
         requests(in);
         return 0;
     }
-    auto rest = in.rest();
+    auto rest = in.Rest();
     std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
     if (mode == 0) {
         std::string error;

@@ -81,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
 
     rako::fuzz::FuzzInput in(data, size);
-    uint32_t elapsed = in.u32();
-    size_t short_capacity = size_t(in.u8()) + 1;
-    int32_t status = int32_t(in.u32());
-    uint32_t code = in.u32();
-    uint32_t data_len = in.u32();
-    std::span<const uint8_t> bytes = in.rest();
+    uint32_t elapsed = in.U32();
+    size_t short_capacity = size_t(in.U8()) + 1;
+    int32_t status = int32_t(in.U32());
+    uint32_t code = in.U32();
+    uint32_t data_len = in.U32();
+    std::span<const uint8_t> bytes = in.Rest();
     if (bytes.size() > DRWIRE_MAX_DATA) bytes = bytes.first(DRWIRE_MAX_DATA);
 
     // As framed: the total length covers what arrived, the data length word

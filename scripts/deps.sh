@@ -8,6 +8,10 @@ PACKAGES=(
   g++
   clang  # the thread-safety analysis of the library
   clang-format  # the format stage
+  clang-tidy  # the names stage (scripts/check-names.sh, with jq; python3-yaml for --fix)
+  jq
+  python3-yaml
+  g++-mingw-w64-x86-64-posix  # the names stage reads the Windows-only code through the mingw build
   make
   pkg-config
   googletest

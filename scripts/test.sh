@@ -5,6 +5,9 @@
 #
 # Stages (RAKO_TEST_STAGES selects, default all, in this order):
 #   format   every C and C++ file in .clang-format's style
+#   names    every name in .clang-tidy's naming style (docs/style.md), over
+#            the default build (bench included), the mingw and fuzz builds
+#            configured for the code only they compile
 #   threads  the library compiled with clang's thread-safety analysis
 #            (-Wthread-safety, warnings are errors); compile only
 #   default  the whole suite but the soak, RelWithDebInfo
@@ -17,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${RAKO_TEST_STAGES:-format threads default asan tsan mingw fuzz soak}"
+stages="${RAKO_TEST_STAGES:-format names threads default asan tsan mingw fuzz soak}"
 jobs="$(nproc)"
 
 stage() { printf '\n=== %s ===\n' "$1"; }
@@ -36,6 +39,15 @@ for s in $stages; do
   stage "$s"
   case "$s" in
     format) ./scripts/check-format.sh ;;
+    names)
+      # The check reads the compile commands; the default build also makes
+      # the tester's generated headers. The other two are configured only.
+      cmake --preset default -DRAKO_BUILD_BENCH=ON
+      cmake --build --preset default -j "$jobs"
+      cmake --preset mingw > /dev/null
+      cmake --preset fuzz > /dev/null
+      ./scripts/check-names.sh
+      ;;
     threads)
       cmake --preset thread-safety
       cmake --build --preset thread-safety -j "$jobs"

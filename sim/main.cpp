@@ -50,22 +50,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "rako-sim: %s\n", loaded.error.c_str());
             return 2;
         }
-        ide.set_project(std::move(loaded.project));
+        ide.SetProject(std::move(loaded.project));
     }
     // A slow start, as the IDE's, within the time a host gives it.
-    if (int ms = ide.chaos.startup_delay_ms()) platform::sleep_ms(uint32_t(ms));
+    if (int ms = ide.chaos.StartupDelayMs()) platform::sleep_ms(uint32_t(ms));
     server::Listener listener(options->port);
-    if (!listener.ok()) {
+    if (!listener.Ok()) {
         std::fprintf(stderr, "rako-sim: cannot listen on 127.0.0.1:%d\n", options->port);
         return 1;
     }
     if (options->port == 0) {
-        std::printf("port %d\n", listener.port());
+        std::printf("port %d\n", listener.Port());
         std::fflush(stdout);
     }
-    sim::log_line(sim::LogLevel::Info, "listening on 127.0.0.1:" + std::to_string(listener.port()));
+    sim::log_line(sim::LogLevel::Info, "listening on 127.0.0.1:" + std::to_string(listener.Port()));
     sim::serve_clients(ide, listener);
-    listener.close();
+    listener.Close();
     platform::sockets_stop();
     return 0;
 }

@@ -31,11 +31,11 @@ using Input = std::variant<Request, IdeMessage, ClientEnd>;
 
 class InputQueue {
   public:
-    void push(Input in);
+    void Push(Input in);
     // Inputs put aside, taken again before any that came later.
-    void push_front(std::deque<Input> items);
+    void PushFront(std::deque<Input> items);
     // The next input, or nothing within timeout_ms (-1: no limit).
-    std::optional<Input> pop(int timeout_ms);
+    std::optional<Input> Pop(int timeout_ms);
 
   private:
     std::mutex lock_;
@@ -49,12 +49,12 @@ class Adapter {
     Adapter(Channel& channel, std::string traffic_log);
     ~Adapter();
 
-    InputQueue& inputs() { return inputs_; }
+    InputQueue& Inputs() { return inputs_; }
     // Runs until the client disconnects or goes; ends what it launched.
-    void run();
+    void RunSession();
     // From the thread that reads the client: a client gone mid-request
     // ends a build at once rather than at its end.
-    void client_gone();
+    void ClientGone();
 
   private:
     using Handler = void (Adapter::*)(const Request&);
@@ -65,81 +65,81 @@ class Adapter {
     };
     static const Route kRoutes[];
 
-    void handle(const Request& r);
-    void take(const IdeMessage& m);
-    void reply(const Request& r, Json body = nullptr);
-    void fail(const Request& r, const std::string& message);
-    void send_event(const std::string& name, Json body = nullptr);
-    void output(const std::string& category, const std::string& text);
-    void log(const std::string& text);
-    void shut_down();
+    void Handle(const Request& r);
+    void Take(const IdeMessage& m);
+    void Reply(const Request& r, Json body = nullptr);
+    void Fail(const Request& r, const std::string& message);
+    void SendEvent(const std::string& name, Json body = nullptr);
+    void Output(const std::string& category, const std::string& text);
+    void Log(const std::string& text);
+    void ShutDown();
 
     // Session (adapter_session.cpp)
-    void on_initialize(const Request& r);
-    void on_launch(const Request& r);
-    void on_attach(const Request& r);
-    void on_configuration_done(const Request& r);
-    void on_disconnect(const Request& r);
-    void on_restart(const Request& r);
-    void open_ide(const OpenOptions& options);
-    void load_and_build(const Json& args);
-    void enter_debugger();
-    void enter_debugger_for_attach(const Json& args);
-    void try_delete(uint32_t tick);
-    void require_not_lost();
-    void drain_entry_stops();
-    void leave_as_found();
-    void on_lost();
+    void OnInitialize(const Request& r);
+    void OnLaunch(const Request& r);
+    void OnAttach(const Request& r);
+    void OnConfigurationDone(const Request& r);
+    void OnDisconnect(const Request& r);
+    void OnRestart(const Request& r);
+    void OpenIde(const OpenOptions& options);
+    void LoadAndBuild(const Json& args);
+    void EnterDebugger();
+    void EnterDebuggerForAttach(const Json& args);
+    void TryDelete(uint32_t tick);
+    void RequireNotLost();
+    void DrainEntryStops();
+    void LeaveAsFound();
+    void OnLost();
 
     // Progress and output (adapter_output.cpp)
-    void start_progress(const std::string& title);
-    void update_progress(const std::string& message, std::optional<int> percent);
-    void end_progress(const std::string& message = {});
-    void take_download_progress(uint32_t kind, const std::string& text, uint32_t value);
-    void poll_serial();
-    void take_agent_message(const IdeMessage& m);
-    void take_message_box(const IdeMessage& m);
+    void StartProgress(const std::string& title);
+    void UpdateProgress(const std::string& message, std::optional<int> percent);
+    void EndProgress(const std::string& message = {});
+    void TakeDownloadProgress(uint32_t kind, const std::string& text, uint32_t value);
+    void PollSerial();
+    void TakeAgentMessage(const IdeMessage& m);
+    void TakeMessageBox(const IdeMessage& m);
 
     // Run control (adapter_run.cpp)
-    void on_continue(const Request& r);
-    void on_pause(const Request& r);
-    void on_next(const Request& r);
-    void on_step_in(const Request& r);
-    void on_step_out(const Request& r);
-    void start_target();
-    void step(const Request& r, int32_t(RAKO_CALL* command)(int32_t), const char* what);
-    void take_stop(const IdeMessage& m);
-    void take_start();
-    void report_stopped(const StopDescription& d, std::optional<uint32_t> tick);
+    void OnContinue(const Request& r);
+    void OnPause(const Request& r);
+    void OnNext(const Request& r);
+    void OnStepIn(const Request& r);
+    void OnStepOut(const Request& r);
+    void StartTarget();
+    void Step(const Request& r, int32_t(RAKO_CALL* command)(int32_t), const char* what);
+    void TakeStop(const IdeMessage& m);
+    void TakeStart();
+    void ReportStopped(const StopDescription& d, std::optional<uint32_t> tick);
 
     // Breakpoints (adapter_breakpoints.cpp)
-    void on_set_breakpoints(const Request& r);
-    void on_set_function_breakpoints(const Request& r);
-    void on_set_instruction_breakpoints(const Request& r);
-    void on_set_exception_breakpoints(const Request& r);
-    void on_data_breakpoint_info(const Request& r);
-    void on_set_data_breakpoints(const Request& r);
-    Json place_breakpoints(BreakpointKind kind, const std::string& owner, const Json& wanted);
-    void take_breakpoint_change(const IdeMessage& m);
-    Json breakpoint_json(uint32_t tick, uint64_t address, bool verified);
+    void OnSetBreakpoints(const Request& r);
+    void OnSetFunctionBreakpoints(const Request& r);
+    void OnSetInstructionBreakpoints(const Request& r);
+    void OnSetExceptionBreakpoints(const Request& r);
+    void OnDataBreakpointInfo(const Request& r);
+    void OnSetDataBreakpoints(const Request& r);
+    Json PlaceBreakpoints(BreakpointKind kind, const std::string& owner, const Json& wanted);
+    void TakeBreakpointChange(const IdeMessage& m);
+    Json BreakpointJson(uint32_t tick, uint64_t address, bool verified);
 
     // Inspection (adapter_inspect.cpp)
-    void on_threads(const Request& r);
-    void on_stack_trace(const Request& r);
-    void on_scopes(const Request& r);
-    void on_variables(const Request& r);
-    void on_evaluate(const Request& r);
-    void on_set_variable(const Request& r);
-    void on_set_expression(const Request& r);
-    void on_read_memory(const Request& r);
-    void on_write_memory(const Request& r);
-    Json source_of(const std::string& ide_file);
-    std::string ide_path_of(const std::string& client_path);
-    uint64_t address_of(const std::string& reference);
-    TVAL write_value(const std::string& target, const std::string& value);
-    std::string shown(const TVAL& v, bool hex);
-    int client_line(uint32_t line) const { return int(line) - (lines_from_1_ ? 0 : 1); }
-    uint32_t ide_line(int64_t line) const { return uint32_t(line + (lines_from_1_ ? 0 : 1)); }
+    void OnThreads(const Request& r);
+    void OnStackTrace(const Request& r);
+    void OnScopes(const Request& r);
+    void OnVariables(const Request& r);
+    void OnEvaluate(const Request& r);
+    void OnSetVariable(const Request& r);
+    void OnSetExpression(const Request& r);
+    void OnReadMemory(const Request& r);
+    void OnWriteMemory(const Request& r);
+    Json SourceOf(const std::string& ide_file);
+    std::string IdePathOf(const std::string& client_path);
+    uint64_t AddressOf(const std::string& reference);
+    TVAL WriteValue(const std::string& target, const std::string& value);
+    std::string Shown(const TVAL& v, bool hex);
+    int ClientLine(uint32_t line) const { return int(line) - (lines_from_1_ ? 0 : 1); }
+    uint32_t IdeLine(int64_t line) const { return uint32_t(line + (lines_from_1_ ? 0 : 1)); }
 
     Channel& channel_;
     const std::string traffic_log_;

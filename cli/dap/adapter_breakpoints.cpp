@@ -49,12 +49,12 @@ std::pair<std::string, uint32_t> split_data_id(const std::string& id) {
 
 }  // namespace
 
-Json Adapter::breakpoint_json(uint32_t tick, uint64_t address, bool verified) {
+Json Adapter::BreakpointJson(uint32_t tick, uint64_t address, bool verified) {
     Json bp = {{"id", tick}, {"verified", verified}, {"instructionReference", cli::hex_address(address)}};
-    const cli::SourcePlace p = cli::place_at(ide_.handle(), address);
+    const cli::SourcePlace p = cli::place_at(ide_.Handle(), address);
     if (p.line) {
-        bp["line"] = client_line(p.line);
-        if (!p.file.empty()) bp["source"] = source_of(p.file);
+        bp["line"] = ClientLine(p.line);
+        if (!p.file.empty()) bp["source"] = SourceOf(p.file);
     }
     if (!verified) bp["message"] = "disabled in the IDE";
     return bp;
@@ -62,10 +62,10 @@ Json Adapter::breakpoint_json(uint32_t tick, uint64_t address, bool verified) {
 
 // Each entry of wanted (one request's list) becomes one IDE breakpoint;
 // the ones the kind (and source) had before are removed first.
-Json Adapter::place_breakpoints(BreakpointKind kind, const std::string& owner, const Json& wanted) {
-    for (uint32_t t : breakpoints_.ticks(kind, owner)) {
+Json Adapter::PlaceBreakpoints(BreakpointKind kind, const std::string& owner, const Json& wanted) {
+    for (uint32_t t : breakpoints_.Ticks(kind, owner)) {
         delete_breakpoint(ide_, t);
-        breakpoints_.remove(t);
+        breakpoints_.Remove(t);
     }
     Json out = Json::array();
     if (!wanted.is_array()) throw RequestError("breakpoints must be a list");
@@ -86,13 +86,13 @@ Json Adapter::place_breakpoints(BreakpointKind kind, const std::string& owner, c
         req.command = string_field(w, "logMessage");
         switch (kind) {
             case BreakpointKind::Source:
-                req.expression = ide_path_of(owner) + ":" + std::to_string(ide_line(w.at("line").get<int64_t>()));
+                req.expression = IdePathOf(owner) + ":" + std::to_string(IdeLine(w.at("line").get<int64_t>()));
                 break;
             case BreakpointKind::Function:
                 req.expression = w.at("name").get<std::string>();
                 break;
             case BreakpointKind::Instruction: {
-                uint64_t at = address_of(w.at("instructionReference").get<std::string>());
+                uint64_t at = AddressOf(w.at("instructionReference").get<std::string>());
                 if (auto off = w.find("offset"); off != w.end() && off->is_number_integer())
                     at += uint64_t(off->get<int64_t>());
                 req.expression = cli::hex_address(at);
@@ -110,8 +110,8 @@ Json Adapter::place_breakpoints(BreakpointKind kind, const std::string& owner, c
         }
         try {
             const BreakpointInfo info = create_breakpoint(ide_, req);
-            breakpoints_.add(info.tick, {kind, owner, info.address, info.enabled});
-            out.push_back(breakpoint_json(info.tick, info.address, info.enabled));
+            breakpoints_.Add(info.tick, {kind, owner, info.address, info.enabled});
+            out.push_back(BreakpointJson(info.tick, info.address, info.enabled));
         } catch (const IdeError& e) {
             // The IDE's reason, for this breakpoint only.
             refuse(e.what());
@@ -120,40 +120,40 @@ Json Adapter::place_breakpoints(BreakpointKind kind, const std::string& owner, c
     return out;
 }
 
-void Adapter::on_set_breakpoints(const Request& r) {
+void Adapter::OnSetBreakpoints(const Request& r) {
     const Json& source = r.arguments.at("source");
     const std::string path = string_field(source, "path");
     if (path.empty()) throw RequestError("breakpoints need a source with a path");
     breakpoint_sources_.insert(path);
     const Json wanted = r.arguments.value("breakpoints", Json::array());
-    Json placed = place_breakpoints(BreakpointKind::Source, path, wanted);
-    reply(r, {{"breakpoints", std::move(placed)}});
+    Json placed = PlaceBreakpoints(BreakpointKind::Source, path, wanted);
+    Reply(r, {{"breakpoints", std::move(placed)}});
 }
 
-void Adapter::on_set_function_breakpoints(const Request& r) {
-    reply(r, {{"breakpoints", place_breakpoints(BreakpointKind::Function, {}, r.arguments.at("breakpoints"))}});
+void Adapter::OnSetFunctionBreakpoints(const Request& r) {
+    Reply(r, {{"breakpoints", PlaceBreakpoints(BreakpointKind::Function, {}, r.arguments.at("breakpoints"))}});
 }
 
-void Adapter::on_set_instruction_breakpoints(const Request& r) {
-    reply(r, {{"breakpoints", place_breakpoints(BreakpointKind::Instruction, {}, r.arguments.at("breakpoints"))}});
+void Adapter::OnSetInstructionBreakpoints(const Request& r) {
+    Reply(r, {{"breakpoints", PlaceBreakpoints(BreakpointKind::Instruction, {}, r.arguments.at("breakpoints"))}});
 }
 
-void Adapter::on_set_exception_breakpoints(const Request& r) {
+void Adapter::OnSetExceptionBreakpoints(const Request& r) {
     // No filters are offered: a fault always stops the target.
-    reply(r, {{"breakpoints", Json::array()}});
+    Reply(r, {{"breakpoints", Json::array()}});
 }
 
-void Adapter::on_data_breakpoint_info(const Request& r) {
+void Adapter::OnDataBreakpointInfo(const Request& r) {
     const Json& a = r.arguments;
     const std::string name = a.at("name").get<std::string>();
     auto ref = a.find("variablesReference");
     if (ref != a.end() && ref->is_number_integer() && ref->get<int64_t>() != 0) {
-        reply(r, {{"dataId", nullptr}, {"description", "registers cannot be watched"}});
+        Reply(r, {{"dataId", nullptr}, {"description", "registers cannot be watched"}});
         return;
     }
     std::string id = name;
     if (a.value("asAddress", false)) {
-        const uint64_t at = address_of(name);
+        const uint64_t at = AddressOf(name);
         id = cli::hex_address(at);
         if (auto b = a.find("bytes"); b != a.end() && b->is_number_unsigned())
             id += "#" + std::to_string(b->get<uint64_t>());
@@ -162,31 +162,31 @@ void Adapter::on_data_breakpoint_info(const Request& r) {
         try {
             evaluate(ide_, name);
         } catch (const IdeError& e) {
-            reply(r, {{"dataId", nullptr}, {"description", e.what()}});
+            Reply(r, {{"dataId", nullptr}, {"description", e.what()}});
             return;
         }
     }
-    reply(r, {{"dataId", id},
+    Reply(r, {{"dataId", id},
               {"description", name},
               {"accessTypes", Json::array({"read", "write", "readWrite"})},
               {"canPersist", false}});
 }
 
-void Adapter::on_set_data_breakpoints(const Request& r) {
-    reply(r, {{"breakpoints", place_breakpoints(BreakpointKind::Data, {}, r.arguments.at("breakpoints"))}});
+void Adapter::OnSetDataBreakpoints(const Request& r) {
+    Reply(r, {{"breakpoints", PlaceBreakpoints(BreakpointKind::Data, {}, r.arguments.at("breakpoints"))}});
 }
 
-void Adapter::take_breakpoint_change(const IdeMessage& m) {
-    if (m.data_length() < DRWIRE_PREFIX_SIZE + offsetof(BKRSP, nExprLen)) return;
+void Adapter::TakeBreakpointChange(const IdeMessage& m) {
+    if (m.DataLength() < DRWIRE_PREFIX_SIZE + offsetof(BKRSP, nExprLen)) return;
     BKRSP rsp;
     std::memset(&rsp, 0, sizeof rsp);
-    std::memcpy(&rsp, m.data() + DRWIRE_PREFIX_SIZE, std::min(sizeof rsp, m.data_length() - DRWIRE_PREFIX_SIZE));
+    std::memcpy(&rsp, m.Data() + DRWIRE_PREFIX_SIZE, std::min(sizeof rsp, m.DataLength() - DRWIRE_PREFIX_SIZE));
     const BreakpointInfo info = breakpoint_of(rsp);
-    const auto change = breakpoints_.take_notification(m.status(), info.tick, info.address, info.enabled);
+    const auto change = breakpoints_.TakeNotification(m.Status(), info.tick, info.address, info.enabled);
     if (!change || lost_) return;
     Json bp = change->reason == "removed" ? Json{{"id", change->tick}, {"verified", false}}
-                                          : breakpoint_json(change->tick, change->address, change->enabled);
-    send_event("breakpoint", {{"reason", change->reason}, {"breakpoint", std::move(bp)}});
+                                          : BreakpointJson(change->tick, change->address, change->enabled);
+    SendEvent("breakpoint", {{"reason", change->reason}, {"breakpoint", std::move(bp)}});
 }
 
 }  // namespace rako::dap

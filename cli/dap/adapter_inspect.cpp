@@ -141,18 +141,18 @@ bool wants_hex(const Json& a) {
 
 }  // namespace
 
-std::string Adapter::shown(const TVAL& v, bool hex) {
+std::string Adapter::Shown(const TVAL& v, bool hex) {
     if (hex && is_integer_type(v.vType)) return cli::hex_address(cli::as_integer(v));
     return cli::show_value(v).text;
 }
 
-Json Adapter::source_of(const std::string& ide_file) {
+Json Adapter::SourceOf(const std::string& ide_file) {
     std::filesystem::path p(ide_file);
     if (p.is_relative() && !project_dir_.empty()) p = (project_dir_ / p).lexically_normal();
     return {{"name", p.filename().string()}, {"path", p.string()}};
 }
 
-std::string Adapter::ide_path_of(const std::string& client_path) {
+std::string Adapter::IdePathOf(const std::string& client_path) {
     // The IDE names a project's files relative to the project.
     if (project_dir_.empty()) return client_path;
     const std::filesystem::path rel =
@@ -161,36 +161,36 @@ std::string Adapter::ide_path_of(const std::string& client_path) {
     return rel.generic_string();
 }
 
-uint64_t Adapter::address_of(const std::string& reference) {
+uint64_t Adapter::AddressOf(const std::string& reference) {
     if (auto n = plain_number(reference)) return *n;
     return cli::as_integer(evaluate(ide_, reference));
 }
 
-void Adapter::on_threads(const Request& r) {
-    reply(r, {{"threads", Json::array({{{"id", kThreadId}, {"name", "target"}}})}});
+void Adapter::OnThreads(const Request& r) {
+    Reply(r, {{"threads", Json::array({{{"id", kThreadId}, {"name", "target"}}})}});
 }
 
-void Adapter::on_stack_trace(const Request& r) {
+void Adapter::OnStackTrace(const Request& r) {
     const std::vector<Frame> frames = call_stack(ide_);
     const int64_t start = std::max<int64_t>(0, int_arg(r.arguments, "startFrame", 0));
     const int64_t levels = int_arg(r.arguments, "levels", 0);
     Json out = Json::array();
     for (int64_t i = start; i < int64_t(frames.size()) && (levels <= 0 || i < start + levels); ++i) {
         const Frame& f = frames[size_t(i)];
-        const cli::SourcePlace p = cli::place_at(ide_.handle(), f.address);
+        const cli::SourcePlace p = cli::place_at(ide_.Handle(), f.address);
         Json frame = {{"id", i + 1},
                       {"name", p.function.empty() ? cli::hex_address(f.address) : p.function},
-                      {"line", p.line ? client_line(p.line) : 0},
+                      {"line", p.line ? ClientLine(p.line) : 0},
                       {"column", p.line ? (columns_from_1_ ? 1 : 0) : 0},
                       {"instructionPointerReference", cli::hex_address(f.address)}};
-        if (p.line && !p.file.empty()) frame["source"] = source_of(p.file);
+        if (p.line && !p.file.empty()) frame["source"] = SourceOf(p.file);
         out.push_back(std::move(frame));
     }
-    reply(r, {{"stackFrames", std::move(out)}, {"totalFrames", frames.size()}});
+    Reply(r, {{"stackFrames", std::move(out)}, {"totalFrames", frames.size()}});
 }
 
-void Adapter::on_scopes(const Request& r) {
-    reply(r, {{"scopes", Json::array({
+void Adapter::OnScopes(const Request& r) {
+    Reply(r, {{"scopes", Json::array({
                              {{"name", "Registers"},
                               {"presentationHint", "registers"},
                               {"variablesReference", kCoreRegisters},
@@ -202,7 +202,7 @@ void Adapter::on_scopes(const Request& r) {
                          })}});
 }
 
-void Adapter::on_variables(const Request& r) {
+void Adapter::OnVariables(const Request& r) {
     const int64_t ref = int_arg(r.arguments, "variablesReference", 0);
     const bool hex = wants_hex(r.arguments);
     Json out = Json::array();
@@ -224,27 +224,27 @@ void Adapter::on_variables(const Request& r) {
     } else if (ref == kVirtualRegisters) {
         for (const cli::VirtualRegister& reg : virtual_registers(ide_))
             out.push_back({{"name", reg.name},
-                           {"value", shown(reg.value, hex)},
+                           {"value", Shown(reg.value, hex)},
                            {"type", cli::value_type_name(reg.value.vType)},
                            {"evaluateName", reg.name},
                            {"variablesReference", 0}});
     } else {
         throw RequestError("no variables with reference " + std::to_string(ref));
     }
-    reply(r, {{"variables", std::move(out)}});
+    Reply(r, {{"variables", std::move(out)}});
 }
 
-void Adapter::on_evaluate(const Request& r) {
+void Adapter::OnEvaluate(const Request& r) {
     const std::string expression = r.arguments.at("expression").get<std::string>();
     const TVAL v = evaluate(ide_, expression);
-    Json body = {{"result", shown(v, wants_hex(r.arguments))},
+    Json body = {{"result", Shown(v, wants_hex(r.arguments))},
                  {"type", cli::value_type_name(v.vType)},
                  {"variablesReference", 0}};
     if (v.vType == VTT_ptr) body["memoryReference"] = cli::hex_address(cli::as_integer(v));
-    reply(r, std::move(body));
+    Reply(r, std::move(body));
 }
 
-TVAL Adapter::write_value(const std::string& target, const std::string& value_text) {
+TVAL Adapter::WriteValue(const std::string& target, const std::string& value_text) {
     const TVAL value = evaluate(ide_, value_text);
     for (const cli::VirtualRegister& reg : virtual_registers(ide_)) {
         if (!same_name(reg.name, target)) continue;
@@ -253,11 +253,11 @@ TVAL Adapter::write_value(const std::string& target, const std::string& value_te
         v.val = converted(value, reg.value.vType);
         v.str.nLen = int32_t(reg.name.size());
         std::memcpy(v.str.szStr, reg.name.c_str(), std::min(reg.name.size() + 1, sizeof v.str.szStr - 1));
-        ide_.check(RAKO_DBG_VTR_SET(ide_.handle(), &v, uint32_t(sizeof v)), "setting " + reg.name);
+        ide_.Check(RAKO_DBG_VTR_SET(ide_.Handle(), &v, uint32_t(sizeof v)), "setting " + reg.name);
         VSET back;
         std::memset(&back, 0, sizeof back);
         back.str = v.str;
-        ide_.check(RAKO_DBG_VTR_GET(ide_.handle(), &back, uint32_t(sizeof back)), "reading " + reg.name);
+        ide_.Check(RAKO_DBG_VTR_GET(ide_.Handle(), &back, uint32_t(sizeof back)), "reading " + reg.name);
         return back.val;
     }
     for (const std::string& core : cli::core_register_names())
@@ -275,23 +275,23 @@ TVAL Adapter::write_value(const std::string& target, const std::string& value_te
     return evaluate(ide_, target);
 }
 
-void Adapter::on_set_variable(const Request& r) {
+void Adapter::OnSetVariable(const Request& r) {
     const int64_t ref = int_arg(r.arguments, "variablesReference", 0);
     const std::string name = r.arguments.at("name").get<std::string>();
     if (ref == kCoreRegisters) throw RequestError("the IDE cannot write the core registers");
     if (ref != kVirtualRegisters) throw RequestError("no variables with reference " + std::to_string(ref));
-    const TVAL v = write_value(name, r.arguments.at("value").get<std::string>());
-    reply(r, {{"value", shown(v, wants_hex(r.arguments))}, {"type", cli::value_type_name(v.vType)}});
+    const TVAL v = WriteValue(name, r.arguments.at("value").get<std::string>());
+    Reply(r, {{"value", Shown(v, wants_hex(r.arguments))}, {"type", cli::value_type_name(v.vType)}});
 }
 
-void Adapter::on_set_expression(const Request& r) {
+void Adapter::OnSetExpression(const Request& r) {
     const TVAL v =
-        write_value(r.arguments.at("expression").get<std::string>(), r.arguments.at("value").get<std::string>());
-    reply(r, {{"value", shown(v, wants_hex(r.arguments))}, {"type", cli::value_type_name(v.vType)}});
+        WriteValue(r.arguments.at("expression").get<std::string>(), r.arguments.at("value").get<std::string>());
+    Reply(r, {{"value", Shown(v, wants_hex(r.arguments))}, {"type", cli::value_type_name(v.vType)}});
 }
 
-void Adapter::on_read_memory(const Request& r) {
-    const uint64_t base = address_of(r.arguments.at("memoryReference").get<std::string>());
+void Adapter::OnReadMemory(const Request& r) {
+    const uint64_t base = AddressOf(r.arguments.at("memoryReference").get<std::string>());
     const uint64_t address = base + uint64_t(int_arg(r.arguments, "offset", 0));
     const int64_t count = int_arg(r.arguments, "count", 0);
     if (count < 0) throw RequestError("'count' must not be negative");
@@ -299,11 +299,11 @@ void Adapter::on_read_memory(const Request& r) {
     const std::vector<unsigned char> bytes = read_memory(ide_, address, wanted);
     Json body = {{"address", cli::hex_address(address)}, {"data", base64_encode(bytes.data(), bytes.size())}};
     if (bytes.size() < wanted) body["unreadableBytes"] = wanted - bytes.size();
-    reply(r, std::move(body));
+    Reply(r, std::move(body));
 }
 
-void Adapter::on_write_memory(const Request& r) {
-    const uint64_t base = address_of(r.arguments.at("memoryReference").get<std::string>());
+void Adapter::OnWriteMemory(const Request& r) {
+    const uint64_t base = AddressOf(r.arguments.at("memoryReference").get<std::string>());
     const uint64_t address = base + uint64_t(int_arg(r.arguments, "offset", 0));
     const auto bytes = base64_decode(r.arguments.at("data").get<std::string>());
     if (!bytes) throw RequestError("'data' is not base64");
@@ -311,7 +311,7 @@ void Adapter::on_write_memory(const Request& r) {
     if (w.failed_at && (w.written == 0 || !r.arguments.value("allowPartial", false)))
         throw RequestError("memory at " + cli::hex_address(*w.failed_at) + " cannot be written" +
                            (w.written ? " (" + std::to_string(w.written) + " bytes before it were)" : ""));
-    reply(r, {{"offset", 0}, {"bytesWritten", w.written}});
+    Reply(r, {{"offset", 0}, {"bytesWritten", w.written}});
 }
 
 }  // namespace rako::dap

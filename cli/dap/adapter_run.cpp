@@ -19,66 +19,66 @@ bool by_instruction(const Request& r) {
 
 }  // namespace
 
-void Adapter::start_target() {
-    require_not_lost();
+void Adapter::StartTarget() {
+    RequireNotLost();
     // Counted first: the IDE's report may be handed on before the call returns.
     ++own_starts_;
     pending_ = Pending::Continue;
-    const int32_t r = RAKO_DBG_START_EXECUTION(ide_.handle());
+    const int32_t r = RAKO_DBG_START_EXECUTION(ide_.Handle());
     if (r != RAKO_STATUS_SUCCESS) {
         --own_starts_;
         pending_ = Pending::None;
-        ide_.check(r, "starting the target");
+        ide_.Check(r, "starting the target");
     }
     running_ = true;
 }
 
-void Adapter::on_continue(const Request& r) {
-    start_target();
-    reply(r, {{"allThreadsContinued", true}});
+void Adapter::OnContinue(const Request& r) {
+    StartTarget();
+    Reply(r, {{"allThreadsContinued", true}});
 }
 
-void Adapter::on_pause(const Request& r) {
-    require_not_lost();
+void Adapter::OnPause(const Request& r) {
+    RequireNotLost();
     pending_ = Pending::Pause;
-    const int32_t result = RAKO_DBG_STOP_EXECUTION(ide_.handle());
-    if (result == RAKO_STATUS_COMMAND_ERROR && ide_.last_status() == DR_STATUS_TARGET_STOPPED) {
+    const int32_t result = RAKO_DBG_STOP_EXECUTION(ide_.Handle());
+    if (result == RAKO_STATUS_COMMAND_ERROR && ide_.LastStatus() == DR_STATUS_TARGET_STOPPED) {
         // Stopped already: the client hears where, as after any pause.
         pending_ = Pending::None;
         running_ = false;
-        reply(r);
-        report_stopped({"pause", {}, false}, std::nullopt);
+        Reply(r);
+        ReportStopped({"pause", {}, false}, std::nullopt);
         return;
     }
     if (result != RAKO_STATUS_SUCCESS) pending_ = Pending::None;
-    ide_.check(result, "pausing the target");
-    reply(r);
+    ide_.Check(result, "pausing the target");
+    Reply(r);
 }
 
-void Adapter::step(const Request& r, int32_t(RAKO_CALL* command)(int32_t), const char* what) {
+void Adapter::Step(const Request& r, int32_t(RAKO_CALL* command)(int32_t), const char* what) {
     // A running target is the IDE's to refuse, in its own words.
-    require_not_lost();
+    RequireNotLost();
     pending_ = Pending::Step;
-    const int32_t result = command(ide_.handle());
+    const int32_t result = command(ide_.Handle());
     if (result != RAKO_STATUS_SUCCESS) pending_ = Pending::None;
-    ide_.check(result, what);
+    ide_.Check(result, what);
     running_ = true;
-    reply(r);
+    Reply(r);
 }
 
-void Adapter::on_next(const Request& r) {
-    if (by_instruction(r)) return step(r, &RAKO_DBG_STEP_INSTRUCTION, "stepping one instruction");
-    step(r, &RAKO_DBG_STEP_HLL, "stepping over");
+void Adapter::OnNext(const Request& r) {
+    if (by_instruction(r)) return Step(r, &RAKO_DBG_STEP_INSTRUCTION, "stepping one instruction");
+    Step(r, &RAKO_DBG_STEP_HLL, "stepping over");
 }
 
-void Adapter::on_step_in(const Request& r) {
-    if (by_instruction(r)) return step(r, &RAKO_DBG_STEP_INSTRUCTION, "stepping one instruction");
-    step(r, &RAKO_DBG_STEP_INTO, "stepping in");
+void Adapter::OnStepIn(const Request& r) {
+    if (by_instruction(r)) return Step(r, &RAKO_DBG_STEP_INSTRUCTION, "stepping one instruction");
+    Step(r, &RAKO_DBG_STEP_INTO, "stepping in");
 }
 
-void Adapter::on_step_out(const Request& r) { step(r, &RAKO_DBG_STEP_OUT, "stepping out"); }
+void Adapter::OnStepOut(const Request& r) { Step(r, &RAKO_DBG_STEP_OUT, "stepping out"); }
 
-void Adapter::take_start() {
+void Adapter::TakeStart() {
     running_ = true;
     if (own_starts_ > 0) {
         --own_starts_;
@@ -86,16 +86,16 @@ void Adapter::take_start() {
     }
     // Started in the IDE itself.
     pending_ = Pending::None;
-    send_event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
+    SendEvent("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
 }
 
-void Adapter::take_stop(const IdeMessage& m) {
-    if (m.status() != DR_STATUS_SUCCESS || m.data_length() < DRWIRE_PREFIX_SIZE + sizeof(BPREASON)) return;
+void Adapter::TakeStop(const IdeMessage& m) {
+    if (m.Status() != DR_STATUS_SUCCESS || m.DataLength() < DRWIRE_PREFIX_SIZE + sizeof(BPREASON)) return;
     BPREASON why;
-    std::memcpy(&why, m.data() + DRWIRE_PREFIX_SIZE, sizeof why);
+    std::memcpy(&why, m.Data() + DRWIRE_PREFIX_SIZE, sizeof why);
     running_ = false;
     // Output written up to the stop comes before it.
-    poll_serial();
+    PollSerial();
     const Pending pending = pending_;
     pending_ = Pending::None;
     if (swallow_stops_) return;
@@ -109,22 +109,22 @@ void Adapter::take_stop(const IdeMessage& m) {
         } catch (const RequestError&) {
         }
         if (ended) {
-            output("console", "The program has ended.\n");
-            send_event("terminated");
+            Output("console", "The program has ended.\n");
+            SendEvent("terminated");
             return;
         }
     }
     const uint32_t tick = why.nTickMark;
-    const StopDescription d = describe_stop(reason, pending, breakpoints_.find(tick));
-    report_stopped(d, d.at_breakpoint ? std::optional<uint32_t>(tick) : std::nullopt);
+    const StopDescription d = describe_stop(reason, pending, breakpoints_.Find(tick));
+    ReportStopped(d, d.at_breakpoint ? std::optional<uint32_t>(tick) : std::nullopt);
 }
 
-void Adapter::report_stopped(const StopDescription& d, std::optional<uint32_t> tick) {
+void Adapter::ReportStopped(const StopDescription& d, std::optional<uint32_t> tick) {
     Json body = {{"reason", d.reason}, {"threadId", kThreadId}, {"allThreadsStopped", true}};
     if (!d.description.empty()) body["description"] = d.description;
     if (d.reason == "exception") body["text"] = d.description;
     if (tick) body["hitBreakpointIds"] = Json::array({*tick});
-    send_event("stopped", std::move(body));
+    SendEvent("stopped", std::move(body));
 }
 
 }  // namespace rako::dap

@@ -4,20 +4,20 @@
 
 namespace rako::dap {
 
-const KnownBreakpoint* BreakpointBook::find(uint32_t tick) const {
+const KnownBreakpoint* BreakpointBook::Find(uint32_t tick) const {
     auto it = known_.find(tick);
     return it == known_.end() ? nullptr : &it->second;
 }
 
-std::vector<uint32_t> BreakpointBook::ticks(BreakpointKind kind, const std::string& owner) const {
+std::vector<uint32_t> BreakpointBook::Ticks(BreakpointKind kind, const std::string& owner) const {
     std::vector<uint32_t> out;
     for (const auto& [tick, bp] : known_)
         if (bp.kind == kind && (kind != BreakpointKind::Source || bp.owner == owner)) out.push_back(tick);
     return out;
 }
 
-std::optional<BreakpointChange> BreakpointBook::take_notification(uint32_t status, uint32_t tick, uint64_t address,
-                                                                  bool enabled) {
+std::optional<BreakpointChange> BreakpointBook::TakeNotification(uint32_t status, uint32_t tick, uint64_t address,
+                                                                 bool enabled) {
     auto it = known_.find(tick);
     switch (status) {
         case DR_STATUS_BP_CREATED:

@@ -30,15 +30,15 @@ struct BreakpointChange {
 
 class BreakpointBook {
   public:
-    void add(uint32_t tick, const KnownBreakpoint& bp) { known_[tick] = bp; }
-    void remove(uint32_t tick) { known_.erase(tick); }
-    const KnownBreakpoint* find(uint32_t tick) const;
+    void Add(uint32_t tick, const KnownBreakpoint& bp) { known_[tick] = bp; }
+    void Remove(uint32_t tick) { known_.erase(tick); }
+    const KnownBreakpoint* Find(uint32_t tick) const;
     // The ticks of one kind (and, for sources, one owner).
-    std::vector<uint32_t> ticks(BreakpointKind kind, const std::string& owner = {}) const;
-    void clear() { known_.clear(); }
+    std::vector<uint32_t> Ticks(BreakpointKind kind, const std::string& owner = {}) const;
+    void Clear() { known_.clear(); }
     // A DBG_CHANGE_BP notification with the IDE's status and the
     // breakpoint's state; nothing when the client knows it already.
-    std::optional<BreakpointChange> take_notification(uint32_t status, uint32_t tick, uint64_t address, bool enabled);
+    std::optional<BreakpointChange> TakeNotification(uint32_t status, uint32_t tick, uint64_t address, bool enabled);
 
   private:
     std::map<uint32_t, KnownBreakpoint> known_;

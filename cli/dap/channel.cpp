@@ -14,7 +14,7 @@ TrafficLog::TrafficLog(const std::string& file) {
     if (!file.empty()) out_.open(file, std::ios::out | std::ios::trunc | std::ios::binary);
 }
 
-void TrafficLog::write(const char* direction, std::string_view text) {
+void TrafficLog::Write(const char* direction, std::string_view text) {
     if (!out_.is_open()) return;
     using namespace std::chrono;
     const auto now = system_clock::now();
@@ -33,13 +33,13 @@ void TrafficLog::write(const char* direction, std::string_view text) {
     out_.flush();
 }
 
-bool Channel::send(Json message) {
+bool Channel::Send(Json message) {
     std::lock_guard<std::mutex> g(lock_);
     if (gone_) return false;
     message["seq"] = ++seq_;
     const std::string body = dump(message);
-    log_.write("->", body);
-    if (!stream_.write(frame(body))) gone_ = true;
+    log_.Write("->", body);
+    if (!stream_.Write(frame(body))) gone_ = true;
     return !gone_;
 }
 

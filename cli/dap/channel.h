@@ -15,9 +15,9 @@ namespace rako::dap {
 class TrafficLog {
   public:
     explicit TrafficLog(const std::string& file);  // empty: no log
-    bool open() const { return out_.is_open(); }
+    bool Open() const { return out_.is_open(); }
     // direction: "<-" from the client, "->" to it, "--" what the adapter does.
-    void write(const char* direction, std::string_view text);
+    void Write(const char* direction, std::string_view text);
 
   private:
     std::mutex lock_;
@@ -28,8 +28,8 @@ class Channel {
   public:
     Channel(Stream& stream, TrafficLog& log) : stream_(stream), log_(log) {}
     // False once the client has gone.
-    bool send(Json message);
-    TrafficLog& log() { return log_; }
+    bool Send(Json message);
+    TrafficLog& Log() { return log_; }
 
   private:
     std::mutex lock_;

@@ -11,7 +11,7 @@ namespace rako::cli {
 namespace {
 
 int listen_port(const Invocation& inv) {
-    const std::string p = *inv.text("--listen");
+    const std::string p = *inv.Text("--listen");
     char* end = nullptr;
     const long port = std::strtol(p.c_str(), &end, 10);
     if (p.empty() || *end != 0 || port < 0 || port > 65535)
@@ -20,17 +20,17 @@ int listen_port(const Invocation& inv) {
 }
 
 void check_dap(const Invocation& inv) {
-    if (inv.text("--listen")) listen_port(inv);
+    if (inv.Text("--listen")) listen_port(inv);
 }
 
 void run_dap(Session& session, const Invocation& inv) {
     dap::ServeOptions o;
-    o.interrupted = [&session] { return session.interrupted(); };
-    if (auto log = inv.text("--log")) {
+    o.interrupted = [&session] { return session.Interrupted(); };
+    if (auto log = inv.Text("--log")) {
         o.dap_log = *log;
         o.traffic_log = *log + ".drwire";
     }
-    if (!inv.text("--listen")) return dap::serve_standard_streams(o);
+    if (!inv.Text("--listen")) return dap::serve_standard_streams(o);
     try {
         dap::serve_loopback(listen_port(inv), o);
     } catch (const std::runtime_error& e) {
@@ -41,7 +41,7 @@ void run_dap(Session& session, const Invocation& inv) {
 }  // namespace
 
 const std::vector<CommandDef>& dap_commands() {
-    static const std::vector<CommandDef> table = {
+    static const std::vector<CommandDef> kTable = {
         {"dap",
          "",
          "serve the Debug Adapter Protocol on standard input and output (or on 127.0.0.1:PORT) for editors",
@@ -55,7 +55,7 @@ const std::vector<CommandDef>& dap_commands() {
          check_dap,
          run_dap},
     };
-    return table;
+    return kTable;
 }
 
 }  // namespace rako::cli

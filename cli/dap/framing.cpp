@@ -33,10 +33,10 @@ std::optional<size_t> parse_length(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::string> FrameReader::next() {
+std::optional<std::string> FrameReader::Next() {
     if (!error_.empty()) return std::nullopt;
     if (!body_length_) {
-        if (!read_header()) return std::nullopt;
+        if (!ReadHeader()) return std::nullopt;
     }
     if (buffer_.size() - body_at_ < *body_length_) return std::nullopt;
     std::string body = buffer_.substr(body_at_, *body_length_);
@@ -45,7 +45,7 @@ std::optional<std::string> FrameReader::next() {
     return body;
 }
 
-bool FrameReader::read_header() {
+bool FrameReader::ReadHeader() {
     // Only the header's room is searched, so a body that arrives in many
     // pieces is not searched again each time.
     const size_t end = std::string_view(buffer_).substr(0, kMaxHeaderBytes + 4).find("\r\n\r\n");

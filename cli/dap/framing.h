@@ -18,18 +18,18 @@ constexpr size_t kMaxHeaderBytes = 4096;
 
 class FrameReader {
   public:
-    void feed(std::string_view bytes) { buffer_.append(bytes); }
+    void Feed(std::string_view bytes) { buffer_.append(bytes); }
     // The next whole body, or nothing until more bytes come. After a
-    // framing error (error() not empty) the stream cannot be followed any
+    // framing error (Error() not empty) the stream cannot be followed any
     // more and nothing further comes out.
-    std::optional<std::string> next();
-    const std::string& error() const { return error_; }
+    std::optional<std::string> Next();
+    const std::string& Error() const { return error_; }
     // Bytes of an unfinished message are waiting (a peer that ends now
     // ended in the middle of a message).
-    bool partial() const { return !buffer_.empty(); }
+    bool Partial() const { return !buffer_.empty(); }
 
   private:
-    bool read_header();
+    bool ReadHeader();
 
     std::string buffer_;
     std::optional<size_t> body_length_;  // of the message whose header has been read

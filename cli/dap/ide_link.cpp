@@ -17,14 +17,14 @@ std::atomic<IdeLink*> g_link{nullptr};
 
 }  // namespace
 
-uint32_t IdeMessage::code() const {
+uint32_t IdeMessage::Code() const {
     if (bytes.size() < DRWIRE_HEADER_SIZE) return 0;
     uint32_t c = 0;
     std::memcpy(&c, bytes.data() + 4, sizeof c);
     return c;
 }
 
-size_t IdeMessage::data_length() const {
+size_t IdeMessage::DataLength() const {
     if (bytes.size() < DRWIRE_HEADER_SIZE) return 0;
     uint32_t n = 0;
     std::memcpy(&n, bytes.data() + 8, sizeof n);
@@ -33,9 +33,9 @@ size_t IdeMessage::data_length() const {
 
 IdeLink::IdeLink(std::function<void(IdeMessage)> on_message) : on_message_(std::move(on_message)) {}
 
-IdeLink::~IdeLink() { close(false); }
+IdeLink::~IdeLink() { Close(false); }
 
-void IdeLink::open(const OpenOptions& o) {
+void IdeLink::Open(const OpenOptions& o) {
     if (RAKO_Init(0, 0) != RAKO_STATUS_SUCCESS) throw RequestError("cannot start the library");
     initialised_ = true;
     const bool launch = !o.ide.empty();
@@ -46,7 +46,7 @@ void IdeLink::open(const OpenOptions& o) {
         throw RequestError(launch ? "no free TCP port on 127.0.0.1 for the IDE" : "no port given for the IDE");
     g_link.store(this);
     int32_t h = -1;
-    int32_t r = RAKO_OpenConnection("rako-dap", &h, &port, launch ? o.ide.c_str() : nullptr, o.mode, &IdeLink::notify,
+    int32_t r = RAKO_OpenConnection("rako-dap", &h, &port, launch ? o.ide.c_str() : nullptr, o.mode, &IdeLink::Notify,
                                     0, o.traffic_log.empty() ? nullptr : o.traffic_log.c_str(), 0, nullptr);
     if (r != RAKO_STATUS_SUCCESS) {
         g_link.store(nullptr);
@@ -59,7 +59,7 @@ void IdeLink::open(const OpenOptions& o) {
     port_ = port;
 }
 
-void IdeLink::close(bool terminate) {
+void IdeLink::Close(bool terminate) {
     const int32_t h = handle_.exchange(-1);
     if (h >= 0) RAKO_CloseConnection(h, terminate ? 1 : 0);
     g_link.store(nullptr);
@@ -69,14 +69,14 @@ void IdeLink::close(bool terminate) {
     }
 }
 
-uint32_t IdeLink::last_status() {
+uint32_t IdeLink::LastStatus() {
     uint32_t command = 0, status = 0;
     char text[8];
     if (RAKO_GetLastError(handle_, &command, &status, text, int32_t(sizeof text)) != RAKO_STATUS_SUCCESS) return 0;
     return status;
 }
 
-void IdeLink::check(int32_t result, const std::string& what) {
+void IdeLink::Check(int32_t result, const std::string& what) {
     if (result == RAKO_STATUS_SUCCESS) return;
     uint32_t command = 0, status = 0;
     char text[RAKO_ERROR_TEXT_MAX] = {};
@@ -93,7 +93,7 @@ void IdeLink::check(int32_t result, const std::string& what) {
     throw IdeError(message, status);
 }
 
-void RAKO_CALL IdeLink::notify(uint32_t, int32_t type, void* data) {
+void RAKO_CALL IdeLink::Notify(uint32_t, int32_t type, void* data) {
     IdeLink* link = g_link.load();
     if (!link) return;
     const auto* m = static_cast<const DRWIRE_MSG*>(data);
@@ -113,13 +113,13 @@ void RAKO_CALL IdeLink::notify(uint32_t, int32_t type, void* data) {
             return;
         case RAKO_CB_BUILD_OUTPUT:
             if (link->on_build_line) {
-                std::string line = copy.text(8, copy.word(0));
+                std::string line = copy.Text(8, copy.Word(0));
                 while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
                 link->on_build_line(line);
             }
             return;
         case RAKO_CB_PBAR:
-            if (link->on_progress) link->on_progress(copy.word(0), copy.text(20, copy.word(16)), copy.word(8));
+            if (link->on_progress) link->on_progress(copy.Word(0), copy.Text(20, copy.Word(16)), copy.Word(8));
             return;
         default:
             return;

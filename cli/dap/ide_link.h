@@ -30,16 +30,16 @@ struct IdeMessage {
     bool lost = false;                 // the connection was lost; no bytes
     std::vector<unsigned char> bytes;  // header and data as received
 
-    uint32_t code() const;
-    size_t data_length() const;  // never beyond what was copied
-    const unsigned char* data() const { return bytes.data() + DRWIRE_HEADER_SIZE; }
-    cli::MessageData view() const { return {data(), data_length()}; }
-    uint32_t word(size_t offset) const { return view().word(offset); }  // 0 beyond the data
-    std::string text(size_t offset, size_t max) const { return view().text(offset, max); }
+    uint32_t Code() const;
+    size_t DataLength() const;  // never beyond what was copied
+    const unsigned char* Data() const { return bytes.data() + DRWIRE_HEADER_SIZE; }
+    cli::MessageData View() const { return {Data(), DataLength()}; }
+    uint32_t Word(size_t offset) const { return View().Word(offset); }  // 0 beyond the data
+    std::string Text(size_t offset, size_t max) const { return View().Text(offset, max); }
     // An ASYNC_MSG report or a direct notification with an item prefix:
     // its kind (command word) and status.
-    uint32_t kind() const { return code() == ASYNC_MSG ? word(0) : code(); }
-    uint32_t status() const { return word(4); }
+    uint32_t Kind() const { return Code() == ASYNC_MSG ? Word(0) : Code(); }
+    uint32_t Status() const { return Word(4); }
 };
 
 struct OpenOptions {
@@ -57,18 +57,18 @@ class IdeLink {
     IdeLink(const IdeLink&) = delete;
     IdeLink& operator=(const IdeLink&) = delete;
 
-    void open(const OpenOptions& options);  // throws RequestError
+    void Open(const OpenOptions& options);  // throws RequestError
     // Ends a launched IDE, and with terminate one that was reached.
-    void close(bool terminate);
-    bool is_open() const { return handle_ >= 0; }
-    bool launched() const { return launched_; }
-    int port() const { return port_; }
-    int32_t handle() const { return handle_; }
+    void Close(bool terminate);
+    bool IsOpen() const { return handle_ >= 0; }
+    bool Launched() const { return launched_; }
+    int Port() const { return port_; }
+    int32_t Handle() const { return handle_; }
 
     // Throws IdeError for a failed call: what failed, then the IDE's text.
-    void check(int32_t result, const std::string& what);
+    void Check(int32_t result, const std::string& what);
     // The remote status of the calling thread's last failed call.
-    uint32_t last_status();
+    uint32_t LastStatus();
 
     // Build output lines and progress reports, on the thread inside the
     // build or debugger start.
@@ -76,7 +76,7 @@ class IdeLink {
     std::function<void(uint32_t kind, const std::string& text, uint32_t value)> on_progress;
 
   private:
-    static void RAKO_CALL notify(uint32_t user, int32_t type, void* data);
+    static void RAKO_CALL Notify(uint32_t user, int32_t type, void* data);
 
     std::function<void(IdeMessage)> on_message_;
     std::atomic<int32_t> handle_{-1};  // also read by the thread that cancels a build

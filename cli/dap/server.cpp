@@ -21,30 +21,30 @@ void read_client(Stream& stream, Channel& channel, Adapter& adapter) {
     char buf[65536];
     std::string end;
     for (;;) {
-        const size_t n = stream.read(buf, sizeof buf);
+        const size_t n = stream.Read(buf, sizeof buf);
         if (n == 0) {
-            if (reader.partial()) end = "the client ended in the middle of a message";
+            if (reader.Partial()) end = "the client ended in the middle of a message";
             break;
         }
-        reader.feed(std::string_view(buf, n));
-        while (auto body = reader.next()) {
-            channel.log().write("<-", *body);
+        reader.Feed(std::string_view(buf, n));
+        while (auto body = reader.Next()) {
+            channel.Log().Write("<-", *body);
             ParsedMessage m = parse_message(*body);
             if (m.kind == ParsedMessage::Kind::Request)
-                adapter.inputs().push(std::move(m.request));
+                adapter.Inputs().Push(std::move(m.request));
             else if (m.kind == ParsedMessage::Kind::Invalid)
-                channel.send(response_to(m.request, false, "bad message: " + m.error));
+                channel.Send(response_to(m.request, false, "bad message: " + m.error));
         }
-        if (!reader.error().empty()) {
-            end = reader.error();
-            channel.send(
+        if (!reader.Error().empty()) {
+            end = reader.Error();
+            channel.Send(
                 event("output", {{"category", "important"}, {"output", "rako dap: " + end + "; the session ends.\n"}}));
-            channel.send(event("terminated"));
+            channel.Send(event("terminated"));
             break;
         }
     }
-    adapter.client_gone();
-    adapter.inputs().push(ClientEnd{end});
+    adapter.ClientGone();
+    adapter.Inputs().Push(ClientEnd{end});
 }
 
 // Watches for rako's interruption and ends the session in progress, and
@@ -55,7 +55,7 @@ class InterruptWatch {
         if (!interrupted) return;
         thread_ = std::thread([this, interrupted] {
             while (!stopping_) {
-                if (interrupted()) return fire();
+                if (interrupted()) return Fire();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
@@ -64,29 +64,29 @@ class InterruptWatch {
         stopping_ = true;
         if (thread_.joinable()) thread_.join();
     }
-    void serving(Adapter* adapter) {
+    void Serving(Adapter* adapter) {
         std::lock_guard<std::mutex> g(lock_);
         adapter_ = adapter;
-        if (fired_ && adapter) adapter->inputs().push(ClientEnd{"rako was interrupted"});
+        if (fired_ && adapter) adapter->Inputs().Push(ClientEnd{"rako was interrupted"});
     }
-    void listening(Listener* listener) {
+    void Listening(Listener* listener) {
         std::lock_guard<std::mutex> g(lock_);
         listener_ = listener;
     }
-    bool fired() {
+    bool Fired() {
         std::lock_guard<std::mutex> g(lock_);
         return fired_;
     }
 
   private:
-    void fire() {
+    void Fire() {
         std::lock_guard<std::mutex> g(lock_);
         fired_ = true;
         if (adapter_) {
-            adapter_->client_gone();
-            adapter_->inputs().push(ClientEnd{"rako was interrupted"});
+            adapter_->ClientGone();
+            adapter_->Inputs().Push(ClientEnd{"rako was interrupted"});
         }
-        if (listener_) listener_->close();
+        if (listener_) listener_->Close();
     }
 
     std::mutex lock_;
@@ -101,18 +101,18 @@ void run_session(Stream& stream, const ServeOptions& o, TrafficLog& log, Interru
     Channel channel(stream, log);
     Adapter adapter(channel, o.traffic_log);
     std::thread reader([&] { read_client(stream, channel, adapter); });
-    watch.serving(&adapter);
-    adapter.run();
-    watch.serving(nullptr);
+    watch.Serving(&adapter);
+    adapter.RunSession();
+    watch.Serving(nullptr);
     if (wait_for_reader) {
-        stream.close();
+        stream.Close();
         reader.join();
     } else {
         // Standard input cannot be woken from a read: the process ends
         // with the session (the protocol's rule for adapters on stdio).
         reader.detach();
         std::fflush(nullptr);
-        std::_Exit(watch.fired() ? 130 : 0);
+        std::_Exit(watch.Fired() ? 130 : 0);
     }
 }
 
@@ -127,21 +127,21 @@ void serve_standard_streams(const ServeOptions& o) {
 
 void serve_loopback(int port, const ServeOptions& o) {
     std::string error;
-    auto listener = Listener::open(port, error);
+    auto listener = Listener::Open(port, error);
     if (!listener) throw std::runtime_error(error);
-    std::fprintf(stderr, "rako dap: listening on 127.0.0.1:%d\n", listener->port());
+    std::fprintf(stderr, "rako dap: listening on 127.0.0.1:%d\n", listener->Port());
     std::fflush(stderr);
     TrafficLog log(o.dap_log);
     InterruptWatch watch(o.interrupted);
-    watch.listening(listener.get());
-    while (!watch.fired()) {
-        auto stream = listener->accept();
+    watch.Listening(listener.get());
+    while (!watch.Fired()) {
+        auto stream = listener->Accept();
         if (!stream) break;
-        log.write("--", "a client connected");
+        log.Write("--", "a client connected");
         run_session(*stream, o, log, watch, true);
-        log.write("--", "the client's session ended");
+        log.Write("--", "the client's session ended");
     }
-    watch.listening(nullptr);
+    watch.Listening(nullptr);
 }
 
 }  // namespace rako::dap

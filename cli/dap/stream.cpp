@@ -44,7 +44,7 @@ class StandardStreams : public Stream {
         _setmode(1, _O_BINARY);
 #endif
     }
-    size_t read(char* buffer, size_t size) override {
+    size_t Read(char* buffer, size_t size) override {
         for (;;) {
             auto n = read_fd(0, buffer, size);
             if (n > 0) return size_t(n);
@@ -52,7 +52,7 @@ class StandardStreams : public Stream {
             return 0;
         }
     }
-    bool write(std::string_view bytes) override {
+    bool Write(std::string_view bytes) override {
         while (!bytes.empty()) {
             auto n = write_fd(1, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR) continue;
@@ -61,18 +61,18 @@ class StandardStreams : public Stream {
         }
         return true;
     }
-    void close() override {}  // standard input ends with the client
+    void Close() override {}  // standard input ends with the client
 };
 
 class SocketStream : public Stream {
   public:
     explicit SocketStream(Socket s) : socket_(s) {}
     ~SocketStream() override { close_socket(socket_); }
-    size_t read(char* buffer, size_t size) override {
+    size_t Read(char* buffer, size_t size) override {
         int n = ::recv(socket_, buffer, int(size > 65536 ? 65536 : size), 0);
         return n > 0 ? size_t(n) : 0;
     }
-    bool write(std::string_view bytes) override {
+    bool Write(std::string_view bytes) override {
         while (!bytes.empty()) {
             int n = ::send(socket_, bytes.data(), int(bytes.size() > 65536 ? 65536 : bytes.size()), kSendFlags);
             if (n <= 0) return false;
@@ -80,7 +80,7 @@ class SocketStream : public Stream {
         }
         return true;
     }
-    void close() override {
+    void Close() override {
 #ifdef _WIN32
         ::shutdown(socket_, SD_BOTH);
 #else
@@ -103,13 +103,13 @@ class LoopbackListener : public Listener {
     ~LoopbackListener() override {
         if (socket_ != kNoSocket) close_socket(socket_);
     }
-    int port() const override { return port_; }
-    std::unique_ptr<Stream> accept() override {
+    int Port() const override { return port_; }
+    std::unique_ptr<Stream> Accept() override {
         Socket c = ::accept(socket_, nullptr, nullptr);
         if (c == kNoSocket) return nullptr;
         return std::make_unique<SocketStream>(c);
     }
-    void close() override {
+    void Close() override {
 #ifdef _WIN32
         closesocket(socket_);
         socket_ = kNoSocket;
@@ -127,7 +127,7 @@ class LoopbackListener : public Listener {
 
 std::unique_ptr<Stream> standard_streams() { return std::make_unique<StandardStreams>(); }
 
-std::unique_ptr<Listener> Listener::open(int port, std::string& error) {
+std::unique_ptr<Listener> Listener::Open(int port, std::string& error) {
 #ifdef _WIN32
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {

@@ -24,7 +24,7 @@ TVAL evaluate(IdeLink& ide, const std::string& expression) {
         throw RequestError("the expression is longer than " + std::to_string(sizeof v.str.szStr - 1) + " characters");
     v.str.nLen = int32_t(expression.size());
     std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
-    ide.check(RAKO_DBG_CALC_EXPRESSION(ide.handle(), &v, uint32_t(sizeof v)), "evaluating '" + expression + "'");
+    ide.Check(RAKO_DBG_CALC_EXPRESSION(ide.Handle(), &v, uint32_t(sizeof v)), "evaluating '" + expression + "'");
     return v.val;
 }
 
@@ -33,7 +33,7 @@ std::vector<Frame> call_stack(IdeLink& ide) {
     std::memset(&req, 0, sizeof req);
     std::vector<STACKENUM> slots(kStackSlots);
     int32_t count = kStackSlots;
-    ide.check(RAKO_DBG_ENUM_STACK(ide.handle(), &req, slots.data(), &count), "listing the call stack");
+    ide.Check(RAKO_DBG_ENUM_STACK(ide.Handle(), &req, slots.data(), &count), "listing the call stack");
     std::vector<Frame> frames;
     for (int32_t i = 0; i < count && i < kStackSlots; ++i)
         frames.push_back({slots[size_t(i)].nAdr, slots[size_t(i)].nRetAdr});
@@ -42,7 +42,7 @@ std::vector<Frame> call_stack(IdeLink& ide) {
 
 std::vector<cli::VirtualRegister> virtual_registers(IdeLink& ide) {
     std::vector<cli::VirtualRegister> regs;
-    ide.check(cli::read_virtual_registers(ide.handle(), regs), "listing the virtual registers");
+    ide.Check(cli::read_virtual_registers(ide.Handle(), regs), "listing the virtual registers");
     return regs;
 }
 
@@ -56,7 +56,7 @@ std::vector<unsigned char> read_memory(IdeLink& ide, uint64_t address, size_t co
         AMEM* m = reinterpret_cast<AMEM*>(buf.data());
         m->nAddr = at;
         m->nBytes = n;
-        ide.check(RAKO_DBG_MEM_READ(ide.handle(), m, uint32_t(offsetof(AMEM, aBytes) + n)),
+        ide.Check(RAKO_DBG_MEM_READ(ide.Handle(), m, uint32_t(offsetof(AMEM, aBytes) + n)),
                   "reading memory at " + cli::hex_address(at));
         if (m->nErr != 0) {
             // The bytes before the failing address, read again on their own.
@@ -86,7 +86,7 @@ WriteOutcome write_memory(IdeLink& ide, uint64_t address, const std::vector<unsi
         m->nAddr = at;
         m->nBytes = n;
         std::memcpy(buf.data() + offsetof(AMEM, aBytes), bytes.data() + w.written, n);
-        ide.check(RAKO_DBG_MEM_WRITE(ide.handle(), m, uint32_t(offsetof(AMEM, aBytes) + n)),
+        ide.Check(RAKO_DBG_MEM_WRITE(ide.Handle(), m, uint32_t(offsetof(AMEM, aBytes) + n)),
                   "writing memory at " + cli::hex_address(at));
         if (m->nErr != 0) {
             w.failed_at = m->nErrAddr;
@@ -115,7 +115,7 @@ BreakpointInfo create_breakpoint(IdeLink& ide, const BreakpointRequest& r) {
     BKRSP rsp;
     std::memset(&rsp, 0, sizeof rsp);
     uint32_t len = sizeof rsp;
-    ide.check(RAKO_DBG_CREATE_BP(ide.handle(), &bp, uint32_t(sizeof bp), &rsp, &len),
+    ide.Check(RAKO_DBG_CREATE_BP(ide.Handle(), &bp, uint32_t(sizeof bp), &rsp, &len),
               "setting a breakpoint at '" + r.expression + "'");
     return breakpoint_of(rsp);
 }
@@ -127,10 +127,10 @@ void delete_breakpoint(IdeLink& ide, uint32_t tick) {
     c.nTickMark = tick;
     BKRSP rsp;
     uint32_t len = sizeof rsp;
-    int32_t r = RAKO_DBG_CHANGE_BP(ide.handle(), &c, uint32_t(sizeof c), &rsp, &len);
+    int32_t r = RAKO_DBG_CHANGE_BP(ide.Handle(), &c, uint32_t(sizeof c), &rsp, &len);
     // Gone already (deleted in the IDE) is what was wanted.
-    if (r == RAKO_STATUS_COMMAND_ERROR && ide.last_status() == DR_STATUS_BP_NOTFOUND) return;
-    ide.check(r, "removing a breakpoint");
+    if (r == RAKO_STATUS_COMMAND_ERROR && ide.LastStatus() == DR_STATUS_BP_NOTFOUND) return;
+    ide.Check(r, "removing a breakpoint");
 }
 
 std::string serial_read(IdeLink& ide, uint16_t channel) {
@@ -138,7 +138,7 @@ std::string serial_read(IdeLink& ide, uint16_t channel) {
     SERIO* s = reinterpret_cast<SERIO*>(buf.data());
     s->nChannel = channel;
     s->nCount = 0;  // as many as the buffer takes
-    ide.check(RAKO_DBG_SERIAL_GET(ide.handle(), s, uint32_t(buf.size())),
+    ide.Check(RAKO_DBG_SERIAL_GET(ide.Handle(), s, uint32_t(buf.size())),
               "reading serial channel " + std::to_string(channel));
     const size_t n = std::min<size_t>(s->nCount, kSerialRoom);
     return std::string(reinterpret_cast<const char*>(buf.data() + offsetof(SERIO, aBytes)), n);

@@ -92,6 +92,10 @@
 
 #include <stdint.h>
 
+/* The interface keeps its own names: exports, records and fields as hosts
+ * know them (record fields carry type prefixes). */
+/* NOLINTBEGIN(readability-identifier-naming) */
+
 #if defined(_WIN32)
 #  define RAKO_CALL __cdecl
 #  if defined(RAKO_BUILDING)
@@ -1136,5 +1140,7 @@ RAKO_API int32_t RAKO_CALL RAKO_DBG_ADR_SHOWCODE(int32_t h, iSHOWSYNC* s);
 #ifdef __cplusplus
 }
 #endif
+
+/* NOLINTEND(readability-identifier-naming) */
 
 #endif /* RAKO_H */

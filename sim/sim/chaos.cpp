@@ -9,41 +9,41 @@
 
 namespace rako::sim {
 
-bool Chaos::chance(int percent) { return on_ && int(random_() % 100) < percent; }
+bool Chaos::Chance(int percent) { return on_ && int(random_() % 100) < percent; }
 
-int Chaos::between(int low, int high) { return low + int(random_() % uint64_t(high - low + 1)); }
+int Chaos::Between(int low, int high) { return low + int(random_() % uint64_t(high - low + 1)); }
 
-int Chaos::startup_delay_ms() { return on_ ? between(0, 300) : 0; }
+int Chaos::StartupDelayMs() { return on_ ? Between(0, 300) : 0; }
 
 // Mostly quick, now and then slow, always well within the host's 5 s.
-int Chaos::answer_delay_ms() {
-    if (!chance(15)) return 0;
-    return chance(10) ? between(100, 400) : between(1, 30);
+int Chaos::AnswerDelayMs() {
+    if (!Chance(15)) return 0;
+    return Chance(10) ? Between(100, 400) : Between(1, 30);
 }
 
-bool Chaos::omit_detail() { return chance(40); }
+bool Chaos::OmitDetail() { return Chance(40); }
 
-void Chaos::maybe_notify(Outbox& out, bool ahead) {
-    if (!chance(15)) return;
-    bool callback = chance(50);
+void Chaos::MaybeNotify(Outbox& out, bool ahead) {
+    if (!Chance(15)) return;
+    bool callback = Chance(50);
     std::string_view text = callback ? "chaos: callback" : "chaos: agent version not checked";
     Bytes data(text.begin(), text.end());
     data.push_back(0);
     Message m = notification_msg(callback ? DBG_CALLBACK : VNT_INCOMPATIBLE, data);
     if (ahead)
-        out.send_ahead(m);
+        out.SendAhead(m);
     else
-        out.send(m);
+        out.Send(m);
 }
 
 // Half to one and a half times what the command line asks, so that a host
 // that asked for a slow build still sees one.
-int Chaos::pace_ms(int configured) { return on_ ? between(configured / 2, configured * 3 / 2) : configured; }
+int Chaos::PaceMs(int configured) { return on_ ? Between(configured / 2, configured * 3 / 2) : configured; }
 
-uint32_t Chaos::download_step() { return on_ ? uint32_t(between(2, 10)) : 20; }
+uint32_t Chaos::DownloadStep() { return on_ ? uint32_t(Between(2, 10)) : 20; }
 
-std::optional<size_t> Chaos::breakpoint_comparators() {
-    if (on_ && !comparators_) comparators_ = size_t(between(6, 8));
+std::optional<size_t> Chaos::BreakpointComparators() {
+    if (on_ && !comparators_) comparators_ = size_t(Between(6, 8));
     return comparators_;
 }
 

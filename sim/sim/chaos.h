@@ -19,27 +19,27 @@ class Chaos {
     Chaos() = default;
     explicit Chaos(uint64_t seed) : on_(true), random_(seed) {}
 
-    bool on() const { return on_; }
+    bool On() const { return on_; }
     // Milliseconds before the server listens.
-    int startup_delay_ms();
+    int StartupDelayMs();
     // Milliseconds the IDE takes before it answers a command.
-    int answer_delay_ms();
+    int AnswerDelayMs();
     // Whether a failure's answer leaves its detail text out.
-    bool omit_detail();
+    bool OmitDetail();
     // Sometimes sends a notification that depends on no command
     // (DBG_CALLBACK or VNT_INCOMPATIBLE): ahead of a response, or between
     // the items of an enumeration.
-    void maybe_notify(Outbox& out, bool ahead);
+    void MaybeNotify(Outbox& out, bool ahead);
     // The time between two build lines or progress steps, around the configured one.
-    int pace_ms(int configured);
+    int PaceMs(int configured);
     // The percentage one download progress step covers (100 / steps).
-    uint32_t download_step();
+    uint32_t DownloadStep();
     // How many breakpoints the target's comparators hold; none: no limit.
-    std::optional<size_t> breakpoint_comparators();
+    std::optional<size_t> BreakpointComparators();
 
   private:
-    bool chance(int percent);
-    int between(int low, int high);
+    bool Chance(int percent);
+    int Between(int low, int high);
 
     bool on_ = false;
     std::mt19937_64 random_;

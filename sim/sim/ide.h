@@ -43,14 +43,14 @@ struct Ide {
     std::optional<std::string> verify_failure;
 
     // The time between two steps of a paced job about to start.
-    int pace_ms() { return chaos.pace_ms(options.pace_ms); }
+    int PaceMs() { return chaos.PaceMs(options.pace_ms); }
     // Replaces the project; builds, flash and the debug session start over.
-    void set_project(std::optional<Project> p);
+    void SetProject(std::optional<Project> p);
     // Milliseconds until the job or the target next needs time, -1: never.
-    int due_in() const;
-    void advance();
+    int DueIn() const;
+    void Advance();
     // Ends what belonged to a client that went away.
-    void drop_client_work();
+    void DropClientWork();
 };
 
 }  // namespace rako::sim

@@ -150,7 +150,7 @@ std::optional<ScenarioRule> parse_rule(std::string_view rest, uint32_t command, 
 
 }  // namespace
 
-std::optional<Scenario> Scenario::parse(std::string_view text, std::string& error) {
+std::optional<Scenario> Scenario::Parse(std::string_view text, std::string& error) {
     Scenario s;
     size_t number = 0;
     for (std::string_view line : split_lines(text)) {
@@ -172,7 +172,7 @@ std::optional<Scenario> Scenario::parse(std::string_view text, std::string& erro
     return s;
 }
 
-std::span<const ScenarioRule> Scenario::rules_for(uint32_t code) const {
+std::span<const ScenarioRule> Scenario::RulesFor(uint32_t code) const {
     auto it = rules_.find(code);
     if (it == rules_.end()) return {};
     return it->second;
@@ -182,7 +182,7 @@ std::optional<Scenario> load_scenario(const std::filesystem::path& path, std::st
     std::string why;
     auto text = read_text_file(path, why);
     std::optional<Scenario> s;
-    if (text) s = Scenario::parse(*text, why);
+    if (text) s = Scenario::Parse(*text, why);
     if (!s) error = "scenario '" + path.string() + "': " + why;
     return s;
 }

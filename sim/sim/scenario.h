@@ -34,10 +34,10 @@ struct ScenarioRule {
 class Scenario {
   public:
     // The rules of a scenario text, or nullopt with "line N: reason".
-    static std::optional<Scenario> parse(std::string_view text, std::string& error);
+    static std::optional<Scenario> Parse(std::string_view text, std::string& error);
     // Rules for a command code, in the order the file gives them.
-    std::span<const ScenarioRule> rules_for(uint32_t code) const;
-    bool empty() const { return rules_.empty(); }
+    std::span<const ScenarioRule> RulesFor(uint32_t code) const;
+    bool Empty() const { return rules_.empty(); }
 
   private:
     std::map<uint32_t, std::vector<ScenarioRule>> rules_;

@@ -6,25 +6,25 @@
 #include <QWindow>
 
 namespace {
-QAccessibleInterface* CreateLogBoxAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(CRurudozSLOGBox::staticMetaObject.className()) && object && object->isWidgetType())
+QAccessibleInterface* create_log_box_accessible(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(CRurudozSLOGBox::staticMetaObject.className()) && object && object->isWidgetType())
         return new LogBoxAccessible(static_cast<CRurudozSLOGBox*>(object));
     return nullptr;
 }
 }  // namespace
 
-void InstallLogBoxAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(CreateLogBoxAccessible);
+void install_log_box_accessibility() {
+    static const bool kInstalled = [] {
+        QAccessible::installFactory(create_log_box_accessible);
         return true;
     }();
-    (void)installed;
+    (void)kInstalled;
 }
 
 LogBoxAccessible::LogBoxAccessible(CRurudozSLOGBox* box) : QAccessibleWidget(box, QAccessible::List) {}
 
 LogBoxAccessible::~LogBoxAccessible() {
-    for (QAccessible::Id id : std::as_const(m_lines)) QAccessible::deleteAccessibleInterface(id);
+    for (QAccessible::Id id : std::as_const(lines_)) QAccessible::deleteAccessibleInterface(id);
 }
 
 CRurudozSLOGBox* LogBoxAccessible::Box() const { return static_cast<CRurudozSLOGBox*>(widget()); }
@@ -33,10 +33,10 @@ int LogBoxAccessible::childCount() const { return Box()->GetCount(); }
 
 QAccessibleInterface* LogBoxAccessible::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
-    const auto known = m_lines.constFind(index);
-    if (known != m_lines.constEnd()) return QAccessible::accessibleInterface(*known);
+    const auto known = lines_.constFind(index);
+    if (known != lines_.constEnd()) return QAccessible::accessibleInterface(*known);
     auto* line = new LogLineAccessible(Box(), index);
-    m_lines.insert(index, QAccessible::registerAccessibleInterface(line));
+    lines_.insert(index, QAccessible::registerAccessibleInterface(line));
     return line;
 }
 
@@ -54,15 +54,15 @@ QAccessibleInterface* LogBoxAccessible::focusChild() const {
     return Box()->hasFocus() ? child(Box()->GetCurrentEntry()) : nullptr;
 }
 
-LogLineAccessible::LogLineAccessible(CRurudozSLOGBox* box, int index) : m_box(box), m_nIndex(index) {}
+LogLineAccessible::LogLineAccessible(CRurudozSLOGBox* box, int index) : box_(box), index_(index) {}
 
-bool LogLineAccessible::isValid() const { return m_box && m_nIndex < m_box->GetCount(); }
+bool LogLineAccessible::isValid() const { return box_ && index_ < box_->GetCount(); }
 QObject* LogLineAccessible::object() const { return nullptr; }
 
-QWindow* LogLineAccessible::window() const { return m_box ? m_box->window()->windowHandle() : nullptr; }
+QWindow* LogLineAccessible::window() const { return box_ ? box_->window()->windowHandle() : nullptr; }
 
 QAccessibleInterface* LogLineAccessible::parent() const {
-    return m_box ? QAccessible::queryAccessibleInterface(m_box.data()) : nullptr;
+    return box_ ? QAccessible::queryAccessibleInterface(box_.data()) : nullptr;
 }
 
 QAccessibleInterface* LogLineAccessible::child(int) const { return nullptr; }
@@ -74,9 +74,9 @@ QString LogLineAccessible::text(QAccessible::Text kind) const {
     if (!isValid()) return QString();
     switch (kind) {
         case QAccessible::Name:
-            return m_box->GetItemText(m_nIndex);
+            return box_->GetItemText(index_);
         case QAccessible::Description:
-            return m_box->GetItem(m_nIndex)->GetNumberText().trimmed();
+            return box_->GetItem(index_)->GetNumberText().trimmed();
         default:
             return QString();
     }
@@ -86,8 +86,8 @@ void LogLineAccessible::setText(QAccessible::Text, const QString&) {}
 
 QRect LogLineAccessible::rect() const {
     if (!isValid()) return QRect();
-    const QRect local = m_box->GetItemRect(m_nIndex);
-    return QRect(m_box->viewport()->mapToGlobal(local.topLeft()), local.size());
+    const QRect local = box_->GetItemRect(index_);
+    return QRect(box_->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
 QAccessible::Role LogLineAccessible::role() const { return QAccessible::ListItem; }
@@ -100,11 +100,11 @@ QAccessible::State LogLineAccessible::state() const {
     }
     state.readOnly = true;
     state.selectable = true;
-    const bool current = m_nIndex - m_box->GetItem(m_nIndex)->GetLineIndex() == m_box->GetCurrentEntry();
+    const bool current = index_ - box_->GetItem(index_)->GetLineIndex() == box_->GetCurrentEntry();
     state.selected = current;
-    state.focused = current && m_box->hasFocus();
-    const QRect local = m_box->GetItemRect(m_nIndex);
-    state.invisible = !m_box->isVisible();
-    state.offscreen = local.bottom() < 0 || local.top() >= m_box->viewport()->height();
+    state.focused = current && box_->hasFocus();
+    const QRect local = box_->GetItemRect(index_);
+    state.invisible = !box_->isVisible();
+    state.offscreen = local.bottom() < 0 || local.top() >= box_->viewport()->height();
     return state;
 }

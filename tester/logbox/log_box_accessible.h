@@ -12,7 +12,7 @@ class CRurudozSLOGBox;
 
 // Registers the interface with Qt's accessibility; once per process is enough,
 // further calls do nothing. Log boxes call it on construction.
-void InstallLogBoxAccessibility();
+void install_log_box_accessibility();
 
 class LogBoxAccessible : public QAccessibleWidget {
   public:
@@ -28,7 +28,7 @@ class LogBoxAccessible : public QAccessibleWidget {
   private:
     CRurudozSLOGBox* Box() const;
     // One registered interface per line asked for, kept until the box goes.
-    mutable QHash<int, QAccessible::Id> m_lines;
+    mutable QHash<int, QAccessible::Id> lines_;
 };
 
 // One line of a log box, by its list index; reads the box as it is now.
@@ -50,10 +50,10 @@ class LogLineAccessible : public QAccessibleInterface {
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
 
-    const CRurudozSLOGBox* Box() const { return m_box; }
-    int Index() const { return m_nIndex; }
+    const CRurudozSLOGBox* Box() const { return box_; }
+    int Index() const { return index_; }
 
   private:
-    QPointer<CRurudozSLOGBox> m_box;
-    int m_nIndex;
+    QPointer<CRurudozSLOGBox> box_;
+    int index_;
 };

@@ -4,7 +4,7 @@
 #include <QFontInfo>
 #include <QStringList>
 
-QFont MonospaceLogFont(const QString& face, int points) {
+QFont monospace_log_font(const QString& face, int points) {
     const QStringList families = QFontDatabase::families();
     if (families.contains(face, Qt::CaseInsensitive)) return QFont(face, points);
 

@@ -6,4 +6,4 @@
 #include <QFont>
 #include <QString>
 
-QFont MonospaceLogFont(const QString& face, int points);
+QFont monospace_log_font(const QString& face, int points);

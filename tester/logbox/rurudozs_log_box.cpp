@@ -22,7 +22,7 @@ const QString kRemovedLine = QStringLiteral("...");
 }  // namespace
 
 CRurudozSLOGBox::CRurudozSLOGBox(QWidget* parent) : QAbstractScrollArea(parent) {
-    InstallLogBoxAccessibility();
+    install_log_box_accessibility();
     // Scroll bars always shown (disabled while there is nothing to scroll),
     // no pixels moved by the scroll area itself: every paint draws anew.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -35,11 +35,11 @@ CRurudozSLOGBox::CRurudozSLOGBox(QWidget* parent) : QAbstractScrollArea(parent) 
 
 CRurudozSLOGBox::~CRurudozSLOGBox() = default;
 
-QFont CRurudozSLOGBox::GetLogFont() const { return m_logFont ? *m_logFont : font(); }
+QFont CRurudozSLOGBox::GetLogFont() const { return log_font_ ? *log_font_ : font(); }
 
 void CRurudozSLOGBox::SetLogFont(const QString& face) {
-    m_logFont = MonospaceLogFont(face, kLogFontPoints);
-    m_nTextColumn = 0;
+    log_font_ = monospace_log_font(face, kLogFontPoints);
+    text_column_ = 0;
     Measure();
     RecomputeHorizontalExtent();
     viewport()->update();
@@ -47,17 +47,17 @@ void CRurudozSLOGBox::SetLogFont(const QString& face) {
 
 void CRurudozSLOGBox::Measure() {
     const QFontMetrics metrics(GetLogFont());
-    m_nLineHeight = std::max(1, metrics.boundingRect(QRect(), Qt::TextExpandTabs, QStringLiteral("XYZ")).height());
-    if (m_nTextColumn == 0) {
-        m_nTextColumn = metrics.horizontalAdvance(QStringLiteral("00000000000"));
-        m_nExtraWidth = metrics.horizontalAdvance(QStringLiteral("000000000"));
+    line_height_ = std::max(1, metrics.boundingRect(QRect(), Qt::TextExpandTabs, QStringLiteral("XYZ")).height());
+    if (text_column_ == 0) {
+        text_column_ = metrics.horizontalAdvance(QStringLiteral("00000000000"));
+        extra_width_ = metrics.horizontalAdvance(QStringLiteral("000000000"));
     }
     horizontalScrollBar()->setSingleStep(std::max(1, metrics.averageCharWidth()));
     UpdateVerticalRange();
 }
 
 const TraceEvent* CRurudozSLOGBox::GetItem(int index) const {
-    return index >= 0 && index < GetCount() ? m_items[index].get() : nullptr;
+    return index >= 0 && index < GetCount() ? items_[index].get() : nullptr;
 }
 
 QString CRurudozSLOGBox::GetItemText(int index) const {
@@ -65,25 +65,23 @@ QString CRurudozSLOGBox::GetItemText(int index) const {
     return item ? item->GetLineText(item->GetLineIndex()) : QString();
 }
 
-int CRurudozSLOGBox::FirstItemOf(int index) const { return index - m_items[index]->GetLineIndex(); }
+int CRurudozSLOGBox::FirstItemOf(int index) const { return index - items_[index]->GetLineIndex(); }
 
-int CRurudozSLOGBox::FirstRemovable() const {
-    return m_items.empty() ? 0 : std::max(1, m_items.front()->GetLineCount());
-}
+int CRurudozSLOGBox::FirstRemovable() const { return items_.empty() ? 0 : std::max(1, items_.front()->GetLineCount()); }
 
 int CRurudozSLOGBox::GetCurrentEntry() const {
-    if (m_items.empty()) return -1;
-    return FirstItemOf(std::clamp(m_nCurrentEntry, 0, GetCount() - 1));
+    if (items_.empty()) return -1;
+    return FirstItemOf(std::clamp(current_entry_, 0, GetCount() - 1));
 }
 
 void CRurudozSLOGBox::SetCurrentEntry(int index) {
     if (index < 0 || index >= GetCount()) return;
     const int previous = GetCurrentEntry();
-    m_nCurrentEntry = FirstItemOf(index);
+    current_entry_ = FirstItemOf(index);
     // A screen reader follows the current entry as the keys move it.
-    if (m_nCurrentEntry != previous && hasFocus() && QAccessible::isActive()) {
+    if (current_entry_ != previous && hasFocus() && QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::Focus);
-        event.setChild(m_nCurrentEntry);
+        event.setChild(current_entry_);
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -91,9 +89,9 @@ void CRurudozSLOGBox::SetCurrentEntry(int index) {
 int CRurudozSLOGBox::GetTopIndex() const { return verticalScrollBar()->value(); }
 
 void CRurudozSLOGBox::PlaceTop(int index) {
-    m_bPlacingTop = true;
+    placing_top_ = true;
     verticalScrollBar()->setValue(index);
-    m_bPlacingTop = false;
+    placing_top_ = false;
 }
 
 void CRurudozSLOGBox::SetTopIndex(int index) {
@@ -101,15 +99,15 @@ void CRurudozSLOGBox::SetTopIndex(int index) {
     viewport()->update();
 }
 
-int CRurudozSLOGBox::GetItemsPerPage() const { return m_items.empty() ? 0 : viewport()->height() / m_nLineHeight; }
+int CRurudozSLOGBox::GetItemsPerPage() const { return items_.empty() ? 0 : viewport()->height() / line_height_; }
 
 QRect CRurudozSLOGBox::GetItemRect(int index) const {
-    return QRect(0, (index - GetTopIndex()) * m_nLineHeight, viewport()->width(), m_nLineHeight);
+    return QRect(0, (index - GetTopIndex()) * line_height_, viewport()->width(), line_height_);
 }
 
 int CRurudozSLOGBox::ItemAt(const QPoint& point) const {
     if (point.y() < 0 || point.y() >= viewport()->height()) return -1;
-    const int index = GetTopIndex() + point.y() / m_nLineHeight;
+    const int index = GetTopIndex() + point.y() / line_height_;
     return index < GetCount() ? index : -1;
 }
 
@@ -120,15 +118,15 @@ bool CRurudozSLOGBox::Overlaps(int index) const {
 
 void CRurudozSLOGBox::UpdateVerticalRange() {
     QScrollBar* bar = verticalScrollBar();
-    const int perPage = viewport()->height() / m_nLineHeight;
-    m_bPlacingTop = true;
-    bar->setRange(0, std::max(0, GetCount() - perPage));
-    m_bPlacingTop = false;
-    bar->setPageStep(std::max(1, perPage));
+    const int per_page = viewport()->height() / line_height_;
+    placing_top_ = true;
+    bar->setRange(0, std::max(0, GetCount() - per_page));
+    placing_top_ = false;
+    bar->setPageStep(std::max(1, per_page));
 }
 
 void CRurudozSLOGBox::SetHorizontalExtent(unsigned extent) {
-    m_nHorizontalExtent = extent;
+    horizontal_extent_ = extent;
     QScrollBar* bar = horizontalScrollBar();
     const int width = viewport()->width();
     bar->setRange(0, std::max(0, static_cast<int>(std::min<unsigned>(extent, INT_MAX)) - width));
@@ -139,22 +137,22 @@ void CRurudozSLOGBox::RecomputeHorizontalExtent() {
     const QFontMetrics metrics(GetLogFont());
     int widest = 0;
     for (int i = 0; i < GetCount(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(GetItemText(i)) + m_nExtraWidth + m_nTextColumn);
+        widest = std::max(widest, metrics.horizontalAdvance(GetItemText(i)) + extra_width_ + text_column_);
     SetHorizontalExtent(static_cast<unsigned>(widest));
 }
 
 void CRurudozSLOGBox::SuspendRedraw() {
-    if (m_bRedrawSuspended) return;
-    m_bRedrawSuspended = true;
+    if (redraw_suspended_) return;
+    redraw_suspended_ = true;
     // The scroll bars change with every addition too: they wait as well.
     verticalScrollBar()->setUpdatesEnabled(false);
     horizontalScrollBar()->setUpdatesEnabled(false);
-    m_redrawTimer.start(kRedrawDelayMs, this);
+    redraw_timer_.start(kRedrawDelayMs, this);
 }
 
 void CRurudozSLOGBox::ResumeRedraw() {
-    m_redrawTimer.stop();
-    m_bRedrawSuspended = false;
+    redraw_timer_.stop();
+    redraw_suspended_ = false;
     verticalScrollBar()->setUpdatesEnabled(true);
     horizontalScrollBar()->setUpdatesEnabled(true);
     viewport()->update();
@@ -171,42 +169,42 @@ void CRurudozSLOGBox::AppendLines(std::unique_ptr<TraceEvent> entry) {
     const TraceEvent& owner = *entry;
     const int lines = owner.GetLineCount();
     entry->SetLineIndex(0);
-    m_items.push_back(std::move(entry));
+    items_.push_back(std::move(entry));
     for (int k = 1; k < lines; ++k) {
         auto line = std::make_unique<TraceExtended>(owner, owner.GetLineText(k));
         line->SetLineIndex(k);
-        m_items.push_back(std::move(line));
+        items_.push_back(std::move(line));
     }
 }
 
 int CRurudozSLOGBox::AddEntry(std::unique_ptr<TraceEvent> entry) {
     if (!entry) return -1;
     SuspendRedraw();
-    if (m_nTextColumn == 0) Measure();
+    if (text_column_ == 0) Measure();
     const int lines = std::max(1, entry->GetLineCount());
 
-    if (m_bLimitActive) {
-        while (GetCount() >= m_nMaxItems) {
+    if (limit_active_) {
+        while (GetCount() >= max_items_) {
             if (RemoveEntryAt(FirstRemovable()) < 0) break;
         }
     }
     // A multi-line entry added to a shorter list looks at the first item.
-    const bool endVisible = m_items.empty() || Overlaps(std::max(0, GetCount() - lines));
+    const bool end_visible = items_.empty() || Overlaps(std::max(0, GetCount() - lines));
 
-    const QString firstLine = entry->GetLineText(0);
+    const QString first_line = entry->GetLineText(0);
     AppendLines(std::move(entry));
     UpdateVerticalRange();
     const int last = GetCount() - 1;
 
     // Follow the end while it is in view.
-    if (endVisible && GetItemRect(last).bottom() + 1 >= viewport()->height()) {
+    if (end_visible && GetItemRect(last).bottom() + 1 >= viewport()->height()) {
         const int top = GetTopIndex() + lines;
         if (top < GetCount()) PlaceTop(top + 1);
     }
 
-    const int width = QFontMetrics(GetLogFont()).horizontalAdvance(firstLine);
-    const unsigned extent = static_cast<unsigned>(m_nExtraWidth + m_nTextColumn + width + kExtentSlack);
-    if (extent > m_nHorizontalExtent) SetHorizontalExtent(extent);
+    const int width = QFontMetrics(GetLogFont()).horizontalAdvance(first_line);
+    const unsigned extent = static_cast<unsigned>(extra_width_ + text_column_ + width + kExtentSlack);
+    if (extent > horizontal_extent_) SetHorizontalExtent(extent);
     return last;
 }
 
@@ -214,30 +212,30 @@ int CRurudozSLOGBox::RemoveEntryAt(int index) {
     if (index < 0 || index >= GetCount()) return -1;
     SuspendRedraw();
     const int first = FirstItemOf(index);
-    const int lines = std::max(1, m_items[first]->GetLineCount());
+    const int lines = std::max(1, items_[first]->GetLineCount());
     const int top = GetTopIndex();
 
     // The other lines of the entry stay as placeholders until removed in turn.
     const int end = std::min(first + lines, GetCount());
-    for (int k = first + 1; k < end; ++k) m_items[k] = std::make_unique<TraceMessage>(kRemovedLine);
-    m_items.erase(m_items.begin() + first);
+    for (int k = first + 1; k < end; ++k) items_[k] = std::make_unique<TraceMessage>(kRemovedLine);
+    items_.erase(items_.begin() + first);
 
     // The highlight stays on its entry as the items below it move up.
-    if (m_nCurrentEntry > first) --m_nCurrentEntry;
+    if (current_entry_ > first) --current_entry_;
     UpdateVerticalRange();
     PlaceTop(top);
     return GetCount();
 }
 
 void CRurudozSLOGBox::SetEntryLimit() {
-    m_bLimitActive = true;
-    m_nMaxItems = kEntryLimit;
+    limit_active_ = true;
+    max_items_ = kEntryLimit;
 }
 
 void CRurudozSLOGBox::EnforceEntryLimit() {
-    m_bLimitActive = true;
+    limit_active_ = true;
     bool removed = false;
-    while (GetCount() >= m_nMaxItems && RemoveEntryAt(0) >= 0) removed = true;
+    while (GetCount() >= max_items_ && RemoveEntryAt(0) >= 0) removed = true;
     if (removed) RecomputeHorizontalExtent();
 }
 
@@ -252,21 +250,21 @@ void CRurudozSLOGBox::paintEvent(QPaintEvent*) {
     QWidget* area = viewport();
     const qreal ratio = area->devicePixelRatioF();
     const QSize pixels = area->size() * ratio;
-    if (m_offscreen.size() != pixels) {
-        m_offscreen = QImage(pixels, QImage::Format_RGB32);
-        m_offscreen.setDevicePixelRatio(ratio);
+    if (offscreen_.size() != pixels) {
+        offscreen_ = QImage(pixels, QImage::Format_RGB32);
+        offscreen_.setDevicePixelRatio(ratio);
     }
-    m_offscreen.fill(Qt::black);
+    offscreen_.fill(Qt::black);
     {
-        QPainter painter(&m_offscreen);
+        QPainter painter(&offscreen_);
         const int height = area->height();
-        QRect rect(QPoint(-horizontalScrollBar()->value(), 0), QPoint(area->width() - 1, m_nLineHeight - 1));
+        QRect rect(QPoint(-horizontalScrollBar()->value(), 0), QPoint(area->width() - 1, line_height_ - 1));
         for (int i = GetTopIndex(); i < GetCount() && rect.top() < height; ++i) {
             DrawLine(painter, i, rect);
-            rect.translate(0, m_nLineHeight);
+            rect.translate(0, line_height_);
         }
     }
-    QPainter(area).drawImage(0, 0, m_offscreen);
+    QPainter(area).drawImage(0, 0, offscreen_);
 }
 
 void CRurudozSLOGBox::DrawLine(QPainter& painter, int index, const QRect& rect) const {
@@ -279,13 +277,13 @@ void CRurudozSLOGBox::DrawLine(QPainter& painter, int index, const QRect& rect) 
         text = kCurrentText;
     }
     painter.setPen(text);
-    constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextDontClip;
-    painter.drawText(QRect(rect.left(), rect.top(), m_nTextColumn, rect.height()), flags, item->GetNumberText());
-    painter.drawText(QRect(rect.left() + m_nTextColumn, rect.top(),
-                           std::max(0, rect.right() - rect.left() - m_nTextColumn), rect.height()),
-                     flags, GetItemText(index));
+    constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextDontClip;
+    painter.drawText(QRect(rect.left(), rect.top(), text_column_, rect.height()), kFlags, item->GetNumberText());
+    painter.drawText(QRect(rect.left() + text_column_, rect.top(),
+                           std::max(0, rect.right() - rect.left() - text_column_), rect.height()),
+                     kFlags, GetItemText(index));
     painter.setPen(kSeparator);
-    const int x = rect.left() + m_nTextColumn - kSeparatorOffset;
+    const int x = rect.left() + text_column_ - kSeparatorOffset;
     painter.drawLine(x, rect.top(), x, rect.bottom());
 }
 
@@ -303,7 +301,7 @@ void CRurudozSLOGBox::KeyUp() {
 void CRurudozSLOGBox::KeyDown() {
     const int current = GetCurrentEntry();
     if (current < 0) return;
-    const int lines = std::max(1, m_items[current]->GetLineCount());
+    const int lines = std::max(1, items_[current]->GetLineCount());
     const int last = GetCount() - 1;
     if (current + lines - 1 >= last) return;
     SetCurrentEntry(current + lines);
@@ -323,13 +321,13 @@ void CRurudozSLOGBox::keyPressEvent(QKeyEvent* event) {
             verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
             break;
         case Qt::Key_Home:
-            if (!m_items.empty()) {
+            if (!items_.empty()) {
                 SetCurrentEntry(0);
                 SetTopIndex(0);
             }
             break;
         case Qt::Key_End:
-            if (!m_items.empty()) {
+            if (!items_.empty()) {
                 SetCurrentEntry(GetCount() - 1);
                 SetTopIndex(GetCount() - 1);
             }
@@ -386,11 +384,11 @@ void CRurudozSLOGBox::mousePressEvent(QMouseEvent* event) {
 void CRurudozSLOGBox::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateVerticalRange();
-    SetHorizontalExtent(m_nHorizontalExtent);
+    SetHorizontalExtent(horizontal_extent_);
 }
 
 void CRurudozSLOGBox::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_redrawTimer.timerId())
+    if (event->timerId() == redraw_timer_.timerId())
         ResumeRedraw();
     else
         QAbstractScrollArea::timerEvent(event);
@@ -399,10 +397,10 @@ void CRurudozSLOGBox::timerEvent(QTimerEvent* event) {
 void CRurudozSLOGBox::scrollContentsBy(int dx, int dy) {
     // A user's vertical scroll holds redraw back like an addition; a
     // horizontal one shows at once.
-    if (dy != 0 && !m_bPlacingTop) SuspendRedraw();
+    if (dy != 0 && !placing_top_) SuspendRedraw();
     if (dx != 0) viewport()->update();
 }
 
-int AddEntry(const QPointer<CRurudozSLOGBox>& box, std::unique_ptr<TraceEvent> entry) {
+int add_entry(const QPointer<CRurudozSLOGBox>& box, std::unique_ptr<TraceEvent> entry) {
     return box ? box->AddEntry(std::move(entry)) : -1;
 }

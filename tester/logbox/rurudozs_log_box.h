@@ -51,7 +51,7 @@ class CRurudozSLOGBox : public QAbstractScrollArea {
     virtual void DrawLine(QPainter& painter, int index, const QRect& rect) const;
 
     // The list as it stands.
-    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetCount() const { return static_cast<int>(items_.size()); }
     // The entry object of an item (a continuation line for the lines after
     // an entry's first), or nullptr outside the list.
     const TraceEvent* GetItem(int index) const;
@@ -67,10 +67,10 @@ class CRurudozSLOGBox : public QAbstractScrollArea {
     void SetCurrentEntry(int index);
     // Whole lines that fit the visible area.
     int GetItemsPerPage() const;
-    int GetLineHeight() const { return m_nLineHeight; }
-    int GetTextColumn() const { return m_nTextColumn; }
-    unsigned GetHorizontalExtent() const { return m_nHorizontalExtent; }
-    bool IsRedrawSuspended() const { return m_bRedrawSuspended; }
+    int GetLineHeight() const { return line_height_; }
+    int GetTextColumn() const { return text_column_; }
+    unsigned GetHorizontalExtent() const { return horizontal_extent_; }
+    bool IsRedrawSuspended() const { return redraw_suspended_; }
     // The item at a point of the visible area, or -1.
     int ItemAt(const QPoint& point) const;
     // Where item `index` lies in the visible area (possibly outside it).
@@ -107,23 +107,23 @@ class CRurudozSLOGBox : public QAbstractScrollArea {
     void KeyDown();
     void NotifyAccessibility();
 
-    bool m_bRedrawSuspended = false;
-    int m_nLineHeight = 20;
-    std::optional<QFont> m_logFont;
-    int m_nTextColumn = 0;
-    int m_nExtraWidth = 0;
-    unsigned m_nHorizontalExtent = 0;
-    int m_nCurrentEntry = 0;
-    bool m_bLimitActive = false;
-    int m_nMaxItems = INT_MAX;
+    bool redraw_suspended_ = false;
+    int line_height_ = 20;
+    std::optional<QFont> log_font_;
+    int text_column_ = 0;
+    int extra_width_ = 0;
+    unsigned horizontal_extent_ = 0;
+    int current_entry_ = 0;
+    bool limit_active_ = false;
+    int max_items_ = INT_MAX;
     // Item i points to the entry object it shows; the box owns them all.
-    std::vector<std::unique_ptr<TraceEvent>> m_items;
-    QBasicTimer m_redrawTimer;
+    std::vector<std::unique_ptr<TraceEvent>> items_;
+    QBasicTimer redraw_timer_;
     // Set while the box itself moves the top index: that is no user scroll.
-    bool m_bPlacingTop = false;
-    QImage m_offscreen;
+    bool placing_top_ = false;
+    QImage offscreen_;
 };
 
 // Appends to a log box that may be gone already (a dialog being torn down):
 // the entry is then deleted and -1 returned.
-int AddEntry(const QPointer<CRurudozSLOGBox>& box, std::unique_ptr<TraceEvent> entry);
+int add_entry(const QPointer<CRurudozSLOGBox>& box, std::unique_ptr<TraceEvent> entry);

@@ -24,15 +24,15 @@ class TraceEvent {
     // The line count of the entry this line belongs to.
     virtual int GetEntryLineCount() const;
 
-    int GetSequenceNumber() const { return m_nSequence; }
+    int GetSequenceNumber() const { return sequence_; }
 
   protected:
-    explicit TraceEvent(int lineCount);
+    explicit TraceEvent(int line_count);
 
   private:
-    int m_nSequence;
-    int m_nLineCount;
-    int m_nLineIndex = 0;
+    int sequence_;
+    int line_count_;
+    int line_index_ = 0;
 };
 
 // The kinds that hold their own lines: the text is cut at every line feed,
@@ -47,7 +47,7 @@ class TraceLines : public TraceEvent {
 
   private:
     explicit TraceLines(QStringList lines);
-    QStringList m_lines;
+    QStringList lines_;
 };
 
 class TraceMessage : public TraceLines {
@@ -96,6 +96,6 @@ class TraceExtended : public TraceEvent {
     int GetEntryLineCount() const override;
 
   private:
-    const TraceEvent& m_owner;
-    QString m_line;
+    const TraceEvent& owner_;
+    QString line_;
 };

@@ -25,7 +25,7 @@ QPixmap drawn(int size) {
 }
 }  // namespace
 
-QIcon ApplicationIcon() {
+QIcon application_icon() {
     QIcon icon;
     for (int size : {16, 32, 48}) icon.addPixmap(drawn(size));  // small and large
     return icon;

@@ -6,6 +6,6 @@
 
 namespace rako::tester {
 
-QIcon ApplicationIcon();
+QIcon application_icon();
 
 }  // namespace rako::tester

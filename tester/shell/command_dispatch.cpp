@@ -21,25 +21,25 @@ constexpr uint32_t kAddressMapSize = 2048;
 // Out-parameters of the calls; only the breakpoint buffers are read again.
 struct Results {
     BKRSP breakpoints[kBreakpointSlots];
-    int32_t breakpointIndexes[kBreakpointSlots];
+    int32_t breakpoint_indexes[kBreakpointSlots];
     SSTR names[kEnumSlots];
-    int32_t nameIndexes[kEnumSlots];
+    int32_t name_indexes[kEnumSlots];
     STACKENUM stack[kEnumSlots];
     unsigned char registers[kEnumSlots * RAKO_AVTR_UNIT];
-    int32_t registerIndexes[kEnumSlots];
-    unsigned char addressMap[kAddressMapSize];
+    int32_t register_indexes[kEnumSlots];
+    unsigned char address_map[kAddressMapSize];
     int32_t count;
     uint32_t size;
     uint32_t major, minor;
-    uint32_t activeFiles;
-    int32_t debugStatus;
+    uint32_t active_files;
+    int32_t debug_status;
 };
 static_assert(sizeof(BKRSP) == RAKO_BKRSP_SLOT && sizeof(SSTR) == RAKO_SSTR_UNIT &&
               sizeof(STACKENUM) == RAKO_STACK_SLOT);
 
 Results& results() {
-    static const std::unique_ptr<Results> instance(new Results{});
-    return *instance;
+    static const std::unique_ptr<Results> kInstance(new Results{});
+    return *kInstance;
 }
 
 template <class T>
@@ -73,14 +73,14 @@ int32_t build(RequestRecord& r, Results&) { return RAKO_PRJ_BUILD(r.handle, 0); 
 int32_t rebuild(RequestRecord& r, Results&) { return RAKO_PRJ_BUILD(r.handle, 1); }
 int32_t enum_groups(RequestRecord& r, Results& out) {
     out.count = kEnumSlots;
-    return RAKO_PRJ_ENUM_GROUPS(r.handle, out.names, out.nameIndexes, &out.count);
+    return RAKO_PRJ_ENUM_GROUPS(r.handle, out.names, out.name_indexes, &out.count);
 }
 int32_t enum_files(RequestRecord& r, Results& out) {
     out.count = kEnumSlots;
-    return RAKO_PRJ_ENUM_FILES(r.handle, data_of<SSTR>(r), r.length, out.names, out.nameIndexes, &out.count);
+    return RAKO_PRJ_ENUM_FILES(r.handle, data_of<SSTR>(r), r.length, out.names, out.name_indexes, &out.count);
 }
-int32_t active_files(RequestRecord& r, Results& out) { return RAKO_PRJ_ACTIVE_FILES(r.handle, &out.activeFiles); }
-int32_t debug_status(RequestRecord& r, Results& out) { return RAKO_DBG_STATUS(r.handle, &out.debugStatus); }
+int32_t active_files(RequestRecord& r, Results& out) { return RAKO_PRJ_ACTIVE_FILES(r.handle, &out.active_files); }
+int32_t debug_status(RequestRecord& r, Results& out) { return RAKO_DBG_STATUS(r.handle, &out.debug_status); }
 int32_t create_breakpoint(RequestRecord& r, Results& out) {
     out.size = sizeof out.breakpoints[0];
     return RAKO_DBG_CREATE_BP(r.handle, data_of<BKPARM>(r), kBreakpointRequestSize, out.breakpoints, &out.size);
@@ -91,11 +91,12 @@ int32_t change_breakpoint(RequestRecord& r, Results& out) {
 }
 int32_t enumerate_breakpoints(RequestRecord& r, Results& out) {
     out.count = kBreakpointSlots;
-    return RAKO_DBG_ENUMERATE_BP(r.handle, out.breakpoints, out.breakpointIndexes, &out.count);
+    return RAKO_DBG_ENUMERATE_BP(r.handle, out.breakpoints, out.breakpoint_indexes, &out.count);
 }
 int32_t address_to_file_line(RequestRecord& r, Results& out) {
     out.size = kAddressMapSize;
-    return RAKO_DBG_ADR_TOFILELINE(r.handle, data_of<ADRMTFL>(r), reinterpret_cast<AFLMAP*>(out.addressMap), &out.size);
+    return RAKO_DBG_ADR_TOFILELINE(r.handle, data_of<ADRMTFL>(r), reinterpret_cast<AFLMAP*>(out.address_map),
+                                   &out.size);
 }
 int32_t enum_stack(RequestRecord& r, Results& out) {
     out.count = kEnumSlots;
@@ -104,18 +105,18 @@ int32_t enum_stack(RequestRecord& r, Results& out) {
 int32_t enum_registers(RequestRecord& r, Results& out) {
     out.count = kEnumSlots;
     return RAKO_DBG_ENUM_VTR(r.handle, data_of<iVTRENUM>(r), reinterpret_cast<AVTR*>(out.registers),
-                             out.registerIndexes, &out.count);
+                             out.register_indexes, &out.count);
 }
 
 void log_protocol_version(RequestRecord&, Results& out, RequestTicket) {
-    SendLogLineF(LEVEL_TRACE, "RAKO_GEN_DRWIRE_VERSION (DRWIRE: V%u.%02u)\n", out.major, out.minor);
+    send_log_line_f(LEVEL_TRACE, "RAKO_GEN_DRWIRE_VERSION (DRWIRE: V%u.%02u)\n", out.major, out.minor);
 }
 void send_expression_value(RequestRecord& r, Results&, RequestTicket ticket) {
     ExpressionValue value{ticket, {}};
     std::memcpy(&value.value, r.data, sizeof value.value);  // the TVAL the library wrote back
-    SendNotification(value);
+    send_notification(value);
 }
-void send_succeeded(RequestRecord&, Results&, RequestTicket ticket) { SendNotification(Succeeded{ticket}); }
+void send_succeeded(RequestRecord&, Results&, RequestTicket ticket) { send_notification(Succeeded{ticket}); }
 void send_breakpoint_list(RequestRecord&, Results& out, RequestTicket ticket) {
     std::shared_ptr<BreakpointListBlock> block;
     try {
@@ -125,15 +126,15 @@ void send_breakpoint_list(RequestRecord&, Results& out, RequestTicket ticket) {
     }
     const int32_t count = std::clamp(out.count, 0, kBreakpointSlots);
     std::memcpy(block->records, out.breakpoints, size_t(count) * RAKO_BKRSP_SLOT);
-    std::memcpy(block->indexes, out.breakpointIndexes, size_t(count) * sizeof(int32_t));
+    std::memcpy(block->indexes, out.breakpoint_indexes, size_t(count) * sizeof(int32_t));
     block->count = count;
-    SendNotification(EnumeratedBreakpoints{ticket, std::move(block)});
+    send_notification(EnumeratedBreakpoints{ticket, std::move(block)});
 }
 
 struct Row {
     uint32_t code;
     Call call;
-    Success onSuccess;  // null: nothing beyond the traffic log
+    Success on_success;  // null: nothing beyond the traffic log
 };
 
 constexpr Row kDispatch[] = {
@@ -198,28 +199,28 @@ void open_connection(RequestRecord& r) {
     r.data[kRequestDataSize - 1] = 0;  // the path ends inside the record whatever was posted
     const char* path = reinterpret_cast<const char*>(r.data + kOpenPathOffset);
     int32_t handle = -1;
-    auto port = static_cast<int32_t>(ReadWord(r, kOpenPortOffset));
-    const auto mode = static_cast<int32_t>(ReadWord(r, kOpenModeOffset));
-    const int32_t status = RAKO_OpenConnection(nullptr, &handle, &port, path, mode, TesterNotifyCallback, 0, nullptr, 0,
-                                               TesterLogCallback);
+    auto port = static_cast<int32_t>(read_word(r, kOpenPortOffset));
+    const auto mode = static_cast<int32_t>(read_word(r, kOpenModeOffset));
+    const int32_t status = RAKO_OpenConnection(nullptr, &handle, &port, path, mode, tester_notify_callback, 0, nullptr,
+                                               0, tester_log_callback);
     if (status == RAKO_STATUS_SUCCESS) {
-        SendNotification(Connected{handle, port});
+        send_notification(Connected{handle, port});
     } else {
-        SendNotification(NotConnected{});
+        send_notification(NotConnected{});
     }
 }
 
 void close_connection(RequestRecord& r) {
     if (RAKO_CloseConnection(r.handle, r.data[kCloseTerminateOffset]) == RAKO_STATUS_SUCCESS) {
-        SendLogLineF(LEVEL_MESSAGE, "Disconnected from Dralo (Handle: %d)\n", r.handle);
+        send_log_line_f(LEVEL_MESSAGE, "Disconnected from Dralo (Handle: %d)\n", r.handle);
     }
 }
 
 void log_versions(RequestRecord&) {
     uint32_t library = 0, protocol = 0;
     RAKO_Version(&library, &protocol);
-    SendLogLineF(LEVEL_TRACE, "RAKO_Version() = (RAKO: V%u.%02u, DRWIRE: V%u.%02u)\n", library / 100, library % 100,
-                 protocol / 100, protocol % 100);
+    send_log_line_f(LEVEL_TRACE, "RAKO_Version() = (RAKO: V%u.%02u, DRWIRE: V%u.%02u)\n", library / 100, library % 100,
+                    protocol / 100, protocol % 100);
 }
 
 void send_build_output(RequestRecord& r) {
@@ -230,13 +231,13 @@ void send_build_output(RequestRecord& r) {
         BuildOutput output;
         output.text.resize(size);
         if (RAKO_GetBuildOutput(handle, output.text.data(), size) != RAKO_STATUS_SUCCESS) return;
-        SendNotification(std::move(output));
+        send_notification(std::move(output));
     } catch (const std::bad_alloc&) {
         // no room for the output: nothing to show, as for a failed fetch
     }
 }
 void log_control(RequestRecord& r) { RAKO_LogControl(r.handle, r.data[kLogRawOffset], r.data[kLogTraceOffset]); }
-void last_error(RequestRecord& r) { LogErrorLine(r.handle); }
+void last_error(RequestRecord& r) { log_error_line(r.handle); }
 
 struct LocalRow {
     uint32_t kind;
@@ -249,39 +250,39 @@ constexpr LocalRow kLocalRequests[] = {
 };
 }  // namespace
 
-void LogErrorLine(int32_t handle) {
+void log_error_line(int32_t handle) {
     uint32_t command = 0, status = 0;
     char detail[RAKO_ERROR_TEXT_MAX] = {};
     if (RAKO_GetLastError(handle, &command, &status, detail, sizeof detail) != RAKO_STATUS_SUCCESS) return;
     detail[sizeof detail - 1] = 0;
-    SendLogLineF(LEVEL_ERROR, "Error occurred: %-*s ==> %-*s\nError detail  : %s", kMessageNameWidth,
-                 RAKO_MessageName(command), kRemoteStatusWidth, RAKO_RemoteStatusName(status), detail);
+    send_log_line_f(LEVEL_ERROR, "Error occurred: %-*s ==> %-*s\nError detail  : %s", kMessageNameWidth,
+                    RAKO_MessageName(command), kRemoteStatusWidth, RAKO_RemoteStatusName(status), detail);
 }
 
-void LogStartFailure(int32_t status, int32_t lowPort, int32_t highPort) {
-    SendLogLineF(LEVEL_ERROR, "Error occurred: RAKO_Init(%d, %d) = %s\nError detail  : %s\n", lowPort, highPort,
-                 LibraryStatusName(status), RAKO_StatusText(status));
+void log_start_failure(int32_t status, int32_t low_port, int32_t high_port) {
+    send_log_line_f(LEVEL_ERROR, "Error occurred: RAKO_Init(%d, %d) = %s\nError detail  : %s\n", low_port, high_port,
+                    library_status_name(status), RAKO_StatusText(status));
 }
 
-void DispatchCommand(RequestRecord& record, RequestTicket ticket) {
+void dispatch_command(RequestRecord& record, RequestTicket ticket) {
     const Row* row = row_for(record.command);
     if (!row) return;
     record.length = std::min<uint32_t>(record.length, kRequestDataSize);
     Results& out = results();
     if (row->call(record, out) != RAKO_STATUS_SUCCESS) {
-        SendNotification(Failed{ticket});
-        LogErrorLine(record.handle);
-    } else if (row->onSuccess) {
-        row->onSuccess(record, out, ticket);
+        send_notification(Failed{ticket});
+        log_error_line(record.handle);
+    } else if (row->on_success) {
+        row->on_success(record, out, ticket);
     }
 }
 
-bool ServeRequest(RequestRecord& record, RequestTicket ticket) {
+bool serve_request(RequestRecord& record, RequestTicket ticket) {
     if (record.command != NULL_CMD) {
-        DispatchCommand(record, ticket);
+        dispatch_command(record, ticket);
         return true;
     }
-    const uint32_t kind = ReadWord(record, 0);
+    const uint32_t kind = read_word(record, 0);
     if (kind == LOCAL_STOP) return false;
     // Kinds without a row are ignored.
     for (const LocalRow& row : kLocalRequests) {

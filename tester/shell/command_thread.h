@@ -27,7 +27,7 @@ class CommandThread {
     // Starts the thread with its request queue; its notifications (and
     // those of the library's callbacks) go to handOver. Does nothing when
     // it is already running.
-    void Start(NotificationHandOver& handOver);
+    void Start(NotificationHandOver& hand_over);
 
     // Posts LOCAL_STOP behind the records already queued and returns once
     // the thread has served them, shut the library down and its last
@@ -47,7 +47,7 @@ class CommandThread {
     // Copies the record into the request queue and returns its ticket. None
     // when the thread is not running or no slot frees within waitMs; windows
     // post with 0, so a full queue fails at once and the request is dropped.
-    std::optional<RequestTicket> Post(const RequestRecord& record, int32_t waitMs = 0);
+    std::optional<RequestTicket> Post(const RequestRecord& record, int32_t wait_ms = 0);
 
     // Replaces the request queue by a function that takes each posted record
     // and says whether the post succeeded (tests of the pages, which check
@@ -64,14 +64,14 @@ class CommandThread {
     } pool_;
     std::unique_ptr<CThreadMsgQueue> queue_;
     std::unique_ptr<QThread> thread_;
-    NotificationHandOver* handOver_ = nullptr;
+    NotificationHandOver* hand_over_ = nullptr;
     bool running_ = false;
     std::atomic<bool> ended_{false};
     // The command being served, kNotServing between requests.
     static constexpr int64_t kNotServing = -1;
     std::atomic<int64_t> serving_{kNotServing};
-    std::function<bool(const RequestRecord&)> postHandler_;
-    RequestTicket handlerTickets_ = 0;
+    std::function<bool(const RequestRecord&)> post_handler_;
+    RequestTicket handler_tickets_ = 0;
 };
 
 }  // namespace rako::tester

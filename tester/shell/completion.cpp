@@ -13,7 +13,7 @@ void Completions::Finish(RequestTicket ticket, const Completion& result) {
 
 Completion Completions::Wait(RequestTicket ticket) {
     Expect(ticket);
-    PumpMessagesUntil([&] { return awaited_[ticket].state != kCompletionWaiting; });
+    pump_messages_until([&] { return awaited_[ticket].state != kCompletionWaiting; });
     const Completion result = awaited_[ticket];
     awaited_.erase(ticket);
     return result;

@@ -50,22 +50,22 @@ constexpr const char* kModes[] = {"NORMAL", "LABVIEW"};
 
 CConnectionDlg::CConnectionDlg(QWidget* parent, TesterContext& context) : CTabPage(kLayout, parent, context) {
     context.SetReconnectCycle([this] { StartReconnectCycle(); });
-    connectTimer_.setObjectName(QStringLiteral("connectTimer"));
-    connectTimer_.setSingleShot(true);
-    connectTimer_.setInterval(kConnectTimerMs);
-    connect(&connectTimer_, &QTimer::timeout, this, &CConnectionDlg::OnConnectTimer);
+    connect_timer_.setObjectName(QStringLiteral("connectTimer"));
+    connect_timer_.setSingleShot(true);
+    connect_timer_.setInterval(kConnectTimerMs);
+    connect(&connect_timer_, &QTimer::timeout, this, &CConnectionDlg::OnConnectTimer);
 }
 
 CConnectionDlg::~CConnectionDlg() {
-    settings::WriteInt(settings::kConnection, settings::kAuto, autoStart_);
-    settings::WriteString(settings::kConnection, settings::kAppCmd, commandPath_);
-    settings::WriteInt(settings::kConnection, settings::kMode, mode_);
-    settings::WriteInt(settings::kConnection, settings::kPort, port_);
+    settings::write_int(settings::kConnection, settings::kAuto, auto_start_);
+    settings::write_string(settings::kConnection, settings::kAppCmd, command_path_);
+    settings::write_int(settings::kConnection, settings::kMode, mode_);
+    settings::write_int(settings::kConnection, settings::kPort, port_);
 }
 
 void CConnectionDlg::Exchange(DataExchange& dx) {
-    dx.Check(kAutoStartBox, autoStart_);
-    dx.Text(kCommandBox, commandPath_);
+    dx.Check(kAutoStartBox, auto_start_);
+    dx.Text(kCommandBox, command_path_);
     dx.ListIndex(kModeList, mode_);
     dx.Int(kPortBox, port_);
 }
@@ -75,10 +75,10 @@ void CConnectionDlg::OnInitDialog() {
     ControlAs<QLineEdit>(kPortBox)->setMaxLength(kPortDigits);
     auto* modes = ControlAs<QComboBox>(kModeList);
     for (int i = 0; i < int(std::size(kModes)); ++i) modes->insertItem(i, QString::fromLatin1(kModes[i]));
-    autoStart_ = settings::ReadInt(settings::kConnection, settings::kAuto, 1);
-    commandPath_ = settings::ReadString(settings::kConnection, settings::kAppCmd, DefaultIdeCommand());
-    mode_ = settings::ReadInt(settings::kConnection, settings::kMode, 0);
-    port_ = settings::ReadInt(settings::kConnection, settings::kPort, settings::kDefaultPort);
+    auto_start_ = settings::read_int(settings::kConnection, settings::kAuto, 1);
+    command_path_ = settings::read_string(settings::kConnection, settings::kAppCmd, default_ide_command());
+    mode_ = settings::read_int(settings::kConnection, settings::kMode, 0);
+    port_ = settings::read_int(settings::kConnection, settings::kPort, settings::kDefaultPort);
     MembersToControls();
 
     // Any change of state, an assistive tool's toggle too.
@@ -105,7 +105,7 @@ void CConnectionDlg::OnBrowseClicked() {
     const QFileInfo current(command->text());
     const FileOpenRequest request{QStringLiteral("Dralo Command"), QString::fromLatin1(kIdeProgramFilter),
                                   current.isAbsolute() && current.dir().exists() ? current.absolutePath() : QString()};
-    if (const std::optional<QString> chosen = GetOpenFileName(this, request))
+    if (const std::optional<QString> chosen = get_open_file_name(this, request))
         command->setText(QDir::toNativeSeparators(*chosen));
 }
 
@@ -115,16 +115,16 @@ void CConnectionDlg::OnModeChanged() {
 }
 
 void CConnectionDlg::StartReconnectCycle() {
-    Context().PostRequest(CloseRequest(Context().CurrentHandle(), false));
-    connectTimer_.start();
+    Context().PostRequest(close_request(Context().CurrentHandle(), false));
+    connect_timer_.start();
 }
 
 void CConnectionDlg::OnConnectTimer() {
-    connectTimer_.stop();
-    if (autoStart_) {
-        Context().PostRequest(OpenRequest(0, mode_, commandPath_.toStdString()));
+    connect_timer_.stop();
+    if (auto_start_) {
+        Context().PostRequest(open_request(0, mode_, command_path_.toStdString()));
     } else {
-        Context().PostRequest(OpenRequest(port_, 0, {}));
+        Context().PostRequest(open_request(port_, 0, {}));
     }
 }
 

@@ -31,8 +31,8 @@ class CConnectionDlg : public CTabPage {
 
     // Closes the current connection and opens a new one a second later.
     void StartReconnectCycle();
-    void StopConnectTimer() { connectTimer_.stop(); }
-    bool ConnectTimerActive() const { return connectTimer_.isActive(); }
+    void StopConnectTimer() { connect_timer_.stop(); }
+    bool ConnectTimerActive() const { return connect_timer_.isActive(); }
 
   protected:
     void Exchange(DataExchange& dx) override;
@@ -44,11 +44,11 @@ class CConnectionDlg : public CTabPage {
     void OnBrowseClicked();
     void OnConnectTimer();
 
-    int32_t autoStart_ = 0;
-    QString commandPath_;
+    int32_t auto_start_ = 0;
+    QString command_path_;
     int32_t mode_ = 0;
     int32_t port_ = 0;
-    QTimer connectTimer_{this};  // a child, so that it can be found from outside
+    QTimer connect_timer_{this};  // a child, so that it can be found from outside
 };
 
 }  // namespace rako::tester

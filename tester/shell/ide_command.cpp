@@ -5,7 +5,7 @@
 
 namespace rako::tester {
 
-QString DefaultIdeCommand() {
+QString default_ide_command() {
 #ifdef _WIN32
     return QStringLiteral("C:\\OSTREL\\DR3\\DR3.exe");
 #else

@@ -8,7 +8,7 @@
 
 namespace rako::tester {
 
-QString DefaultIdeCommand();
+QString default_ide_command();
 
 // What the "..." button offers: programs on Windows, any file elsewhere.
 inline constexpr char kIdeProgramFilter[] =

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    rako::tester::RegisterTabPages();
+    rako::tester::register_tab_pages();
     rako::tester::CRAKOTesterApp app;
     return app.InitInstance();
 }

@@ -87,7 +87,7 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                          Qt::WindowCloseButtonHint;
 
-CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(ApplicationIcon()) {
+CRAKOTesterDlg::CRAKOTesterDlg() : CDialog(kLayout, Role::TopLevel), icon_(application_icon()) {
     setWindowFlags(kWindowFlags);
 }
 
@@ -101,14 +101,14 @@ QWidget* CRAKOTesterDlg::CreateCustomControl(const ControlItem& item) {
 
 void CRAKOTesterDlg::Exchange(DataExchange& dx) {
     dx.Text(kStatusText, status_);
-    dx.Text(kProgressText, progressText_);
-    dx.Check(kRawDataBox, rawData_);
-    dx.Check(kTraceBox, functionTrace_);
+    dx.Text(kProgressText, progress_text_);
+    dx.Check(kRawDataBox, raw_data_);
+    dx.Check(kTraceBox, function_trace_);
 }
 
 void CRAKOTesterDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    progressBar_ = ControlAs<QProgressBar>(kProgressBar);
+    progress_bar_ = ControlAs<QProgressBar>(kProgressBar);
 
     // The window manager owns the system menu here, so the About item is the
     // window's own context menu (outside the log boxes) and F1.
@@ -135,8 +135,8 @@ void CRAKOTesterDlg::OnInitDialog() {
     tabs_->CreatePages();
     context_.StartCommandThread();
 
-    rawData_ = settings::ReadInt(settings::kLogControl, settings::kRaw, 0);
-    functionTrace_ = settings::ReadInt(settings::kLogControl, settings::kTrace, 1);
+    raw_data_ = settings::read_int(settings::kLogControl, settings::kRaw, 0);
+    function_trace_ = settings::read_int(settings::kLogControl, settings::kTrace, 1);
     MembersToControls();
 
     // Any change of state counts as a click, an assistive tool's toggle too;
@@ -157,8 +157,8 @@ void CRAKOTesterDlg::OnDestroy() {
     destroyed_ = true;
     ShowClosingStatus();
     context_.StopCommandThread();
-    settings::WriteInt(settings::kLogControl, settings::kRaw, rawData_);
-    settings::WriteInt(settings::kLogControl, settings::kTrace, functionTrace_);
+    settings::write_int(settings::kLogControl, settings::kRaw, raw_data_);
+    settings::write_int(settings::kLogControl, settings::kTrace, function_trace_);
 }
 
 CConnectionDlg* CRAKOTesterDlg::ConnectionPage() const { return tabs_->ConnectionPage(); }
@@ -173,7 +173,7 @@ void CRAKOTesterDlg::ShowAboutBox() {
 
 void CRAKOTesterDlg::OnLogSwitchClicked() {
     ControlsToMembers();
-    context_.PostRequest(LogControlRequest(CurrentConnectionHandle(), rawData_ > 0, functionTrace_ > 0));
+    context_.PostRequest(log_control_request(CurrentConnectionHandle(), raw_data_ > 0, function_trace_ > 0));
 }
 
 void CRAKOTesterDlg::AddLogLine(int32_t level, const QString& text) {
@@ -211,8 +211,8 @@ void CRAKOTesterDlg::Handle(const LogLine& line) { AddLogLine(line.level, QStrin
 void CRAKOTesterDlg::Handle(const VantorLine& line) {
     VantorPage()->AddVantorLine(line.level, QString::fromStdString(line.text));
 }
-void CRAKOTesterDlg::Handle(const BuildOutput& output) { ProjectPage()->ShowBuildOutput(TextOf(output)); }
-void CRAKOTesterDlg::Handle(const BuildLine& line) { ProjectPage()->ShowBuildLine(TextOf(line)); }
+void CRAKOTesterDlg::Handle(const BuildOutput& output) { ProjectPage()->ShowBuildOutput(text_of(output)); }
+void CRAKOTesterDlg::Handle(const BuildLine& line) { ProjectPage()->ShowBuildLine(text_of(line)); }
 
 void CRAKOTesterDlg::Handle(const ExpressionValue& result) {
     context_.Results().Finish(result.ticket, {kCompletionDone, result.value});
@@ -231,28 +231,28 @@ void CRAKOTesterDlg::Handle(const Succeeded& result) {
 // A range of 0 (or less) is drawn as an empty bar, not as the busy bar Qt
 // makes of it, and positions are kept inside the range.
 void CRAKOTesterDlg::Handle(const ProgressInit& progress) {
-    progressRange_ = std::max(number_of(progress), 0);
-    progressBar_->setRange(0, std::max(progressRange_, 1));
-    progressBar_->setValue(0);
-    progressText_.clear();
+    progress_range_ = std::max(number_of(progress), 0);
+    progress_bar_->setRange(0, std::max(progress_range_, 1));
+    progress_bar_->setValue(0);
+    progress_text_.clear();
     MembersToControls();
-    progressBar_->show();
+    progress_bar_->show();
 }
 
 void CRAKOTesterDlg::Handle(const ProgressText& progress) {
-    progressText_ = TextOf(progress);
+    progress_text_ = text_of(progress);
     MembersToControls();
 }
 
 void CRAKOTesterDlg::Handle(const ProgressSet& progress) {
-    progressBar_->setValue(std::clamp(number_of(progress), 0, progressRange_));
+    progress_bar_->setValue(std::clamp(number_of(progress), 0, progress_range_));
 }
 
 void CRAKOTesterDlg::Handle(const ProgressStop&) {
-    progressBar_->setValue(0);
-    progressText_.clear();
+    progress_bar_->setValue(0);
+    progress_text_.clear();
     MembersToControls();
-    progressBar_->hide();
+    progress_bar_->hide();
 }
 
 // Closing waits for the command being served (a build may take minutes);

@@ -96,11 +96,11 @@ class CRAKOTesterDlg : public CDialog, public NotificationSink {
     CRurudozSLOGBox* log_ = nullptr;
     CRAKOTesterTabs* tabs_ = nullptr;
     QString status_ = QStringLiteral("Not Connected");
-    QString progressText_;
-    QProgressBar* progressBar_ = nullptr;
-    int32_t progressRange_ = 0;
-    int32_t rawData_ = 0;
-    int32_t functionTrace_ = 0;
+    QString progress_text_;
+    QProgressBar* progress_bar_ = nullptr;
+    int32_t progress_range_ = 0;
+    int32_t raw_data_ = 0;
+    int32_t function_trace_ = 0;
     bool destroyed_ = false;
     QIcon icon_;
     TesterContext context_{*this};

@@ -18,7 +18,7 @@ constexpr Name kLibraryStatusNames[] = {RAKO_STATUS_MAP(RAKO_TESTER_LIBRARY_NAME
 #undef RAKO_TESTER_LIBRARY_NAME_
 }  // namespace
 
-const char* LibraryStatusName(int32_t status) {
+const char* library_status_name(int32_t status) {
     const auto found = std::find_if(std::begin(kLibraryStatusNames), std::end(kLibraryStatusNames),
                                     [status](const Name& n) { return n.value == status; });
     return found == std::end(kLibraryStatusNames) ? "RAKO_STATUS_???" : found->name;

@@ -11,6 +11,6 @@ inline constexpr int kMessageNameWidth = 21;
 inline constexpr int kRemoteStatusWidth = 26;
 
 // The RAKO_STATUS_ name of a library status ("RAKO_STATUS_???" for others).
-const char* LibraryStatusName(int32_t status);
+const char* library_status_name(int32_t status);
 
 }  // namespace rako::tester

@@ -26,13 +26,13 @@ void NotificationHandOver::Send(Notification notification) {
     bool wake = false;
     {
         std::unique_lock<std::mutex> hold(mutex_);
-        ++waitingSenders_;
+        ++waiting_senders_;
         room_.wait(hold, [this] { return closed_ || pending_.size() < kCapacity; });
-        --waitingSenders_;
+        --waiting_senders_;
         if (closed_) return;
         pending_.push_back(std::move(notification));
-        wake = !wakePosted_;
-        wakePosted_ = true;
+        wake = !wake_posted_;
+        wake_posted_ = true;
     }
     if (wake) PostWake();
 }
@@ -47,12 +47,12 @@ void NotificationHandOver::PostWake() {
 std::optional<Notification> NotificationHandOver::TakeNext() {
     std::lock_guard<std::mutex> hold(mutex_);
     if (pending_.empty()) {
-        wakePosted_ = false;  // the next send wakes this thread again
+        wake_posted_ = false;  // the next send wakes this thread again
         return std::nullopt;
     }
     std::optional<Notification> next(std::move(pending_.front()));
     pending_.pop_front();
-    if (waitingSenders_) room_.notify_one();
+    if (waiting_senders_) room_.notify_one();
     return next;
 }
 
@@ -75,7 +75,7 @@ void NotificationHandOver::HandleSlice() {
 
 size_t NotificationHandOver::WaitingSenders() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return waitingSenders_;
+    return waiting_senders_;
 }
 
 size_t NotificationHandOver::Pending() {

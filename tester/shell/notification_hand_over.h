@@ -60,8 +60,8 @@ class NotificationHandOver : public QObject {
     std::mutex mutex_;
     std::condition_variable room_;
     std::deque<Notification> pending_;
-    size_t waitingSenders_ = 0;
-    bool wakePosted_ = false;
+    size_t waiting_senders_ = 0;
+    bool wake_posted_ = false;
     bool closed_ = false;
 };
 

@@ -15,9 +15,9 @@ std::atomic<NotificationHandOver*> g_target{nullptr};
 std::string cut(std::string_view text) { return std::string(text.substr(0, kLogTextMax)); }
 }  // namespace
 
-void SetNotificationTarget(NotificationHandOver* handOver) { g_target = handOver; }
+void set_notification_target(NotificationHandOver* hand_over) { g_target = hand_over; }
 
-void SendNotification(Notification notification) {
+void send_notification(Notification notification) {
     NotificationHandOver* target = g_target;
     if (!target) return;
     try {
@@ -27,27 +27,27 @@ void SendNotification(Notification notification) {
 }
 
 // A notification that cannot be built for want of memory is not sent.
-void SendLogLine(int32_t level, std::string_view text) {
+void send_log_line(int32_t level, std::string_view text) {
     try {
-        SendNotification(LogLine{level, cut(text)});
+        send_notification(LogLine{level, cut(text)});
     } catch (const std::bad_alloc&) {
     }
 }
 
-void SendVantorLine(int32_t level, std::string_view text) {
+void send_vantor_line(int32_t level, std::string_view text) {
     try {
-        SendNotification(VantorLine{level, cut(text)});
+        send_notification(VantorLine{level, cut(text)});
     } catch (const std::bad_alloc&) {
     }
 }
 
-void SendLogLineF(int32_t level, const char* format, ...) {
+void send_log_line_f(int32_t level, const char* format, ...) {
     char text[kLogTextMax + 1];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    SendLogLine(level, text);
+    send_log_line(level, text);
 }
 
 }  // namespace rako::tester

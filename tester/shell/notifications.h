@@ -97,17 +97,17 @@ class NotificationHandOver;
 // thread, set while it runs. The library's log callback carries no value of
 // the host's, so this one program-wide pointer is how the callbacks reach
 // it. Without a target, or without memory, a notification is dropped.
-void SetNotificationTarget(NotificationHandOver* handOver);
-void SendNotification(Notification notification);
+void set_notification_target(NotificationHandOver* hand_over);
+void send_notification(Notification notification);
 
 // A log line with the text taken as it is (never read as a format) and cut
 // to kLogTextMax characters.
-void SendLogLine(int32_t level, std::string_view text);
-void SendVantorLine(int32_t level, std::string_view text);
+void send_log_line(int32_t level, std::string_view text);
+void send_vantor_line(int32_t level, std::string_view text);
 // printf-style lines of the tester's own.
-void SendLogLineF(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void send_log_line_f(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-inline QString TextOf(const ReportedText& reported) {
+inline QString text_of(const ReportedText& reported) {
     return QString::fromUtf8(reported.text.data(), static_cast<qsizetype>(reported.text.size()));
 }
 

@@ -41,17 +41,17 @@ inline constexpr size_t kLogRawOffset = 4;
 inline constexpr size_t kLogTraceOffset = 5;
 
 // Little-endian 32-bit words of a record's data.
-uint32_t ReadWord(const RequestRecord& record, size_t offset);
-void WriteWord(RequestRecord& record, size_t offset, uint32_t value);
+uint32_t read_word(const RequestRecord& record, size_t offset);
+void write_word(RequestRecord& record, size_t offset, uint32_t value);
 
 // A local request of a kind without further data.
-RequestRecord LocalRequest(LocalKind kind, int32_t handle = -1);
+RequestRecord local_request(LocalKind kind, int32_t handle = -1);
 // The path is cut to what fits the data section, NUL included.
-RequestRecord OpenRequest(int32_t port, int32_t mode, std::string_view path);
-RequestRecord CloseRequest(int32_t handle, bool terminate);
-RequestRecord LogControlRequest(int32_t handle, bool rawData, bool functionTrace);
+RequestRecord open_request(int32_t port, int32_t mode, std::string_view path);
+RequestRecord close_request(int32_t handle, bool terminate);
+RequestRecord log_control_request(int32_t handle, bool raw_data, bool function_trace);
 // A library command with its request record; data longer than the data
 // section is cut to it.
-RequestRecord CommandRequest(uint32_t code, int32_t handle, const void* data = nullptr, size_t length = 0);
+RequestRecord command_request(uint32_t code, int32_t handle, const void* data = nullptr, size_t length = 0);
 
 }  // namespace rako::tester

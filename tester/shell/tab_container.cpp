@@ -9,7 +9,7 @@ namespace rako::tester {
 namespace {
 struct PageInfo {
     const char* caption;
-    int templateId;
+    int template_id;
 };
 constexpr std::array<PageInfo, CRAKOTesterTabs::kPageCount> kPages = {{
     {"Connection", CConnectionDlg::kTemplateId},
@@ -38,7 +38,7 @@ CRAKOTesterTabs::CRAKOTesterTabs(QWidget* parent, TesterContext& context) : QTab
 
 void CRAKOTesterTabs::CreatePages() {
     if (connection_) return;
-    const TabPageFactories& factories = RegisteredTabPages();
+    const TabPageFactories& factories = registered_tab_pages();
     connection_ = new CConnectionDlg(this, context_);
     general_ = make_page<CTabPage>(factories.general, this, context_, kGeneral);
     project_ = make_page<CProjectPage>(factories.project, this, context_, kProject);
@@ -46,7 +46,7 @@ void CRAKOTesterTabs::CreatePages() {
     vantor_ = make_page<CVantorPage>(factories.vantor, this, context_, kVantor);
     const std::array<CTabPage*, kPageCount> pages = {connection_, general_, project_, debug_, vantor_};
     for (int i = 0; i < kPageCount; ++i) {
-        Q_ASSERT(pages[i]->Layout().id == kPages[i].templateId);
+        Q_ASSERT(pages[i]->Layout().id == kPages[i].template_id);
         pages[i]->Create();
         insertTab(i, pages[i], QString::fromLatin1(kPages[i].caption));
     }

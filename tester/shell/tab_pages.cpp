@@ -2,7 +2,7 @@
 
 namespace rako::tester {
 
-TabPageFactories& RegisteredTabPages() {
+TabPageFactories& registered_tab_pages() {
     static TabPageFactories factories;
     return factories;
 }

@@ -83,7 +83,7 @@ struct TabPageFactories {
     TabPageFactory<CVantorPage> vantor;
 };
 // The program's factories; set them before the main dialog is created.
-TabPageFactories& RegisteredTabPages();
+TabPageFactories& registered_tab_pages();
 
 // Page sizes and template numbers, shared by the empty pages and the real ones.
 inline constexpr int kPageWidth = 665;

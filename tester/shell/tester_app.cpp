@@ -28,11 +28,11 @@ bool start_sockets() {
 
 int CRAKOTesterApp::InitInstance() {
     if (!start_sockets()) {
-        ShowMessageBox(nullptr, QStringLiteral("Initialization of Windows-Sockets failed."));
+        show_message_box(nullptr, QStringLiteral("Initialization of Windows-Sockets failed."));
         return 1;
     }
     QCoreApplication::setOrganizationName(QString::fromLatin1(settings::kCompanyKey));
-    QApplication::setWindowIcon(ApplicationIcon());
+    QApplication::setWindowIcon(application_icon());
     auto dialog = std::make_unique<CRAKOTesterDlg>();
     dialog->exec();
     // Destroying the dialog destroys its pages; the Connection page stores

@@ -46,12 +46,12 @@ size_t data_length(const DRWIRE_MSG& msg) { return std::min<size_t>(msg.nDataLen
 
 // Sends the counted text whose length word stands at lengthOffset and whose
 // characters start at textOffset, limited to what the message holds.
-void send_counted_text(TextNotification kind, const DRWIRE_MSG& msg, size_t lengthOffset, size_t textOffset) {
+void send_counted_text(TextNotification kind, const DRWIRE_MSG& msg, size_t length_offset, size_t text_offset) {
     const size_t held = data_length(msg);
-    if (held < lengthOffset + 4) return;
-    const size_t room = held > textOffset ? held - textOffset : 0;
-    const size_t n = std::min<size_t>(word_at(msg, lengthOffset), room);
-    SendNotification(kind(std::string(reinterpret_cast<const char*>(msg.aData + textOffset), n)));
+    if (held < length_offset + 4) return;
+    const size_t room = held > text_offset ? held - text_offset : 0;
+    const size_t n = std::min<size_t>(word_at(msg, length_offset), room);
+    send_notification(kind(std::string(reinterpret_cast<const char*>(msg.aData + text_offset), n)));
 }
 
 void on_progress(const DRWIRE_MSG& msg) {
@@ -65,13 +65,13 @@ void on_progress(const DRWIRE_MSG& msg) {
 }  // namespace
 
 // Nothing may leave a callback: a notification that finds no memory is not sent.
-void RAKO_CALL TesterNotifyCallback(uint32_t, int32_t type, void* data) try {
+void RAKO_CALL tester_notify_callback(uint32_t, int32_t type, void* data) try {
     if (!data) return;
     switch (type) {
         case RAKO_CB_DISCONNECTED: {
             int32_t handle = 0;
             std::memcpy(&handle, data, sizeof handle);
-            SendNotification(ConnectionLost{handle});
+            send_notification(ConnectionLost{handle});
             break;
         }
         case RAKO_CB_BUILD_OUTPUT:
@@ -86,14 +86,14 @@ void RAKO_CALL TesterNotifyCallback(uint32_t, int32_t type, void* data) try {
 } catch (const std::bad_alloc&) {
 }
 
-void RAKO_CALL TesterLogCallback(const char* text, int32_t length) {
+void RAKO_CALL tester_log_callback(const char* text, int32_t length) {
     if (!text || length < 0) return;
     const std::string_view entry(text, static_cast<size_t>(length));
-    const TrafficClass traffic = ClassifyTraffic(entry);
+    const TrafficClass traffic = classify_traffic(entry);
     if (traffic.route == TrafficRoute::VantorLog) {
-        SendVantorLine(LEVEL_MESSAGE, entry);
+        send_vantor_line(LEVEL_MESSAGE, entry);
     } else {
-        SendLogLine(traffic.level, entry);
+        send_log_line(traffic.level, entry);
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace rako::tester {
 
-void RAKO_CALL TesterNotifyCallback(uint32_t userValue, int32_t type, void* data);
-void RAKO_CALL TesterLogCallback(const char* text, int32_t length);
+void RAKO_CALL tester_notify_callback(uint32_t user_value, int32_t type, void* data);
+void RAKO_CALL tester_log_callback(const char* text, int32_t length);
 
 }  // namespace rako::tester

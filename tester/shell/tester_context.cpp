@@ -2,7 +2,7 @@
 
 namespace rako::tester {
 
-TesterContext::TesterContext(NotificationSink& sink) : handOver_(sink) {}
+TesterContext::TesterContext(NotificationSink& sink) : hand_over_(sink) {}
 
 TesterContext::~TesterContext() { commands_.Stop(); }
 

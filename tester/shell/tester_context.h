@@ -22,11 +22,11 @@ class TesterContext {
     ~TesterContext();  // stops the command thread
 
     CommandThread& Commands() { return commands_; }
-    NotificationHandOver& HandOver() { return handOver_; }
+    NotificationHandOver& HandOver() { return hand_over_; }
     Completions& Results() { return results_; }
 
     // Starts and stops the command thread with this context's hand-over.
-    void StartCommandThread() { commands_.Start(handOver_); }
+    void StartCommandThread() { commands_.Start(hand_over_); }
     void StopCommandThread() { commands_.Stop(); }
 
     // Posts without waiting; false when the request was dropped.
@@ -36,8 +36,8 @@ class TesterContext {
     Completion PostAndWait(const RequestRecord& record);
 
     // The handle of the last successful connection; -1 before the first.
-    int32_t CurrentHandle() const { return connectionHandle_; }
-    void SetCurrentHandle(int32_t handle) { connectionHandle_ = handle; }
+    int32_t CurrentHandle() const { return connection_handle_; }
+    void SetCurrentHandle(int32_t handle) { connection_handle_ = handle; }
 
     // Closes the current connection and opens a new one a second later
     // (the Connection page's cycle, which registers itself here).
@@ -47,10 +47,10 @@ class TesterContext {
     void SetReconnectCycle(std::function<void()> reconnect) { reconnect_ = std::move(reconnect); }
 
   private:
-    NotificationHandOver handOver_;
+    NotificationHandOver hand_over_;
     CommandThread commands_;
     Completions results_;
-    int32_t connectionHandle_ = -1;
+    int32_t connection_handle_ = -1;
     std::function<void()> reconnect_;
 };
 

@@ -4,11 +4,11 @@
 
 namespace rako::tester {
 
-bool Gate::Pass(int32_t waitMs) {
+bool Gate::Pass(int32_t wait_ms) {
     std::unique_lock<std::mutex> hold(mutex_);
-    if (waitMs < 0) {
+    if (wait_ms < 0) {
         opened_.wait(hold, [this] { return open_; });
-    } else if (!opened_.wait_for(hold, std::chrono::milliseconds(waitMs), [this] { return open_; })) {
+    } else if (!opened_.wait_for(hold, std::chrono::milliseconds(wait_ms), [this] { return open_; })) {
         return false;
     }
     open_ = false;
@@ -27,29 +27,29 @@ CThreadMsgQueue::CThreadMsgQueue() : slots_(new RequestRecord[kCapacity]) {}
 
 CThreadMsgQueue::~CThreadMsgQueue() = default;
 
-CThreadMsgQueue::Result CThreadMsgQueue::Put(const RequestRecord& record, int32_t waitMs, uint64_t* ticket) {
-    if (!hasRoom_.Pass(waitMs)) return kBusy;
+CThreadMsgQueue::Result CThreadMsgQueue::Put(const RequestRecord& record, int32_t wait_ms, uint64_t* ticket) {
+    if (!has_room_.Pass(wait_ms)) return kBusy;
     std::lock_guard<std::mutex> hold(lock_);
-    if (count_ == 0) hasData_.Open();
-    slots_[writeIndex_] = record;
-    writeIndex_ = (writeIndex_ + 1) % kCapacity;
+    if (count_ == 0) has_data_.Open();
+    slots_[write_index_] = record;
+    write_index_ = (write_index_ + 1) % kCapacity;
     ++count_;
     ++puts_;
     if (ticket) *ticket = puts_;
-    if (count_ < kCapacity) hasRoom_.Open();
+    if (count_ < kCapacity) has_room_.Open();
     return kOk;
 }
 
 CThreadMsgQueue::Result CThreadMsgQueue::Take(RequestRecord& record, uint64_t* ticket) {
-    if (!hasData_.Pass(kTakeWaitMs)) return kBusy;
+    if (!has_data_.Pass(kTakeWaitMs)) return kBusy;
     std::lock_guard<std::mutex> hold(lock_);
-    if (count_ == kCapacity) hasRoom_.Open();
-    record = slots_[readIndex_];
-    readIndex_ = (readIndex_ + 1) % kCapacity;
+    if (count_ == kCapacity) has_room_.Open();
+    record = slots_[read_index_];
+    read_index_ = (read_index_ + 1) % kCapacity;
     --count_;
     ++takes_;
     if (ticket) *ticket = takes_;
-    if (count_ > 0) hasData_.Open();
+    if (count_ > 0) has_data_.Open();
     return kOk;
 }
 

@@ -19,7 +19,7 @@ class Gate {
   public:
     explicit Gate(bool open) : open_(open) {}
     // Waits at most waitMs (-1: without limit) for the permit and takes it.
-    bool Pass(int32_t waitMs);
+    bool Pass(int32_t wait_ms);
     void Open();
 
   private:
@@ -41,17 +41,17 @@ class CThreadMsgQueue {
     // kBusy when no slot freed within waitMs (-1: without limit). Records
     // are numbered from 1 as they are put; ticket (when given) receives the
     // record's number, and the take of that record hands out the same one.
-    Result Put(const RequestRecord& record, int32_t waitMs, uint64_t* ticket = nullptr);
+    Result Put(const RequestRecord& record, int32_t wait_ms, uint64_t* ticket = nullptr);
     // kBusy when no record arrived within 500 ms.
     Result Take(RequestRecord& record, uint64_t* ticket = nullptr);
 
   private:
     std::mutex lock_;
-    Gate hasData_{false};
-    Gate hasRoom_{true};
+    Gate has_data_{false};
+    Gate has_room_{true};
     std::unique_ptr<RequestRecord[]> slots_;
-    int32_t readIndex_ = 0;
-    int32_t writeIndex_ = 0;
+    int32_t read_index_ = 0;
+    int32_t write_index_ = 0;
     int32_t count_ = 0;
     uint64_t puts_ = 0;
     uint64_t takes_ = 0;

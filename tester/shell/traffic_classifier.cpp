@@ -10,11 +10,11 @@ constexpr size_t kSummaryColumn = 42;
 constexpr std::string_view kStatusMark = "[DR_S";  // a remote status name opens the summary
 
 struct Rule {
-    size_t minLength;      // the entry must be at least this long
+    size_t min_length;     // the entry must be at least this long
     std::string_view tag;  // at kTagColumn
     TrafficRoute route;
     int32_t level;
-    int32_t statusLevel;  // level when the summary is a status name; -1: not looked at
+    int32_t status_level;  // level when the summary is a status name; -1: not looked at
 };
 
 // In order; the first rule that matches decides.
@@ -32,11 +32,11 @@ bool at(std::string_view entry, size_t column, std::string_view text) {
 }
 }  // namespace
 
-TrafficClass ClassifyTraffic(std::string_view entry) {
+TrafficClass classify_traffic(std::string_view entry) {
     for (const Rule& rule : kRules) {
-        if (entry.size() < rule.minLength || !at(entry, kTagColumn, rule.tag)) continue;
-        const bool failed = rule.statusLevel >= 0 && at(entry, kSummaryColumn, kStatusMark);
-        return {rule.route, failed ? rule.statusLevel : rule.level};
+        if (entry.size() < rule.min_length || !at(entry, kTagColumn, rule.tag)) continue;
+        const bool failed = rule.status_level >= 0 && at(entry, kSummaryColumn, kStatusMark);
+        return {rule.route, failed ? rule.status_level : rule.level};
     }
     return {TrafficRoute::MainLog, LEVEL_ERROR};
 }

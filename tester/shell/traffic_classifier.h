@@ -15,6 +15,6 @@ struct TrafficClass {
     int32_t level;
 };
 
-TrafficClass ClassifyTraffic(std::string_view entry);
+TrafficClass classify_traffic(std::string_view entry);
 
 }  // namespace rako::tester

@@ -30,7 +30,7 @@ BKRSP BreakpointList::Entry(int i) const {
 
 QString BreakpointList::Line(int i) const {
     const BKRSP entry = Entry(i);
-    QString line = QString::asprintf("%03d: %s, %sabled, A=0x%08X, C=%d", i, BreakpointTypeName(entry.eType),
+    QString line = QString::asprintf("%03d: %s, %sabled, A=0x%08X, C=%d", i, breakpoint_type_name(entry.eType),
                                      entry.bEnabled ? "en" : "dis", static_cast<uint32_t>(entry.nAddress),
                                      static_cast<int32_t>(entry.nCount));
     line += QString::asprintf(", t=%08X", entry.nTickMark);
@@ -38,17 +38,17 @@ QString BreakpointList::Line(int i) const {
     return line;
 }
 
-const char* BreakpointTypeName(uint32_t type) {
+const char* breakpoint_type_name(uint32_t type) {
     static constexpr const char* kNames[] = {"<unknown>", "Exec", "Read", "Write", "ReadWrite", "Complex"};
     return type < std::size(kNames) ? kNames[type] : kNames[0];
 }
 
-int SelectionAfterRefresh(int previous, int lines) {
+int selection_after_refresh(int previous, int lines) {
     if (previous < lines) return previous;
     return lines - 1;
 }
 
-BreakpointButtons ButtonsFor(const BKRSP* selected) {
+BreakpointButtons buttons_for(const BKRSP* selected) {
     if (!selected) return {false, false, false};
     return {selected->bEnabled == 0, selected->bEnabled != 0, true};
 }

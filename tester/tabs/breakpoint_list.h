@@ -38,12 +38,12 @@ class BreakpointList {
 
 // The type's name in the list: "Exec", "Read", "Write", "ReadWrite",
 // "Complex", else "<unknown>".
-const char* BreakpointTypeName(uint32_t type);
+const char* breakpoint_type_name(uint32_t type);
 
 // The line selected after a refresh that added `lines` lines, given the
 // selection before it (-1 for none): the same line while there is one,
 // else the last line; -1 when there is none.
-int SelectionAfterRefresh(int previous, int lines);
+int selection_after_refresh(int previous, int lines);
 
 struct BreakpointButtons {
     bool enable;
@@ -52,6 +52,6 @@ struct BreakpointButtons {
 };
 // "Enable" for a disabled entry, "Disable" for an enabled one, "Delete" for
 // any; nothing without a selection.
-BreakpointButtons ButtonsFor(const BKRSP* selected);
+BreakpointButtons buttons_for(const BKRSP* selected);
 
 }  // namespace rako::tester

@@ -155,10 +155,10 @@ struct AddressButton {
     DebugRequest (*build)(int32_t, const MemoryAddress&);
 };
 constexpr AddressButton kAddressButtons[] = {
-    {C::kReadMemoryButton, MemoryReadRequest},
-    {C::kWriteMemoryButton, MemoryWriteRequest},
-    {C::kFileLineButton, FileLineRequest},
-    {C::kShowCodeButton, ShowCodeRequest},
+    {C::kReadMemoryButton, memory_read_request},
+    {C::kWriteMemoryButton, memory_write_request},
+    {C::kFileLineButton, file_line_request},
+    {C::kShowCodeButton, show_code_request},
 };
 
 struct ChangeButton {
@@ -174,7 +174,7 @@ constexpr ChangeButton kChangeButtons[] = {
 
 CDebugDlg::CDebugDlg(QWidget* parent, TesterContext& context) : CDebugPage(kLayout, parent, context) {}
 
-void CDebugDlg::Exchange(DataExchange& dx) { dx.Text(kAddressLabel, addressLabel_); }
+void CDebugDlg::Exchange(DataExchange& dx) { dx.Text(kAddressLabel, address_label_); }
 
 void CDebugDlg::OnInitDialog() {
     CDebugPage::OnInitDialog();
@@ -185,25 +185,25 @@ void CDebugDlg::OnInitDialog() {
     types->setCurrentIndex(0);
 
     for (const PlainButton& button : kPlainButtons) {
-        OnClicked(*this, button.id, [this, code = button.code] { PostCommand(code); });
+        on_clicked(*this, button.id, [this, code = button.code] { PostCommand(code); });
     }
     for (const EnumerationButton& button : kEnumerationButtons) {
-        OnClicked(*this, button.id, [this, code = button.code, flags = button.flags] {
-            PostRequest(EnumerationRequest(code, CurrentHandle(), flags));
+        on_clicked(*this, button.id, [this, code = button.code, flags = button.flags] {
+            PostRequest(enumeration_request(code, CurrentHandle(), flags));
         });
     }
     for (const AddressButton& button : kAddressButtons) {
-        OnClicked(*this, button.id, [this, build = button.build] { Submit(build(CurrentHandle(), address_)); });
+        on_clicked(*this, button.id, [this, build = button.build] { Submit(build(CurrentHandle(), address_)); });
     }
     for (const ChangeButton& button : kChangeButtons) {
-        OnClicked(*this, button.id, [this, change = button.change] { OnChangeBreakpoint(change); });
+        on_clicked(*this, button.id, [this, change = button.change] { OnChangeBreakpoint(change); });
     }
-    OnClicked(*this, kCalcButton, [this] { OnCalcExpression(); });
-    OnClicked(*this, kReadRegisterButton,
-              [this] { Submit(RegisterGetRequest(CurrentHandle(), FieldText(kRegisterNameBox))); });
-    OnClicked(*this, kWriteRegisterButton, [this] { OnWriteRegister(); });
-    OnClicked(*this, kCreateBreakpointButton, [this] { OnCreateBreakpoint(); });
-    OnClicked(*this, kEnumBreakpointsButton, [this] { RefreshBreakpoints(SelectedLine()); });
+    on_clicked(*this, kCalcButton, [this] { OnCalcExpression(); });
+    on_clicked(*this, kReadRegisterButton,
+               [this] { Submit(register_get_request(CurrentHandle(), FieldText(kRegisterNameBox))); });
+    on_clicked(*this, kWriteRegisterButton, [this] { OnWriteRegister(); });
+    on_clicked(*this, kCreateBreakpointButton, [this] { OnCreateBreakpoint(); });
+    on_clicked(*this, kEnumBreakpointsButton, [this] { RefreshBreakpoints(SelectedLine()); });
     connect(List(), &QListWidget::itemSelectionChanged, this, &CDebugDlg::OnBreakpointSelectionChanged);
 
     // The command thread starts after the pages, so this first refresh
@@ -211,15 +211,15 @@ void CDebugDlg::OnInitDialog() {
     RefreshBreakpoints(0);
 }
 
-QString CDebugDlg::FieldText(int id) const { return ControlText(*this, id); }
+QString CDebugDlg::FieldText(int id) const { return control_text(*this, id); }
 QListWidget* CDebugDlg::List() const { return ControlAs<QListWidget>(kBreakpointList); }
 
-void CDebugDlg::PostCommand(uint32_t code) { PostRequest(CommandRequest(code, CurrentHandle())); }
+void CDebugDlg::PostCommand(uint32_t code) { PostRequest(command_request(code, CurrentHandle())); }
 
-bool CDebugDlg::Submit(const DebugRequest& request) { return rako::tester::Submit(*this, request, control_for); }
+bool CDebugDlg::Submit(const DebugRequest& request) { return rako::tester::submit(*this, request, control_for); }
 
 void CDebugDlg::OnCalcExpression() {
-    const DebugRequest request = ExpressionRequest(CurrentHandle(), FieldText(kExpressionBox));
+    const DebugRequest request = expression_request(CurrentHandle(), FieldText(kExpressionBox));
     if (!std::holds_alternative<RequestRecord>(request)) {
         Submit(request);
         return;
@@ -228,38 +228,38 @@ void CDebugDlg::OnCalcExpression() {
     if (evaluated.state == kCompletionDone) {
         const ExpressionValueBlock& value = evaluated.value;
         address_ = {value.words[1], value.words[2]};
-        addressLabel_ = AddressLabelText(address_);
+        address_label_ = address_label_text(address_);
         MembersToControls();
         return;
     }
-    addressLabel_ = QString::fromLatin1(kAddressLabelFailed);
+    address_label_ = QString::fromLatin1(kAddressLabelFailed);
     address_ = {};
     MembersToControls();
-    ShowRefusal(*this, kExpressionFailed, true, Control(kExpressionBox));
+    show_refusal(*this, kExpressionFailed, true, Control(kExpressionBox));
 }
 
 void CDebugDlg::OnWriteRegister() {
-    const DebugRequest evaluation = RegisterValueRequest(CurrentHandle(), FieldText(kRegisterValueBox));
+    const DebugRequest evaluation = register_value_request(CurrentHandle(), FieldText(kRegisterValueBox));
     if (!std::holds_alternative<RequestRecord>(evaluation)) {
         Submit(evaluation);
         return;
     }
     const Completion evaluated = Context().PostAndWait(std::get<RequestRecord>(evaluation));
     if (evaluated.state != kCompletionDone) {
-        ShowRefusal(*this, kRegisterValueFailed, true, Control(kRegisterValueBox));
+        show_refusal(*this, kRegisterValueFailed, true, Control(kRegisterValueBox));
         return;
     }
-    Submit(RegisterSetRequest(CurrentHandle(), FieldText(kRegisterNameBox), evaluated.value));
+    Submit(register_set_request(CurrentHandle(), FieldText(kRegisterNameBox), evaluated.value));
 }
 
 void CDebugDlg::OnCreateBreakpoint() {
     BreakpointFields fields;
     fields.expression = FieldText(kBreakpointExpressionBox);
-    fields.typeSelection = ComboSelection(*ControlAs<QComboBox>(kBreakpointTypeList));
-    fields.accessSize = FieldText(kAccessSizeBox);
+    fields.type_selection = combo_selection(*ControlAs<QComboBox>(kBreakpointTypeList));
+    fields.access_size = FieldText(kAccessSizeBox);
     fields.count = FieldText(kCountBox);
     fields.command = FieldText(kCommandBox);
-    const DebugRequest request = BreakpointRequest(CurrentHandle(), fields);
+    const DebugRequest request = breakpoint_request(CurrentHandle(), fields);
     if (!std::holds_alternative<RequestRecord>(request)) {
         Submit(request);
         return;
@@ -271,18 +271,18 @@ void CDebugDlg::OnCreateBreakpoint() {
 void CDebugDlg::OnChangeBreakpoint(uint32_t change) {
     const int selected = SelectedLine();
     if (selected < 0) {
-        Beep();
+        beep();
         return;
     }
-    PostRequest(BreakpointChangeRequest(CurrentHandle(), change, breakpoints_.Entry(selected).nTickMark));
+    PostRequest(breakpoint_change_request(CurrentHandle(), change, breakpoints_.Entry(selected).nTickMark));
     RefreshBreakpoints(selected);
 }
 
 void CDebugDlg::ShowBreakpointList(const BreakpointListBlock& block) { breakpoints_.Fill(block); }
 
-void CDebugDlg::RefreshBreakpoints(int previousSelection) {
+void CDebugDlg::RefreshBreakpoints(int previous_selection) {
     breakpoints_.Clear();
-    Context().PostAndWait(CommandRequest(DBG_ENUMERATE_BP, CurrentHandle()));
+    Context().PostAndWait(command_request(DBG_ENUMERATE_BP, CurrentHandle()));
 
     QListWidget* list = List();
     const QSignalBlocker quiet(list);  // the refresh sets the buttons itself, without the selection change's beep
@@ -291,7 +291,7 @@ void CDebugDlg::RefreshBreakpoints(int previousSelection) {
     if (breakpoints_.IsValid()) {
         for (; lines < breakpoints_.Count(); ++lines) list->addItem(breakpoints_.Line(lines));
     }
-    const int selection = SelectionAfterRefresh(previousSelection, lines);
+    const int selection = selection_after_refresh(previous_selection, lines);
     if (selection >= 0) {
         list->setCurrentRow(selection);
         const BKRSP entry = breakpoints_.Entry(selection);
@@ -306,7 +306,7 @@ void CDebugDlg::OnBreakpointSelectionChanged() {
     const int selected = SelectedLine();
     if (selected < 0) {
         SetBreakpointButtons(nullptr);
-        Beep();
+        beep();
         return;
     }
     const BKRSP entry = breakpoints_.Entry(selected);
@@ -314,7 +314,7 @@ void CDebugDlg::OnBreakpointSelectionChanged() {
 }
 
 void CDebugDlg::SetBreakpointButtons(const BKRSP* selected) {
-    const BreakpointButtons buttons = ButtonsFor(selected);
+    const BreakpointButtons buttons = buttons_for(selected);
     Control(kEnableBreakpointButton)->setEnabled(buttons.enable);
     Control(kDisableBreakpointButton)->setEnabled(buttons.disable);
     Control(kDeleteBreakpointButton)->setEnabled(buttons.remove);

@@ -81,7 +81,7 @@ class CDebugDlg : public CDebugPage {
     void OnWriteRegister();
     void OnCreateBreakpoint();
     void OnChangeBreakpoint(uint32_t change);
-    void RefreshBreakpoints(int previousSelection);
+    void RefreshBreakpoints(int previous_selection);
     void OnBreakpointSelectionChanged();
     void SetBreakpointButtons(const BKRSP* selected);
     int SelectedLine() const;
@@ -89,7 +89,7 @@ class CDebugDlg : public CDebugPage {
     QListWidget* List() const;
 
     MemoryAddress address_;
-    QString addressLabel_ = QString::fromLatin1(kAddressLabelAtStart);
+    QString address_label_ = QString::fromLatin1(kAddressLabelAtStart);
     BreakpointList breakpoints_;
 };
 

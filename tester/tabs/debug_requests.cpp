@@ -15,24 +15,24 @@ Refusal<DebugField> refuse(const char* message, DebugField focus) { return {mess
 // A VSET with the value words given and the text as its string.
 RequestRecord value_request(uint32_t code, int32_t handle, const std::string& text,
                             const ExpressionValueBlock& value = {}) {
-    RequestRecord record = CommandRequest(code, handle);
-    for (int i = 0; i < 3; ++i) WriteWord(record, 4 * size_t(i), value.words[i]);
-    WriteWord(record, kVsetStringOffset, static_cast<uint32_t>(text.size()));
+    RequestRecord record = command_request(code, handle);
+    for (int i = 0; i < 3; ++i) write_word(record, 4 * size_t(i), value.words[i]);
+    write_word(record, kVsetStringOffset, static_cast<uint32_t>(text.size()));
     std::memcpy(record.data + kVsetTextOffset, text.data(), text.size());
     record.length = static_cast<uint32_t>(kVsetTextOffset + text.size() + 1);
     return record;
 }
 
 void write_address(RequestRecord& record, size_t offset, uint64_t address) {
-    WriteWord(record, offset, static_cast<uint32_t>(address));
-    WriteWord(record, offset + 4, static_cast<uint32_t>(address >> 32));
+    write_word(record, offset, static_cast<uint32_t>(address));
+    write_word(record, offset + 4, static_cast<uint32_t>(address >> 32));
 }
 
 DebugRequest memory_request(uint32_t code, int32_t handle, const MemoryAddress& address, bool pattern) {
     if (!address.IsSet()) return refuse(kAddressNotSet, DebugField::Expression);
-    RequestRecord record = CommandRequest(code, handle);
+    RequestRecord record = command_request(code, handle);
     write_address(record, offsetof(AMEM, nAddr), address.low);
-    WriteWord(record, offsetof(AMEM, nBytes), kMemoryBytes);
+    write_word(record, offsetof(AMEM, nBytes), kMemoryBytes);
     if (pattern) {
         for (uint32_t i = 0; i < kMemoryBytes; ++i)
             record.data[offsetof(AMEM, aBytes) + i] = static_cast<unsigned char>(i);
@@ -42,86 +42,86 @@ DebugRequest memory_request(uint32_t code, int32_t handle, const MemoryAddress& 
 }
 
 // A 40-byte address record with the flags word and the address at their offsets.
-DebugRequest address_request(uint32_t code, int32_t handle, const MemoryAddress& address, size_t flagsAt,
-                             uint32_t flags, size_t addressAt) {
+DebugRequest address_request(uint32_t code, int32_t handle, const MemoryAddress& address, size_t flags_at,
+                             uint32_t flags, size_t address_at) {
     if (!address.IsSet()) return refuse(kAddressNotSet, DebugField::Expression);
-    RequestRecord record = CommandRequest(code, handle);
-    WriteWord(record, flagsAt, flags);
-    write_address(record, addressAt, address.Full());
+    RequestRecord record = command_request(code, handle);
+    write_word(record, flags_at, flags);
+    write_address(record, address_at, address.Full());
     record.length = 40;
     return record;
 }
 }  // namespace
 
-QString AddressLabelText(const MemoryAddress& address) { return QString::asprintf("Addr := 0x%08X", address.low); }
+QString address_label_text(const MemoryAddress& address) { return QString::asprintf("Addr := 0x%08X", address.low); }
 
-DebugRequest ExpressionRequest(int32_t handle, const QString& expression) {
+DebugRequest expression_request(int32_t handle, const QString& expression) {
     if (expression.isEmpty()) return refuse(kBadExpression, DebugField::Expression);
-    return value_request(DBG_CALC_EXPRESSION, handle, " " + FieldBytes(expression, kExpressionTaken));
+    return value_request(DBG_CALC_EXPRESSION, handle, " " + field_bytes(expression, kExpressionTaken));
 }
 
-DebugRequest MemoryReadRequest(int32_t handle, const MemoryAddress& address) {
+DebugRequest memory_read_request(int32_t handle, const MemoryAddress& address) {
     return memory_request(DBG_MEM_READ, handle, address, false);
 }
-DebugRequest MemoryWriteRequest(int32_t handle, const MemoryAddress& address) {
+DebugRequest memory_write_request(int32_t handle, const MemoryAddress& address) {
     return memory_request(DBG_MEM_WRITE, handle, address, true);
 }
-DebugRequest FileLineRequest(int32_t handle, const MemoryAddress& address) {
+DebugRequest file_line_request(int32_t handle, const MemoryAddress& address) {
     return address_request(DBG_ADR_TOFILELINE, handle, address, offsetof(ADRMTFL, nFlags), 1, offsetof(ADRMTFL, nAdr));
 }
-DebugRequest ShowCodeRequest(int32_t handle, const MemoryAddress& address) {
+DebugRequest show_code_request(int32_t handle, const MemoryAddress& address) {
     return address_request(DBG_ADR_SHOWCODE, handle, address, offsetof(iSHOWSYNC, nFlags), 3,
                            offsetof(iSHOWSYNC, nAdr));
 }
 
-DebugRequest RegisterGetRequest(int32_t handle, const QString& name) {
+DebugRequest register_get_request(int32_t handle, const QString& name) {
     if (name.isEmpty()) return refuse(kNoRegisterName, DebugField::RegisterName);
     return value_request(DBG_VTR_GET, handle, name.toStdString());
 }
 
-DebugRequest RegisterValueRequest(int32_t handle, const QString& value) {
+DebugRequest register_value_request(int32_t handle, const QString& value) {
     if (value.isEmpty()) return refuse(kNoRegisterValue, DebugField::RegisterValue);
     return value_request(DBG_CALC_EXPRESSION, handle, value.toStdString());
 }
 
-DebugRequest RegisterSetRequest(int32_t handle, const QString& name, const ExpressionValueBlock& value) {
+DebugRequest register_set_request(int32_t handle, const QString& name, const ExpressionValueBlock& value) {
     if (name.isEmpty()) return refuse(kNoRegisterName, DebugField::RegisterName);
     return value_request(DBG_VTR_SET, handle, name.toStdString(), value);
 }
 
-RequestRecord EnumerationRequest(uint32_t code, int32_t handle, uint32_t flags) {
-    RequestRecord record = CommandRequest(code, handle);
-    WriteWord(record, 0, flags);
+RequestRecord enumeration_request(uint32_t code, int32_t handle, uint32_t flags) {
+    RequestRecord record = command_request(code, handle);
+    write_word(record, 0, flags);
     record.length = 32;
     return record;
 }
 
-DebugRequest BreakpointRequest(int32_t handle, const BreakpointFields& fields) {
-    if (!HasNonBlank(fields.expression.left(kBreakpointExpressionTaken)))
+DebugRequest breakpoint_request(int32_t handle, const BreakpointFields& fields) {
+    if (!has_non_blank(fields.expression.left(kBreakpointExpressionTaken)))
         return refuse(kNoBreakpointExpression, DebugField::BreakpointExpression);
-    const std::string expression = FieldBytes(fields.expression, kBreakpointExpressionTaken);
-    const uint32_t type = static_cast<uint32_t>(fields.typeSelection + 1);
+    const std::string expression = field_bytes(fields.expression, kBreakpointExpressionTaken);
+    const uint32_t type = static_cast<uint32_t>(fields.type_selection + 1);
 
-    uint32_t accessSize = 0;
+    uint32_t access_size = 0;
     if (type >= BRKTYPE_READ && type <= BRKTYPE_READWRITE) {
-        const QString text = fields.accessSize.left(kAccessSizeTaken);
-        if (!HasNonBlank(text)) return refuse(kNoAccessSize, DebugField::AccessSize);
-        if (!ReadDecimal(text, accessSize)) return refuse(kBadAccessSize, DebugField::AccessSize);
+        const QString text = fields.access_size.left(kAccessSizeTaken);
+        if (!has_non_blank(text)) return refuse(kNoAccessSize, DebugField::AccessSize);
+        if (!read_decimal(text, access_size)) return refuse(kBadAccessSize, DebugField::AccessSize);
     }
     uint32_t count = 1;
-    const QString countText = fields.count.left(kCountTaken);
-    if (HasNonBlank(countText) && !ReadDecimal(countText, count)) return refuse(kBadCount, DebugField::Count);
-    const QString commandText = fields.command.left(kCommandTaken);
-    std::string command = HasNonBlank(commandText) ? commandText.toStdString() : std::string();
+    const QString count_text = fields.count.left(kCountTaken);
+    if (has_non_blank(count_text) && !read_decimal(count_text, count)) return refuse(kBadCount, DebugField::Count);
+    const QString command_text = fields.command.left(kCommandTaken);
+    std::string command = has_non_blank(command_text) ? command_text.toStdString() : std::string();
     // Both texts and their NULs share the text area; a long command gives way.
     command.resize(std::min(command.size(), kBreakpointTextArea - expression.size() - 2));
 
-    RequestRecord record = CommandRequest(DBG_CREATE_BP, handle);
-    WriteWord(record, offsetof(BKPARM, eType), type);
-    WriteWord(record, offsetof(BKPARM, nCount), count);
-    WriteWord(record, offsetof(BKPARM, nAccSize), accessSize);
-    WriteWord(record, offsetof(BKPARM, nExprLen), static_cast<uint32_t>(expression.size() + 1));
-    WriteWord(record, offsetof(BKPARM, nCmdLen), static_cast<uint32_t>(command.size() + 1));
+    RequestRecord record = command_request(DBG_CREATE_BP, handle);
+    write_word(record, offsetof(BKPARM, eType), type);
+    write_word(record, offsetof(BKPARM, nCount), count);
+    write_word(record, offsetof(BKPARM, nAccSize), access_size);
+    write_word(record, offsetof(BKPARM, nExprLen), static_cast<uint32_t>(expression.size() + 1));
+    write_word(record, offsetof(BKPARM, nCmdLen), static_cast<uint32_t>(command.size() + 1));
     unsigned char* text = record.data + offsetof(BKPARM, szText);
     std::memcpy(text, expression.data(), expression.size());
     std::memcpy(text + expression.size() + 1, command.data(), command.size());
@@ -129,10 +129,10 @@ DebugRequest BreakpointRequest(int32_t handle, const BreakpointFields& fields) {
     return record;
 }
 
-RequestRecord BreakpointChangeRequest(int32_t handle, uint32_t change, uint32_t tickMark) {
-    RequestRecord record = CommandRequest(DBG_CHANGE_BP, handle);
-    WriteWord(record, offsetof(BKCHG, eChange), change);
-    WriteWord(record, offsetof(BKCHG, nTickMark), tickMark);
+RequestRecord breakpoint_change_request(int32_t handle, uint32_t change, uint32_t tick_mark) {
+    RequestRecord record = command_request(DBG_CHANGE_BP, handle);
+    write_word(record, offsetof(BKCHG, eChange), change);
+    write_word(record, offsetof(BKCHG, nTickMark), tick_mark);
     record.length = kBreakpointChangeLength;
     return record;
 }

@@ -46,40 +46,40 @@ struct MemoryAddress {
 };
 
 // The address label's texts.
-QString AddressLabelText(const MemoryAddress& address);  // "Addr := 0x%08X" with the low word
+QString address_label_text(const MemoryAddress& address);  // "Addr := 0x%08X" with the low word
 inline constexpr char kAddressLabelAtStart[] = "MemAddr := <invalid>";
 inline constexpr char kAddressLabelFailed[] = "Result := <invalid>";
 
 // "CalcExpr.": a VSET whose string is a blank and the expression.
-DebugRequest ExpressionRequest(int32_t handle, const QString& expression);
+DebugRequest expression_request(int32_t handle, const QString& expression);
 // The memory commands need a set address: Read and Write use its low word,
 // Map File/Line and Asm/Hll Code both words.
-DebugRequest MemoryReadRequest(int32_t handle, const MemoryAddress& address);
-DebugRequest MemoryWriteRequest(int32_t handle, const MemoryAddress& address);
-DebugRequest FileLineRequest(int32_t handle, const MemoryAddress& address);
-DebugRequest ShowCodeRequest(int32_t handle, const MemoryAddress& address);
+DebugRequest memory_read_request(int32_t handle, const MemoryAddress& address);
+DebugRequest memory_write_request(int32_t handle, const MemoryAddress& address);
+DebugRequest file_line_request(int32_t handle, const MemoryAddress& address);
+DebugRequest show_code_request(int32_t handle, const MemoryAddress& address);
 
 // "Read VTR": a VSET naming the register as typed.
-DebugRequest RegisterGetRequest(int32_t handle, const QString& name);
+DebugRequest register_get_request(int32_t handle, const QString& name);
 // "Write VTR" first evaluates the value field as typed (no blank in front)...
-DebugRequest RegisterValueRequest(int32_t handle, const QString& value);
+DebugRequest register_value_request(int32_t handle, const QString& value);
 // ...then sets the register to that value.
-DebugRequest RegisterSetRequest(int32_t handle, const QString& name, const ExpressionValueBlock& value);
+DebugRequest register_set_request(int32_t handle, const QString& name, const ExpressionValueBlock& value);
 
 // The 32-byte iSTACKENUM / iVTRENUM of the enumerations: DBG_ENUM_STACK,
 // DBG_ENUM_VTR without values, DBG_ENUM_VTR with values.
-RequestRecord EnumerationRequest(uint32_t code, int32_t handle, uint32_t flags);
+RequestRecord enumeration_request(uint32_t code, int32_t handle, uint32_t flags);
 
 struct BreakpointFields {
     QString expression;
-    int32_t typeSelection = 0;  // the type combo's item, -1 for text typed into it
-    QString accessSize;
+    int32_t type_selection = 0;  // the type combo's item, -1 for text typed into it
+    QString access_size;
     QString count;
     QString command;
 };
 // "Create Breakpoint": a 1044-byte BKPARM.
-DebugRequest BreakpointRequest(int32_t handle, const BreakpointFields& fields);
+DebugRequest breakpoint_request(int32_t handle, const BreakpointFields& fields);
 // "Delete", "Enable", "Disable": a 40-byte BKCHG for the breakpoint's tick mark.
-RequestRecord BreakpointChangeRequest(int32_t handle, uint32_t change, uint32_t tickMark);
+RequestRecord breakpoint_change_request(int32_t handle, uint32_t change, uint32_t tick_mark);
 
 }  // namespace rako::tester

@@ -34,11 +34,11 @@ constexpr DialogTemplate kLayout{kGeneralTemplate, "", kPageWidth, kPageHeight, 
 
 template <uint32_t Code>
 RequestRecord command(int32_t handle) {
-    return CommandRequest(Code, handle);
+    return command_request(Code, handle);
 }
 // The version query needs no connection: handle 0.
-RequestRecord local_version(int32_t) { return LocalRequest(LOCAL_VERSION, 0); }
-RequestRecord last_error(int32_t handle) { return LocalRequest(LOCAL_LAST_ERROR, handle); }
+RequestRecord local_version(int32_t) { return local_request(LOCAL_VERSION, 0); }
+RequestRecord last_error(int32_t handle) { return local_request(LOCAL_LAST_ERROR, handle); }
 
 // The buttons that post one request for the current connection and nothing
 // else. A request that cannot be posted is dropped without a word.
@@ -75,7 +75,7 @@ void CGeneralDlg::OnInitDialog() {
 // after a change of the connection settings. It starts whether or not the
 // request could be posted.
 void CGeneralDlg::OnExitClicked() {
-    PostRequest(CommandRequest(GEN_EXIT, CurrentHandle()));
+    PostRequest(command_request(GEN_EXIT, CurrentHandle()));
     Context().StartReconnectCycle();
 }
 

@@ -6,23 +6,23 @@ namespace {
 bool is_blank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 }  // namespace
 
-std::string FieldBytes(const QString& text, qsizetype take) { return text.left(take).toStdString(); }
+std::string field_bytes(const QString& text, qsizetype take) { return text.left(take).toStdString(); }
 
-std::string WithoutLeadingBlanks(const QString& text, qsizetype take) {
+std::string without_leading_blanks(const QString& text, qsizetype take) {
     const QString taken = text.left(take);
     qsizetype first = 0;
     while (first < taken.size() && is_blank(taken[first])) ++first;
     return taken.mid(first).toStdString();
 }
 
-bool HasNonBlank(const QString& text) {
+bool has_non_blank(const QString& text) {
     for (QChar c : text) {
         if (!is_blank(c)) return true;
     }
     return false;
 }
 
-bool ReadDecimal(const QString& text, uint32_t& value) {
+bool read_decimal(const QString& text, uint32_t& value) {
     qsizetype i = 0;
     while (i < text.size() && is_blank(text[i])) ++i;
     bool negative = false;

@@ -25,18 +25,18 @@ template <class Field>
 using PageRequest = std::variant<RequestRecord, Refusal<Field>>;
 
 // The first `take` characters of a field, as the records carry them.
-std::string FieldBytes(const QString& text, qsizetype take);
+std::string field_bytes(const QString& text, qsizetype take);
 
 // The first `take` characters without their leading blanks; trailing
 // blanks stay. All blank or empty text gives the empty string.
-std::string WithoutLeadingBlanks(const QString& text, qsizetype take);
+std::string without_leading_blanks(const QString& text, qsizetype take);
 
 // Whether the text holds a character other than blanks.
-bool HasNonBlank(const QString& text);
+bool has_non_blank(const QString& text);
 
 // A decimal number as the dialogs read one: blanks, an optional sign,
 // digits; what follows them is ignored. False when no digit is there or
 // the number does not fit 32 bits (as signed or as unsigned).
-bool ReadDecimal(const QString& text, uint32_t& value);
+bool read_decimal(const QString& text, uint32_t& value);
 
 }  // namespace rako::tester

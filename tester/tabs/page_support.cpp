@@ -9,7 +9,7 @@
 
 namespace rako::tester {
 
-QString ControlText(const CDialog& page, int id) {
+QString control_text(const CDialog& page, int id) {
     QWidget* control = page.Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
     if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
@@ -17,14 +17,14 @@ QString ControlText(const CDialog& page, int id) {
     return {};
 }
 
-void OnClicked(CDialog& page, int id, std::function<void()> action) {
+void on_clicked(CDialog& page, int id, std::function<void()> action) {
     if (auto* button = page.ControlAs<QAbstractButton>(id))
         QObject::connect(button, &QAbstractButton::clicked, &page, std::move(action));
 }
 
-void ShowRefusal(CDialog& page, const char* message, bool beep, QWidget* focus) {
-    if (beep) Beep();
-    ShowMessageBox(&page, QString::fromUtf8(message));
+void show_refusal(CDialog& page, const char* message, bool with_beep, QWidget* focus) {
+    if (with_beep) beep();
+    show_message_box(&page, QString::fromUtf8(message));
     if (focus) focus->setFocus();
 }
 

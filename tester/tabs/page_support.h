@@ -14,22 +14,22 @@
 namespace rako::tester {
 
 // The text of the page's edit field, combo box or label.
-QString ControlText(const CDialog& page, int id);
+QString control_text(const CDialog& page, int id);
 
 // Runs action when the page's button is clicked.
-void OnClicked(CDialog& page, int id, std::function<void()> action);
+void on_clicked(CDialog& page, int id, std::function<void()> action);
 
 // Beeps when asked to, shows the message with the application's name as
 // caption, then moves the focus to the control (none: it stays).
-void ShowRefusal(CDialog& page, const char* message, bool beep, QWidget* focus);
+void show_refusal(CDialog& page, const char* message, bool with_beep, QWidget* focus);
 
 // Posts the request, or shows its refusal with the focus in the control
 // that controlFor names for the refused field. True when it was posted.
 template <class Field, class ControlFor>
-bool Submit(CTabPage& page, const PageRequest<Field>& request, ControlFor controlFor) {
+bool submit(CTabPage& page, const PageRequest<Field>& request, ControlFor control_for) {
     if (const auto* record = std::get_if<RequestRecord>(&request)) return page.PostRequest(*record);
     const auto& refusal = std::get<Refusal<Field>>(request);
-    ShowRefusal(page, refusal.message, refusal.beep, page.Control(controlFor(refusal.focus)));
+    show_refusal(page, refusal.message, refusal.beep, page.Control(control_for(refusal.focus)));
     return false;
 }
 

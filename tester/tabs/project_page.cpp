@@ -106,13 +106,13 @@ QString& remembered_folder() {
 }  // namespace
 
 CProjectDlg::CProjectDlg(QWidget* parent, TesterContext& context) : CProjectPage(kLayout, parent, context) {
-    outputFill_.setSingleShot(true);
-    connect(&outputFill_, &QTimer::timeout, this, &CProjectDlg::FillOutputSlice);
+    output_fill_.setSingleShot(true);
+    connect(&output_fill_, &QTimer::timeout, this, &CProjectDlg::FillOutputSlice);
 }
 
 void CProjectDlg::Exchange(DataExchange& dx) {
-    dx.Text(kBuildOutputBox, buildOutput_);
-    dx.Text(kBuildLineLabel, buildLine_);
+    dx.Text(kBuildOutputBox, build_output_);
+    dx.Text(kBuildLineLabel, build_line_);
 }
 
 void CProjectDlg::OnInitDialog() {
@@ -125,44 +125,45 @@ void CProjectDlg::OnInitDialog() {
     auto* output = ControlAs<QPlainTextEdit>(kBuildOutputBox);
     output->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    OnClicked(*this, kBuildButton, [this] { PostBuild(PRJ_BUILD); });
-    OnClicked(*this, kRebuildButton, [this] { PostBuild(PRJ_REBUILD); });
-    OnClicked(*this, kCleanButton, [this] { PostBuild(PRJ_CLEAN); });
-    OnClicked(*this, kCancelBuildButton, [this] { OnCancelBuild(); });
-    OnClicked(*this, kDownloadButton, [this] { PostCommand(PRJ_FLASH_DOWNLOAD); });
-    OnClicked(*this, kActiveFilesButton, [this] { PostCommand(PRJ_ACTIVE_FILES); });
-    OnClicked(*this, kEnumGroupsButton, [this] { PostCommand(PRJ_ENUM_GROUPS); });
-    OnClicked(*this, kGetDebugTargetButton, [this] { PostCommand(PRJ_GET_DEBUG_TARGET); });
-    OnClicked(*this, kCloseProjectButton, [this] { PostCommand(PRJ_CLOSE); });
-    OnClicked(*this, kAddGroupButton,
-              [this] { Submit(GroupRequest(PRJ_ADD_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
-    OnClicked(*this, kDeleteGroupButton,
-              [this] { Submit(GroupRequest(PRJ_DEL_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
-    OnClicked(*this, kAddFileButton, [this] {
-        Submit(FileRequest(PRJ_ADD_FILE, CurrentHandle(), FieldText(kGroupNameBox), FieldText(kFileNameBox)));
+    on_clicked(*this, kBuildButton, [this] { PostBuild(PRJ_BUILD); });
+    on_clicked(*this, kRebuildButton, [this] { PostBuild(PRJ_REBUILD); });
+    on_clicked(*this, kCleanButton, [this] { PostBuild(PRJ_CLEAN); });
+    on_clicked(*this, kCancelBuildButton, [this] { OnCancelBuild(); });
+    on_clicked(*this, kDownloadButton, [this] { PostCommand(PRJ_FLASH_DOWNLOAD); });
+    on_clicked(*this, kActiveFilesButton, [this] { PostCommand(PRJ_ACTIVE_FILES); });
+    on_clicked(*this, kEnumGroupsButton, [this] { PostCommand(PRJ_ENUM_GROUPS); });
+    on_clicked(*this, kGetDebugTargetButton, [this] { PostCommand(PRJ_GET_DEBUG_TARGET); });
+    on_clicked(*this, kCloseProjectButton, [this] { PostCommand(PRJ_CLOSE); });
+    on_clicked(*this, kAddGroupButton,
+               [this] { Submit(group_request(PRJ_ADD_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
+    on_clicked(*this, kDeleteGroupButton,
+               [this] { Submit(group_request(PRJ_DEL_GROUP, CurrentHandle(), FieldText(kGroupNameBox))); });
+    on_clicked(*this, kAddFileButton, [this] {
+        Submit(file_request(PRJ_ADD_FILE, CurrentHandle(), FieldText(kGroupNameBox), FieldText(kFileNameBox)));
     });
-    OnClicked(*this, kDeleteFileButton, [this] {
-        Submit(FileRequest(PRJ_DEL_FILE, CurrentHandle(), FieldText(kGroupNameBox), FieldText(kFileNameBox)));
+    on_clicked(*this, kDeleteFileButton, [this] {
+        Submit(file_request(PRJ_DEL_FILE, CurrentHandle(), FieldText(kGroupNameBox), FieldText(kFileNameBox)));
     });
-    OnClicked(*this, kEnumFilesButton, [this] { Submit(EnumFilesRequest(CurrentHandle(), FieldText(kGroupNameBox))); });
-    OnClicked(*this, kReadOptionButton, [this] { OnOption(false); });
-    OnClicked(*this, kWriteOptionButton, [this] { OnOption(true); });
-    OnClicked(*this, kLoadProjectButton, [this] { OnLoadProject(); });
-    OnClicked(*this, kUseSimButton, [this] { PostRequest(DebugTargetRequest(CurrentHandle(), true)); });
-    OnClicked(*this, kUseTargetButton, [this] { PostRequest(DebugTargetRequest(CurrentHandle(), false)); });
+    on_clicked(*this, kEnumFilesButton,
+               [this] { Submit(enum_files_request(CurrentHandle(), FieldText(kGroupNameBox))); });
+    on_clicked(*this, kReadOptionButton, [this] { OnOption(false); });
+    on_clicked(*this, kWriteOptionButton, [this] { OnOption(true); });
+    on_clicked(*this, kLoadProjectButton, [this] { OnLoadProject(); });
+    on_clicked(*this, kUseSimButton, [this] { PostRequest(debug_target_request(CurrentHandle(), true)); });
+    on_clicked(*this, kUseTargetButton, [this] { PostRequest(debug_target_request(CurrentHandle(), false)); });
 }
 
-QString CProjectDlg::FieldText(int id) const { return ControlText(*this, id); }
+QString CProjectDlg::FieldText(int id) const { return control_text(*this, id); }
 
-void CProjectDlg::PostCommand(uint32_t code) { PostRequest(CommandRequest(code, CurrentHandle())); }
+void CProjectDlg::PostCommand(uint32_t code) { PostRequest(command_request(code, CurrentHandle())); }
 
 void CProjectDlg::PostBuild(uint32_t code) {
     const int32_t handle = CurrentHandle();
-    PostRequest(CommandRequest(code, handle));
-    PostRequest(LocalRequest(LOCAL_BUILD_OUTPUT, handle));
+    PostRequest(command_request(code, handle));
+    PostRequest(local_request(LOCAL_BUILD_OUTPUT, handle));
 }
 
-void CProjectDlg::Submit(const ProjectRequest& request) { rako::tester::Submit(*this, request, control_for); }
+void CProjectDlg::Submit(const ProjectRequest& request) { rako::tester::submit(*this, request, control_for); }
 
 // The command thread is inside the build call while a build runs, so the
 // cancel cannot wait in its queue: the click makes the call at once. The
@@ -171,7 +172,7 @@ void CProjectDlg::Submit(const ProjectRequest& request) { rako::tester::Submit(*
 // be the build sending a log line to this very window.
 void CProjectDlg::OnCancelBuild() {
     const int32_t handle = CurrentHandle();
-    RunWhilePumping([handle] { RAKO_PRJ_BUILD_CANCEL(handle); });
+    run_while_pumping([handle] { RAKO_PRJ_BUILD_CANCEL(handle); });
 }
 
 void CProjectDlg::OnOption(bool write) {
@@ -179,28 +180,28 @@ void CProjectDlg::OnOption(bool write) {
     fields.target = FieldText(kTargetBox);
     fields.group = FieldText(kOptionGroupBox);
     fields.file = FieldText(kOptionFileBox);
-    fields.optionString = FieldText(kOptionStringBox);
-    fields.selection = ComboSelection(*ControlAs<QComboBox>(kOptionList));
-    Submit(OptionRequest(write, CurrentHandle(), fields));
+    fields.option_string = FieldText(kOptionStringBox);
+    fields.selection = combo_selection(*ControlAs<QComboBox>(kOptionList));
+    Submit(option_request(write, CurrentHandle(), fields));
 }
 
 void CProjectDlg::OnLoadProject() {
-    const std::optional<QString> path =
-        GetOpenFileName(this, {QString::fromLatin1(kLoadTitle), QString::fromLatin1(kLoadFilter), remembered_folder()});
+    const std::optional<QString> path = get_open_file_name(
+        this, {QString::fromLatin1(kLoadTitle), QString::fromLatin1(kLoadFilter), remembered_folder()});
     if (!path) return;
-    remembered_folder() = FolderOf(*path);
-    PostRequest(LoadRequest(CurrentHandle(), *path));
+    remembered_folder() = folder_of(*path);
+    PostRequest(load_request(CurrentHandle(), *path));
 }
 
 // The library hands the output over with its terminating zero; the text ends there.
 void CProjectDlg::ShowBuildOutput(const QString& text) {
-    buildOutput_ = text.left(text.indexOf(QChar(u'\0')));
-    buildOutput_.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    build_output_ = text.left(text.indexOf(QChar(u'\0')));
+    build_output_.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     auto* box = ControlAs<QPlainTextEdit>(kBuildOutputBox);
-    outputFill_.stop();
+    output_fill_.stop();
     box->document()->setUndoRedoEnabled(false);
     box->clear();
-    outputFilled_ = 0;
+    output_filled_ = 0;
     FillOutputSlice();
 }
 
@@ -213,16 +214,16 @@ void CProjectDlg::FillOutputSlice() {
     end.movePosition(QTextCursor::End);
     QElapsedTimer clock;
     clock.start();
-    while (outputFilled_ < buildOutput_.size()) {
-        qsizetype next = outputFilled_;
-        for (int lines = 0; lines < kOutputSliceLines && next < buildOutput_.size(); ++lines) {
-            const qsizetype lineEnd = buildOutput_.indexOf(QLatin1Char('\n'), next);
-            next = lineEnd < 0 ? buildOutput_.size() : lineEnd + 1;
+    while (output_filled_ < build_output_.size()) {
+        qsizetype next = output_filled_;
+        for (int lines = 0; lines < kOutputSliceLines && next < build_output_.size(); ++lines) {
+            const qsizetype line_end = build_output_.indexOf(QLatin1Char('\n'), next);
+            next = line_end < 0 ? build_output_.size() : line_end + 1;
         }
-        end.insertText(buildOutput_.mid(outputFilled_, next - outputFilled_));
-        outputFilled_ = next;
-        if (outputFilled_ < buildOutput_.size() && clock.elapsed() >= kOutputSliceMs) {
-            outputFill_.start();
+        end.insertText(build_output_.mid(output_filled_, next - output_filled_));
+        output_filled_ = next;
+        if (output_filled_ < build_output_.size() && clock.elapsed() >= kOutputSliceMs) {
+            output_fill_.start();
             return;
         }
     }
@@ -232,9 +233,9 @@ void CProjectDlg::FillOutputSlice() {
 // Only the label changes: the box keeps the last completed output until the
 // build's whole output replaces it.
 void CProjectDlg::ShowBuildLine(const QString& line) {
-    buildLine_ = line;
+    build_line_ = line;
     DataExchange dx(*this, DataExchange::Direction::ToControls);
-    dx.Text(kBuildLineLabel, buildLine_);
+    dx.Text(kBuildLineLabel, build_line_);
 }
 
 }  // namespace rako::tester

@@ -53,8 +53,8 @@ class CProjectDlg : public CProjectPage {
     void ShowBuildLine(const QString& line) override;
 
     // The whole output of the last build ("\r\n" line ends) and the last line.
-    const QString& BuildOutputText() const { return buildOutput_; }
-    const QString& BuildLineText() const { return buildLine_; }
+    const QString& BuildOutputText() const { return build_output_; }
+    const QString& BuildLineText() const { return build_line_; }
 
   protected:
     void Exchange(DataExchange& dx) override;
@@ -73,10 +73,10 @@ class CProjectDlg : public CProjectPage {
 
     static constexpr int kOutputSliceLines = 500;
     static constexpr int kOutputSliceMs = 4;
-    QString buildOutput_;
-    QString buildLine_;
-    qsizetype outputFilled_ = 0;  // characters of the output already in the box
-    QTimer outputFill_;
+    QString build_output_;
+    QString build_line_;
+    qsizetype output_filled_ = 0;  // characters of the output already in the box
+    QTimer output_fill_;
 };
 
 }  // namespace rako::tester

@@ -52,29 +52,29 @@ inline constexpr char kMemoryRangesReadOnly[] = "Memory ranges are Read-Only!";
 using ProjectRequest = PageRequest<ProjectField>;
 
 // PRJ_ADD_GROUP / PRJ_DEL_GROUP: a PRJDATA naming the group.
-ProjectRequest GroupRequest(uint32_t code, int32_t handle, const QString& group);
+ProjectRequest group_request(uint32_t code, int32_t handle, const QString& group);
 // PRJ_ADD_FILE / PRJ_DEL_FILE: group, file and the NUL that ends the list.
-ProjectRequest FileRequest(uint32_t code, int32_t handle, const QString& group, const QString& file);
+ProjectRequest file_request(uint32_t code, int32_t handle, const QString& group, const QString& file);
 // PRJ_ENUM_FILES: an SSTR with the group name.
-ProjectRequest EnumFilesRequest(int32_t handle, const QString& group);
+ProjectRequest enum_files_request(int32_t handle, const QString& group);
 
 struct OptionFields {
     QString target;
     QString group;
     QString file;
-    QString optionString;   // only "Write" sends it
+    QString option_string;  // only "Write" sends it
     int32_t selection = 0;  // the option combo's item, -1 for text typed into it
 };
 // PRJ_GET_OPTITEM ("Read") or PRJ_SET_OPTITEM ("Write"): a TRNOPT.
-ProjectRequest OptionRequest(bool write, int32_t handle, const OptionFields& fields);
+ProjectRequest option_request(bool write, int32_t handle, const OptionFields& fields);
 
 // PRJ_LOAD: a PRJDATA with the project file's path.
-RequestRecord LoadRequest(int32_t handle, const QString& path);
+RequestRecord load_request(int32_t handle, const QString& path);
 // PRJ_SET_DEBUG_TARGET: a DBGTGTOPT choosing the simulator or the hardware.
-RequestRecord DebugTargetRequest(int32_t handle, bool simulator);
+RequestRecord debug_target_request(int32_t handle, bool simulator);
 
 // The folder part of a chosen path, up to and including its last separator
 // (slash, backslash or drive colon); empty when there is none.
-QString FolderOf(const QString& path);
+QString folder_of(const QString& path);
 
 }  // namespace rako::tester

@@ -8,8 +8,8 @@
 
 namespace rako::tester {
 
-void RegisterTabPages() {
-    TabPageFactories& pages = RegisteredTabPages();
+void register_tab_pages() {
+    TabPageFactories& pages = registered_tab_pages();
     pages.general = [](QWidget* parent, TesterContext& context) { return new CGeneralDlg(parent, context); };
     pages.project = [](QWidget* parent, TesterContext& context) { return new CProjectDlg(parent, context); };
     pages.debug = [](QWidget* parent, TesterContext& context) { return new CDebugDlg(parent, context); };

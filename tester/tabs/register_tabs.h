@@ -6,6 +6,6 @@ namespace rako::tester {
 
 // Sets the shell's page factories (RegisteredTabPages) to the pages of this
 // folder.
-void RegisterTabPages();
+void register_tab_pages();
 
 }  // namespace rako::tester

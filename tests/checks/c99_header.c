@@ -43,8 +43,8 @@ const struct {
     uint32_t code;
     int notification;
     const char* name;
-} rako_c99_codes[] = {RAKO_MESSAGE_MAP(RAKO_C99_CODE)};
-RAKO_CHECK(codes, sizeof rako_c99_codes / sizeof rako_c99_codes[0] > 100);
+} kRakoC99Codes[] = {RAKO_MESSAGE_MAP(RAKO_C99_CODE)};
+RAKO_CHECK(codes, sizeof kRakoC99Codes / sizeof kRakoC99Codes[0] > 100);
 #define RAKO_C99_STATUS(name, value, text) text,
 const char* rako_c99_status_texts[] = {RAKO_STATUS_MAP(RAKO_C99_STATUS)};
 RAKO_CHECK(statuses, sizeof rako_c99_status_texts / sizeof rako_c99_status_texts[0] == RAKO_STATUS_COMMAND_ERROR + 1);

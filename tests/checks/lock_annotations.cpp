@@ -17,7 +17,7 @@ class Guarded {
     // Waits on a condition variable through the scoped lock.
     int WaitFor(int v) EXCLUDES(lock_) {
         rako::UniqueLock g(lock_);
-        while (value_ != v) changed_.wait(g.native());
+        while (value_ != v) changed_.wait(g.Native());
         g.unlock();
         g.lock();
         return Held();

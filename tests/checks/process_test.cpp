@@ -75,7 +75,7 @@ class ProcessTest : public ::testing::Test {
         fs::remove_all(dir_);
     }
 
-    std::vector<std::string> report_lines(const std::string& prefix) {
+    std::vector<std::string> ReportLines(const std::string& prefix) {
         std::vector<std::string> out;
         std::ifstream in(report_);
         for (std::string line; std::getline(in, line);)
@@ -101,13 +101,13 @@ TEST_F(ProcessTest, IdeGetsExactlyItsThreeArgumentsAndOnlyTheStandardDescriptors
         if (::fcntl(fd, F_GETFD) != -1) standard.push_back(std::to_string(fd));
 
     ASSERT_TRUE(pf::start_ide(ide_.string(), 1, port_, process_));
-    EXPECT_TRUE(process_.running());
+    EXPECT_TRUE(process_.Running());
     EXPECT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     ::close(leaked);
 
     const std::vector<std::string> args = {ide_.string(), "-j1", "-s" + std::to_string(port_)};
-    EXPECT_EQ(report_lines("arg "), args);
-    EXPECT_EQ(report_lines("fd "), standard);
+    EXPECT_EQ(ReportLines("arg "), args);
+    EXPECT_EQ(ReportLines("fd "), standard);
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }
@@ -117,7 +117,7 @@ TEST_F(ProcessTest, EndProcessKillsAndReapsTheIde) {
     ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     const pid_t pid = static_cast<pid_t>(process_.handle);
     pf::end_process(process_);
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
     EXPECT_EQ(process_.handle, 0);
     // Reaped: no zombie is left under this pid.
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
@@ -133,11 +133,11 @@ TEST_F(ProcessTest, ExitedIdeFailsTheWaitEarlyAndIsMarkedReaped) {
     EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_LT(pf::tick_ms() - start, 5000u);  // did not sit out the time-out
     // Still recorded, but its id is no longer ours to signal.
-    EXPECT_TRUE(process_.running());
+    EXPECT_TRUE(process_.Running());
     EXPECT_EQ(process_.handle, 0);
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
     pf::end_process(process_);
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
 }
 
 TEST_F(ProcessTest, IdeThatNeverListensTimesOutAndKeepsRunning) {
@@ -147,7 +147,7 @@ TEST_F(ProcessTest, IdeThatNeverListensTimesOutAndKeepsRunning) {
     ASSERT_GT(process_.handle, 0);
     EXPECT_EQ(::kill(static_cast<pid_t>(process_.handle), 0), 0);
     pf::end_process(process_);
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
 }
 
 TEST_F(ProcessTest, CancelEndsTheReadinessWaitAtOnce) {
@@ -223,11 +223,11 @@ TEST_F(ProcessTest, IdeBehindAWrapperScriptIsEndedWithIt) {
 
 TEST_F(ProcessTest, MissingProgramIsNotStarted) {
     EXPECT_FALSE(pf::start_ide((dir_ / "no-such-ide").string(), 0, port_, process_));
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
     EXPECT_FALSE(pf::start_ide("", 0, port_, process_));
     EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10, no_cancel_));
     pf::end_process(process_);  // nothing recorded: harmless
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
 }
 
 }  // namespace

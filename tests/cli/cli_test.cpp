@@ -62,21 +62,21 @@ class Cli : public ::testing::Test {
         std::string name = info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = fs::temp_directory_path() / ("rako_cli_project_" + std::to_string(own_process_id()) + "_" + name);
-        fs::remove_all(dir);
-        fs::copy(RAKO_EXAMPLE_PROJECT_DIR, dir, fs::copy_options::recursive);
+        dir_ = fs::temp_directory_path() / ("rako_cli_project_" + std::to_string(own_process_id()) + "_" + name);
+        fs::remove_all(dir_);
+        fs::copy(RAKO_EXAMPLE_PROJECT_DIR, dir_, fs::copy_options::recursive);
     }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        fs::remove_all(dir_, ec);
     }
-    std::string project() const { return (dir / "blinky.dr2").string(); }
-    void append_source(const std::string& relative, const std::string& text) {
-        std::ofstream(dir / relative, std::ios::app) << text;
+    std::string Project() const { return (dir_ / "blinky.dr2").string(); }
+    void AppendSource(const std::string& relative, const std::string& text) {
+        std::ofstream(dir_ / relative, std::ios::app) << text;
     }
     // A project whose build takes seconds (150 files, one output line each).
-    std::string slow_project() {
-        fs::path big = dir / "big";
+    std::string SlowProject() {
+        fs::path big = dir_ / "big";
         fs::create_directories(big / "src");
         std::ofstream dr2(big / "big.dr2");
         dr2 << "[project]\nname = Big\n\n[group Source]\nfile = src/main.c\n";
@@ -89,7 +89,7 @@ class Cli : public ::testing::Test {
     }
 
     // The simulated IDE started as a user starts it; its port, or 0.
-    int start_ide(Program& ide, const std::vector<std::string>& extra = {}) {
+    int StartIde(Program& ide, const std::vector<std::string>& extra = {}) {
         const int port = free_port();
         std::vector<std::string> args = {RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port)};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -105,11 +105,11 @@ class Cli : public ::testing::Test {
         return 0;
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 TEST_F(Cli, CleanBuildExitsZeroWithItsLines) {
-    Ran r = run_rako({"build", project()});
+    Ran r = run_rako({"build", Project()});
     EXPECT_EQ(r.exit, 0) << r.err;
     for (const char* line : {"Build target 'Blinky Simulator'", "compiling main.c...", "linking...",
                              "\"blinky.elf\" - 0 Error(s), 0 Warning(s).", "build: ok, 0 errors, 0 warnings"})
@@ -118,8 +118,8 @@ TEST_F(Cli, CleanBuildExitsZeroWithItsLines) {
 }
 
 TEST_F(Cli, BuildWithAnErrorExitsOneAndPrintsTheErrorLineAndTheErrorRecord) {
-    append_source("src/led.c", "#error broken on purpose\n");
-    Ran r = run_rako({"build", "--rebuild", dir.string()});  // the folder holding the .dr2
+    AppendSource("src/led.c", "#error broken on purpose\n");
+    Ran r = run_rako({"build", "--rebuild", dir_.string()});  // the folder holding the .dr2
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(contains(r.out, "src/led.c(17): error: broken on purpose\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "Target not created.")) << r.out;
@@ -129,45 +129,45 @@ TEST_F(Cli, BuildWithAnErrorExitsOneAndPrintsTheErrorLineAndTheErrorRecord) {
 }
 
 TEST_F(Cli, WarningsLetTheBuildSucceedAndAreCounted) {
-    append_source("src/main.c", "#warning check this\n");
-    Ran r = run_rako({"build", project()});
+    AppendSource("src/main.c", "#warning check this\n");
+    Ran r = run_rako({"build", Project()});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "warning: check this")) << r.out;
     EXPECT_TRUE(contains(r.out, "build: warnings, 0 errors, 1 warning\n")) << r.out;
 }
 
 TEST_F(Cli, BuildForAnotherTargetIsCancelledAndFails) {
-    Ran wrong = run_rako({"build", project(), "--target", "Blinky Hardware"});
+    Ran wrong = run_rako({"build", Project(), "--target", "Blinky Hardware"});
     EXPECT_EQ(wrong.exit, 1);
     EXPECT_TRUE(contains(wrong.err, "the IDE builds target 'Blinky Simulator', not 'Blinky Hardware'")) << wrong.err;
     EXPECT_FALSE(contains(wrong.out, "linking...")) << wrong.out;
 
-    Ran right = run_rako({"build", project(), "--target", "Blinky Simulator"});
+    Ran right = run_rako({"build", Project(), "--target", "Blinky Simulator"});
     EXPECT_EQ(right.exit, 0) << right.err;
 }
 
 TEST_F(Cli, FlashBuildsThenDownloadsWithItsProgress) {
-    Ran r = run_rako({"flash", project()});
+    Ran r = run_rako({"flash", Project()});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "build: ok")) << r.out;
     EXPECT_TRUE(contains(r.out, "flash: downloaded\n")) << r.out;
     // Piped, each step of the progress once, as a plain line.
     EXPECT_EQ(count_of(r.err, "Flash download: Programming...\n"), 1u) << r.err;
 
-    Ran unbuilt = run_rako({"flash", project(), "--no-build"});
+    Ran unbuilt = run_rako({"flash", Project(), "--no-build"});
     EXPECT_EQ(unbuilt.exit, 1);
     EXPECT_TRUE(contains(unbuilt.err, "remote status DR_STATUS_FLASH_DOWNLOAD")) << unbuilt.err;
 }
 
 TEST_F(Cli, JsonOutputIsOneObjectPerLine) {
-    const std::string script = "load " + project() +
+    const std::string script = "load " + Project() +
                                "\nrun --break led_toggle\nread blinks &blinks\nmem &blinks 20\nregs\nstack\n"
                                "read no_such_variable\n";
     Ran r = run_rako({"--json", "script", "-"}, script);
     EXPECT_EQ(r.exit, 1) << r.err;
     std::map<std::string, int> types;
     bool saw_value = false, saw_stop = false, saw_error = false;
-    for (const std::string& line : r.out_lines()) {
+    for (const std::string& line : r.OutLines()) {
         auto obj = parse_json_line(line);
         ASSERT_TRUE(obj) << "not one JSON object: " << line;
         ASSERT_TRUE(obj->strings.count("type")) << line;
@@ -217,7 +217,7 @@ void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.location; }
 class CliBreakpoint : public Cli, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(CliBreakpoint, RunPrintsWhereTheTargetStopped) {
-    Ran r = run_rako({"run", project(), "--break", GetParam().location, "--timeout", "20"});
+    Ran r = run_rako({"run", Project(), "--break", GetParam().location, "--timeout", "20"});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(contains(r.out, GetParam().stop)) << r.out;
 }
@@ -229,17 +229,17 @@ INSTANTIATE_TEST_SUITE_P(Locations, CliBreakpoint,
 
 TEST_F(Cli, BreakpointNotReachedInTimeExitsOne) {
     // main loops for ever: its return never runs.
-    Ran r = run_rako({"run", project(), "--break", "main.c:28", "--timeout", "0.5"});
+    Ran r = run_rako({"run", Project(), "--break", "main.c:28", "--timeout", "0.5"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(contains(r.err, "the breakpoint was not reached within 0.5 s")) << r.err;
     EXPECT_TRUE(contains(r.out, ": halted\n")) << r.out;
 }
 
 TEST_F(Cli, RunShowsWhatTheTargetPrintsUnlessToldNotTo) {
-    Ran shown = run_rako({"--json", "run", project(), "--timeout", "0.5"});
+    Ran shown = run_rako({"--json", "run", Project(), "--timeout", "0.5"});
     EXPECT_EQ(shown.exit, 0) << shown.err;
     std::vector<std::string> texts;
-    for (const std::string& line : shown.out_lines())
+    for (const std::string& line : shown.OutLines())
         if (auto obj = parse_json_line(line); obj && obj->strings["type"] == "output") {
             EXPECT_EQ(obj->numbers["channel"], 0) << line;
             texts.push_back(obj->strings["text"]);
@@ -248,7 +248,7 @@ TEST_F(Cli, RunShowsWhatTheTargetPrintsUnlessToldNotTo) {
     EXPECT_EQ(texts[0], "Blinky started");
     EXPECT_EQ(texts[1], "blink 1");
 
-    Ran quiet = run_rako({"run", project(), "--timeout", "0.5", "--no-output"});
+    Ran quiet = run_rako({"run", Project(), "--timeout", "0.5", "--no-output"});
     EXPECT_EQ(quiet.exit, 0) << quiet.err;
     EXPECT_FALSE(contains(quiet.out, "blink 1")) << quiet.out;
     EXPECT_FALSE(contains(quiet.out, "[agent]")) << quiet.out;
@@ -257,7 +257,7 @@ TEST_F(Cli, RunShowsWhatTheTargetPrintsUnlessToldNotTo) {
 
 TEST_F(Cli, RunShowsTheAgentsMessagesInOrderUpToTheStop) {
     // The program's message with a tab and a byte that is not UTF-8 in it.
-    const fs::path main_c = dir / "src/main.c";
+    const fs::path main_c = dir_ / "src/main.c";
     std::stringstream source;
     source << std::ifstream(main_c, std::ios::binary).rdbuf();
     std::string text = source.str();
@@ -268,12 +268,12 @@ TEST_F(Cli, RunShowsTheAgentsMessagesInOrderUpToTheStop) {
 
     // Halted when the time is up: every message from the start's to the
     // stop's, none lost, before the stop.
-    Ran json = run_rako({"--json", "run", project(), "--timeout", "0.5"});
+    Ran json = run_rako({"--json", "run", Project(), "--timeout", "0.5"});
     EXPECT_EQ(json.exit, 0) << json.err;
     std::vector<std::string> texts;
     std::vector<double> sequences;
     bool stop_seen = false;
-    for (const std::string& line : json.out_lines()) {
+    for (const std::string& line : json.OutLines()) {
         auto obj = parse_json_line(line);
         ASSERT_TRUE(obj) << line;
         if (obj->strings["type"] == "stop") stop_seen = true;
@@ -290,7 +290,7 @@ TEST_F(Cli, RunShowsTheAgentsMessagesInOrderUpToTheStop) {
 
     // At a breakpoint, for people: marked apart from serial output, control
     // characters and stray bytes as '.'.
-    Ran plain = run_rako({"run", project(), "--break", "delay"});
+    Ran plain = run_rako({"run", Project(), "--break", "delay"});
     EXPECT_EQ(plain.exit, 0) << plain.err;
     const size_t started = plain.out.find("[agent] agent: target running\n");
     const size_t message = plain.out.find("\n[agent] blink.. \xC3\xA9\n");
@@ -303,7 +303,7 @@ TEST_F(Cli, RunShowsTheAgentsMessagesInOrderUpToTheStop) {
 }
 
 TEST_F(Cli, ReadPrintsTheVariables) {
-    Ran r = run_rako({"read", project(), "max_delay", "blinks", "max_delay * 2 + 1"});
+    Ran r = run_rako({"read", Project(), "max_delay", "blinks", "max_delay * 2 + 1"});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "max_delay = 3\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "blinks = 0\n")) << r.out;
@@ -321,11 +321,11 @@ TEST_F(Cli, NoIdeGivesExitThreeWithAClearMessage) {
     const std::string port = std::to_string(free_port());
     const NoIdeCase cases[] = {
         {"nothing on the port",
-         {"--port", port, "build", project()},
+         {"--port", port, "build", Project()},
          nullptr,
          "cannot connect to an IDE at 127.0.0.1:" + std::string(port) + ": nothing accepts connections there"},
-        {"no such program", {"--ide", (dir / "no-ide").string(), "build"}, nullptr, "cannot launch the IDE"},
-        {"RAKO_IDE names no program", {"build", project()}, "no-such-ide-program", "there is no 'no-such-ide-program'"},
+        {"no such program", {"--ide", (dir_ / "no-ide").string(), "build"}, nullptr, "cannot launch the IDE"},
+        {"RAKO_IDE names no program", {"build", Project()}, "no-such-ide-program", "there is no 'no-such-ide-program'"},
     };
     for (const NoIdeCase& c : cases) {
         set_env("RAKO_IDE", c.rako_ide);
@@ -340,14 +340,14 @@ TEST_F(Cli, BadCommandLinesExitTwoWithoutAnIde) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate"},
-        {"build", project(), "--rebuild", "--clean"},
-        {"run", project(), "--timeout", "-1"},
-        {"mem", project(), "0x20000000", "many"},
+        {"build", Project(), "--rebuild", "--clean"},
+        {"run", Project(), "--timeout", "-1"},
+        {"mem", Project(), "0x20000000", "many"},
         {"--port", "70000", "build"},
         {"read"},
         {"load"},
-        {"build", (dir / "missing.dr2").string()},
-        {"script", (dir / "no-script").string()},
+        {"build", (dir_ / "missing.dr2").string()},
+        {"script", (dir_ / "no-script").string()},
     };
     // Nothing may be launched: RAKO_IDE names a program that does not exist.
     set_env("RAKO_IDE", "no-such-ide-program");
@@ -382,10 +382,10 @@ TEST_F(Cli, MistakesOnTheCommandLineSayWhatIsWrongBeforeAnythingRuns) {
         std::vector<std::string> args;
         std::string message = c.message;
         for (std::string a : c.args) {
-            if (a.rfind("DIR", 0) == 0) a = dir.string() + a.substr(3);
+            if (a.rfind("DIR", 0) == 0) a = dir_.string() + a.substr(3);
             args.push_back(a);
         }
-        if (size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir.string());
+        if (size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir_.string());
         Ran r = run_rako(args);
         EXPECT_EQ(r.exit, 2) << c.name << "\n" << r.err;
         EXPECT_TRUE(contains(r.err, message)) << c.name << "\n" << r.err;
@@ -411,7 +411,7 @@ TEST_F(Cli, FailuresInTheTargetSayWhatIsWrong) {
     };
     for (const UsageCase& c : cases) {
         std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(a == "PROJECT" ? project() : a);
+        for (const std::string& a : c.args) args.push_back(a == "PROJECT" ? Project() : a);
         Ran r = run_rako(args);
         EXPECT_EQ(r.exit, 1) << c.name << "\n" << r.err;
         EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
@@ -419,7 +419,7 @@ TEST_F(Cli, FailuresInTheTargetSayWhatIsWrong) {
 }
 
 TEST_F(Cli, WritesToMemoryAndRegistersAreReadBackAndCheckedAgainstTheirType) {
-    const std::string script = "load " + project() +
+    const std::string script = "load " + Project() +
                                "\nmem write &blinks 7 0 0 0\nread blinks\nreg set XTAL 0x7A1200\nreg set AIN1 2.5\n"
                                "reg set XTAL -1\nmem write 0x50000000 1\n";
     Ran r = run_rako({"script", "--keep-going", "-"}, script);
@@ -440,17 +440,17 @@ TEST_F(Cli, WritesToMemoryAndRegistersAreReadBackAndCheckedAgainstTheirType) {
 }
 
 TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
-    std::ofstream(dir / "steps.rako") << "# load once, then work in the same IDE\n"
-                                      << "load \"" << project() << "\"\n"
-                                      << "build\n"
-                                      << "run --break led_toggle\n"
-                                      << "step --over\n"
-                                      << "read led_state toggles\n"
-                                      << "\n"
-                                      << "run\n"
-                                      << "read blinks\n"
-                                      << "mem &blinks 4\n";
-    Ran r = run_rako({"--trace", "script", (dir / "steps.rako").string()});
+    std::ofstream(dir_ / "steps.rako") << "# load once, then work in the same IDE\n"
+                                       << "load \"" << Project() << "\"\n"
+                                       << "build\n"
+                                       << "run --break led_toggle\n"
+                                       << "step --over\n"
+                                       << "read led_state toggles\n"
+                                       << "\n"
+                                       << "run\n"
+                                       << "read blinks\n"
+                                       << "mem &blinks 4\n";
+    Ran r = run_rako({"--trace", "script", (dir_ / "steps.rako").string()});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(count_of(r.err, "rako: launching "), 1u) << r.err;
     EXPECT_EQ(count_of(r.err, "rako: closing the connection"), 1u) << r.err;
@@ -464,7 +464,7 @@ TEST_F(Cli, ScriptOfSeveralStepsUsesOneConnection) {
 }
 
 TEST_F(Cli, ScriptStopsAtTheFirstFailureUnlessToldToGoOn) {
-    const std::string script = "load " + project() + "\nread no_such_variable\nread max_delay\n";
+    const std::string script = "load " + Project() + "\nread no_such_variable\nread max_delay\n";
     Ran stops = run_rako({"script"}, script);
     EXPECT_EQ(stops.exit, 1);
     EXPECT_TRUE(contains(stops.err, "rako: stdin:2: read: evaluating 'no_such_variable' failed")) << stops.err;
@@ -478,17 +478,17 @@ TEST_F(Cli, ScriptStopsAtTheFirstFailureUnlessToldToGoOn) {
 
 TEST_F(Cli, ScriptWithABadLineRunsNothing) {
     set_env("RAKO_IDE", "no-such-ide-program");
-    Ran r = run_rako({"script", "-"}, "load " + project() + "\nbuild\nstep --over --out\n");
+    Ran r = run_rako({"script", "-"}, "load " + Project() + "\nbuild\nstep --over --out\n");
     EXPECT_EQ(r.exit, 2);
     EXPECT_TRUE(contains(r.err, "stdin:3: step: choose one of --over, --out and --instruction")) << r.err;
 }
 
 TEST_F(Cli, AnIdeReachedWithPortKeepsItsDebuggerAndTargetAcrossInvocations) {
     Program ide;
-    const int port = start_ide(ide);
+    const int port = StartIde(ide);
     ASSERT_NE(port, 0);
     const std::string at = std::to_string(port);
-    Ran first = run_rako({"--port", at, "run", project(), "--break", "led_toggle"});
+    Ran first = run_rako({"--port", at, "run", Project(), "--break", "led_toggle"});
     EXPECT_EQ(first.exit, 0) << first.err;
     EXPECT_TRUE(contains(first.out, "stopped at src/led.c:14 in led_toggle (")) << first.out;
     // No PROJECT: the IDE's loaded and built one, still in the debugger
@@ -499,7 +499,7 @@ TEST_F(Cli, AnIdeReachedWithPortKeepsItsDebuggerAndTargetAcrossInvocations) {
     EXPECT_EQ(step2.exit, 0) << step2.err;
     EXPECT_FALSE(contains(step1.out, "\"type\":\"debug\"")) << step1.out;
     auto line_of = [](const Ran& r) {
-        for (const std::string& l : r.out_lines())
+        for (const std::string& l : r.OutLines())
             if (auto obj = parse_json_line(l); obj && obj->strings["type"] == "stop") return obj->numbers["line"];
         return 0.0;
     };
@@ -522,13 +522,13 @@ TEST_F(Cli, AnIdeReachedWithPortKeepsItsDebuggerAndTargetAcrossInvocations) {
 TEST_F(Cli, POSIX_ONLY(JsonKeepsUtf8AndShowsOtherBytesAsReplacementCharacters)) {
     // A project in a folder whose name is not ASCII, and a warning text
     // with a byte that is not UTF-8.
-    const fs::path accented = dir / "proj \xc3\xa9";
+    const fs::path accented = dir_ / "proj \xc3\xa9";
     fs::copy(RAKO_EXAMPLE_PROJECT_DIR, accented, fs::copy_options::recursive);
     std::ofstream(accented / "src/main.c", std::ios::app) << "#warning odd \xff byte\n";
     Ran r = run_rako({"--json", "build", accented.string()});
     EXPECT_EQ(r.exit, 0) << r.err << r.out;
     bool loaded = false, warned = false;
-    for (const std::string& line : r.out_lines()) {
+    for (const std::string& line : r.OutLines()) {
         auto obj = parse_json_line(line);
         ASSERT_TRUE(obj) << "not one valid JSON object: " << line;
         if (obj->strings["type"] == "load") loaded = obj->strings["project"] == (accented / "blinky.dr2").string();
@@ -555,12 +555,12 @@ class CliScenario : public Cli, public ::testing::WithParamInterface<ScenarioCas
 
 TEST_P(CliScenario, FailuresOfTheIdeHaveTheirExitStatusAndRecord) {
     const ScenarioCase& c = GetParam();
-    std::ofstream(dir / "ide.scenario") << c.rule << "\n";
+    std::ofstream(dir_ / "ide.scenario") << c.rule << "\n";
     Program ide;
-    const int port = start_ide(ide, {"--scenario=" + (dir / "ide.scenario").string()});
+    const int port = StartIde(ide, {"--scenario=" + (dir_ / "ide.scenario").string()});
     ASSERT_NE(port, 0);
     std::vector<std::string> args = {"--port", std::to_string(port)};
-    for (const std::string& a : c.args) args.push_back(a == "PROJECT" ? project() : a);
+    for (const std::string& a : c.args) args.push_back(a == "PROJECT" ? Project() : a);
     Ran r = run_rako(args);
     EXPECT_EQ(r.exit, c.exit) << r.err;
     for (const std::string& m : c.messages) EXPECT_TRUE(contains(r.err, m)) << m << "\n" << r.err;
@@ -613,43 +613,43 @@ TEST_F(Cli, VersionNeedsNoIde) {
 // Signals and finding the IDE's process by its command line are POSIX here.
 TEST_F(Cli, POSIX_ONLY(KilledIdeDuringABuildGivesExitFour)) {
     const std::string port = std::to_string(free_port());
-    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()});
-    ASSERT_TRUE(rako.wait_for_output("compiling f1.c", 20000)) << rako.err();
+    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", SlowProject()});
+    ASSERT_TRUE(rako.WaitForOutput("compiling f1.c", 20000)) << rako.Err();
     uint32_t ide = find_process_with_args({"-s" + port});
     ASSERT_NE(ide, 0u);
     kill_process(ide);
-    auto code = rako.wait(60000);
-    ASSERT_TRUE(code) << "rako did not end: " << rako.err();
-    EXPECT_EQ(*code, 4) << rako.err();
-    EXPECT_TRUE(contains(rako.err(), "lost the connection to the IDE")) << rako.err();
-    EXPECT_FALSE(contains(rako.out(), "compiling f150.c")) << rako.out();
+    auto code = rako.Wait(60000);
+    ASSERT_TRUE(code) << "rako did not end: " << rako.Err();
+    EXPECT_EQ(*code, 4) << rako.Err();
+    EXPECT_TRUE(contains(rako.Err(), "lost the connection to the IDE")) << rako.Err();
+    EXPECT_FALSE(contains(rako.Out(), "compiling f150.c")) << rako.Out();
     // Nor is an IDE the library started in its place left behind.
     EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
 }
 
 TEST_F(Cli, POSIX_ONLY(InterruptDuringABuildCancelsItAndLeavesNoIdeBehind)) {
     const std::string port = std::to_string(free_port());
-    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()});
-    ASSERT_TRUE(rako.wait_for_output("compiling f1.c", 20000)) << rako.err();
+    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", SlowProject()});
+    ASSERT_TRUE(rako.WaitForOutput("compiling f1.c", 20000)) << rako.Err();
     uint32_t ide = find_process_with_args({"-s" + port});
     ASSERT_NE(ide, 0u);
-    rako.interrupt();
-    auto code = rako.wait(60000);
-    ASSERT_TRUE(code) << "rako did not end: " << rako.err();
-    EXPECT_EQ(*code, 130) << rako.err();
-    EXPECT_TRUE(contains(rako.out(), "Build cancelled.")) << rako.out();
-    EXPECT_TRUE(contains(rako.err(), "the build was cancelled by Ctrl+C")) << rako.err();
+    rako.Interrupt();
+    auto code = rako.Wait(60000);
+    ASSERT_TRUE(code) << "rako did not end: " << rako.Err();
+    EXPECT_EQ(*code, 130) << rako.Err();
+    EXPECT_TRUE(contains(rako.Out(), "Build cancelled.")) << rako.Out();
+    EXPECT_TRUE(contains(rako.Err(), "the build was cancelled by Ctrl+C")) << rako.Err();
     EXPECT_FALSE(process_exists(ide));
     EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
 }
 
 TEST_F(Cli, POSIX_ONLY(LaunchTimeOutEndsAnIdeThatDoesNotComeUp)) {
     const std::string marker = "62." + std::to_string(own_process_id());
-    const fs::path ide = dir / "hanging-ide.sh";
+    const fs::path ide = dir_ / "hanging-ide.sh";
     std::ofstream(ide) << "#!/bin/sh\nsleep " << marker << "\n";
     fs::permissions(ide, fs::perms::owner_all);
     const auto start = std::chrono::steady_clock::now();
-    Ran r = run_rako({"--launch-timeout", "0.5", "--ide", ide.string(), "build", project()});
+    Ran r = run_rako({"--launch-timeout", "0.5", "--ide", ide.string(), "build", Project()});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(r.exit, 3) << r.err;
     EXPECT_TRUE(contains(r.err, "did not come up within 0.5 s (--launch-timeout)")) << r.err;
@@ -657,10 +657,10 @@ TEST_F(Cli, POSIX_ONLY(LaunchTimeOutEndsAnIdeThatDoesNotComeUp)) {
 }
 
 TEST_F(Cli, QuietPrintsOnlyFailuresAndVerboseSaysWhatRakoDoes) {
-    Ran quiet = run_rako({"-q", "build", project()});
+    Ran quiet = run_rako({"-q", "build", Project()});
     EXPECT_EQ(quiet.exit, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
-    Ran verbose = run_rako({"-v", "build", project()});
+    Ran verbose = run_rako({"-v", "build", Project()});
     EXPECT_EQ(verbose.exit, 0) << verbose.err;
     EXPECT_TRUE(contains(verbose.err, "rako: launching ")) << verbose.err;
     EXPECT_FALSE(contains(verbose.err, "[-->]")) << "the traffic is --trace's";
@@ -678,10 +678,10 @@ struct SignalCase {
 TEST_F(Cli, POSIX_ONLY(SignalWhileTheIdeIsLaunchedEndsRakoAndTheWholeIde)) {
     for (const SignalCase c : {SignalCase{"Ctrl+C", 2, 130}, SignalCase{"SIGTERM", 15, 143}}) {
         const std::string marker = "61." + std::to_string(own_process_id()) + std::to_string(c.signal);
-        const fs::path ide = dir / "hanging-ide.sh";
+        const fs::path ide = dir_ / "hanging-ide.sh";
         std::ofstream(ide) << "#!/bin/sh\nsleep " << marker << "\n";
         fs::permissions(ide, fs::perms::owner_all);
-        RakoProcess rako({"--ide", ide.string(), "build", project()});
+        RakoProcess rako({"--ide", ide.string(), "build", Project()});
         uint32_t child = 0;
         for (int i = 0; i < 500 && !child; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -689,12 +689,12 @@ TEST_F(Cli, POSIX_ONLY(SignalWhileTheIdeIsLaunchedEndsRakoAndTheWholeIde)) {
         }
         ASSERT_NE(child, 0u) << c.name;
         const auto start = std::chrono::steady_clock::now();
-        rako.send_signal(c.signal);
-        auto code = rako.wait(5000);
-        ASSERT_TRUE(code) << c.name << ": rako did not end: " << rako.err();
+        rako.SendSignal(c.signal);
+        auto code = rako.Wait(5000);
+        ASSERT_TRUE(code) << c.name << ": rako did not end: " << rako.Err();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
-        EXPECT_EQ(*code, c.exit) << c.name << "\n" << rako.err();
-        EXPECT_TRUE(contains(rako.err(), std::string("interrupted by ") + c.name)) << rako.err();
+        EXPECT_EQ(*code, c.exit) << c.name << "\n" << rako.Err();
+        EXPECT_TRUE(contains(rako.Err(), std::string("interrupted by ") + c.name)) << rako.Err();
         for (int i = 0; i < 200 && process_exists(child); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(process_exists(child)) << c.name << ": the IDE behind the wrapper survived";
@@ -703,17 +703,17 @@ TEST_F(Cli, POSIX_ONLY(SignalWhileTheIdeIsLaunchedEndsRakoAndTheWholeIde)) {
 
 TEST_F(Cli, POSIX_ONLY(ClosedStandardOutputCancelsTheBuildAndEndsTheIde)) {
     const std::string port = std::to_string(free_port());
-    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", slow_project()}, "", true);
+    RakoProcess rako({"--port", port, "--ide", RAKO_SIM_PROGRAM, "build", SlowProject()}, "", true);
     // As `| head -2`: two lines, then the reader goes.
-    ASSERT_TRUE(rako.read_line());
-    ASSERT_TRUE(rako.read_line());
+    ASSERT_TRUE(rako.ReadLine());
+    ASSERT_TRUE(rako.ReadLine());
     const uint32_t ide = find_process_with_args({"-s" + port});
     ASSERT_NE(ide, 0u);
-    rako.close_pipe();
-    auto code = rako.wait(60000);
-    ASSERT_TRUE(code) << "rako did not end: " << rako.err();
-    EXPECT_EQ(*code, 141) << rako.err();
-    EXPECT_TRUE(contains(rako.err(), "the build was cancelled by the closed standard output")) << rako.err();
+    rako.ClosePipe();
+    auto code = rako.Wait(60000);
+    ASSERT_TRUE(code) << "rako did not end: " << rako.Err();
+    EXPECT_EQ(*code, 141) << rako.Err();
+    EXPECT_TRUE(contains(rako.Err(), "the build was cancelled by the closed standard output")) << rako.Err();
     EXPECT_FALSE(process_exists(ide));
     EXPECT_EQ(find_process_with_args({"-s" + port}), 0u);
 }

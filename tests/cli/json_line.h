@@ -11,7 +11,7 @@ namespace rako::test {
 struct JsonObject {
     std::map<std::string, std::string> strings;
     std::map<std::string, double> numbers;
-    bool has(const std::string& key) const { return strings.count(key) || numbers.count(key); }
+    bool Has(const std::string& key) const { return strings.count(key) || numbers.count(key); }
 };
 
 // nullopt unless the whole line is one valid object.

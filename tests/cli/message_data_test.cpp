@@ -54,12 +54,12 @@ TEST(AgentMessage, DataShorterThanItsFieldsGivesNothing) {
 TEST(MessageData, WordsAndTextsAtTheEdgeOfTheData) {
     const std::vector<unsigned char> d = {1, 0, 0, 0, 'x', 'y'};
     const MessageData data(d.data(), d.size());
-    EXPECT_EQ(data.word(0), 1u);
-    EXPECT_EQ(data.word(3), 0u);  // would reach past the end
-    EXPECT_EQ(data.word(size_t(-2)), 0u);
-    EXPECT_EQ(data.text(4, 100), "xy");
-    EXPECT_EQ(data.text(6, 100), "");
-    EXPECT_EQ(data.text(size_t(-1), 100), "");
+    EXPECT_EQ(data.Word(0), 1u);
+    EXPECT_EQ(data.Word(3), 0u);  // would reach past the end
+    EXPECT_EQ(data.Word(size_t(-2)), 0u);
+    EXPECT_EQ(data.Text(4, 100), "xy");
+    EXPECT_EQ(data.Text(6, 100), "");
+    EXPECT_EQ(data.Text(size_t(-1), 100), "");
 }
 
 }  // namespace

@@ -114,12 +114,12 @@ RakoProcess::~RakoProcess() {
         ::waitpid(pid_t(handle_), nullptr, 0);
 #endif
     }
-    close_pipe();
+    ClosePipe();
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }
 
-std::optional<int> RakoProcess::wait(int timeout_ms) {
+std::optional<int> RakoProcess::Wait(int timeout_ms) {
     if (!handle_) return std::nullopt;
 #ifdef _WIN32
     HANDLE h = reinterpret_cast<HANDLE>(handle_);
@@ -143,19 +143,19 @@ std::optional<int> RakoProcess::wait(int timeout_ms) {
 #endif
 }
 
-std::string RakoProcess::out() const { return read_file(dir_ / "out"); }
-std::string RakoProcess::err() const { return read_file(dir_ / "err"); }
+std::string RakoProcess::Out() const { return read_file(dir_ / "out"); }
+std::string RakoProcess::Err() const { return read_file(dir_ / "err"); }
 
-bool RakoProcess::wait_for_output(const std::string& text, int timeout_ms) const {
+bool RakoProcess::WaitForOutput(const std::string& text, int timeout_ms) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (out().find(text) == std::string::npos) {
+    while (Out().find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
 
-void RakoProcess::send_signal(int signal) {
+void RakoProcess::SendSignal(int signal) {
 #ifndef _WIN32
     if (handle_) ::kill(pid_t(handle_), signal);
 #else
@@ -163,7 +163,7 @@ void RakoProcess::send_signal(int signal) {
 #endif
 }
 
-std::optional<std::string> RakoProcess::read_line() {
+std::optional<std::string> RakoProcess::ReadLine() {
     std::string line;
 #ifndef _WIN32
     char c = 0;
@@ -178,14 +178,14 @@ std::optional<std::string> RakoProcess::read_line() {
     return std::nullopt;
 }
 
-void RakoProcess::close_pipe() {
+void RakoProcess::ClosePipe() {
 #ifndef _WIN32
     if (pipe_ >= 0) ::close(pipe_);
 #endif
     pipe_ = -1;
 }
 
-std::vector<std::string> Ran::out_lines() const {
+std::vector<std::string> Ran::OutLines() const {
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -195,9 +195,9 @@ std::vector<std::string> Ran::out_lines() const {
 Ran run_rako(const std::vector<std::string>& args, const std::string& input, int timeout_ms) {
     RakoProcess p(args, input);
     Ran r;
-    if (auto code = p.wait(timeout_ms)) r.exit = *code;
-    r.out = p.out();
-    r.err = p.err();
+    if (auto code = p.Wait(timeout_ms)) r.exit = *code;
+    r.out = p.Out();
+    r.err = p.Err();
     return r;
 }
 

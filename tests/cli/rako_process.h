@@ -19,20 +19,20 @@ class RakoProcess {
     RakoProcess(const RakoProcess&) = delete;
     RakoProcess& operator=(const RakoProcess&) = delete;
 
-    bool started() const { return handle_ != 0; }
+    bool Started() const { return handle_ != 0; }
     // The exit code, or nullopt when it still runs after timeout_ms.
-    std::optional<int> wait(int timeout_ms);
-    std::string out() const;
-    std::string err() const;
+    std::optional<int> Wait(int timeout_ms);
+    std::string Out() const;
+    std::string Err() const;
     // Waits until standard output holds text; false after timeout_ms.
-    bool wait_for_output(const std::string& text, int timeout_ms) const;
+    bool WaitForOutput(const std::string& text, int timeout_ms) const;
     // As Ctrl+C does (POSIX).
-    void interrupt() { send_signal(2); }
+    void Interrupt() { SendSignal(2); }
     // SIGINT (2), SIGTERM (15) (POSIX).
-    void send_signal(int signal);
+    void SendSignal(int signal);
     // One line from the pipe (without its line feed); nullopt at its end.
-    std::optional<std::string> read_line();
-    void close_pipe();
+    std::optional<std::string> ReadLine();
+    void ClosePipe();
 
   private:
     std::filesystem::path dir_;
@@ -43,7 +43,7 @@ class RakoProcess {
 struct Ran {
     int exit = -1;  // -1: did not end within the time allowed
     std::string out, err;
-    std::vector<std::string> out_lines() const;
+    std::vector<std::string> OutLines() const;
 };
 Ran run_rako(const std::vector<std::string>& args, const std::string& input = "", int timeout_ms = 120000);
 

@@ -18,12 +18,12 @@ TEST(DapFraming, WholeMessagesComeOutWhateverTheirPieces) {
         FrameReader r;
         std::vector<std::string> bodies;
         for (size_t i = 0; i < stream.size(); i += piece) {
-            r.feed(std::string_view(stream).substr(i, piece));
-            while (auto body = r.next()) bodies.push_back(*body);
+            r.Feed(std::string_view(stream).substr(i, piece));
+            while (auto body = r.Next()) bodies.push_back(*body);
         }
         ASSERT_EQ(bodies.size(), 2u) << piece;
         EXPECT_EQ(bodies[1], R"({"seq":2,"x":"\r\n\r\n"})");
-        EXPECT_FALSE(r.partial());
+        EXPECT_FALSE(r.Partial());
     }
 }
 
@@ -41,14 +41,14 @@ TEST(DapFraming, HeadersThatCannotBeFollowedEndTheStream) {
     };
     for (const auto& c : cases) {
         FrameReader r;
-        r.feed(c.bytes);
-        EXPECT_FALSE(r.next()) << c.bytes;
-        EXPECT_NE(r.error().find(c.error), std::string::npos) << c.bytes << ": " << r.error();
+        r.Feed(c.bytes);
+        EXPECT_FALSE(r.Next()) << c.bytes;
+        EXPECT_NE(r.Error().find(c.error), std::string::npos) << c.bytes << ": " << r.Error();
     }
     FrameReader endless;
-    endless.feed(std::string(kMaxHeaderBytes + 8, 'x'));
-    EXPECT_FALSE(endless.next());
-    EXPECT_FALSE(endless.error().empty());
+    endless.Feed(std::string(kMaxHeaderBytes + 8, 'x'));
+    EXPECT_FALSE(endless.Next());
+    EXPECT_FALSE(endless.Error().empty());
 }
 
 TEST(DapMessages, OnlyWellFormedRequestsAreTaken) {
@@ -87,9 +87,9 @@ TEST(DapBase64, RoundTripsAndRefusesWhatIsNotBase64) {
 
 TEST(DapBreakpointBook, OnlyTheIdesOwnChangesReachTheClient) {
     BreakpointBook book;
-    book.add(1, {BreakpointKind::Source, "main.c", 0x100, true});
+    book.Add(1, {BreakpointKind::Source, "main.c", 0x100, true});
     // The adapter's own creation and deletion: known already.
-    EXPECT_FALSE(book.take_notification(DR_STATUS_BP_CREATED, 1, 0x100, true));
+    EXPECT_FALSE(book.TakeNotification(DR_STATUS_BP_CREATED, 1, 0x100, true));
     const struct {
         uint32_t status, tick;
         bool enabled;
@@ -101,7 +101,7 @@ TEST(DapBreakpointBook, OnlyTheIdesOwnChangesReachTheClient) {
         {DR_STATUS_BP_DELETED, 7, false, nullptr},    {DR_STATUS_BP_BADADDRESS, 9, true, nullptr},
     };
     for (const auto& s : steps) {
-        auto change = book.take_notification(s.status, s.tick, 0x100, s.enabled);
+        auto change = book.TakeNotification(s.status, s.tick, 0x100, s.enabled);
         if (!s.reason) {
             EXPECT_FALSE(change) << s.status << " " << s.tick;
             continue;
@@ -110,8 +110,8 @@ TEST(DapBreakpointBook, OnlyTheIdesOwnChangesReachTheClient) {
         EXPECT_EQ(change->reason, s.reason);
         EXPECT_EQ(change->enabled, s.enabled);
     }
-    book.remove(1);
-    EXPECT_FALSE(book.take_notification(DR_STATUS_BP_DELETED, 1, 0x100, false)) << "deleted by the adapter";
+    book.Remove(1);
+    EXPECT_FALSE(book.TakeNotification(DR_STATUS_BP_DELETED, 1, 0x100, false)) << "deleted by the adapter";
 }
 
 }  // namespace

@@ -68,116 +68,116 @@ void SimSession::SetUp() {
     std::string leaf = std::string("rako_e2e_") + std::to_string(test::own_process_id()) + "_" +
                        info->test_suite_name() + "_" + info->name();
     std::replace(leaf.begin(), leaf.end(), '/', '_');  // parameterised names hold slashes
-    dir = fs::path(::testing::TempDir()) / leaf;
-    fs::remove_all(dir);
-    fs::copy(RAKO_EXAMPLE_PROJECT_DIR, dir, fs::copy_options::recursive);
+    dir_ = fs::path(::testing::TempDir()) / leaf;
+    fs::remove_all(dir_);
+    fs::copy(RAKO_EXAMPLE_PROJECT_DIR, dir_, fs::copy_options::recursive);
     ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     server::Listener probe(0);  // a port nobody uses now
-    port = probe.port();
+    port_ = probe.Port();
 }
 
 void SimSession::TearDown() {
-    if (handle >= 0) {
+    if (handle_ >= 0) {
         // The close that ends every session, checked by no test here (the
         // lifecycle tests close in their bodies): its waits, a second's
         // settle after leaving debug among them, at the test's scale.
         test::ShortTimeouts short_timeouts;
-        RAKO_CloseConnection(handle, 1);
+        RAKO_CloseConnection(handle_, 1);
     }
-    if (own_sim.id != 0) test::end_program(own_sim);
+    if (own_sim_.id != 0) test::end_program(own_sim_);
     RAKO_UnInit();
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    fs::remove_all(dir_, ec);
 }
 
-int32_t SimSession::launch(bool with_callback) {
-    int32_t p = port;
-    return RAKO_OpenConnection("sim", &handle, &p, RAKO_SIM_PROGRAM, 0, with_callback ? record : nullptr, 0, nullptr, 0,
-                               nullptr);
+int32_t SimSession::Launch(bool with_callback) {
+    int32_t p = port_;
+    return RAKO_OpenConnection("sim", &handle_, &p, RAKO_SIM_PROGRAM, 0, with_callback ? record : nullptr, 0, nullptr,
+                               0, nullptr);
 }
 
-int32_t SimSession::launch_own(const std::vector<std::string>& options) {
-    std::vector<std::string> args{RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port)};
+int32_t SimSession::LaunchOwn(const std::vector<std::string>& options) {
+    std::vector<std::string> args{RAKO_SIM_PROGRAM, "-j0", "-s" + std::to_string(port_)};
     args.insert(args.end(), options.begin(), options.end());
-    if (!test::start_program(args, own_sim)) return RAKO_STATUS_FAILED;
+    if (!test::start_program(args, own_sim_)) return RAKO_STATUS_FAILED;
     // Ready once it accepts a connection.
     for (int i = 0; i < 1000; ++i) {
-        platform::Socket probe = platform::connect_loopback(port);
+        platform::Socket probe = platform::connect_loopback(port_);
         if (probe != platform::kNoSocket) {
             platform::close_socket(probe);
-            int32_t p = port;
-            return RAKO_OpenConnection("own sim", &handle, &p, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+            int32_t p = port_;
+            return RAKO_OpenConnection("own sim", &handle_, &p, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return RAKO_STATUS_FAILED;
 }
 
-int32_t SimSession::load(const std::string& dr2) {
+int32_t SimSession::Load(const std::string& dr2) {
     auto d = prjdata({dr2});
-    return RAKO_PRJ_LOAD(handle, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
+    return RAKO_PRJ_LOAD(handle_, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
 }
 
-int32_t SimSession::add_group(const std::string& group) {
+int32_t SimSession::AddGroup(const std::string& group) {
     auto d = prjdata({group});
-    return RAKO_PRJ_ADD_GROUP(handle, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
+    return RAKO_PRJ_ADD_GROUP(handle_, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
 }
 
-int32_t SimSession::add_file(const std::string& group, const std::string& file) {
+int32_t SimSession::AddFile(const std::string& group, const std::string& file) {
     auto d = prjdata({group, file});
-    return RAKO_PRJ_ADD_FILE(handle, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
+    return RAKO_PRJ_ADD_FILE(handle_, reinterpret_cast<PRJDATA*>(d.data()), uint32_t(d.size()));
 }
 
-void SimSession::write_source(const std::string& relative, const std::string& text) {
-    fs::create_directories((dir / relative).parent_path());
-    std::ofstream(dir / relative) << text;
+void SimSession::WriteSource(const std::string& relative, const std::string& text) {
+    fs::create_directories((dir_ / relative).parent_path());
+    std::ofstream(dir_ / relative) << text;
 }
 
-std::string SimSession::build_output() {
+std::string SimSession::BuildOutput() {
     uint32_t size = 0;
-    EXPECT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
     std::string out(size, '\0');
-    EXPECT_EQ(RAKO_GetBuildOutput(handle, out.data(), size), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GetBuildOutput(handle_, out.data(), size), RAKO_STATUS_SUCCESS);
     out.resize(size ? size - 1 : 0);
     return out;
 }
 
-std::vector<std::string> SimSession::enum_groups() {
+std::vector<std::string> SimSession::EnumGroups() {
     std::vector<SSTR> units(64);
     std::vector<int32_t> index(64);
     int32_t count = 64;
-    EXPECT_EQ(RAKO_PRJ_ENUM_GROUPS(handle, units.data(), index.data(), &count), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_PRJ_ENUM_GROUPS(handle_, units.data(), index.data(), &count), RAKO_STATUS_SUCCESS);
     return units_to_names(units, index, count);
 }
 
-std::vector<std::string> SimSession::enum_files(const std::string& group) {
+std::vector<std::string> SimSession::EnumFiles(const std::string& group) {
     SSTR g{};
     g.nLen = int32_t(group.size());
     std::memcpy(g.szStr, group.c_str(), group.size() + 1);
     std::vector<SSTR> units(64);
     std::vector<int32_t> index(64);
     int32_t count = 64;
-    EXPECT_EQ(RAKO_PRJ_ENUM_FILES(handle, &g, uint32_t(4 + group.size() + 1), units.data(), index.data(), &count),
+    EXPECT_EQ(RAKO_PRJ_ENUM_FILES(handle_, &g, uint32_t(4 + group.size() + 1), units.data(), index.data(), &count),
               RAKO_STATUS_SUCCESS);
     return units_to_names(units, index, count);
 }
 
-void SimSession::enter_debugger() {
-    ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_FlushAsyncQ(handle, 0), RAKO_STATUS_SUCCESS);
+void SimSession::EnterDebugger() {
+    ASSERT_EQ(Load(ProjectFile()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_ENTER(handle_), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_FlushAsyncQ(handle_, 0), RAKO_STATUS_SUCCESS);
 }
 
-int32_t SimSession::create_breakpoint(const std::string& expression, BKRSP& out) {
+int32_t SimSession::CreateBreakpoint(const std::string& expression, BKRSP& out) {
     test::BreakpointRequest p = test::exec_breakpoint(expression);
     uint32_t len = sizeof out;
-    return RAKO_DBG_CREATE_BP(handle, &p.record, sizeof p.record, &out, &len);
+    return RAKO_DBG_CREATE_BP(handle_, &p.record, sizeof p.record, &out, &len);
 }
 
-bool SimSession::wait_for_stop(BPREASON& reason, int timeout_ms) {
+bool SimSession::WaitForStop(BPREASON& reason, int timeout_ms) {
     auto m = std::make_unique<DRWIRE_MSG>();
-    while (RAKO_ReadAsyncQ(handle, 0, m.get(), timeout_ms) == RAKO_STATUS_SUCCESS) {
+    while (RAKO_ReadAsyncQ(handle_, 0, m.get(), timeout_ms) == RAKO_STATUS_SUCCESS) {
         uint32_t kind;
         std::memcpy(&kind, m->aData, 4);
         if (m->nCode == ASYNC_MSG && kind == DBG_STOP_EXECUTION && m->nDataLen >= 8 + sizeof reason) {
@@ -188,11 +188,11 @@ bool SimSession::wait_for_stop(BPREASON& reason, int timeout_ms) {
     return false;
 }
 
-int32_t SimSession::evaluate(const std::string& expression, TVAL& out) {
+int32_t SimSession::Evaluate(const std::string& expression, TVAL& out) {
     VSET v{};
     v.str.nLen = int32_t(expression.size());
     std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
-    int32_t r = RAKO_DBG_CALC_EXPRESSION(handle, &v, sizeof v);
+    int32_t r = RAKO_DBG_CALC_EXPRESSION(handle_, &v, sizeof v);
     out = v.val;
     return r;
 }

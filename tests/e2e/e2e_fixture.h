@@ -32,34 +32,34 @@ class SimSession : public ::testing::Test {
     void TearDown() override;
 
     // Launches the simulated IDE; with_callback records notifications.
-    int32_t launch(bool with_callback = false);
+    int32_t Launch(bool with_callback = false);
     // Starts the simulated IDE with options of its own (the library launches
     // it with -j and -s only) and connects to it.
-    int32_t launch_own(const std::vector<std::string>& options);
+    int32_t LaunchOwn(const std::vector<std::string>& options);
     // The project copy's .dr2 path and folder.
-    std::string project_file() const { return (dir / "blinky.dr2").string(); }
-    std::filesystem::path dir;
+    std::string ProjectFile() const { return (dir_ / "blinky.dr2").string(); }
+    std::filesystem::path dir_;
 
-    int32_t load(const std::string& dr2);
-    int32_t add_group(const std::string& group);
-    int32_t add_file(const std::string& group, const std::string& file);
+    int32_t Load(const std::string& dr2);
+    int32_t AddGroup(const std::string& group);
+    int32_t AddFile(const std::string& group, const std::string& file);
     // Writes a source file into the project copy.
-    void write_source(const std::string& relative, const std::string& text);
-    LastError last_error() { return test::read_last_error(handle); }
-    std::string build_output();
-    std::vector<std::string> enum_groups();
-    std::vector<std::string> enum_files(const std::string& group);
+    void WriteSource(const std::string& relative, const std::string& text);
+    LastError GetLastError() { return test::read_last_error(handle_); }
+    std::string BuildOutput();
+    std::vector<std::string> EnumGroups();
+    std::vector<std::string> EnumFiles(const std::string& group);
     // Loads, builds and enters the debugger; the stop report of the halt
     // at main is taken off asynchronous queue 0.
-    void enter_debugger();
-    int32_t create_breakpoint(const std::string& expression, BKRSP& out);
+    void EnterDebugger();
+    int32_t CreateBreakpoint(const std::string& expression, BKRSP& out);
     // Waits for the next stop report on asynchronous queue 0.
-    bool wait_for_stop(BPREASON& reason, int timeout_ms = 5000);
-    int32_t evaluate(const std::string& expression, TVAL& out);
+    bool WaitForStop(BPREASON& reason, int timeout_ms = 5000);
+    int32_t Evaluate(const std::string& expression, TVAL& out);
 
-    int32_t handle = -1;
-    int32_t port = 0;
-    test::Program own_sim;
+    int32_t handle_ = -1;
+    int32_t port_ = 0;
+    test::Program own_sim_;
 };
 
 // Notifications seen by the callback of a session launched with one.

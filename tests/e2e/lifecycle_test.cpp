@@ -8,14 +8,14 @@ namespace {
 
 class LifecycleSession : public SimSession {
   protected:
-    uint32_t sim_pid() { return test::find_process_with_args({"-s" + std::to_string(port)}); }
-    size_t disconnects() {
+    uint32_t SimPid() { return test::find_process_with_args({"-s" + std::to_string(port_)}); }
+    size_t Disconnects() {
         size_t n = 0;
         for (const auto& s : seen_notifications()) n += s.type == RAKO_CB_DISCONNECTED;
         return n;
     }
     template <class Cond>
-    bool eventually(Cond c, int ms) {
+    bool Eventually(Cond c, int ms) {
         for (int waited = 0; !c(); waited += 20) {
             if (waited > ms) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -25,31 +25,31 @@ class LifecycleSession : public SimSession {
 };
 
 TEST_F(LifecycleSession, KilledIdeIsReportedOnceAndReplaced) {
-    ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
-    uint32_t first = sim_pid();
+    ASSERT_EQ(Launch(true), RAKO_STATUS_SUCCESS);
+    uint32_t first = SimPid();
     if (first == 0) GTEST_SKIP() << "processes cannot be listed here";
     test::kill_process(first);
-    ASSERT_TRUE(eventually([&] { return sim_pid() != 0 && sim_pid() != first; }, 15000));
-    EXPECT_TRUE(eventually([&] { return RAKO_GEN_UI_LOCK(handle) == RAKO_STATUS_SUCCESS; }, 10000));
-    EXPECT_EQ(disconnects(), 1u);
+    ASSERT_TRUE(Eventually([&] { return SimPid() != 0 && SimPid() != first; }, 15000));
+    EXPECT_TRUE(Eventually([&] { return RAKO_GEN_UI_LOCK(handle_) == RAKO_STATUS_SUCCESS; }, 10000));
+    EXPECT_EQ(Disconnects(), 1u);
     EXPECT_FALSE(test::process_exists(first)) << "the killed IDE was reaped";
 }
 
 TEST_F(LifecycleSession, CloseAsksTheIdeToExitAndEndsIt) {
-    ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
-    uint32_t pid = sim_pid();
+    ASSERT_EQ(Launch(true), RAKO_STATUS_SUCCESS);
+    uint32_t pid = SimPid();
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
     // The simulated IDE exits on GEN_EXIT at once: the close waits for that,
     // not for the longest it would give an IDE that takes its time.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
-    handle = -1;
+    handle_ = -1;
     if (pid) {
         EXPECT_FALSE(test::process_exists(pid));
     }
-    EXPECT_EQ(disconnects(), 0u) << "an asked-for close is no loss";
-    server::Listener again(port);
-    EXPECT_TRUE(again.ok()) << "the port is free again";
+    EXPECT_EQ(Disconnects(), 0u) << "an asked-for close is no loss";
+    server::Listener again(port_);
+    EXPECT_TRUE(again.Ok()) << "the port is free again";
 }
 
 }  // namespace

@@ -7,45 +7,45 @@ namespace {
 using ProjectSession = SimSession;
 
 TEST_F(ProjectSession, LoadEditAndEnumerate) {
-    ASSERT_EQ(launch(), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(enum_groups(), (std::vector<std::string>{"Startup", "Source"}));
-    EXPECT_EQ(enum_files("Source"), (std::vector<std::string>{"src/main.c", "src/led.c"}));
+    ASSERT_EQ(Launch(), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Load(ProjectFile()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(EnumGroups(), (std::vector<std::string>{"Startup", "Source"}));
+    EXPECT_EQ(EnumFiles("Source"), (std::vector<std::string>{"src/main.c", "src/led.c"}));
 
-    ASSERT_EQ(add_group("Extra"), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(add_file("Extra", "src/extra.c"), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(enum_groups(), (std::vector<std::string>{"Startup", "Source", "Extra"}));
-    EXPECT_EQ(enum_files("Extra"), std::vector<std::string>{"src/extra.c"});
+    ASSERT_EQ(AddGroup("Extra"), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(AddFile("Extra", "src/extra.c"), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(EnumGroups(), (std::vector<std::string>{"Startup", "Source", "Extra"}));
+    EXPECT_EQ(EnumFiles("Extra"), std::vector<std::string>{"src/extra.c"});
 
-    EXPECT_EQ(add_group("Extra"), RAKO_STATUS_COMMAND_ERROR);
-    EXPECT_EQ(last_error().status, uint32_t(DR_STATUS_ALREADY_PRESENT));
+    EXPECT_EQ(AddGroup("Extra"), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(GetLastError().status, uint32_t(DR_STATUS_ALREADY_PRESENT));
 
     uint32_t active = 0;
-    ASSERT_EQ(RAKO_PRJ_ACTIVE_FILES(handle, &active), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_ACTIVE_FILES(handle_, &active), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(active, 4u);
 }
 
 TEST_F(ProjectSession, MissingProjectFailsWithItsPathInTheDetail) {
-    ASSERT_EQ(launch(), RAKO_STATUS_SUCCESS);
-    std::string missing = (dir / "nothing.dr2").string();
-    EXPECT_EQ(load(missing), RAKO_STATUS_COMMAND_ERROR);
-    LastError e = last_error();
+    ASSERT_EQ(Launch(), RAKO_STATUS_SUCCESS);
+    std::string missing = (dir_ / "nothing.dr2").string();
+    EXPECT_EQ(Load(missing), RAKO_STATUS_COMMAND_ERROR);
+    LastError e = GetLastError();
     EXPECT_EQ(e.command, uint32_t(PRJ_LOAD));
     EXPECT_EQ(e.status, uint32_t(DR_STATUS_NOT_FOUND));
     EXPECT_NE(e.text.find(missing), std::string::npos) << e.text;
 }
 
 TEST_F(ProjectSession, DebugTargetIsReadAndChosen) {
-    ASSERT_EQ(launch(), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Launch(), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Load(ProjectFile()), RAKO_STATUS_SUCCESS);
     DBGTGTOPT t{};
-    ASSERT_EQ(RAKO_PRJ_GET_DEBUG_TARGET(handle, &t), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_GET_DEBUG_TARGET(handle_, &t), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(t.nFlags & 1u, 1u) << "the example debugs in the simulator";
     t.nFlags = 0;
-    ASSERT_EQ(RAKO_PRJ_SET_DEBUG_TARGET(handle, &t), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_COMMAND_ERROR) << "no hardware is connected";
-    EXPECT_EQ(last_error().status, uint32_t(DR_STATUS_NO_TARGET));
+    ASSERT_EQ(RAKO_PRJ_SET_DEBUG_TARGET(handle_, &t), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_DBG_ENTER(handle_), RAKO_STATUS_COMMAND_ERROR) << "no hardware is connected";
+    EXPECT_EQ(GetLastError().status, uint32_t(DR_STATUS_NO_TARGET));
 }
 
 }  // namespace

@@ -34,17 +34,17 @@ bool contains(const std::vector<uint32_t>& kinds, uint32_t kind) {
 using Realistic = SimSession;
 
 TEST_F(Realistic, DebuggerEntryDownloadsVerifiesResetsAndHalts) {
-    ASSERT_EQ(launch(true), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Launch(true), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Load(ProjectFile()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_ENTER(handle_), RAKO_STATUS_SUCCESS);
     EXPECT_TRUE(in_order(report_kinds(), {PRJ_PBAR_INIT, PRJ_FLASH_DOWNLOAD, DBG_VERIFY_CODE, DBG_RESET,
                                           DBG_STOP_EXECUTION, DBG_ENTER}));
 
     // Entered again, the flash already holds the image: nothing to download.
-    ASSERT_EQ(RAKO_DBG_EXIT(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_EXIT(handle_), RAKO_STATUS_SUCCESS);
     std::size_t before = report_kinds().size();
-    ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_ENTER(handle_), RAKO_STATUS_SUCCESS);
     std::vector<uint32_t> again = report_kinds();
     again.erase(again.begin(), again.begin() + std::ptrdiff_t(before));
     EXPECT_FALSE(contains(again, PRJ_FLASH_DOWNLOAD));
@@ -54,66 +54,66 @@ TEST_F(Realistic, DebuggerEntryDownloadsVerifiesResetsAndHalts) {
 // Without a callback the reports wait in asynchronous queue 0: the first
 // stop report is the halt at main.
 TEST_F(Realistic, EntryLeavesTheHaltAtMainInTheQueue) {
-    ASSERT_EQ(launch(), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Launch(), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Load(ProjectFile()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_ENTER(handle_), RAKO_STATUS_SUCCESS);
     BPREASON halt{};
-    ASSERT_TRUE(wait_for_stop(halt, 0));
+    ASSERT_TRUE(WaitForStop(halt, 0));
     EXPECT_EQ(copy_of(halt.eReason), uint32_t(STOPREASON_UNDEFINED));
     TVAL main_at{};
-    ASSERT_EQ(evaluate("main", main_at), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Evaluate("main", main_at), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(copy_of(halt.nPC), uint64_t(main_at.value.u32));
 }
 
 // Each line takes 300 ms of target time, so the step is still running when
 // the next commands arrive.
 TEST_F(Realistic, StepsAnswerFirstAndHaltLater) {
-    ASSERT_EQ(launch_own({"--run-ms=300"}), RAKO_STATUS_SUCCESS);
-    enter_debugger();
-    ASSERT_EQ(RAKO_DBG_STEP_INTO(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(LaunchOwn({"--run-ms=300"}), RAKO_STATUS_SUCCESS);
+    EnterDebugger();
+    ASSERT_EQ(RAKO_DBG_STEP_INTO(handle_), RAKO_STATUS_SUCCESS);
     int32_t running = 0;
-    ASSERT_EQ(RAKO_DBG_STATUS(handle, &running), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_STATUS(handle_, &running), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(running, 1) << "the step is still running";
-    EXPECT_EQ(RAKO_DBG_STEP_INTO(handle), RAKO_STATUS_COMMAND_ERROR);
-    EXPECT_EQ(last_error().status, uint32_t(DR_STATUS_TARGET_EXECUTING));
+    EXPECT_EQ(RAKO_DBG_STEP_INTO(handle_), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(GetLastError().status, uint32_t(DR_STATUS_TARGET_EXECUTING));
     unsigned char buf[sizeof(AMEM) + 4] = {};
     auto* mem = reinterpret_cast<AMEM*>(buf);
     mem->nAddr = 0x20000000;
     mem->nBytes = 4;
-    EXPECT_EQ(RAKO_DBG_MEM_READ(handle, mem, sizeof buf), RAKO_STATUS_COMMAND_ERROR);
-    EXPECT_EQ(last_error().status, uint32_t(DR_STATUS_NO_MEM_ACCESS));
+    EXPECT_EQ(RAKO_DBG_MEM_READ(handle_, mem, sizeof buf), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(GetLastError().status, uint32_t(DR_STATUS_NO_MEM_ACCESS));
     BPREASON stop{};
-    ASSERT_TRUE(wait_for_stop(stop));
+    ASSERT_TRUE(WaitForStop(stop));
     EXPECT_EQ(copy_of(stop.eReason), uint32_t(STOPREASON_UNDEFINED));
     TVAL init{};
-    ASSERT_EQ(evaluate("led_init", init), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Evaluate("led_init", init), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(copy_of(stop.nPC), uint64_t(init.value.u32)) << "main's first line calls led_init";
-    ASSERT_EQ(RAKO_DBG_STATUS(handle, &running), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_STATUS(handle_, &running), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(running, 0);
-    EXPECT_EQ(RAKO_DBG_STEP_OUT(handle), RAKO_STATUS_SUCCESS);
-    ASSERT_TRUE(wait_for_stop(stop));
+    EXPECT_EQ(RAKO_DBG_STEP_OUT(handle_), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(WaitForStop(stop));
 }
 
 TEST_F(Realistic, ScenarioFailsVerificationAndRaisesAMessageBox) {
-    std::string scenario = (dir / "fail.scenario").string();
+    std::string scenario = (dir_ / "fail.scenario").string();
     std::ofstream(scenario) << "# failures on purpose\n"
                                "DBG_ENTER  verify-fail Verify failed at 0x00000104\n"
                                "PRJ_BUILD  msgbox DR_STATUS_FAILED The toolchain licence has expired\n";
-    ASSERT_EQ(launch_own({"--scenario", scenario}), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(load(project_file()), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    LastError built = last_error();
+    ASSERT_EQ(LaunchOwn({"--scenario", scenario}), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Load(ProjectFile()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    LastError built = GetLastError();
     EXPECT_NE(built.text.find("The toolchain licence has expired"), std::string::npos) << built;
     EXPECT_NE(built.text.find("No Error (OK)"), std::string::npos) << "the build itself succeeded: " << built;
 
-    EXPECT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_COMMAND_ERROR);
-    LastError entered = last_error();
+    EXPECT_EQ(RAKO_DBG_ENTER(handle_), RAKO_STATUS_COMMAND_ERROR);
+    LastError entered = GetLastError();
     EXPECT_NE(entered.text.find("Verify failed at 0x00000104"), std::string::npos) << entered;
     EXPECT_EQ(entered.text.find("does not match"), std::string::npos)
         << "no second detail after the verification: " << entered;
     int32_t running = 0;
-    EXPECT_EQ(RAKO_DBG_STATUS(handle, &running), RAKO_STATUS_COMMAND_ERROR) << "not debugging";
+    EXPECT_EQ(RAKO_DBG_STATUS(handle_, &running), RAKO_STATUS_COMMAND_ERROR) << "not debugging";
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct Seen {
 struct Recorder {
     static inline std::mutex mu;
     static inline std::vector<Seen> seen;
-    static void RAKO_CALL callback(uint32_t, int32_t type, void* data) {
+    static void RAKO_CALL Callback(uint32_t, int32_t type, void* data) {
         const bool message = type == RAKO_CB_ASYNC_MSG || type == RAKO_CB_BUILD_OUTPUT;
         const uint32_t code = message ? static_cast<const DRWIRE_MSG*>(data)->nCode : 0;
         // Slow enough that a build returning before the worker is through
@@ -34,11 +34,11 @@ struct Recorder {
         std::lock_guard<std::mutex> g(mu);
         seen.push_back({type, code, std::this_thread::get_id()});
     }
-    static std::vector<Seen> take() {
+    static std::vector<Seen> Take() {
         std::lock_guard<std::mutex> g(mu);
         return std::exchange(seen, {});
     }
-    static size_t count(int32_t type) {
+    static size_t Count(int32_t type) {
         std::lock_guard<std::mutex> g(mu);
         return size_t(std::count_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.type == type; }));
     }
@@ -57,12 +57,13 @@ class BuildStream : public IdeTest {
   protected:
     void SetUp() override {
         IdeTest::SetUp();
-        Recorder::take();
-        ide.on(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
-        int32_t port = ide.port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &Recorder::callback, 0, nullptr, 0, nullptr),
-                  RAKO_STATUS_SUCCESS);
-        ASSERT_TRUE(ide.wait_clients(1));
+        Recorder::Take();
+        ide_.On(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
+        int32_t port = ide_.Port();
+        ASSERT_EQ(
+            RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &Recorder::Callback, 0, nullptr, 0, nullptr),
+            RAKO_STATUS_SUCCESS);
+        ASSERT_TRUE(ide_.WaitClients(1));
     }
 };
 
@@ -82,12 +83,12 @@ TEST_F(BuildStream, NotificationsBetweenLinesReachTheWorkerInWireOrderBeforeTheB
     Script s;
     s.glue_first_followup = true;
     s.followups.push_back({concat({stream, build_complete(BUILD_COMPLETE_OK)})});
-    ide.on(PRJ_BUILD, s);
+    ide_.On(PRJ_BUILD, s);
     // A few rounds: where the stream behind the response is read varies.
     for (int round = 1; round <= 5; ++round) {
-        ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
         // Taken at once: nothing may still be on its way to the worker's callback.
-        std::vector<Seen> seen = Recorder::take();
+        std::vector<Seen> seen = Recorder::Take();
         std::vector<uint32_t> announced;
         std::vector<std::thread::id> worker_threads;
         size_t lines_here = 0;
@@ -115,8 +116,8 @@ TEST_F(BuildStream, NotificationsBetweenLinesReachTheWorkerInWireOrderBeforeTheB
                                 [&](std::thread::id t) { return t == worker_threads.front(); }));
         // Let the completion's announcement end before the next round.
         if (!completion_announced) {
-            ASSERT_TRUE(eventually([] { return Recorder::count(RAKO_CB_ASYNC_MSG) == 1; }));
-            Recorder::take();
+            ASSERT_TRUE(eventually([] { return Recorder::Count(RAKO_CB_ASYNC_MSG) == 1; }));
+            Recorder::Take();
         }
     }
 }
@@ -130,23 +131,23 @@ TEST_F(BuildStream, LossMidBuildEndsTheBuildAsBefore) {
         stream = concat({stream, build_output(line)});
         expected += line + "\n";
     }
-    ide.on(PRJ_BUILD, followed_by({stream}));
+    ide_.On(PRJ_BUILD, followed_by({stream}));
     int32_t result = -1;
     LastError error;
     std::thread builder([&] {
-        result = RAKO_PRJ_BUILD(handle, 0);
-        error = last_error();
+        result = RAKO_PRJ_BUILD(handle_, 0);
+        error = GetLastError();
     });
     // The IDE goes once the build has every line: it waits for more.
-    ASSERT_TRUE(eventually([] { return Recorder::count(RAKO_CB_BUILD_OUTPUT) == size_t(kLines); }));
+    ASSERT_TRUE(eventually([] { return Recorder::Count(RAKO_CB_BUILD_OUTPUT) == size_t(kLines); }));
     const auto start = std::chrono::steady_clock::now();
-    ide.drop_client();
+    ide_.DropClient();
     builder.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "no wait for the time-out";
     EXPECT_EQ(result, RAKO_STATUS_FAILED);
     EXPECT_EQ(error, (LastError{PRJ_BUILD, DR_STATUS_FAILED, "RAKO Internal Error\n"}));
-    ASSERT_TRUE(eventually([] { return Recorder::count(RAKO_CB_DISCONNECTED) == 1; }));
-    EXPECT_EQ(build_output_text(handle), expected);
+    ASSERT_TRUE(eventually([] { return Recorder::Count(RAKO_CB_DISCONNECTED) == 1; }));
+    EXPECT_EQ(build_output_text(handle_), expected);
 }
 
 struct SplitCase {
@@ -166,14 +167,14 @@ TEST_P(LinesSplitAcrossReads, AreEachTakenWholeOnce) {
     // The build waits on the socket with part of a line framed.
     s.followups.push_back({Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(cut))});
     s.followups.push_back({Bytes(stream.begin() + std::ptrdiff_t(cut), stream.end()), 50});
-    ide.on(PRJ_BUILD, s);
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
-    EXPECT_EQ(build_output_text(handle), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
-    EXPECT_EQ(Recorder::count(RAKO_CB_BUILD_OUTPUT), lines.size());
+    ide_.On(PRJ_BUILD, s);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(GetLastError(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
+    EXPECT_EQ(build_output_text(handle_), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
+    EXPECT_EQ(Recorder::Count(RAKO_CB_BUILD_OUTPUT), lines.size());
     std::vector<std::string> queued;
     char text[RAKO_TEXT_BUFFER_MIN];
-    while (RAKO_ReadBuildQ(handle, text, 0) == RAKO_STATUS_SUCCESS) queued.emplace_back(text);
+    while (RAKO_ReadBuildQ(handle_, text, 0) == RAKO_STATUS_SUCCESS) queued.emplace_back(text);
     EXPECT_EQ(queued, lines);
 }
 

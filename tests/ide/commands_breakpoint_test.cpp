@@ -36,21 +36,21 @@ TEST_P(BreakpointStatuses, DecideTheResult) {
     const StatusCase& c = GetParam();
     uint32_t code = c.create ? DBG_CREATE_BP : DBG_CHANGE_BP;
     Bytes record = breakpoint_record();
-    ide.on(code, followed_by({c.accepted ? change_report(c.status, record)
-                                         : report_with_detail(DBG_CHANGE_BP, c.status, "refused")}));
+    ide_.On(code, followed_by({c.accepted ? change_report(c.status, record)
+                                          : report_with_detail(DBG_CHANGE_BP, c.status, "refused")}));
     unsigned char request[64] = {7};
     unsigned char answer[sizeof(BKRSP)];
     std::memset(answer, 0xEE, sizeof answer);
     uint32_t len = sizeof answer;
-    int32_t r =
-        c.create
-            ? RAKO_DBG_CREATE_BP(handle, reinterpret_cast<BKPARM*>(request), 30, reinterpret_cast<BKRSP*>(answer), &len)
-            : RAKO_DBG_CHANGE_BP(handle, reinterpret_cast<BKCHG*>(request), 40, reinterpret_cast<BKRSP*>(answer), &len);
-    EXPECT_EQ(sent_data(code).size(), c.create ? 30u : 40u);
-    EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{code, GEN_CPLX_COMPLETE}));
+    int32_t r = c.create ? RAKO_DBG_CREATE_BP(handle_, reinterpret_cast<BKPARM*>(request), 30,
+                                              reinterpret_cast<BKRSP*>(answer), &len)
+                         : RAKO_DBG_CHANGE_BP(handle_, reinterpret_cast<BKCHG*>(request), 40,
+                                              reinterpret_cast<BKRSP*>(answer), &len);
+    EXPECT_EQ(SentData(code).size(), c.create ? 30u : 40u);
+    EXPECT_EQ(ide_.ReceivedCodes(), (std::vector<uint32_t>{code, GEN_CPLX_COMPLETE}));
     if (!c.accepted) {
         EXPECT_EQ(r, RAKO_STATUS_COMMAND_ERROR);
-        EXPECT_EQ(last_error(), (LastError{DBG_CHANGE_BP, c.status, "refused\n"}));
+        EXPECT_EQ(GetLastError(), (LastError{DBG_CHANGE_BP, c.status, "refused\n"}));
         EXPECT_EQ(len, sizeof answer);
         return;
     }
@@ -73,15 +73,16 @@ INSTANTIATE_TEST_SUITE_P(Table, BreakpointStatuses,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BreakpointTest, AnswerLargerThanTheHostsBufferIsRefused) {
-    ide.on(DBG_CREATE_BP, followed_by({change_report(DR_STATUS_BP_CREATED, breakpoint_record())}));
+    ide_.On(DBG_CREATE_BP, followed_by({change_report(DR_STATUS_BP_CREATED, breakpoint_record())}));
     BKPARM p{};
     unsigned char answer[30];
     std::memset(answer, 0xEE, sizeof answer);
     uint32_t len = sizeof answer;
-    EXPECT_EQ(RAKO_DBG_CREATE_BP(handle, &p, 20, reinterpret_cast<BKRSP*>(answer), &len), RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(RAKO_DBG_CREATE_BP(handle_, &p, 20, reinterpret_cast<BKRSP*>(answer), &len),
+              RAKO_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(len, 30u);
     EXPECT_EQ(Bytes(answer, answer + sizeof answer), Bytes(30, 0xEE));
-    EXPECT_EQ(last_error(),
+    EXPECT_EQ(GetLastError(),
               (LastError{DBG_CHANGE_BP, DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result\n"}));
 }
 
@@ -135,18 +136,18 @@ TEST_P(EnumerationStorage, PlacesItemsByItsRule) {
     Bytes messages = enum_item(codes.start, codes.request, {});
     for (size_t i = 0; i < c.item_sizes.size(); ++i)
         messages = concat({messages, enum_item(codes.item, codes.request, counting(c.item_sizes[i], uint8_t(i * 40)))});
-    ide.on(codes.request, followed_by({messages, enum_item(codes.end, codes.request, {})}));
+    ide_.On(codes.request, followed_by({messages, enum_item(codes.end, codes.request, {})}));
 
     // Exactly the host's size: a write beyond it is caught by the sanitizers.
     std::vector<unsigned char> buffer(size_t(c.capacity) * codes.unit, 0xEE);
     std::vector<int32_t> index(size_t(c.capacity), -7);
     int32_t count = c.capacity;
-    ASSERT_EQ(enumerate(c.list, handle, buffer.data(), index.data(), &count), c.result);
-    EXPECT_EQ(ide.received_codes(), std::vector<uint32_t>{codes.request}) << "no leave-debug, no GEN_CPLX_COMPLETE";
+    ASSERT_EQ(enumerate(c.list, handle_, buffer.data(), index.data(), &count), c.result);
+    EXPECT_EQ(ide_.ReceivedCodes(), std::vector<uint32_t>{codes.request}) << "no leave-debug, no GEN_CPLX_COMPLETE";
     if (c.result != RAKO_STATUS_SUCCESS) {
         EXPECT_EQ(count, c.capacity);
-        EXPECT_EQ(last_error(), (LastError{codes.request, DR_STATUS_BUFFER_TOO_SMALL,
-                                           "Return buffer passed too small for result\n"}));
+        EXPECT_EQ(GetLastError(), (LastError{codes.request, DR_STATUS_BUFFER_TOO_SMALL,
+                                             "Return buffer passed too small for result\n"}));
         return;
     }
     ASSERT_EQ(count, int32_t(c.first_units.size()));
@@ -181,11 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BreakpointTest, RefusedItemWritesNothing) {
-    ide.on(DBG_ENUMERATE_BP, followed_by({enum_item(DBG_BP_ENUMERATED, DBG_ENUMERATE_BP, Bytes(600, 0x55)),
-                                          enum_item(DBG_BP_ENUM_END, DBG_ENUMERATE_BP, {})}));
+    ide_.On(DBG_ENUMERATE_BP, followed_by({enum_item(DBG_BP_ENUMERATED, DBG_ENUMERATE_BP, Bytes(600, 0x55)),
+                                           enum_item(DBG_BP_ENUM_END, DBG_ENUMERATE_BP, {})}));
     std::vector<unsigned char> slots(3 * RAKO_BKRSP_SLOT, 0xEE);
     int32_t index[3] = {-7, -7, -7}, count = 3;
-    EXPECT_EQ(RAKO_DBG_ENUMERATE_BP(handle, reinterpret_cast<BKRSP*>(slots.data()), index, &count),
+    EXPECT_EQ(RAKO_DBG_ENUMERATE_BP(handle_, reinterpret_cast<BKRSP*>(slots.data()), index, &count),
               RAKO_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(slots, std::vector<unsigned char>(3 * RAKO_BKRSP_SLOT, 0xEE));
     EXPECT_EQ(index[0], -7);
@@ -194,13 +195,13 @@ TEST_F(BreakpointTest, RefusedItemWritesNothing) {
 TEST_F(BreakpointTest, AddressToFileLineReportsTheAnswersLength) {
     Script s;
     s.payload = counting(48);
-    ide.on(DBG_ADR_TOFILELINE, s);
+    ide_.On(DBG_ADR_TOFILELINE, s);
     ADRMTFL req{};
     req.nFlags = 1;
     unsigned char answer[64];
     std::memset(answer, 0xEE, sizeof answer);
     uint32_t len = sizeof answer;
-    ASSERT_EQ(RAKO_DBG_ADR_TOFILELINE(handle, &req, reinterpret_cast<AFLMAP*>(answer), &len), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_ADR_TOFILELINE(handle_, &req, reinterpret_cast<AFLMAP*>(answer), &len), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(len, 48u);
     EXPECT_EQ(Bytes(answer, answer + 48), counting(48));
     EXPECT_EQ(answer[48], 0xEE);

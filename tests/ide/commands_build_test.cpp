@@ -42,10 +42,10 @@ void PrintTo(const RebuildCase& c, std::ostream* os) {
 class BuildOrRebuild : public CommandsTest, public ::testing::WithParamInterface<RebuildCase> {};
 
 TEST_P(BuildOrRebuild, SendsItsCodeUnderOneTraceName) {
-    ide.on(GetParam().code, followed_by({build_complete(BUILD_COMPLETE_OK)}));
-    EXPECT_EQ(RAKO_PRJ_BUILD(handle, GetParam().flag), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({GetParam().code, GEN_CPLX_COMPLETE}));
-    std::vector<std::string> trace = TraceLines::take();
+    ide_.On(GetParam().code, followed_by({build_complete(BUILD_COMPLETE_OK)}));
+    EXPECT_EQ(RAKO_PRJ_BUILD(handle_, GetParam().flag), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({GetParam().code, GEN_CPLX_COMPLETE}));
+    std::vector<std::string> trace = TraceLines::Take();
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.front(), entry_line("PRJ_BUILD"));
     EXPECT_EQ(trace.back(), exit_line("PRJ_BUILD", "RAKO_STATUS_SUCCESS"));
@@ -57,22 +57,22 @@ INSTANTIATE_TEST_SUITE_P(Table, BuildOrRebuild,
                          [](const auto& info) { return "flag_" + std::to_string(info.param.flag); });
 
 TEST_F(BuildCommandsTest, EachOutputPieceIsStoredWithALineFeed) {
-    ide.on(PRJ_BUILD, followed_by({build_output("hello"), build_output(""), build_output("warning"),
-                                   build_complete(BUILD_COMPLETE_OK)}));
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    ide_.On(PRJ_BUILD, followed_by({build_output("hello"), build_output(""), build_output("warning"),
+                                    build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
     uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(size, 16u) << "15 bytes and room for the terminator";
-    EXPECT_EQ(build_output_text(handle), "hello\n\nwarning\n");
-    EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), 3u);
+    EXPECT_EQ(build_output_text(handle_), "hello\n\nwarning\n");
+    EXPECT_EQ(notes_.Count(RAKO_CB_BUILD_OUTPUT), 3u);
 }
 
 TEST_F(BuildCommandsTest, NextBuildStartsWithAnEmptyBuffer) {
-    ide.on(PRJ_BUILD, followed_by({build_output("first"), build_complete(BUILD_COMPLETE_OK)}));
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    ide.on(PRJ_CLEAN, followed_by({build_output("second"), build_complete(BUILD_COMPLETE_CLEANED)}));
-    ASSERT_EQ(RAKO_PRJ_CLEAN(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(build_output_text(handle), "second\n");
+    ide_.On(PRJ_BUILD, followed_by({build_output("first"), build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    ide_.On(PRJ_CLEAN, followed_by({build_output("second"), build_complete(BUILD_COMPLETE_CLEANED)}));
+    ASSERT_EQ(RAKO_PRJ_CLEAN(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(build_output_text(handle_), "second\n");
 }
 
 // The first build ends while more of its messages are already taken from
@@ -83,18 +83,19 @@ TEST_F(BuildCommandsTest, MessagesTakenWithACompletionDoNotReachTheNextBuild) {
     first.glue_first_followup = true;
     first.followups.push_back(
         {concat({build_complete(BUILD_COMPLETE_OK), build_output("late"), build_complete(BUILD_COMPLETE_ERRORS)})});
-    ide.on(PRJ_BUILD, first);
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    ide.on(PRJ_BUILD, followed_by({build_output("second"), build_complete(BUILD_COMPLETE_WARNINGS)}));
-    EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error().status, uint32_t(DR_STATUS_BUILD_OK_WARNING));
-    EXPECT_EQ(build_output_text(handle), "second\n");
+    ide_.On(PRJ_BUILD, first);
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    ide_.On(PRJ_BUILD, followed_by({build_output("second"), build_complete(BUILD_COMPLETE_WARNINGS)}));
+    EXPECT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(GetLastError().status, uint32_t(DR_STATUS_BUILD_OK_WARNING));
+    EXPECT_EQ(build_output_text(handle_), "second\n");
 }
 
 TEST_F(BuildCommandsTest, OutputLengthBeyondTheMessageIsBoundedByIt) {
-    ide.on(PRJ_BUILD, followed_by({project_data(PRJ_BUILD_OUTPUT, 5000, 0, "abc"), build_complete(BUILD_COMPLETE_OK)}));
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(build_output_text(handle), "abc\n");
+    ide_.On(PRJ_BUILD,
+            followed_by({project_data(PRJ_BUILD_OUTPUT, 5000, 0, "abc"), build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(build_output_text(handle_), "abc\n");
 }
 
 const std::vector<std::string> kOutputLines = {
@@ -106,23 +107,23 @@ const std::vector<std::string> kOutputLines = {
 TEST_F(BuildCommandsTest, LinesStartingWithAKeywordReachTheBuildQueue) {
     Bytes outputs;
     for (const auto& l : kOutputLines) outputs = concat({outputs, build_output(l)});
-    ide.on(PRJ_BUILD, followed_by({outputs, build_complete(BUILD_COMPLETE_OK)}));
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(drain_build_queue(handle),
+    ide_.On(PRJ_BUILD, followed_by({outputs, build_complete(BUILD_COMPLETE_OK)}));
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(drain_build_queue(handle_),
               (std::vector<std::string>{"compiling main.c...", "assembling startup.s...", "linking...",
                                         "Target not created", "Program Size: Code=1024"}));
-    EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), kOutputLines.size()) << "every line reaches the callback";
+    EXPECT_EQ(notes_.Count(RAKO_CB_BUILD_OUTPUT), kOutputLines.size()) << "every line reaches the callback";
 }
 
 // A host following a build from another thread sees its lines while the
 // build is still running, not only once it ends.
 TEST_F(BuildCommandsTest, QueuedLinesReachTheHostWhileTheBuildWaitsForMore) {
-    ide.on(PRJ_BUILD, followed_by({build_output("compiling a.c"), build_output("compiling b.c")}));
-    std::thread build([&] { EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS); });
+    ide_.On(PRJ_BUILD, followed_by({build_output("compiling a.c"), build_output("compiling b.c")}));
+    std::thread build([&] { EXPECT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS); });
     char text[RAKO_TEXT_BUFFER_MIN];
     std::vector<std::string> seen;
-    for (int i = 0; i < 2 && RAKO_ReadBuildQ(handle, text, 10000) == RAKO_STATUS_SUCCESS; ++i) seen.emplace_back(text);
-    ide.push(build_complete(BUILD_COMPLETE_OK));
+    for (int i = 0; i < 2 && RAKO_ReadBuildQ(handle_, text, 10000) == RAKO_STATUS_SUCCESS; ++i) seen.emplace_back(text);
+    ide_.Push(build_complete(BUILD_COMPLETE_OK));
     build.join();
     EXPECT_EQ(seen, (std::vector<std::string>{"compiling a.c", "compiling b.c"}));
 }
@@ -130,13 +131,13 @@ TEST_F(BuildCommandsTest, QueuedLinesReachTheHostWhileTheBuildWaitsForMore) {
 TEST_F(BuildCommandsTest, CleanQueuesNoLineButKeepsThemAll) {
     Bytes outputs;
     for (const auto& l : kOutputLines) outputs = concat({outputs, build_output(l)});
-    ide.on(PRJ_CLEAN, followed_by({outputs, build_complete(BUILD_COMPLETE_CLEANED)}));
-    ASSERT_EQ(RAKO_PRJ_CLEAN(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_TRUE(drain_build_queue(handle).empty());
-    EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), kOutputLines.size());
+    ide_.On(PRJ_CLEAN, followed_by({outputs, build_complete(BUILD_COMPLETE_CLEANED)}));
+    ASSERT_EQ(RAKO_PRJ_CLEAN(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_TRUE(drain_build_queue(handle_).empty());
+    EXPECT_EQ(notes_.Count(RAKO_CB_BUILD_OUTPUT), kOutputLines.size());
     std::string all;
     for (const auto& l : kOutputLines) all += l + "\n";
-    EXPECT_EQ(build_output_text(handle), all);
+    EXPECT_EQ(build_output_text(handle_), all);
 }
 
 struct CompletionCase {
@@ -153,10 +154,10 @@ class CompletionCodes : public CommandsTest, public ::testing::WithParamInterfac
 TEST_P(CompletionCodes, GiveResultAndRecord) {
     const CompletionCase& c = GetParam();
     uint32_t code = c.clean ? PRJ_CLEAN : PRJ_BUILD;
-    ide.on(code, followed_by({build_complete(c.completion)}));
-    EXPECT_EQ(c.clean ? RAKO_PRJ_CLEAN(handle) : RAKO_PRJ_BUILD(handle, 0), c.result);
-    EXPECT_EQ(last_error(), (LastError{PRJ_BUILD_COMPLETE, c.status, std::string(c.line) + "\n"}));
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({code, GEN_CPLX_COMPLETE}));
+    ide_.On(code, followed_by({build_complete(c.completion)}));
+    EXPECT_EQ(c.clean ? RAKO_PRJ_CLEAN(handle_) : RAKO_PRJ_BUILD(handle_, 0), c.result);
+    EXPECT_EQ(GetLastError(), (LastError{PRJ_BUILD_COMPLETE, c.status, std::string(c.line) + "\n"}));
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({code, GEN_CPLX_COMPLETE}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,30 +176,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BuildCommandsTest, CancelFromAnotherThreadReachesTheIdeWhileTheBuildHoldsTheLock) {
     // The build is acknowledged and then runs until the IDE hears the cancel.
-    ide.on(PRJ_BUILD_CANCEL, followed_by({build_output("*** cancelled"), build_complete(BUILD_COMPLETE_CANCELLED)}));
+    ide_.On(PRJ_BUILD_CANCEL, followed_by({build_output("*** cancelled"), build_complete(BUILD_COMPLETE_CANCELLED)}));
     int32_t build_result = -1;
     LastError build_error;
     std::thread builder([&] {
-        build_result = RAKO_PRJ_BUILD(handle, 0);
-        build_error = last_error();
+        build_result = RAKO_PRJ_BUILD(handle_, 0);
+        build_error = GetLastError();
     });
     ASSERT_TRUE(eventually([&] {
-        auto codes = ide.received_codes();
+        auto codes = ide_.ReceivedCodes();
         return std::find(codes.begin(), codes.end(), uint32_t(PRJ_BUILD)) != codes.end();
     }));
-    EXPECT_EQ(RAKO_PRJ_BUILD_CANCEL(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_PRJ_BUILD_CANCEL(handle_), RAKO_STATUS_SUCCESS);
     builder.join();
     EXPECT_EQ(build_result, RAKO_STATUS_SUCCESS);
     EXPECT_EQ(build_error, (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_BUILD_CANCELLED, "Build cancelled\n"}));
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_BUILD, PRJ_BUILD_CANCEL, GEN_CPLX_COMPLETE}));
-    EXPECT_EQ(build_output_text(handle), "*** cancelled\n");
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({PRJ_BUILD, PRJ_BUILD_CANCEL, GEN_CPLX_COMPLETE}));
+    EXPECT_EQ(build_output_text(handle_), "*** cancelled\n");
 }
 
 TEST_F(BuildCommandsTest, CancelWithoutBuildSendsAHeaderAndSucceeds) {
-    EXPECT_EQ(RAKO_PRJ_BUILD_CANCEL(handle), RAKO_STATUS_SUCCESS);
-    ASSERT_TRUE(ide.wait_received(1));
-    EXPECT_EQ(ide.received()[0], header(32, PRJ_BUILD_CANCEL, 0));
-    EXPECT_EQ(TraceLines::take(), (std::vector<std::string>{entry_line("PRJ_BUILD_CANCEL"),
+    EXPECT_EQ(RAKO_PRJ_BUILD_CANCEL(handle_), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide_.WaitReceived(1));
+    EXPECT_EQ(ide_.Received()[0], header(32, PRJ_BUILD_CANCEL, 0));
+    EXPECT_EQ(TraceLines::Take(), (std::vector<std::string>{entry_line("PRJ_BUILD_CANCEL"),
                                                             exit_line("PRJ_BUILD_CANCEL", "RAKO_STATUS_SUCCESS")}));
 }
 
@@ -219,13 +220,13 @@ std::vector<ProgressRead> drain_progress_queue(int32_t h) {
 }
 
 TEST_F(BuildCommandsTest, DownloadForwardsProgressAndWaitsPastASuccessfulDebuggerStart) {
-    ide.on(PRJ_FLASH_DOWNLOAD, followed_by({progress(PRJ_PBAR_INIT, "Load"), report(DBG_ENTER, 0),
-                                            progress(PRJ_PBAR_SET, "50"), progress(PRJ_PBAR_TEXT, "Verify"),
-                                            progress(PRJ_PBAR_STOP, ""), report(PRJ_FLASH_DOWNLOAD, 0)}));
-    EXPECT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_FLASH_DOWNLOAD, GEN_CPLX_COMPLETE}));
-    EXPECT_EQ(notes.count(RAKO_CB_PBAR), 4u);
-    EXPECT_EQ(drain_progress_queue(handle),
+    ide_.On(PRJ_FLASH_DOWNLOAD, followed_by({progress(PRJ_PBAR_INIT, "Load"), report(DBG_ENTER, 0),
+                                             progress(PRJ_PBAR_SET, "50"), progress(PRJ_PBAR_TEXT, "Verify"),
+                                             progress(PRJ_PBAR_STOP, ""), report(PRJ_FLASH_DOWNLOAD, 0)}));
+    EXPECT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({PRJ_FLASH_DOWNLOAD, GEN_CPLX_COMPLETE}));
+    EXPECT_EQ(notes_.Count(RAKO_CB_PBAR), 4u);
+    EXPECT_EQ(drain_progress_queue(handle_),
               (std::vector<ProgressRead>{
                   {RAKO_PBAR_INIT, "Load"}, {RAKO_PBAR_SET, "50"}, {RAKO_PBAR_TEXT, "Verify"}, {RAKO_PBAR_STOP, ""}}));
 }
@@ -239,9 +240,9 @@ struct DownloadFailure {
 class DownloadFailures : public CommandsTest, public ::testing::WithParamInterface<DownloadFailure> {};
 
 TEST_P(DownloadFailures, EndTheWaitWithTheirDetail) {
-    ide.on(PRJ_FLASH_DOWNLOAD, followed_by({GetParam().report}));
-    EXPECT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle), RAKO_STATUS_COMMAND_ERROR);
-    EXPECT_EQ(last_error(), GetParam().error);
+    ide_.On(PRJ_FLASH_DOWNLOAD, followed_by({GetParam().report}));
+    EXPECT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle_), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(GetLastError(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DownloadFailures,
@@ -254,11 +255,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadFailures,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuildCommandsTest, StaleProgressIsDiscardedWhenADownloadStarts) {
-    ide.on(DBG_ENTER, followed_by({progress(PRJ_PBAR_TEXT, "old"), report(DBG_ENTER, 0)}));
-    ASSERT_EQ(RAKO_DBG_ENTER(handle), RAKO_STATUS_SUCCESS);
-    ide.on(PRJ_FLASH_DOWNLOAD, followed_by({progress(PRJ_PBAR_TEXT, "new"), report(PRJ_FLASH_DOWNLOAD, 0)}));
-    ASSERT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(drain_progress_queue(handle), (std::vector<ProgressRead>{{RAKO_PBAR_TEXT, "new"}}));
+    ide_.On(DBG_ENTER, followed_by({progress(PRJ_PBAR_TEXT, "old"), report(DBG_ENTER, 0)}));
+    ASSERT_EQ(RAKO_DBG_ENTER(handle_), RAKO_STATUS_SUCCESS);
+    ide_.On(PRJ_FLASH_DOWNLOAD, followed_by({progress(PRJ_PBAR_TEXT, "new"), report(PRJ_FLASH_DOWNLOAD, 0)}));
+    ASSERT_EQ(RAKO_PRJ_FLASH_DOWNLOAD(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(drain_progress_queue(handle_), (std::vector<ProgressRead>{{RAKO_PBAR_TEXT, "new"}}));
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ class DataAccess : public CommandsTest, public ::testing::WithParamInterface<Dat
     static constexpr size_t kBufferSize = 200;
     static constexpr uint32_t kLength = 152;
 
-    unsigned char buffer[kBufferSize];
+    unsigned char buffer_[kBufferSize];
     void SetUp() override {
         CommandsTest::SetUp();
-        for (size_t i = 0; i < kBufferSize; ++i) buffer[i] = uint8_t(0x80 + i);
+        for (size_t i = 0; i < kBufferSize; ++i) buffer_[i] = uint8_t(0x80 + i);
     }
-    Bytes original(size_t from, size_t to) {
+    Bytes Original(size_t from, size_t to) {
         Bytes b;
         for (size_t i = from; i < to; ++i) b.push_back(uint8_t(0x80 + i));
         return b;
@@ -38,27 +38,27 @@ TEST_P(DataAccess, SendsLengthBytesAndCopiesTheAnswerOverTheRecord) {
     const DataCase& c = GetParam();
     Script s;
     s.payload = counting(40);
-    ide.on(c.code, s);
-    ASSERT_EQ(c.call(handle, buffer, kLength), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(sent_data(c.code), original(0, kLength));
-    EXPECT_EQ(Bytes(buffer, buffer + 40), counting(40));
-    EXPECT_EQ(Bytes(buffer + 40, buffer + kBufferSize), original(40, kBufferSize));
+    ide_.On(c.code, s);
+    ASSERT_EQ(c.call(handle_, buffer_, kLength), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(SentData(c.code), Original(0, kLength));
+    EXPECT_EQ(Bytes(buffer_, buffer_ + 40), counting(40));
+    EXPECT_EQ(Bytes(buffer_ + 40, buffer_ + kBufferSize), Original(40, kBufferSize));
 }
 
 TEST_P(DataAccess, AnswerLongerThanTheLengthLeavesTheRecordAsSent) {
     const DataCase& c = GetParam();
     Script s;
     s.payload = counting(kLength + 1);
-    ide.on(c.code, s);
-    EXPECT_EQ(c.call(handle, buffer, kLength), RAKO_STATUS_BUFFER_TOO_SMALL);
-    EXPECT_EQ(Bytes(buffer, buffer + kBufferSize), original(0, kBufferSize));
-    EXPECT_EQ(last_error(),
+    ide_.On(c.code, s);
+    EXPECT_EQ(c.call(handle_, buffer_, kLength), RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Bytes(buffer_, buffer_ + kBufferSize), Original(0, kBufferSize));
+    EXPECT_EQ(GetLastError(),
               (LastError{c.code, DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result\n"}));
 }
 
 TEST_P(DataAccess, ZeroLengthIsRefusedAndSendsNothing) {
-    EXPECT_EQ(GetParam().call(handle, buffer, 0), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_TRUE(ide.received().empty());
+    EXPECT_EQ(GetParam().call(handle_, buffer_, 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_TRUE(ide_.Received().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,8 +91,8 @@ TEST_F(DebugDataTest, MemoryReadOf128BytesFillsTheDataBehindTheHeader) {
     Bytes answer(24, 0);
     std::memcpy(answer.data(), buffer, 24);
     s.payload = concat({answer, counting(128)});
-    ide.on(DBG_MEM_READ, s);
-    ASSERT_EQ(RAKO_DBG_MEM_READ(handle, m, sizeof buffer), RAKO_STATUS_SUCCESS);
+    ide_.On(DBG_MEM_READ, s);
+    ASSERT_EQ(RAKO_DBG_MEM_READ(handle_, m, sizeof buffer), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(Bytes(m->aBytes, m->aBytes + 128), counting(128));
     EXPECT_EQ(m->nErr, 0u);
 }
@@ -104,9 +104,9 @@ TEST_F(DebugDataTest, RegisterSetWithoutAnswerLeavesTheRecordUnchanged) {
     v.str.nLen = 3;
     std::memcpy(v.str.szStr, "R12", 4);
     VSET before = v;
-    ASSERT_EQ(RAKO_DBG_VTR_SET(handle, &v, 17 + 3), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_DBG_VTR_SET(handle_, &v, 17 + 3), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(std::memcmp(&v, &before, sizeof v), 0);
-    EXPECT_EQ(sent_data(DBG_VTR_SET),
+    EXPECT_EQ(SentData(DBG_VTR_SET),
               Bytes(reinterpret_cast<unsigned char*>(&before), reinterpret_cast<unsigned char*>(&before) + 20));
 }
 

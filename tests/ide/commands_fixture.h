@@ -31,7 +31,7 @@ struct TraceLines {
     static inline std::mutex mu;
     static inline std::vector<std::string> lines;
 
-    static void RAKO_CALL callback(const char* text, int32_t length) {
+    static void RAKO_CALL Callback(const char* text, int32_t length) {
         std::string entry(text, size_t(length));
         size_t tag = entry.find("[T->]");
         if (tag == std::string::npos) tag = entry.find("[<-T]");
@@ -41,7 +41,7 @@ struct TraceLines {
         std::lock_guard<std::mutex> g(mu);
         lines.push_back(entry);
     }
-    static std::vector<std::string> take() {
+    static std::vector<std::string> Take() {
         std::lock_guard<std::mutex> g(mu);
         return std::exchange(lines, {});
     }
@@ -97,16 +97,16 @@ class CommandsTest : public IdeTest {
   protected:
     void SetUp() override {
         IdeTest::SetUp();
-        ide.on(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
-        ide.on(DBG_STOP_EXECUTION, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
-        ASSERT_EQ(open(true, &TraceLines::callback), RAKO_STATUS_SUCCESS);
-        TraceLines::take();
+        ide_.On(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
+        ide_.On(DBG_STOP_EXECUTION, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
+        ASSERT_EQ(Open(true, &TraceLines::Callback), RAKO_STATUS_SUCCESS);
+        TraceLines::Take();
     }
 
     // The data section of the last message the IDE received with this code.
-    Bytes sent_data(uint32_t code) {
+    Bytes SentData(uint32_t code) {
         Bytes found;
-        for (const Bytes& m : ide.received())
+        for (const Bytes& m : ide_.Received())
             if (wire::load_u32(m.data() + 4) == code) found.assign(m.begin() + wire::kHeaderSize, m.end());
         return found;
     }

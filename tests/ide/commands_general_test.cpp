@@ -24,9 +24,9 @@ class VersionSplit : public CommandsTest, public ::testing::WithParamInterface<V
 TEST_P(VersionSplit, IntoMajorAndMinor) {
     Script s;
     s.payload = u32le(GetParam().answer);
-    ide.on(GEN_GET_VERSION, s);
+    ide_.On(GEN_GET_VERSION, s);
     uint32_t major = 77, minor = 77;
-    ASSERT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GEN_DRWIRE_VERSION(handle_, &major, &minor), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(major, GetParam().major);
     EXPECT_EQ(minor, GetParam().minor);
 }
@@ -38,19 +38,19 @@ INSTANTIATE_TEST_SUITE_P(Table, VersionSplit,
 TEST_F(GeneralCommandsTest, VersionAnswerLongerThanFourBytesIsTooSmallAndWritesNothing) {
     Script s;
     s.payload = concat({u32le(201), Bytes{0}});
-    ide.on(GEN_GET_VERSION, s);
+    ide_.On(GEN_GET_VERSION, s);
     uint32_t major = 77, minor = 77;
-    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle_, &major, &minor), RAKO_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(major, 77u);
     EXPECT_EQ(minor, 77u);
-    EXPECT_EQ(last_error().status, uint32_t(DR_STATUS_BUFFER_TOO_SMALL));
+    EXPECT_EQ(GetLastError().status, uint32_t(DR_STATUS_BUFFER_TOO_SMALL));
 }
 
 TEST_F(GeneralCommandsTest, ExitRequestLeavesDebugFirst) {
     ShortTimeouts short_timeouts;  // the order counts here, not the settle after DBG_EXIT
-    ASSERT_EQ(RAKO_CloseConnection(handle, 1), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({GEN_EXIT}));
-    std::vector<std::string> trace = TraceLines::take();
+    ASSERT_EQ(RAKO_CloseConnection(handle_, 1), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({GEN_EXIT}));
+    std::vector<std::string> trace = TraceLines::Take();
     ASSERT_GE(trace.size(), 2u);
     EXPECT_EQ(trace[0], entry_line("GEN_EXIT"));
     EXPECT_EQ(trace[1], entry_line("DBG_EXIT"));

@@ -25,10 +25,10 @@ class SimpleCommands : public CommandsTest, public ::testing::WithParamInterface
 
 TEST_P(SimpleCommands, SendItsCodeAndDataTraceItsNameAndLeaveDebugWhereTheyMust) {
     const SimpleCase& c = GetParam();
-    EXPECT_EQ(c.call(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(ide.received_codes(), c.leaves_debug ? after_leaving_debug({c.code}) : std::vector<uint32_t>{c.code});
-    EXPECT_EQ(sent_data(c.code).size(), c.sent_len);
-    std::vector<std::string> trace = TraceLines::take();
+    EXPECT_EQ(c.call(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(ide_.ReceivedCodes(), c.leaves_debug ? after_leaving_debug({c.code}) : std::vector<uint32_t>{c.code});
+    EXPECT_EQ(SentData(c.code).size(), c.sent_len);
+    std::vector<std::string> trace = TraceLines::Take();
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.front(), entry_line(c.name));
     EXPECT_EQ(trace.back(), exit_line(c.name, "RAKO_STATUS_SUCCESS"));
@@ -103,15 +103,15 @@ class BadArguments : public CommandsTest, public ::testing::WithParamInterface<N
 TEST_P(BadArguments, AreRefusedBeforeAnythingIsSentWithBothTraceLines) {
     const NullCase& c = GetParam();
     // An earlier failure stays in the record: a refused call does not touch it.
-    ide.on(GEN_HIDE, rejected(DR_STATUS_FAILED, "hidden"));
-    ASSERT_EQ(RAKO_GEN_HIDE(handle), RAKO_STATUS_COMMAND_ERROR);
-    TraceLines::take();
+    ide_.On(GEN_HIDE, rejected(DR_STATUS_FAILED, "hidden"));
+    ASSERT_EQ(RAKO_GEN_HIDE(handle_), RAKO_STATUS_COMMAND_ERROR);
+    TraceLines::Take();
 
-    EXPECT_EQ(c.call(handle), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(ide.received_codes(), std::vector<uint32_t>{GEN_HIDE}) << "nothing more was sent";
-    EXPECT_EQ(TraceLines::take(), (std::vector<std::string>{entry_line(c.trace_name),
+    EXPECT_EQ(c.call(handle_), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(ide_.ReceivedCodes(), std::vector<uint32_t>{GEN_HIDE}) << "nothing more was sent";
+    EXPECT_EQ(TraceLines::Take(), (std::vector<std::string>{entry_line(c.trace_name),
                                                             exit_line(c.trace_name, "RAKO_STATUS_INVALID_PARAM")}));
-    EXPECT_EQ(last_error(), (LastError{GEN_HIDE, DR_STATUS_FAILED, "hidden\n"}));
+    EXPECT_EQ(GetLastError(), (LastError{GEN_HIDE, DR_STATUS_FAILED, "hidden\n"}));
 }
 
 unsigned char record[64];
@@ -200,13 +200,13 @@ class RejectedComplexCommands : public CommandsTest, public ::testing::WithParam
 
 TEST_P(RejectedComplexCommands, SkipTheWaitAndStillCompleteUnlessTheyEnumerate) {
     const RejectedCase& c = GetParam();
-    ide.on(c.code, rejected(DR_STATUS_PARSE_ERROR, "refused"));
-    EXPECT_EQ(c.call(handle), RAKO_STATUS_COMMAND_ERROR);
+    ide_.On(c.code, rejected(DR_STATUS_PARSE_ERROR, "refused"));
+    EXPECT_EQ(c.call(handle_), RAKO_STATUS_COMMAND_ERROR);
     std::vector<uint32_t> codes = c.before;
     codes.push_back(c.code);
     if (c.sends_complete) codes.push_back(GEN_CPLX_COMPLETE);
-    EXPECT_EQ(ide.received_codes(), codes);
-    EXPECT_EQ(last_error(), (LastError{c.code, DR_STATUS_PARSE_ERROR, "refused\n"}));
+    EXPECT_EQ(ide_.ReceivedCodes(), codes);
+    EXPECT_EQ(GetLastError(), (LastError{c.code, DR_STATUS_PARSE_ERROR, "refused\n"}));
 }
 
 BKRSP answer;
@@ -255,11 +255,11 @@ class MessageBoxes : public CommandsTest, public ::testing::WithParamInterface<M
 
 TEST_P(MessageBoxes, AccumulateInTheRecordWithoutEndingTheWait) {
     const MessageBoxCase& c = GetParam();
-    ide.on(DBG_START_EXECUTION,
-           followed_by({report(DR_MSGBOX_MSG, 0), report_with_detail(DR_MSGBOX_MSG, 33, "careful"), c.completion}));
-    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), c.result);
-    EXPECT_EQ(last_error(), c.error);
-    EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{DBG_START_EXECUTION, GEN_CPLX_COMPLETE}));
+    ide_.On(DBG_START_EXECUTION,
+            followed_by({report(DR_MSGBOX_MSG, 0), report_with_detail(DR_MSGBOX_MSG, 33, "careful"), c.completion}));
+    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle_), c.result);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(ide_.ReceivedCodes(), (std::vector<uint32_t>{DBG_START_EXECUTION, GEN_CPLX_COMPLETE}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MessageBoxes,
@@ -277,26 +277,27 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageBoxes,
 TEST_F(CommandPatternTest, ComplexCommandWithoutCompletionTimesOutAndStillCompletes) {
     // Accepted, but the completion never comes: the 10-second wait runs out.
     ShortTimeouts short_timeouts;
-    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_TIMEOUT);
-    EXPECT_EQ(last_error(), (LastError{DBG_START_EXECUTION, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
-    EXPECT_EQ(ide.received_codes(), (std::vector<uint32_t>{DBG_START_EXECUTION, GEN_CPLX_COMPLETE}));
+    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle_), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(GetLastError(),
+              (LastError{DBG_START_EXECUTION, DR_STATUS_TIMEOUT, "Timed out waiting for a response\n"}));
+    EXPECT_EQ(ide_.ReceivedCodes(), (std::vector<uint32_t>{DBG_START_EXECUTION, GEN_CPLX_COMPLETE}));
 }
 
 TEST_F(CommandPatternTest, RejectedCompleteDoesNotReplaceTheCommandsOutcome) {
-    ide.on(DBG_START_EXECUTION, followed_by({report_with_detail(DBG_START_EXECUTION, 11, "running")}));
-    ide.on(GEN_CPLX_COMPLETE, rejected(DR_STATUS_FAILED, "no command in progress"));
-    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_COMMAND_ERROR);
-    EXPECT_EQ(last_error(), (LastError{DBG_START_EXECUTION, 11, "running\n"}));
+    ide_.On(DBG_START_EXECUTION, followed_by({report_with_detail(DBG_START_EXECUTION, 11, "running")}));
+    ide_.On(GEN_CPLX_COMPLETE, rejected(DR_STATUS_FAILED, "no command in progress"));
+    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle_), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(GetLastError(), (LastError{DBG_START_EXECUTION, 11, "running\n"}));
 }
 
 TEST_F(CommandPatternTest, UnansweredCompleteLeavesTheCommandsRecordAlone) {
-    ide.on(DBG_START_EXECUTION, followed_by({report_with_detail(DBG_START_EXECUTION, 11, "running")}));
+    ide_.On(DBG_START_EXECUTION, followed_by({report_with_detail(DBG_START_EXECUTION, 11, "running")}));
     Script silent;
     silent.fault = Fault::NoAnswer;
-    ide.on(GEN_CPLX_COMPLETE, silent);
+    ide_.On(GEN_CPLX_COMPLETE, silent);
     ShortTimeouts short_timeouts;
-    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle), RAKO_STATUS_COMMAND_ERROR);
-    EXPECT_EQ(last_error(), (LastError{DBG_START_EXECUTION, 11, "running\n"}));
+    EXPECT_EQ(RAKO_DBG_START_EXECUTION(handle_), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(GetLastError(), (LastError{DBG_START_EXECUTION, 11, "running\n"}));
 }
 
 TEST_F(CommandPatternTest, CommandFromTheWorkerThreadIsRefused) {
@@ -304,19 +305,19 @@ TEST_F(CommandPatternTest, CommandFromTheWorkerThreadIsRefused) {
     // response only the worker can receive.
     static std::atomic<int32_t> from_callback{-1};
     static int32_t h;
-    h = handle;
+    h = handle_;
     RAKO_UnInit();
     ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
-    int32_t port = ide.port();
+    int32_t port = ide_.Port();
     auto cb = [](uint32_t, int32_t, void*) { from_callback = RAKO_PRJ_CLOSE(h); };
-    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, cb, 0, nullptr, 0, nullptr),
+    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, cb, 0, nullptr, 0, nullptr),
               RAKO_STATUS_SUCCESS);
-    h = handle;
-    ASSERT_TRUE(ide.wait_clients(2));
-    ASSERT_TRUE(ide.push(report(DBG_RESET, 0)));
+    h = handle_;
+    ASSERT_TRUE(ide_.WaitClients(2));
+    ASSERT_TRUE(ide_.Push(report(DBG_RESET, 0)));
     ASSERT_TRUE(eventually([] { return from_callback.load() != -1; }));
     EXPECT_EQ(from_callback.load(), RAKO_STATUS_INVALID_CONTEXT);
-    EXPECT_TRUE(ide.received().empty());
+    EXPECT_TRUE(ide_.Received().empty());
 }
 
 }  // namespace

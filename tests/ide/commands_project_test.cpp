@@ -12,11 +12,11 @@ using rako::test::PrintTo;
 using ProjectCommandsTest = CommandsTest;
 
 TEST_F(ProjectCommandsTest, RejectedLeaveDebugChangesNeitherResultNorRecord) {
-    ide.on(PRJ_CLOSE, rejected(DR_STATUS_NO_PROJECT, "no project"));
-    EXPECT_EQ(RAKO_PRJ_CLOSE(handle), RAKO_STATUS_COMMAND_ERROR);
-    EXPECT_EQ(last_error(), (LastError{PRJ_CLOSE, DR_STATUS_NO_PROJECT, "no project\n"}));
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_CLOSE}));
-    EXPECT_EQ(TraceLines::take(), (std::vector<std::string>{
+    ide_.On(PRJ_CLOSE, rejected(DR_STATUS_NO_PROJECT, "no project"));
+    EXPECT_EQ(RAKO_PRJ_CLOSE(handle_), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(GetLastError(), (LastError{PRJ_CLOSE, DR_STATUS_NO_PROJECT, "no project\n"}));
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({PRJ_CLOSE}));
+    EXPECT_EQ(TraceLines::Take(), (std::vector<std::string>{
                                       entry_line("PRJ_CLOSE"),
                                       entry_line("DBG_EXIT"),
                                       entry_line("DBG_STOP_EXECUTION"),
@@ -25,17 +25,17 @@ TEST_F(ProjectCommandsTest, RejectedLeaveDebugChangesNeitherResultNorRecord) {
                                       exit_line("PRJ_CLOSE", "RAKO_STATUS_COMMAND_ERROR"),
                                   }));
 
-    ide.on(PRJ_CLOSE, Script{});
-    EXPECT_EQ(RAKO_PRJ_CLOSE(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error(), LastError{}) << "a success leaves an empty record";
+    ide_.On(PRJ_CLOSE, Script{});
+    EXPECT_EQ(RAKO_PRJ_CLOSE(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(GetLastError(), LastError{}) << "a success leaves an empty record";
 }
 
 TEST_F(ProjectCommandsTest, QuietLeaveDebugRecordsNoMessageBoxNorFailedCompletion) {
     // In debug mode this time: the exit is accepted, raises a box and fails.
-    ide.on(DBG_EXIT, followed_by({report_with_detail(DR_MSGBOX_MSG, 33, "box"),
-                                  report_with_detail(DBG_EXIT, DR_STATUS_FAILED, "cannot exit")}));
-    EXPECT_EQ(RAKO_PRJ_CLOSE(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error(), LastError{});
+    ide_.On(DBG_EXIT, followed_by({report_with_detail(DR_MSGBOX_MSG, 33, "box"),
+                                   report_with_detail(DBG_EXIT, DR_STATUS_FAILED, "cannot exit")}));
+    EXPECT_EQ(RAKO_PRJ_CLOSE(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(GetLastError(), LastError{});
 }
 
 struct LoadCase {
@@ -50,13 +50,13 @@ class LoadCompletion : public CommandsTest, public ::testing::WithParamInterface
 TEST_P(LoadCompletion, DecidesTheResult) {
     const LoadCase& c = GetParam();
     // A report for another command does not end the wait.
-    ide.on(PRJ_LOAD, followed_by({report(PRJ_CLOSE, DR_STATUS_FAILED), c.completion}));
+    ide_.On(PRJ_LOAD, followed_by({report(PRJ_CLOSE, DR_STATUS_FAILED), c.completion}));
     std::string path = "C:\\p\\demo.prj";
     Bytes data = concat({u32le(uint32_t(path.size() + 1)), u32le(0), Bytes(path.begin(), path.end()), Bytes{0}});
-    EXPECT_EQ(RAKO_PRJ_LOAD(handle, reinterpret_cast<PRJDATA*>(data.data()), uint32_t(data.size())), c.result);
-    EXPECT_EQ(last_error(), c.error);
-    EXPECT_EQ(sent_data(PRJ_LOAD), data);
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_LOAD, GEN_CPLX_COMPLETE}));
+    EXPECT_EQ(RAKO_PRJ_LOAD(handle_, reinterpret_cast<PRJDATA*>(data.data()), uint32_t(data.size())), c.result);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(SentData(PRJ_LOAD), data);
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({PRJ_LOAD, GEN_CPLX_COMPLETE}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadCompletion,
@@ -84,17 +84,17 @@ TEST_P(GroupUnits, FollowTheUnitArithmetic) {
         Bytes item = counting(c.item_sizes[i], uint8_t(i * 50));
         items = concat({items, enum_item(PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_GROUPS, item)});
     }
-    ide.on(PRJ_ENUM_GROUPS, followed_by({items, enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {})}));
+    ide_.On(PRJ_ENUM_GROUPS, followed_by({items, enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {})}));
 
     std::vector<unsigned char> units(size_t(c.capacity) * RAKO_SSTR_UNIT, 0xEE);
     std::vector<int32_t> index(size_t(c.capacity), -7);
     int32_t count = c.capacity;
-    ASSERT_EQ(RAKO_PRJ_ENUM_GROUPS(handle, reinterpret_cast<SSTR*>(units.data()), index.data(), &count), c.result);
-    EXPECT_EQ(ide.received_codes(), after_leaving_debug({PRJ_ENUM_GROUPS})) << "no GEN_CPLX_COMPLETE";
+    ASSERT_EQ(RAKO_PRJ_ENUM_GROUPS(handle_, reinterpret_cast<SSTR*>(units.data()), index.data(), &count), c.result);
+    EXPECT_EQ(ide_.ReceivedCodes(), after_leaving_debug({PRJ_ENUM_GROUPS})) << "no GEN_CPLX_COMPLETE";
     if (c.result != RAKO_STATUS_SUCCESS) {
         EXPECT_EQ(count, c.capacity) << "the count is left alone";
-        EXPECT_EQ(last_error(), (LastError{PRJ_ENUM_GROUPS, DR_STATUS_BUFFER_TOO_SMALL,
-                                           "Return buffer passed too small for result\n"}));
+        EXPECT_EQ(GetLastError(), (LastError{PRJ_ENUM_GROUPS, DR_STATUS_BUFFER_TOO_SMALL,
+                                             "Return buffer passed too small for result\n"}));
         return;
     }
     ASSERT_EQ(count, int32_t(c.index.size()));
@@ -124,16 +124,16 @@ INSTANTIATE_TEST_SUITE_P(Table, GroupUnits,
 TEST_F(ProjectCommandsTest, FileListSendsTheGroupAndUsesItsOwnCodes) {
     std::string name = "Source";
     Bytes item = concat({u32le(6), Bytes{'m', 'a', 'i', 'n', '.', 'c', 0}});
-    ide.on(PRJ_ENUM_FILES, followed_by({enum_item(PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_FILES, counting(9)),
-                                        enum_item(PRJ_ENUM_FILES_ENU, PRJ_ENUM_FILES, item),
-                                        enum_item(PRJ_ENUM_FILES_END, PRJ_ENUM_FILES, {})}));
+    ide_.On(PRJ_ENUM_FILES, followed_by({enum_item(PRJ_ENUM_GROUPS_ENU, PRJ_ENUM_FILES, counting(9)),
+                                         enum_item(PRJ_ENUM_FILES_ENU, PRJ_ENUM_FILES, item),
+                                         enum_item(PRJ_ENUM_FILES_END, PRJ_ENUM_FILES, {})}));
     Bytes group = concat({u32le(uint32_t(name.size())), Bytes(name.begin(), name.end()), Bytes{0}});
     SSTR units[4];
     int32_t index[4], count = 4;
-    ASSERT_EQ(RAKO_PRJ_ENUM_FILES(handle, reinterpret_cast<SSTR*>(group.data()), uint32_t(group.size()), units, index,
+    ASSERT_EQ(RAKO_PRJ_ENUM_FILES(handle_, reinterpret_cast<SSTR*>(group.data()), uint32_t(group.size()), units, index,
                                   &count),
               RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(sent_data(PRJ_ENUM_FILES), group);
+    EXPECT_EQ(SentData(PRJ_ENUM_FILES), group);
     ASSERT_EQ(count, 1) << "a group item is not a file";
     EXPECT_EQ(units[0].nLen, 6);
     EXPECT_STREQ(units[0].szStr, "main.c");
@@ -142,11 +142,11 @@ TEST_F(ProjectCommandsTest, FileListSendsTheGroupAndUsesItsOwnCodes) {
 TEST_F(ProjectCommandsTest, OptionItemAnswerIsCopiedOverTheRequest) {
     Script s;
     s.payload = Bytes{9, 9, 9};
-    ide.on(PRJ_GET_OPTITEM, s);
+    ide_.On(PRJ_GET_OPTITEM, s);
     unsigned char opt[32];
     std::memset(opt, 0x11, sizeof opt);
-    ASSERT_EQ(RAKO_PRJ_GET_OPTITEM(handle, reinterpret_cast<TRNOPT*>(opt), 24), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(sent_data(PRJ_GET_OPTITEM), Bytes(24, 0x11));
+    ASSERT_EQ(RAKO_PRJ_GET_OPTITEM(handle_, reinterpret_cast<TRNOPT*>(opt), 24), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(SentData(PRJ_GET_OPTITEM), Bytes(24, 0x11));
     EXPECT_EQ(Bytes(opt, opt + 5), (Bytes{9, 9, 9, 0x11, 0x11}));
 }
 

@@ -19,8 +19,8 @@ class CompletionBackpressure : public IdeTest {
   protected:
     void SetUp() override {
         IdeTest::SetUp();
-        int32_t port = ide.port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, slow_build_output, 0, nullptr, 0, nullptr),
+        int32_t port = ide_.Port();
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, slow_build_output, 0, nullptr, 0, nullptr),
                   RAKO_STATUS_SUCCESS);
     }
 };
@@ -37,15 +37,15 @@ TEST_F(CompletionBackpressure, CompletionRightBehindAFloodOfOutputEndsTheBuild) 
     Script s;
     s.glue_first_followup = true;  // response, every line and the completion in one write
     s.followups.push_back({std::move(stream)});
-    ide.on(PRJ_BUILD, s);
+    ide_.On(PRJ_BUILD, s);
 
-    ASSERT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error(),
+    ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(GetLastError(),
               (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_BUILD_OK_WARNING, "Build completed with warnings\n"}));
     uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
     std::string text(size, '\0');
-    ASSERT_EQ(RAKO_GetBuildOutput(handle, text.data(), size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutput(handle_, text.data(), size), RAKO_STATUS_SUCCESS);
     text.resize(size - 1);
     std::string expected;
     for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
@@ -72,20 +72,21 @@ using LeftoverItems = CommandsTest;
 TEST_F(LeftoverItems, ItemsBeforeTheCommandsResponseAreNotItsOwn) {
     Script s;
     s.fault = Fault::NoAnswer;
-    ide.on(PRJ_ENUM_GROUPS, s);
+    ide_.On(PRJ_ENUM_GROUPS, s);
     std::thread ide_side([&] {
         ASSERT_TRUE(eventually([&] {
-            auto codes = ide.received_codes();
+            auto codes = ide_.ReceivedCodes();
             return std::find(codes.begin(), codes.end(), uint32_t(PRJ_ENUM_GROUPS)) != codes.end();
         }));
-        ide.push(concat({group_item("old0"), group_item("old1"), enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {}),
-                         response(PRJ_ENUM_GROUPS, 0), enum_item(PRJ_ENUM_GROUPS_START, PRJ_ENUM_GROUPS, {}),
-                         group_item("new0"), group_item("new1"), enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {})}));
+        ide_.Push(
+            concat({group_item("old0"), group_item("old1"), enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {}),
+                    response(PRJ_ENUM_GROUPS, 0), enum_item(PRJ_ENUM_GROUPS_START, PRJ_ENUM_GROUPS, {}),
+                    group_item("new0"), group_item("new1"), enum_item(PRJ_ENUM_GROUPS_END, PRJ_ENUM_GROUPS, {})}));
     });
     std::vector<SSTR> units(8);
     std::vector<int32_t> index(8);
     int32_t count = 8;
-    EXPECT_EQ(RAKO_PRJ_ENUM_GROUPS(handle, units.data(), index.data(), &count), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_PRJ_ENUM_GROUPS(handle_, units.data(), index.data(), &count), RAKO_STATUS_SUCCESS);
     ide_side.join();
     ASSERT_EQ(count, 2);
     EXPECT_STREQ(units[size_t(index[0])].szStr, "new0");

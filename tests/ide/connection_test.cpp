@@ -17,7 +17,7 @@ std::vector<std::unique_ptr<TestIde>> ides_on_consecutive_ports(int n) {
         std::vector<std::unique_ptr<TestIde>> ides;
         for (int i = 0; i < n; ++i) {
             auto ide = std::make_unique<TestIde>(base + i);
-            if (ide->port() != base + i) break;
+            if (ide->Port() != base + i) break;
             ides.push_back(std::move(ide));
         }
         if (int(ides.size()) == n) return ides;
@@ -28,62 +28,62 @@ std::vector<std::unique_ptr<TestIde>> ides_on_consecutive_ports(int n) {
 class PoolTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ides = ides_on_consecutive_ports(3);
-        ASSERT_EQ(ides.size(), 3u);
-        base = ides[0]->port();
-        ASSERT_EQ(RAKO_Init(base, base + 2), RAKO_STATUS_SUCCESS);
+        ides_ = ides_on_consecutive_ports(3);
+        ASSERT_EQ(ides_.size(), 3u);
+        base_ = ides_[0]->Port();
+        ASSERT_EQ(RAKO_Init(base_, base_ + 2), RAKO_STATUS_SUCCESS);
     }
     void TearDown() override { RAKO_UnInit(); }
 
-    int32_t open_from_pool(int32_t& h) {
+    int32_t OpenFromPool(int32_t& h) {
         int32_t port = 0;
         int32_t r = RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
-        last_port = port;
+        last_port_ = port;
         return r;
     }
 
-    std::vector<std::unique_ptr<TestIde>> ides;
-    int base = 0;
-    int32_t last_port = 0;
+    std::vector<std::unique_ptr<TestIde>> ides_;
+    int base_ = 0;
+    int32_t last_port_ = 0;
 };
 
 TEST_F(PoolTest, HandsOutTheLowestFreePortAndTakesItBackOnClose) {
     int32_t h0, h1;
-    ASSERT_EQ(open_from_pool(h0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_port, base);
+    ASSERT_EQ(OpenFromPool(h0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(last_port_, base_);
     EXPECT_EQ(h0, 0);
-    ASSERT_EQ(open_from_pool(h1), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_port, base + 1);
+    ASSERT_EQ(OpenFromPool(h1), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(last_port_, base_ + 1);
     EXPECT_EQ(h1, 1);
     ASSERT_EQ(RAKO_CloseConnection(h0, 0), RAKO_STATUS_SUCCESS);
     int32_t h2;
-    ASSERT_EQ(open_from_pool(h2), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_port, base) << "the closed connection's port comes back first";
+    ASSERT_EQ(OpenFromPool(h2), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(last_port_, base_) << "the closed connection's port comes back first";
     EXPECT_EQ(h2, 0) << "and the lowest empty slot";
 }
 
 TEST_F(PoolTest, FailedOpenGivesThePortBack) {
-    ides[0].reset();  // nothing listens on the first port any more
+    ides_[0].reset();  // nothing listens on the first port any more
     int32_t h = 5;
-    EXPECT_EQ(open_from_pool(h), RAKO_STATUS_FAILED);
+    EXPECT_EQ(OpenFromPool(h), RAKO_STATUS_FAILED);
     EXPECT_EQ(h, -1);
-    ides[0] = std::make_unique<TestIde>(base);
-    ASSERT_EQ(ides[0]->port(), base);
-    ASSERT_EQ(open_from_pool(h), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_port, base);
+    ides_[0] = std::make_unique<TestIde>(base_);
+    ASSERT_EQ(ides_[0]->Port(), base_);
+    ASSERT_EQ(OpenFromPool(h), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(last_port_, base_);
 }
 
 TEST_F(PoolTest, EmptyPoolFailsWhenNoPortIsGiven) {
     int32_t h[3];
-    for (auto& x : h) ASSERT_EQ(open_from_pool(x), RAKO_STATUS_SUCCESS);
+    for (auto& x : h) ASSERT_EQ(OpenFromPool(x), RAKO_STATUS_SUCCESS);
     int32_t extra = 42;
-    EXPECT_EQ(open_from_pool(extra), RAKO_STATUS_FAILED);
+    EXPECT_EQ(OpenFromPool(extra), RAKO_STATUS_FAILED);
 }
 
 using OpenTest = IdeTest;
 
 TEST_F(OpenTest, EleventhConnectionFailsAndLeavesTheHandleAlone) {
-    int32_t port = ide.port();
+    int32_t port = ide_.Port();
     for (int i = 0; i < 10; ++i) {
         int32_t h;
         ASSERT_EQ(RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
@@ -109,8 +109,8 @@ class BadOpenTest : public IdeTest, public ::testing::WithParamInterface<BadOpen
 
 TEST_P(BadOpenTest, FailsWithHandleMinusOne) {
     const BadOpen& c = GetParam();
-    if (!c.listening) ide.stop();
-    int32_t port = ide.port(), h = 7;
+    if (!c.listening) ide_.Stop();
+    int32_t port = ide_.Port(), h = 7;
     EXPECT_EQ(RAKO_OpenConnection(nullptr, &h, &port, c.ide_path, c.mode, nullptr, 0, nullptr, 0, nullptr),
               RAKO_STATUS_FAILED);
     EXPECT_EQ(h, -1);
@@ -126,47 +126,47 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOpenTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenTest, NullHandlePointerIsInvalid) {
-    int32_t port = ide.port();
+    int32_t port = ide_.Port();
     EXPECT_EQ(RAKO_OpenConnection(nullptr, nullptr, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
               RAKO_STATUS_INVALID_PARAM);
 }
 
 TEST_F(OpenTest, CommandRightAfterOpenIsAccepted) {
-    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(), RAKO_STATUS_SUCCESS);
     auto m = raw_message(GEN_UI_LOCK);
-    EXPECT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_SUCCESS);
 }
 
 TEST_F(OpenTest, CloseWithoutTerminateSendsNothing) {
-    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
     // Once the IDE has seen the stream end it has read all that came before.
-    ASSERT_TRUE(ide.wait_streams_ended(1));
-    EXPECT_TRUE(ide.received().empty());
-    int32_t h = handle;
+    ASSERT_TRUE(ide_.WaitStreamsEnded(1));
+    EXPECT_TRUE(ide_.Received().empty());
+    int32_t h = handle_;
     EXPECT_EQ(RAKO_ConnHandleFromConnName(nullptr, &h), RAKO_STATUS_FAILED) << "the slot is empty";
 }
 
 TEST_F(OpenTest, CloseWithTerminateSendsGenExitAndDoesNotReportTheLoss) {
-    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(true), RAKO_STATUS_SUCCESS);
     ShortTimeouts short_timeouts;
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RAKO_CloseConnection(handle, 1), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_CloseConnection(handle_, 1), RAKO_STATUS_SUCCESS);
     auto spent = std::chrono::steady_clock::now() - start;
     // The quiet leave-debug step comes first.
-    EXPECT_EQ(ide.received_codes(),
+    EXPECT_EQ(ide_.ReceivedCodes(),
               (std::vector<uint32_t>{DBG_STOP_EXECUTION, GEN_CPLX_COMPLETE, DBG_EXIT, GEN_CPLX_COMPLETE, GEN_EXIT}));
-    EXPECT_GE(spent, short_timeouts.scaled(1000)) << "a successful GEN_EXIT is followed by a grace second";
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u);
+    EXPECT_GE(spent, short_timeouts.Scaled(1000)) << "a successful GEN_EXIT is followed by a grace second";
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 0u);
 }
 
 TEST_F(OpenTest, NamedConnectionIsFoundByName) {
-    int32_t port = ide.port();
-    ASSERT_EQ(RAKO_OpenConnection("rig-a", &handle, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+    int32_t port = ide_.Port();
+    ASSERT_EQ(RAKO_OpenConnection("rig-a", &handle_, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
               RAKO_STATUS_SUCCESS);
     int32_t found = -5;
     EXPECT_EQ(RAKO_ConnHandleFromConnName("rig-a/board1", &found), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(found, handle);
+    EXPECT_EQ(found, handle_);
 }
 
 }  // namespace

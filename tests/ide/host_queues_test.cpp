@@ -12,79 +12,79 @@ class HostQueuesTest : public IdeTest {
   protected:
     void SetUp() override {
         IdeTest::SetUp();
-        ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
-        client = Registry::instance().At(handle);
-        ASSERT_TRUE(client);
+        ASSERT_EQ(Open(), RAKO_STATUS_SUCCESS);
+        client_ = Registry::instance().At(handle_);
+        ASSERT_TRUE(client_);
     }
-    void put(CDr3MsgQueue& q, const Bytes& b) {
+    void Put(CDr3MsgQueue& q, const Bytes& b) {
         DRWIRE_MSG m;
         std::memcpy(&m, b.data(), b.size());
         ASSERT_EQ(q.Put(m), RAKO_STATUS_SUCCESS);
     }
-    static Bytes build_line(const std::string& text, uint32_t claimed_len) {
+    static Bytes BuildLine(const std::string& text, uint32_t claimed_len) {
         return notification(PRJ_BUILD_OUTPUT, concat({u32le(claimed_len), u32le(0), Bytes(text.begin(), text.end())}));
     }
-    std::shared_ptr<CDr3Client> client;
+    std::shared_ptr<CDr3Client> client_;
 };
 
 TEST_F(HostQueuesTest, TxRxRawReturnsTheWholeResponse) {
     auto m = raw_message(GEN_GET_VERSION);
-    ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(bytes_of(*m), response(GEN_GET_VERSION, 0, u32le(207)));
-    EXPECT_EQ(RAKO_TxRxRaw(handle, nullptr), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_TxRxRaw(handle_, nullptr), RAKO_STATUS_INVALID_PARAM);
 }
 
 TEST_F(HostQueuesTest, TxRxRawRefusesAHeaderTheBufferCannotHold) {
     auto m = raw_message(GEN_UI_LOCK);
     m->nTotalLen = DRWIRE_MAX_MSG + 1;
-    EXPECT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_TRUE(ide.received().empty());
+    EXPECT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_TRUE(ide_.Received().empty());
 }
 
 TEST_F(HostQueuesTest, TxRxRawDoesNotExamineTheAnswer) {
     Script s;
     s.status = DR_STATUS_FAILED;
-    ide.on(GEN_HIDE, s);
+    ide_.On(GEN_HIDE, s);
     auto m = raw_message(GEN_HIDE);
-    EXPECT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(wire::status_word(*m), uint32_t(DR_STATUS_FAILED));
 }
 
 TEST_F(HostQueuesTest, AsyncQueueArgumentsAreChecked) {
     auto m = std::make_unique<DRWIRE_MSG>();
-    EXPECT_EQ(RAKO_ReadAsyncQ(handle, 3, m.get(), 0), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_ReadAsyncQ(handle, -1, m.get(), 0), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_ReadAsyncQ(handle, 0, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_FlushAsyncQ(handle, 3), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_ReadAsyncQ(handle, 0, m.get(), 0), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 3, m.get(), 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle_, -1, m.get(), 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 0, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_FlushAsyncQ(handle_, 3), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 0, m.get(), 0), RAKO_STATUS_TIMEOUT);
 }
 
 TEST_F(HostQueuesTest, FlushEmptiesOnlyThatQueue) {
-    ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));
+    ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {1})));
     auto m = std::make_unique<DRWIRE_MSG>();
-    ASSERT_TRUE(eventually([&] { return client->async_queue(2).count() == 1; }));
-    EXPECT_EQ(RAKO_FlushAsyncQ(handle, 1), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(RAKO_ReadAsyncQ(handle, 1, m.get(), 0), RAKO_STATUS_TIMEOUT);
-    EXPECT_EQ(RAKO_ReadAsyncQ(handle, 2, m.get(), 0), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return client_->async_queue(2).count() == 1; }));
+    EXPECT_EQ(RAKO_FlushAsyncQ(handle_, 1), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 1, m.get(), 0), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 2, m.get(), 0), RAKO_STATUS_SUCCESS);
 }
 
 TEST_F(HostQueuesTest, BuildQueueYieldsTheTextBoundedByItsLength) {
     char text[RAKO_TEXT_BUFFER_MIN];
-    EXPECT_EQ(RAKO_ReadBuildQ(handle, text, 0), RAKO_STATUS_TIMEOUT) << "time-out 0 on an empty queue";
-    EXPECT_EQ(RAKO_ReadBuildQ(handle, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_TIMEOUT) << "time-out 0 on an empty queue";
+    EXPECT_EQ(RAKO_ReadBuildQ(handle_, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
 
-    put(client->build_queue(), build_line("compiling main.c...", 19));
-    ASSERT_EQ(RAKO_ReadBuildQ(handle, text, 0), RAKO_STATUS_SUCCESS);
+    Put(client_->build_queue(), BuildLine("compiling main.c...", 19));
+    ASSERT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_SUCCESS);
     EXPECT_STREQ(text, "compiling main.c...");
 
     // A length word larger than the data: only what the message holds.
-    put(client->build_queue(), build_line("abc", 900));
-    ASSERT_EQ(RAKO_ReadBuildQ(handle, text, 0), RAKO_STATUS_SUCCESS);
+    Put(client_->build_queue(), BuildLine("abc", 900));
+    ASSERT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_SUCCESS);
     EXPECT_STREQ(text, "abc");
 
-    put(client->build_queue(), build_line("x", 1024));
-    EXPECT_EQ(RAKO_ReadBuildQ(handle, text, 0), RAKO_STATUS_BUFFER_TOO_SMALL);
-    EXPECT_EQ(RAKO_ReadBuildQ(handle, text, 0), RAKO_STATUS_TIMEOUT) << "the oversize message is gone";
+    Put(client_->build_queue(), BuildLine("x", 1024));
+    EXPECT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_TIMEOUT) << "the oversize message is gone";
 }
 
 struct PBarCase {
@@ -99,10 +99,10 @@ void PrintTo(const PBarCase& c, std::ostream* os) { *os << std::hex << c.word; }
 class PBarKinds : public HostQueuesTest, public ::testing::WithParamInterface<PBarCase> {};
 
 TEST_P(PBarKinds, MapTheCommandWordToAKind) {
-    put(client->progress_queue(), report_with_detail(GetParam().word, 0, "Loading"));
+    Put(client_->progress_queue(), report_with_detail(GetParam().word, 0, "Loading"));
     int32_t kind = -7;
     char text[RAKO_TEXT_BUFFER_MIN];
-    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, text, 0), GetParam().result);
+    EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), GetParam().result);
     EXPECT_EQ(kind, GetParam().kind);
     EXPECT_STREQ(text, "Loading");
 }
@@ -117,15 +117,15 @@ INSTANTIATE_TEST_SUITE_P(Table, PBarKinds,
 TEST_F(HostQueuesTest, PBarReportTooShortForItsTextGivesAnEmptyText) {
     // The text would start at data offset 20: a report of 8 bytes (the item
     // prefix alone) and one that ends right after its length word.
-    put(client->progress_queue(), report(PRJ_PBAR_TEXT, 0));
-    put(client->progress_queue(), report(PRJ_PBAR_SET, 0, concat({u32le(40), u32le(0), u32le(7)})));
+    Put(client_->progress_queue(), report(PRJ_PBAR_TEXT, 0));
+    Put(client_->progress_queue(), report(PRJ_PBAR_SET, 0, concat({u32le(40), u32le(0), u32le(7)})));
     int32_t kind = -1;
     char text[RAKO_TEXT_BUFFER_MIN] = "stale";
-    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, text, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(kind, RAKO_PBAR_TEXT);
     EXPECT_STREQ(text, "");
     std::strcpy(text, "stale");
-    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, text, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(kind, RAKO_PBAR_SET);
     EXPECT_STREQ(text, "");
 }
@@ -133,37 +133,37 @@ TEST_F(HostQueuesTest, PBarReportTooShortForItsTextGivesAnEmptyText) {
 TEST_F(HostQueuesTest, PBarArgumentsAndOversizeText) {
     int32_t kind;
     char text[RAKO_TEXT_BUFFER_MIN];
-    EXPECT_EQ(RAKO_ReadPBarQ(handle, nullptr, text, 0), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, text, 0), RAKO_STATUS_TIMEOUT);
-    put(client->progress_queue(), report_with_detail(PRJ_PBAR_TEXT, 0, std::string(1024, 'p')));
-    EXPECT_EQ(RAKO_ReadPBarQ(handle, &kind, text, 0), RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(RAKO_ReadPBarQ(handle_, nullptr, text, 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), RAKO_STATUS_TIMEOUT);
+    Put(client_->progress_queue(), report_with_detail(PRJ_PBAR_TEXT, 0, std::string(1024, 'p')));
+    EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), RAKO_STATUS_BUFFER_TOO_SMALL);
 }
 
 TEST_F(HostQueuesTest, BuildOutputBeforeAnyBuildIsEmpty) {
     uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(size, 1u);
     char buf[1] = {'x'};
-    ASSERT_EQ(RAKO_GetBuildOutput(handle, buf, 1), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutput(handle_, buf, 1), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(buf[0], 0);
-    EXPECT_EQ(RAKO_GetBuildOutputSize(handle, nullptr), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_GetBuildOutput(handle, nullptr, 4), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_EQ(RAKO_GetBuildOutput(handle, buf, 0), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_GetBuildOutputSize(handle_, nullptr), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_GetBuildOutput(handle_, nullptr, 4), RAKO_STATUS_INVALID_PARAM);
+    EXPECT_EQ(RAKO_GetBuildOutput(handle_, buf, 0), RAKO_STATUS_INVALID_PARAM);
 }
 
 TEST_F(HostQueuesTest, BuildOutputNeedsRoomForTheTerminator) {
     {
-        rako::LockGuard g(client->lock());
-        ASSERT_TRUE(client->AppendBuildOutput("hello", 5));
-        ASSERT_TRUE(client->AppendBuildOutput("", 0));
+        rako::LockGuard g(client_->lock());
+        ASSERT_TRUE(client_->AppendBuildOutput("hello", 5));
+        ASSERT_TRUE(client_->AppendBuildOutput("", 0));
     }
     uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(size, 8u);
     std::vector<char> buf(size);
-    EXPECT_EQ(RAKO_GetBuildOutput(handle, buf.data(), size - 1), RAKO_STATUS_BUFFER_TOO_SMALL);
-    ASSERT_EQ(RAKO_GetBuildOutput(handle, buf.data(), size), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GetBuildOutput(handle_, buf.data(), size - 1), RAKO_STATUS_BUFFER_TOO_SMALL);
+    ASSERT_EQ(RAKO_GetBuildOutput(handle_, buf.data(), size), RAKO_STATUS_SUCCESS);
     EXPECT_STREQ(buf.data(), "hello\n\n");
 }
 

@@ -6,7 +6,7 @@ namespace rako::test {
 
 Notifications* Notifications::current = nullptr;
 
-void RAKO_CALL Notifications::callback(uint32_t user, int32_t type, void* data) {
+void RAKO_CALL Notifications::Callback(uint32_t user, int32_t type, void* data) {
     Notifications* n = current;
     if (!n) return;
     Bytes b;

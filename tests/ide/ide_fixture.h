@@ -32,10 +32,10 @@ struct Notifications {
     std::vector<std::pair<int32_t, Bytes>> seen;  // type, message bytes (or handle)
     std::vector<uint32_t> users;
 
-    static void RAKO_CALL callback(uint32_t user, int32_t type, void* data);
+    static void RAKO_CALL Callback(uint32_t user, int32_t type, void* data);
     static Notifications* current;
 
-    size_t count(int32_t type) {
+    size_t Count(int32_t type) {
         std::lock_guard<std::mutex> g(mu);
         size_t n = 0;
         for (auto& s : seen) n += s.first == type;
@@ -46,7 +46,7 @@ struct Notifications {
 // The library initialised with an empty pool and one connection to a test IDE.
 class IdeTest : public ::testing::Test {
   protected:
-    LastError last_error() { return read_last_error(handle); }
+    LastError GetLastError() { return read_last_error(handle_); }
 
     void SetUp() override { ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS); }
     void TearDown() override {
@@ -54,18 +54,18 @@ class IdeTest : public ::testing::Test {
         Notifications::current = nullptr;
     }
     // Opens to ide; with_callback registers the Notifications callback.
-    int32_t open(bool with_callback = false, RAKO_LOG_CB log = nullptr) {
-        int32_t port = ide.port();
-        if (with_callback) Notifications::current = &notes;
-        int32_t r = RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0,
-                                        with_callback ? &Notifications::callback : nullptr, 77, nullptr, 0, log);
-        if (r == RAKO_STATUS_SUCCESS) ide.wait_clients(1);
+    int32_t Open(bool with_callback = false, RAKO_LOG_CB log = nullptr) {
+        int32_t port = ide_.Port();
+        if (with_callback) Notifications::current = &notes_;
+        int32_t r = RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0,
+                                        with_callback ? &Notifications::Callback : nullptr, 77, nullptr, 0, log);
+        if (r == RAKO_STATUS_SUCCESS) ide_.WaitClients(1);
         return r;
     }
 
-    TestIde ide;
-    Notifications notes;
-    int32_t handle = -1;
+    TestIde ide_;
+    Notifications notes_;
+    int32_t handle_ = -1;
 };
 
 // A raw message built by the library's own builder.

@@ -34,9 +34,9 @@ class LogWiringTest : public IdeTest {
 };
 
 TEST_F(LogWiringTest, ExchangeWritesSentAndResponseEntries) {
-    ASSERT_EQ(open(false, collect), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(false, collect), RAKO_STATUS_SUCCESS);
     auto m = raw_message(GEN_UI_LOCK);
-    ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_SUCCESS);
     auto e = entries();
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(tag(e[0]), "-->");
@@ -46,8 +46,8 @@ TEST_F(LogWiringTest, ExchangeWritesSentAndResponseEntries) {
 }
 
 TEST_F(LogWiringTest, NotificationsAreTaggedByKind) {
-    ASSERT_EQ(open(false, collect), RAKO_STATUS_SUCCESS);
-    ASSERT_TRUE(ide.push(concat({notification(DBG_CALLBACK, {}), notification(VNT_MESSAGE, {1, 2})})));
+    ASSERT_EQ(Open(false, collect), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide_.Push(concat({notification(DBG_CALLBACK, {}), notification(VNT_MESSAGE, {1, 2})})));
     ASSERT_TRUE(eventually([&] { return entries().size() == 2; }));
     auto e = entries();
     EXPECT_EQ(tag(e[0]), "<==");
@@ -57,22 +57,22 @@ TEST_F(LogWiringTest, NotificationsAreTaggedByKind) {
 }
 
 TEST_F(LogWiringTest, RawDumpFollowsEachMessageWhileSwitchedOn) {
-    ASSERT_EQ(open(false, collect), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_LogControl(handle, 1, 1), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(false, collect), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_LogControl(handle_, 1, 1), RAKO_STATUS_SUCCESS);
     auto m = raw_message(GEN_UI_LOCK);
-    ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_SUCCESS);
     auto e = entries();
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(e[1].substr(18), "[GEN_UI_LOCK          ] [00000020 00000003 00000000] ");
     EXPECT_EQ(e[3].substr(18), "[GEN_UI_LOCK          ] [00000028 00003000 00000008] 00000003 00000000 ");
-    ASSERT_EQ(RAKO_LogControl(handle, 0, 1), RAKO_STATUS_SUCCESS);
-    ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_LogControl(handle_, 0, 1), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(entries().size(), 6u);
 }
 
 TEST_F(LogWiringTest, LogControlWithoutLogSucceedsAndNothingIsWritten) {
-    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(RAKO_LogControl(handle, 1, 1), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_LogControl(handle_, 1, 1), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(RAKO_LogControl(9, 1, 1), RAKO_STATUS_FAILED);
 }
 
@@ -87,13 +87,13 @@ TEST_F(LogWiringTest, KeptFileGrowsNewFileStartsEmpty) {
     std::string path = ::testing::TempDir() + "rako_log_wiring_" +
                        std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".log";
     { std::ofstream(path) << "earlier"; }
-    int32_t port = ide.port();
+    int32_t port = ide_.Port();
     auto exchange = [&](unsigned char keep) {
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, nullptr, 0, path.c_str(), keep, nullptr),
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, nullptr, 0, path.c_str(), keep, nullptr),
                   RAKO_STATUS_SUCCESS);
         auto m = raw_message(GEN_SHOW);
-        ASSERT_EQ(RAKO_TxRxRaw(handle, m.get()), RAKO_STATUS_SUCCESS);
-        ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(RAKO_TxRxRaw(handle_, m.get()), RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
     };
     exchange(1);
     std::string kept = read_file(path);

@@ -48,47 +48,47 @@ class OwnReadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(platform::sockets_start());
-        Notifications::current = &notes;
+        Notifications::current = &notes_;
     }
     void TearDown() override {
-        client.reset();
+        client_.reset();
         Notifications::current = nullptr;
         platform::sockets_stop();
     }
-    void open(RAKO_NOTIFY_CB notify = &Notifications::callback) {
-        client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-        ASSERT_TRUE(client->created());
-        ASSERT_EQ(client->Open(0, ide.port(), nullptr, notify, 0), RAKO_STATUS_SUCCESS);
-        ASSERT_TRUE(ide.wait_clients(1));
+    void Open(RAKO_NOTIFY_CB notify = &Notifications::Callback) {
+        client_ = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
+        ASSERT_TRUE(client_->created());
+        ASSERT_EQ(client_->Open(0, ide_.Port(), nullptr, notify, 0), RAKO_STATUS_SUCCESS);
+        ASSERT_TRUE(ide_.WaitClients(1));
     }
-    int32_t exchange(DRWIRE_MSG& m) {
-        rako::LockGuard g(client->lock());
-        return client->SendAndWait(&m);
+    int32_t Exchange(DRWIRE_MSG& m) {
+        rako::LockGuard g(client_->lock());
+        return client_->SendAndWait(&m);
     }
-    int32_t exchange(uint32_t code) { return exchange(*raw_message(code)); }
+    int32_t Exchange(uint32_t code) { return Exchange(*raw_message(code)); }
 
-    TestIde ide;
-    Notifications notes;
-    std::unique_ptr<CDr3Client> client;
+    TestIde ide_;
+    Notifications notes_;
+    std::unique_ptr<CDr3Client> client_;
 };
 
 TEST_F(OwnReadTest, BytesBehindTheResponseAreRoutedWithoutAnotherPacket) {
-    open();
+    Open();
     Script s;
     s.glue_first_followup = true;
     s.followups.push_back({notification(VNT_MESSAGE, {7})});
-    ide.on(GEN_UI_LOCK, s);
+    ide_.On(GEN_UI_LOCK, s);
     // Until the command took its response from its own read at least once
     // (the worker may win the race for the socket now and then).
-    for (int i = 1; i <= 20 && ClientTestAccess::own_read_counts(*client).taken == 0; ++i) {
-        ASSERT_EQ(exchange(GEN_UI_LOCK), RAKO_STATUS_SUCCESS);
+    for (int i = 1; i <= 20 && ClientTestAccess::GetOwnReadCounts(*client_).taken == 0; ++i) {
+        ASSERT_EQ(Exchange(GEN_UI_LOCK), RAKO_STATUS_SUCCESS);
         // Nothing more comes from the IDE: what lay behind the response is
         // routed from what was already read.
-        ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_ASYNC_MSG) == size_t(i); }, 2000)) << i;
+        ASSERT_TRUE(eventually([&] { return notes_.Count(RAKO_CB_ASYNC_MSG) == size_t(i); }, 2000)) << i;
     }
     // Where the worker reads alone, it routes them.
     if (platform::SocketWatch::kOthersMayRead) {
-        EXPECT_GT(ClientTestAccess::own_read_counts(*client).taken, 0u);
+        EXPECT_GT(ClientTestAccess::GetOwnReadCounts(*client_).taken, 0u);
     }
 }
 
@@ -97,7 +97,7 @@ struct SlowCallback {
     static inline std::atomic<int> finished{0};
     static inline std::atomic<uint32_t> worker{0};
     static inline std::atomic<bool> on_worker{true};
-    static void RAKO_CALL callback(uint32_t, int32_t type, void*) {
+    static void RAKO_CALL Callback(uint32_t, int32_t type, void*) {
         if (type != RAKO_CB_ASYNC_MSG) return;
         if (platform::current_thread_id() != worker.load()) on_worker = false;
         std::this_thread::sleep_for(milliseconds(100));
@@ -115,24 +115,24 @@ class NotificationFirst : public OwnReadTest, public ::testing::WithParamInterfa
 TEST_P(NotificationFirst, IsDispatchedOnTheWorkerBeforeTheCommandReturns) {
     SlowCallback::finished = 0;
     SlowCallback::on_worker = true;
-    open(&SlowCallback::callback);
-    SlowCallback::worker = client->worker_id();
+    Open(&SlowCallback::Callback);
+    SlowCallback::worker = client_->worker_id();
     Script s;
     s.fault = Fault::NoAnswer;
-    ide.on(DBG_RESET, s);
+    ide_.On(DBG_RESET, s);
     const Bytes note = notification(VNT_MESSAGE, {1}), answer = response(DBG_RESET, 0);
     std::thread peer([&] {
-        ide.wait_received(1);
+        ide_.WaitReceived(1);
         if (GetParam().gap_ms < 0) {
-            ide.push(concat({note, answer}));
+            ide_.Push(concat({note, answer}));
         } else {
-            ide.push(note);
+            ide_.Push(note);
             std::this_thread::sleep_for(milliseconds(GetParam().gap_ms));
-            ide.push(answer);
+            ide_.Push(answer);
         }
     });
     auto m = raw_message(DBG_RESET);
-    EXPECT_EQ(exchange(*m), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(Exchange(*m), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(SlowCallback::finished.load(), 1) << "the command returned before the notification was dispatched";
     peer.join();
     EXPECT_EQ(bytes_of(*m), answer);
@@ -144,31 +144,31 @@ INSTANTIATE_TEST_SUITE_P(Table, NotificationFirst,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OwnReadTest, WorkerWokenWhileACommandReadsSleepsUntilItLetsGo) {
-    open();
+    Open();
     Script s;
     s.fault = Fault::NoAnswer;
-    ide.on(DBG_RESET, s);
+    ide_.On(DBG_RESET, s);
     constexpr int kAnswerAfterMs = 600;
     double cpu_while_waiting = 0;
     std::thread peer([&] {
-        ide.wait_received(1);
+        ide_.WaitReceived(1);
         std::this_thread::sleep_for(milliseconds(50));
         const double before = process_cpu_ms();
         // The worker finds the command holding the socket each time.
         for (int i = 0; i < 5; ++i) {
-            ClientTestAccess::WakeWorker(*client);
+            ClientTestAccess::WakeWorker(*client_);
             std::this_thread::sleep_for(milliseconds(50));
         }
         std::this_thread::sleep_for(milliseconds(kAnswerAfterMs - 350));
         cpu_while_waiting = process_cpu_ms() - before;
-        ide.push(concat({response(DBG_RESET, 0), notification(VNT_MESSAGE, {2})}));
+        ide_.Push(concat({response(DBG_RESET, 0), notification(VNT_MESSAGE, {2})}));
     });
-    EXPECT_EQ(exchange(DBG_RESET), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(Exchange(DBG_RESET), RAKO_STATUS_SUCCESS);
     peer.join();
     // Spinning for the half second would cost about as much CPU time.
     EXPECT_LT(cpu_while_waiting, 100.0);
     // Woken at the release, the worker routes what came behind the response.
-    EXPECT_TRUE(eventually([&] { return notes.count(RAKO_CB_ASYNC_MSG) == 1; }, 2000));
+    EXPECT_TRUE(eventually([&] { return notes_.Count(RAKO_CB_ASYNC_MSG) == 1; }, 2000));
 }
 
 struct EndCase {
@@ -182,23 +182,23 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 class StreamEndsDuringTheRead : public OwnReadTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(StreamEndsDuringTheRead, FailsTheCommandAndIsReportedOnce) {
-    open();
+    Open();
     Script s;
     s.fault = Fault::NoAnswer;
-    ide.on(DBG_RESET, s);
+    ide_.On(DBG_RESET, s);
     std::thread peer([&] {
-        ide.wait_received(1);
-        if (!GetParam().bytes.empty()) ide.push(GetParam().bytes);
-        if (GetParam().close) ide.drop_client();
+        ide_.WaitReceived(1);
+        if (!GetParam().bytes.empty()) ide_.Push(GetParam().bytes);
+        if (GetParam().close) ide_.DropClient();
     });
     const auto start = Clock::now();
-    EXPECT_EQ(exchange(DBG_RESET), RAKO_STATUS_FAILED);
+    EXPECT_EQ(Exchange(DBG_RESET), RAKO_STATUS_FAILED);
     EXPECT_LT(Clock::now() - start, milliseconds(3000)) << "the command waited out its time-out";
     peer.join();
-    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
+    ASSERT_TRUE(eventually([&] { return notes_.Count(RAKO_CB_DISCONNECTED) == 1; }));
     std::this_thread::sleep_for(milliseconds(200));
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
-    EXPECT_FALSE(client->connected());
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 1u);
+    EXPECT_FALSE(client_->connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,23 +216,23 @@ class CloseWhileReading : public IdeTest, public ::testing::WithParamInterface<C
 TEST_P(CloseWhileReading, EndsTheCommandAndReturns) {
     // The close waits for the command, which waits out its time-out.
     ShortTimeouts short_timeouts;
-    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(true), RAKO_STATUS_SUCCESS);
     Script s;
     s.fault = Fault::NoAnswer;
-    ide.on(GEN_UI_LOCK, s);
-    auto busy = std::async(std::launch::async, [&] { return RAKO_GEN_UI_LOCK(handle); });
-    ASSERT_TRUE(ide.wait_received(1));
+    ide_.On(GEN_UI_LOCK, s);
+    auto busy = std::async(std::launch::async, [&] { return RAKO_GEN_UI_LOCK(handle_); });
+    ASSERT_TRUE(ide_.WaitReceived(1));
     // The command is reading by now.
     std::this_thread::sleep_for(milliseconds(100));
     auto closing = std::async(std::launch::async, [&] {
-        return GetParam() == Closer::CloseConnection ? RAKO_CloseConnection(handle, 0) : RAKO_UnInit();
+        return GetParam() == Closer::CloseConnection ? RAKO_CloseConnection(handle_, 0) : RAKO_UnInit();
     });
     ASSERT_EQ(closing.wait_for(std::chrono::seconds(7)), std::future_status::ready) << "the close is stuck";
     ASSERT_EQ(busy.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the command is stuck";
     EXPECT_EQ(closing.get(), RAKO_STATUS_SUCCESS);
     const int32_t r = busy.get();
     EXPECT_TRUE(r == RAKO_STATUS_FAILED || r == RAKO_STATUS_TIMEOUT) << r;
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u);
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseWhileReading, ::testing::Values(Closer::CloseConnection, Closer::UnInit),
@@ -247,62 +247,62 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseWhileReading, ::testing::Values(Closer::Clo
 // how many notifications went out before it.
 class InterleavingIde {
   public:
-    InterleavingIde() : acceptor_([this] { serve(); }) {}
+    InterleavingIde() : acceptor_([this] { Serve(); }) {}
     ~InterleavingIde() {
         stopping_ = true;
-        listener_.close();
+        listener_.Close();
         acceptor_.join();
     }
-    int port() const { return listener_.port(); }
-    uint32_t notifications_sent() const { return next_note_.load(); }
+    int Port() const { return listener_.Port(); }
+    uint32_t NotificationsSent() const { return next_note_.load(); }
     // Returns once no notification of the notifier's own is on its way: a
     // send under way has ended, and none begins after.
-    void stop_notifying() {
+    void StopNotifying() {
         std::lock_guard<std::mutex> g(send_lock_);
         quiet_ = true;
     }
 
   private:
-    void serve() {
-        std::unique_ptr<server::Stream> s = listener_.accept(5000);
+    void Serve() {
+        std::unique_ptr<server::Stream> s = listener_.Accept(5000);
         if (!s) return;
         std::thread notifier([&] {
             std::mt19937 rng(2);
-            while (!stopping_ && s->open()) {
+            while (!stopping_ && s->Open()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(50 + rng() % 400));
                 std::lock_guard<std::mutex> g(send_lock_);
                 if (quiet_) continue;
-                Bytes b = next_notification(rng);
-                send_in_pieces(*s, b, rng);
+                Bytes b = NextNotification(rng);
+                SendInPieces(*s, b, rng);
             }
         });
         std::mt19937 rng(1);
         auto m = std::make_unique<DRWIRE_MSG>();
         for (;;) {
-            server::Stream::Read r = s->read(*m, 100);
+            server::Stream::Read r = s->ReadMessage(*m, 100);
             if (stopping_ || (r != server::Stream::Read::Message && r != server::Stream::Read::Timeout)) break;
             if (r == server::Stream::Read::Timeout || m->nDataLen < 4) continue;
             std::lock_guard<std::mutex> g(send_lock_);
             Bytes burst;
-            for (uint32_t i = rng() % 4; i > 0; --i) burst = concat({burst, next_notification(rng)});
+            for (uint32_t i = rng() % 4; i > 0; --i) burst = concat({burst, NextNotification(rng)});
             const uint32_t id = wire::load_u32(m->aData);
             burst = concat({burst, response(m->nCode, 0, concat({u32le(id), u32le(next_note_.load())}))});
-            for (uint32_t i = rng() % 4; i > 0; --i) burst = concat({burst, next_notification(rng)});
-            send_in_pieces(*s, burst, rng);
+            for (uint32_t i = rng() % 4; i > 0; --i) burst = concat({burst, NextNotification(rng)});
+            SendInPieces(*s, burst, rng);
         }
-        s->close();
+        s->Close();
         notifier.join();
     }
-    Bytes next_notification(std::mt19937& rng) {
+    Bytes NextNotification(std::mt19937& rng) {
         // Mostly short, now and then one that takes several reads.
         size_t filler = rng() % 16 == 0 ? 20000 : rng() % 600;
         return notification(VNT_MESSAGE, concat({u32le(next_note_++), Bytes(filler, 'n')}));
     }
-    static void send_in_pieces(server::Stream& s, const Bytes& b, std::mt19937& rng) {
+    static void SendInPieces(server::Stream& s, const Bytes& b, std::mt19937& rng) {
         size_t at = 0;
         while (at < b.size()) {
             size_t piece = rng() % 3 == 0 ? b.size() - at : std::min(b.size() - at, size_t(1 + rng() % 200));
-            s.send_bytes(b.data() + at, piece);
+            s.SendBytes(b.data() + at, piece);
             at += piece;
             if (at < b.size() && rng() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 100));
         }
@@ -322,7 +322,7 @@ struct InOrder {
     static inline std::atomic<uint32_t> out_of_order{0};
     static inline std::atomic<uint32_t> off_worker{0};
     static inline std::atomic<uint32_t> worker{0};
-    static void RAKO_CALL callback(uint32_t, int32_t type, void* data) {
+    static void RAKO_CALL Callback(uint32_t, int32_t type, void* data) {
         if (type != RAKO_CB_ASYNC_MSG) return;
         if (platform::current_thread_id() != worker.load()) ++off_worker;
         const auto* m = static_cast<const DRWIRE_MSG*>(data);
@@ -339,7 +339,7 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     InterleavingIde ide;
     auto client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
     ASSERT_TRUE(client->created());
-    ASSERT_EQ(client->Open(0, ide.port(), nullptr, &InOrder::callback, 0), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(client->Open(0, ide.Port(), nullptr, &InOrder::Callback, 0), RAKO_STATUS_SUCCESS);
     InOrder::worker = client->worker_id();
 
     constexpr int kThreads = 2, kCommands = 600;
@@ -368,20 +368,20 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(commands, t);
     for (auto& t : threads) t.join();
-    ide.stop_notifying();
-    EXPECT_TRUE(eventually([&] { return InOrder::seen.load() == ide.notifications_sent(); }, 5000))
-        << InOrder::seen.load() << " of " << ide.notifications_sent();
+    ide.StopNotifying();
+    EXPECT_TRUE(eventually([&] { return InOrder::seen.load() == ide.NotificationsSent(); }, 5000))
+        << InOrder::seen.load() << " of " << ide.NotificationsSent();
 
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(overtaken.load(), 0);
     EXPECT_EQ(InOrder::out_of_order.load(), 0u);
     EXPECT_EQ(InOrder::off_worker.load(), 0u);
-    const auto counts = ClientTestAccess::own_read_counts(*client);
+    const auto counts = ClientTestAccess::GetOwnReadCounts(*client);
     // A response that overtook its own send needs no read at all.
     EXPECT_LE(counts.taken + counts.handed_back, uint64_t(kThreads * kCommands));
     std::cout << "own reads: " << counts.taken << " taken, " << counts.handed_back << " handed back ("
-              << 100.0 * double(counts.taken) / double(kThreads * kCommands) << "% taken); " << ide.notifications_sent()
+              << 100.0 * double(counts.taken) / double(kThreads * kCommands) << "% taken); " << ide.NotificationsSent()
               << " notifications\n";
     client.reset();
     platform::sockets_stop();

@@ -19,8 +19,8 @@ TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
     {
         CDr3Client client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
         ASSERT_TRUE(client.created());
-        ASSERT_EQ(client.Open(0, ide.port(), nullptr, &Notifications::callback, 0), RAKO_STATUS_SUCCESS);
-        ASSERT_TRUE(ide.wait_clients(1));
+        ASSERT_EQ(client.Open(0, ide.Port(), nullptr, &Notifications::Callback, 0), RAKO_STATUS_SUCCESS);
+        ASSERT_TRUE(ide.WaitClients(1));
 
         EXPECT_EQ(client.Connect(), RAKO_STATUS_FAILED);
         EXPECT_FALSE(client.connected());
@@ -38,7 +38,7 @@ TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
         EXPECT_STREQ(text, "RAKO Internal Error\n");
     }
     // The connection is gone and its worker with it: nothing more can come.
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u) << "a refused connect is no loss";
+    EXPECT_EQ(notes.Count(RAKO_CB_DISCONNECTED), 0u) << "a refused connect is no loss";
     Notifications::current = nullptr;
     platform::sockets_stop();
 }

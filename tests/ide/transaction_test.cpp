@@ -16,45 +16,45 @@ class TransactionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(platform::sockets_start());
-        client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-        ASSERT_TRUE(client->created());
-        ASSERT_EQ(client->Open(0, ide.port(), nullptr, nullptr, 0), RAKO_STATUS_SUCCESS);
-        ASSERT_TRUE(ide.wait_clients(1));
+        client_ = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
+        ASSERT_TRUE(client_->created());
+        ASSERT_EQ(client_->Open(0, ide_.Port(), nullptr, nullptr, 0), RAKO_STATUS_SUCCESS);
+        ASSERT_TRUE(ide_.WaitClients(1));
     }
 
-    int32_t exec(uint32_t code, const Bytes& data, void* answer, uint32_t* len, bool raw = false, bool quiet = false) {
-        rako::LockGuard g(client->lock());
-        client->BeginCommand();
-        return client->ExecCommand(code, uint32_t(data.size()), data.empty() ? nullptr : data.data(), answer, len, raw,
-                                   quiet);
+    int32_t Exec(uint32_t code, const Bytes& data, void* answer, uint32_t* len, bool raw = false, bool quiet = false) {
+        rako::LockGuard g(client_->lock());
+        client_->BeginCommand();
+        return client_->ExecCommand(code, uint32_t(data.size()), data.empty() ? nullptr : data.data(), answer, len, raw,
+                                    quiet);
     }
 
     struct Error {
         uint32_t command = 0, status = 0;
         std::string text;
     };
-    Error last_error() {
+    Error LastError() {
         Error e;
         char text[1024];
-        EXPECT_TRUE(client->GetLastError(&e.command, &e.status, text, sizeof text));
+        EXPECT_TRUE(client_->GetLastError(&e.command, &e.status, text, sizeof text));
         e.text = text;
         return e;
     }
 
-    TestIde ide;
-    std::unique_ptr<CDr3Client> client;
+    TestIde ide_;
+    std::unique_ptr<CDr3Client> client_;
 };
 
 TEST_F(TransactionTest, CommandWithoutDataIs32BytesAndSucceeds) {
-    EXPECT_EQ(exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
-    ASSERT_TRUE(ide.wait_received(1));
-    Bytes sent = ide.received()[0];
+    EXPECT_EQ(Exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide_.WaitReceived(1));
+    Bytes sent = ide_.Received()[0];
     ASSERT_EQ(sent.size(), 32u);
     EXPECT_EQ(wire::load_u32(sent.data()), 32u);
     EXPECT_EQ(wire::load_u32(sent.data() + 4), uint32_t(GEN_UI_LOCK));
     EXPECT_EQ(wire::load_u32(sent.data() + 8), 0u);
     for (size_t i = 12; i < 28; ++i) EXPECT_EQ(sent[i], 0) << i;
-    Error e = last_error();
+    Error e = LastError();
     EXPECT_EQ(e.command, 0u);
     EXPECT_EQ(e.status, 0u);
     EXPECT_EQ(e.text, "");
@@ -62,9 +62,9 @@ TEST_F(TransactionTest, CommandWithoutDataIs32BytesAndSucceeds) {
 
 TEST_F(TransactionTest, RequestDataIsSentAfterTheHeader) {
     Bytes data = {1, 2, 3, 4, 5};
-    EXPECT_EQ(exec(PRJ_CMD_PROGRESS, data, nullptr, nullptr), RAKO_STATUS_SUCCESS);
-    ASSERT_TRUE(ide.wait_received(1));
-    Bytes sent = ide.received()[0];
+    EXPECT_EQ(Exec(PRJ_CMD_PROGRESS, data, nullptr, nullptr), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide_.WaitReceived(1));
+    Bytes sent = ide_.Received()[0];
     ASSERT_EQ(sent.size(), 37u);
     EXPECT_EQ(Bytes(sent.begin() + 32, sent.end()), data);
 }
@@ -86,10 +86,10 @@ class TransactionFailures : public TransactionTest, public ::testing::WithParamI
 TEST_P(TransactionFailures, RecordsTheFailure) {
     const FailureCase& c = GetParam();
     ShortTimeouts short_timeouts;  // the time-out case waits one out
-    ide.on(DBG_STATUS, c.script);
+    ide_.On(DBG_STATUS, c.script);
     uint32_t answer = 0, len = sizeof answer;
-    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), c.result);
-    Error e = last_error();
+    EXPECT_EQ(Exec(DBG_STATUS, {}, &answer, &len), c.result);
+    Error e = LastError();
     EXPECT_EQ(e.command, c.command);
     EXPECT_EQ(e.status, c.status);
     EXPECT_EQ(e.text, c.text);
@@ -133,25 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransactionTest, ExactFitIsCopiedAndOneMoreByteIsRefused) {
-    ide.on(DBG_MEM_READ, with_payload({9, 8, 7, 6}));
+    ide_.On(DBG_MEM_READ, with_payload({9, 8, 7, 6}));
     unsigned char answer[5] = {0, 0, 0, 0, 0x55};
     uint32_t len = 4;
-    EXPECT_EQ(exec(DBG_MEM_READ, {}, answer, &len), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(Exec(DBG_MEM_READ, {}, answer, &len), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(len, 4u);
     EXPECT_EQ(Bytes(answer, answer + 5), (Bytes{9, 8, 7, 6, 0x55}));
 
-    ide.on(DBG_MEM_READ, with_payload({1, 2, 3, 4, 5}));
+    ide_.On(DBG_MEM_READ, with_payload({1, 2, 3, 4, 5}));
     len = 4;
-    EXPECT_EQ(exec(DBG_MEM_READ, {}, answer, &len), RAKO_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Exec(DBG_MEM_READ, {}, answer, &len), RAKO_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(len, 4u) << "the caller's length stays as it was";
     EXPECT_EQ(answer[0], 9);
 }
 
 TEST_F(TransactionTest, RawAnswerStartsWithThePrefix) {
-    ide.on(GEN_GET_VERSION, with_payload(u32le(207)));
+    ide_.On(GEN_GET_VERSION, with_payload(u32le(207)));
     unsigned char answer[12];
     uint32_t len = sizeof answer;
-    EXPECT_EQ(exec(GEN_GET_VERSION, {}, answer, &len, true), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(Exec(GEN_GET_VERSION, {}, answer, &len, true), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(len, 12u);
     EXPECT_EQ(wire::load_u32(answer), uint32_t(GEN_GET_VERSION));
     EXPECT_EQ(wire::load_u32(answer + 4), 0u);
@@ -159,9 +159,9 @@ TEST_F(TransactionTest, RawAnswerStartsWithThePrefix) {
 }
 
 TEST_F(TransactionTest, QuietFlagKeepsRemoteDetailOut) {
-    ide.on(DBG_EXIT, with_status(DR_STATUS_NOT_DEBUGGING, "not debugging"));
-    EXPECT_EQ(exec(DBG_EXIT, {}, nullptr, nullptr, false, true), RAKO_STATUS_COMMAND_ERROR);
-    Error e = last_error();
+    ide_.On(DBG_EXIT, with_status(DR_STATUS_NOT_DEBUGGING, "not debugging"));
+    EXPECT_EQ(Exec(DBG_EXIT, {}, nullptr, nullptr, false, true), RAKO_STATUS_COMMAND_ERROR);
+    Error e = LastError();
     EXPECT_EQ(e.status, 0u);
     EXPECT_EQ(e.text, "");
 }
@@ -169,44 +169,44 @@ TEST_F(TransactionTest, QuietFlagKeepsRemoteDetailOut) {
 TEST_F(TransactionTest, DetailLengthBeyondTheMessageIsBounded) {
     // Length word claims 1000 characters, the message carries three.
     Bytes reply = concat({u32le(DBG_STATUS), u32le(7), u32le(0), u32le(0), u32le(1000), Bytes{'a', 'b', 'c'}});
-    ide.on(DBG_STATUS, with_fault(Fault::NoAnswer));
+    ide_.On(DBG_STATUS, with_fault(Fault::NoAnswer));
     uint32_t len = 4, answer;
     std::thread t([&] {
-        ide.wait_received(1);
-        ide.push(notification(CMD_RESPONSE, reply));
+        ide_.WaitReceived(1);
+        ide_.Push(notification(CMD_RESPONSE, reply));
     });
-    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_COMMAND_ERROR);
+    EXPECT_EQ(Exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_COMMAND_ERROR);
     t.join();
-    EXPECT_EQ(last_error().text, "abc\n");
+    EXPECT_EQ(LastError().text, "abc\n");
 }
 
 TEST_F(TransactionTest, LateResponseIsNotTakenByTheNextCommand) {
     ShortTimeouts short_timeouts;
-    ide.on(DBG_STATUS, with_fault(Fault::NoAnswer));
+    ide_.On(DBG_STATUS, with_fault(Fault::NoAnswer));
     uint32_t answer = 0, len = 4;
-    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_TIMEOUT);
+    EXPECT_EQ(Exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_TIMEOUT);
     // The late answer arrives now, when nobody waits for it ...
-    ide.push(response(DBG_STATUS, 0, u32le(1)));
+    ide_.Push(response(DBG_STATUS, 0, u32le(1)));
     // The worker handles the stream in order: once the notification behind
     // it is queued, the late answer has been dealt with ...
-    ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {7})));
+    ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {7})));
     auto marker = std::make_unique<DRWIRE_MSG>();
-    ASSERT_EQ(client->async_queue(1).Get(3000, *marker), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(client_->async_queue(1).Get(3000, *marker), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(marker->nCode, uint32_t(VNT_MESSAGE));
     // ... and the next command gets its own.
-    EXPECT_EQ(exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
-    ide.on(DBG_STATUS, with_payload(u32le(0)));
+    EXPECT_EQ(Exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
+    ide_.On(DBG_STATUS, with_payload(u32le(0)));
     answer = 5;
-    EXPECT_EQ(exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(Exec(DBG_STATUS, {}, &answer, &len), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(answer, 0u);
 }
 
 TEST_F(TransactionTest, EachThreadReadsItsOwnError) {
-    ide.on(GEN_HIDE, with_status(3, "hide failed"));
-    ide.on(GEN_SHOW, with_status(4, "show failed"));
+    ide_.On(GEN_HIDE, with_status(3, "hide failed"));
+    ide_.On(GEN_SHOW, with_status(4, "show failed"));
     auto run = [&](uint32_t code, Error& out) {
-        exec(code, {}, nullptr, nullptr);
-        out = last_error();
+        Exec(code, {}, nullptr, nullptr);
+        out = LastError();
     };
     Error a, b;
     std::thread ta(run, GEN_HIDE, std::ref(a));
@@ -221,23 +221,23 @@ TEST_F(TransactionTest, EachThreadReadsItsOwnError) {
 
 TEST_F(TransactionTest, ErrorTextKeepsAtMost1023Characters) {
     std::string longtext(2000, 'x');
-    ide.on(GEN_HIDE, with_status(3, longtext.c_str()));
-    exec(GEN_HIDE, {}, nullptr, nullptr);
-    Error e = last_error();
+    ide_.On(GEN_HIDE, with_status(3, longtext.c_str()));
+    Exec(GEN_HIDE, {}, nullptr, nullptr);
+    Error e = LastError();
     EXPECT_EQ(e.text.size(), 1023u);
 }
 
 TEST_F(TransactionTest, AwaitedCodesHoldAtMostFifteen) {
-    for (uint32_t i = 0; i < 16; ++i) client->AwaitCode(DBG_BP_ENUM_START + i);
+    for (uint32_t i = 0; i < 16; ++i) client_->AwaitCode(DBG_BP_ENUM_START + i);
     // Awaited messages count once the command's response is in.
-    ASSERT_EQ(exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
     // The 16th code (DBG_BP_ENUM_START + 15) is not awaited.
-    ide.push(notification(DBG_BP_ENUM_START + 14, {}));
-    ide.push(notification(DBG_BP_ENUM_START + 15, {}));
-    rako::LockGuard g(client->lock());
-    ASSERT_EQ(client->WaitCompletion(2000), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(client->transaction().nCode, uint32_t(DBG_BP_ENUM_START + 14));
-    EXPECT_EQ(client->WaitCompletion(100), RAKO_STATUS_TIMEOUT);
+    ide_.Push(notification(DBG_BP_ENUM_START + 14, {}));
+    ide_.Push(notification(DBG_BP_ENUM_START + 15, {}));
+    rako::LockGuard g(client_->lock());
+    ASSERT_EQ(client_->WaitCompletion(2000), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(client_->transaction().nCode, uint32_t(DBG_BP_ENUM_START + 14));
+    EXPECT_EQ(client_->WaitCompletion(100), RAKO_STATUS_TIMEOUT);
 }
 
 }  // namespace

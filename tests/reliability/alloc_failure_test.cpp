@@ -24,22 +24,22 @@ constexpr int kQueuesPerConnection = int(std::size(kQueueNames));
 
 class QueueStorageFailure : public IdeTest, public ::testing::WithParamInterface<int> {
   protected:
-    AllocFaultReset reset;
+    AllocFaultReset reset_;
 };
 
 TEST_P(QueueStorageFailure, OpenFailsAndGivesTheSlotBack) {
     alloc_fault::fail_nth(GetParam());
-    int32_t port = ide.port();
-    handle = 3;
-    EXPECT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+    int32_t port = ide_.Port();
+    handle_ = 3;
+    EXPECT_EQ(RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
               RAKO_STATUS_FAILED);
-    EXPECT_EQ(handle, -1);
-    EXPECT_EQ(ide.clients_accepted(), 0) << "a connection without its queues never connects";
+    EXPECT_EQ(handle_, -1);
+    EXPECT_EQ(ide_.ClientsAccepted(), 0) << "a connection without its queues never connects";
 
     alloc_fault::fail_nth(0);
-    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(handle, 0) << "the slot of the failed open is free again";
-    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(handle_, 0) << "the slot of the failed open is free again";
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachQueue, QueueStorageFailure, ::testing::Range(1, kQueuesPerConnection + 1),
@@ -61,30 +61,30 @@ void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorRecordFailure : public CommandsTest, public ::testing::WithParamInterface<RecordCase> {
   protected:
-    AllocFaultReset reset;
+    AllocFaultReset reset_;
 };
 
 TEST_P(ErrorRecordFailure, CommandRunsAndItsErrorIsNotRecorded) {
     const RecordCase& c = GetParam();
-    ide.on(GEN_HIDE, rejected(DR_STATUS_WRITE_PROTECTED, "hide failed"));
-    ASSERT_EQ(RAKO_GEN_HIDE(handle), RAKO_STATUS_COMMAND_ERROR);
-    const LastError mine = last_error();
-    ide.on(c.code, c.script);
+    ide_.On(GEN_HIDE, rejected(DR_STATUS_WRITE_PROTECTED, "hide failed"));
+    ASSERT_EQ(RAKO_GEN_HIDE(handle_), RAKO_STATUS_COMMAND_ERROR);
+    const LastError mine = GetLastError();
+    ide_.On(c.code, c.script);
 
     std::thread other([&] {
         alloc_fault::fail_nth(1);
-        EXPECT_EQ(c.issue(handle), c.result);
+        EXPECT_EQ(c.issue(handle_), c.result);
         uint32_t command = 0, status = 0;
         char text[RAKO_ERROR_TEXT_MAX];
-        EXPECT_EQ(RAKO_GetLastError(handle, &command, &status, text, sizeof text), RAKO_STATUS_INVALID_CONTEXT);
+        EXPECT_EQ(RAKO_GetLastError(handle_, &command, &status, text, sizeof text), RAKO_STATUS_INVALID_CONTEXT);
 
         // The thread's next command gets its record.
-        EXPECT_EQ(c.issue(handle), c.result);
-        ASSERT_EQ(RAKO_GetLastError(handle, &command, &status, text, sizeof text), RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(c.issue(handle_), c.result);
+        ASSERT_EQ(RAKO_GetLastError(handle_, &command, &status, text, sizeof text), RAKO_STATUS_SUCCESS);
         EXPECT_EQ(status, c.recorded_status);
     });
     other.join();
-    EXPECT_EQ(last_error(), mine) << "another thread's record is untouched";
+    EXPECT_EQ(GetLastError(), mine) << "another thread's record is untouched";
 }
 
 int32_t ui_lock(int32_t h) { return RAKO_GEN_UI_LOCK(h); }
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the callback and the build's result are not affected.
 class BuildOutputFailure : public CommandsTest, public ::testing::WithParamInterface<int> {
   protected:
-    AllocFaultReset reset;
+    AllocFaultReset reset_;
 };
 
 TEST_P(BuildOutputFailure, DropsOnlyThatPiece) {
@@ -125,24 +125,24 @@ TEST_P(BuildOutputFailure, DropsOnlyThatPiece) {
     Script s;
     s.followups.push_back({concat({build_output(lines[0]), build_output(lines[1]), build_output(lines[2]),
                                    build_output(lines[3]), build_complete(BUILD_COMPLETE_OK)})});
-    ide.on(PRJ_BUILD, s);
-    ASSERT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS);  // the thread's record exists from here on
+    ide_.On(PRJ_BUILD, s);
+    ASSERT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_SUCCESS);  // the thread's record exists from here on
 
     const int dropped = GetParam();
     alloc_fault::fail_nth(dropped);
-    EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
 
     std::string expected;
     for (int i = 0; i < int(lines.size()); ++i)
         if (i + 1 != dropped) expected += lines[size_t(i)] + "\n";
     uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
     std::string text(size, '\0');
-    ASSERT_EQ(RAKO_GetBuildOutput(handle, text.data(), size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutput(handle_, text.data(), size), RAKO_STATUS_SUCCESS);
     text.resize(size - 1);
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(notes.count(RAKO_CB_BUILD_OUTPUT), lines.size()) << "the host still saw every piece";
-    EXPECT_EQ(last_error(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
+    EXPECT_EQ(notes_.Count(RAKO_CB_BUILD_OUTPUT), lines.size()) << "the host still saw every piece";
+    EXPECT_EQ(GetLastError(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPiece, BuildOutputFailure, ::testing::Range(1, 5),

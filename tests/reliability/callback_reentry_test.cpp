@@ -91,16 +91,16 @@ struct Cell {
     static inline Clock::duration took{};
     static inline std::thread::id ran_on;
 
-    static void act() {
+    static void Act() {
         if (!armed.exchange(false)) return;
         ran_on = std::this_thread::get_id();
         auto start = Clock::now();
-        result = call(action);
+        result = GetCall(action);
         took = Clock::now() - start;
         done = true;
     }
 
-    static int32_t call(Action a) {
+    static int32_t GetCall(Action a) {
         static char text[RAKO_ERROR_TEXT_MAX];
         static DRWIRE_MSG msg;
         uint32_t u1 = 0, u2 = 0;
@@ -134,24 +134,24 @@ struct Cell {
         return -1;
     }
 
-    static void RAKO_CALL notify(uint32_t, int32_t type, void* data) {
+    static void RAKO_CALL Notify(uint32_t, int32_t type, void* data) {
         const Context c = context;
         const bool mine = (c == Context::Notification && type == RAKO_CB_ASYNC_MSG &&
                            static_cast<DRWIRE_MSG*>(data)->nCode == VNT_MESSAGE) ||
                           (c == Context::Disconnect && type == RAKO_CB_DISCONNECTED) ||
                           (c == Context::BuildOutput && type == RAKO_CB_BUILD_OUTPUT) ||
                           (c == Context::Progress && type == RAKO_CB_PBAR);
-        if (mine) act();
+        if (mine) Act();
     }
 
-    static void RAKO_CALL log(const char* text, int32_t length) {
+    static void RAKO_CALL Log(const char* text, int32_t length) {
         const Context c = context;
         const std::string entry(text, size_t(length));
         // The worker logs notifications; the commanding thread the message it sends.
         const bool mine =
             (c == Context::LogOnWorker && entry.find("[<==] [DBG_CALLBACK") != std::string::npos) ||
             (c == Context::LogOnCommandingThread && entry.find("[-->] [GEN_UI_LOCK") != std::string::npos);
-        if (mine) act();
+        if (mine) Act();
     }
 };
 
@@ -165,22 +165,22 @@ class CallbackReentry : public ::testing::TestWithParam<MatrixCase> {
   protected:
     void SetUp() override {
         ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
-        own_ide.on(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING));
-        own_ide.on(DBG_STOP_EXECUTION, rejected(DR_STATUS_NOT_DEBUGGING));
-        own_ide.on(PRJ_BUILD, followed_by({build_output("compiling main.c"), build_complete(BUILD_COMPLETE_OK)}));
-        own_ide.on(PRJ_FLASH_DOWNLOAD,
-                   followed_by({report_with_detail(PRJ_PBAR_TEXT, 0, "Erasing"), report(PRJ_FLASH_DOWNLOAD, 0)}));
-        int32_t port = own_ide.port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &own, &port, nullptr, 0, &Cell::notify, 0, nullptr, 0, &Cell::log),
+        own_ide_.On(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING));
+        own_ide_.On(DBG_STOP_EXECUTION, rejected(DR_STATUS_NOT_DEBUGGING));
+        own_ide_.On(PRJ_BUILD, followed_by({build_output("compiling main.c"), build_complete(BUILD_COMPLETE_OK)}));
+        own_ide_.On(PRJ_FLASH_DOWNLOAD,
+                    followed_by({report_with_detail(PRJ_PBAR_TEXT, 0, "Erasing"), report(PRJ_FLASH_DOWNLOAD, 0)}));
+        int32_t port = own_ide_.Port();
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &own_, &port, nullptr, 0, &Cell::Notify, 0, nullptr, 0, &Cell::Log),
                   RAKO_STATUS_SUCCESS);
-        port = other_ide.port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &other, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+        port = other_ide_.Port();
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &other_, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
                   RAKO_STATUS_SUCCESS);
-        ASSERT_EQ(own, 0);
-        ASSERT_TRUE(own_ide.wait_clients(1));
-        ASSERT_TRUE(other_ide.wait_clients(1));
-        Cell::own = own;
-        Cell::other = other;
+        ASSERT_EQ(own_, 0);
+        ASSERT_TRUE(own_ide_.WaitClients(1));
+        ASSERT_TRUE(other_ide_.WaitClients(1));
+        Cell::own = own_;
+        Cell::other = other_;
         Cell::context = GetParam().context;
         Cell::action = GetParam().action;
         Cell::done = false;
@@ -194,59 +194,59 @@ class CallbackReentry : public ::testing::TestWithParam<MatrixCase> {
 
     // Makes the callback of the case's context run once, on the thread that
     // context names; returns the result of the operation it came from.
-    int32_t trigger() {
+    int32_t Trigger() {
         Cell::armed = true;
         switch (GetParam().context) {
             case Context::Notification:
-                EXPECT_TRUE(own_ide.push(notification(VNT_MESSAGE, {1})));
-                return wait_done();
+                EXPECT_TRUE(own_ide_.Push(notification(VNT_MESSAGE, {1})));
+                return WaitDone();
             case Context::Disconnect:
-                own_ide.drop_client();
-                return wait_done();
+                own_ide_.DropClient();
+                return WaitDone();
             case Context::LogOnWorker:
-                EXPECT_TRUE(own_ide.push(notification(DBG_CALLBACK, {})));
-                return wait_done();
+                EXPECT_TRUE(own_ide_.Push(notification(DBG_CALLBACK, {})));
+                return WaitDone();
             case Context::BuildOutput:
-                return commanding("the build", [&] {
-                    int32_t r = RAKO_PRJ_BUILD(own, 0);
+                return Commanding("the build", [&] {
+                    int32_t r = RAKO_PRJ_BUILD(own_, 0);
                     // The build's own outcome, which the callback must not disturb.
-                    outer_record = read_last_error(own);
+                    outer_record_ = read_last_error(own_);
                     return r;
                 });
             case Context::Progress:
-                return commanding("the download", [&] { return RAKO_PRJ_FLASH_DOWNLOAD(own); });
+                return Commanding("the download", [&] { return RAKO_PRJ_FLASH_DOWNLOAD(own_); });
             case Context::LogOnCommandingThread:
-                return commanding("the command", [&] { return RAKO_GEN_UI_LOCK(own); });
+                return Commanding("the command", [&] { return RAKO_GEN_UI_LOCK(own_); });
         }
         return -1;
     }
 
     template <class Call>
-    int32_t commanding(const char* what, Call call) {
+    int32_t Commanding(const char* what, Call call) {
         return finishes_within(kHangBoundMs, what, [&] {
-            commander = std::this_thread::get_id();
+            commander_ = std::this_thread::get_id();
             return call();
         });
     }
 
-    int32_t wait_done() {
+    int32_t WaitDone() {
         return finishes_within(kHangBoundMs, "the callback", [] {
             while (!Cell::done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return int32_t(RAKO_STATUS_SUCCESS);
         });
     }
 
-    TestIde own_ide, other_ide;
-    int32_t own = -1, other = -1;
-    std::thread::id commander;  // the thread that ran the operation, if a host thread did
-    LastError outer_record;
+    TestIde own_ide_, other_ide_;
+    int32_t own_ = -1, other_ = -1;
+    std::thread::id commander_;  // the thread that ran the operation, if a host thread did
+    LastError outer_record_;
 };
 
 TEST_P(CallbackReentry, WorksOrIsRefusedAtOnce) {
     const MatrixCase& c = GetParam();
     const Expected want = expected(c.context, c.action);
 
-    EXPECT_EQ(trigger(), RAKO_STATUS_SUCCESS) << "the operation the callback came from";
+    EXPECT_EQ(Trigger(), RAKO_STATUS_SUCCESS) << "the operation the callback came from";
     ASSERT_TRUE(Cell::done) << "the callback ran";
     EXPECT_EQ(Cell::result, want.status);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Cell::took).count();
@@ -257,23 +257,23 @@ TEST_P(CallbackReentry, WorksOrIsRefusedAtOnce) {
     }
     const bool on_commanding_thread = c.context == Context::BuildOutput || c.context == Context::Progress ||
                                       c.context == Context::LogOnCommandingThread;
-    EXPECT_EQ(Cell::ran_on == commander, on_commanding_thread) << "the callback ran on the thread its type names";
+    EXPECT_EQ(Cell::ran_on == commander_, on_commanding_thread) << "the callback ran on the thread its type names";
 
     // Nothing a refused command would have sent reached either IDE.
     if (c.action == Action::CommandOwn) {
-        EXPECT_FALSE(has_received(own_ide, GEN_MINIMIZE));
+        EXPECT_FALSE(has_received(own_ide_, GEN_MINIMIZE));
     }
     if (c.action == Action::CommandOther) {
-        EXPECT_EQ(has_received(other_ide, GEN_MINIMIZE), want.status == RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(has_received(other_ide_, GEN_MINIMIZE), want.status == RAKO_STATUS_SUCCESS);
     }
 
     // The operation the callback came from is unharmed, and the connection
     // still serves commands.
     if (c.context == Context::BuildOutput) {
-        EXPECT_EQ(outer_record, (LastError{PRJ_BUILD_COMPLETE, 0, "No Error (OK)\n"}));
+        EXPECT_EQ(outer_record_, (LastError{PRJ_BUILD_COMPLETE, 0, "No Error (OK)\n"}));
     }
     if (c.context != Context::Disconnect) {
-        EXPECT_EQ(finishes_within(kHangBoundMs, "a command after the cell", [&] { return RAKO_GEN_UI_UNLOCK(own); }),
+        EXPECT_EQ(finishes_within(kHangBoundMs, "a command after the cell", [&] { return RAKO_GEN_UI_UNLOCK(own_); }),
                   RAKO_STATUS_SUCCESS);
     }
 }

@@ -42,8 +42,8 @@ std::shared_future<int32_t> on_own_thread(Call call) {
 class CloseWakesReaders : public IdeTest, public ::testing::WithParamInterface<Closer> {};
 
 TEST_P(CloseWakesReaders, EveryReaderWaitingWithoutLimitReturns) {
-    ASSERT_EQ(open(false), RAKO_STATUS_SUCCESS);  // no callback: the asynchronous queues fill
-    const int32_t h = handle;
+    ASSERT_EQ(Open(false), RAKO_STATUS_SUCCESS);  // no callback: the asynchronous queues fill
+    const int32_t h = handle_;
     std::vector<std::shared_future<int32_t>> readers;
     for (int32_t q = 0; q < 3; ++q) {
         readers.push_back(on_own_thread([h, q] {
@@ -63,7 +63,7 @@ TEST_P(CloseWakesReaders, EveryReaderWaitingWithoutLimitReturns) {
     // Gives the readers time to begin their waits (one that comes late is
     // refused by the closed handle, with the same status).
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(close_with(GetParam(), handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(close_with(GetParam(), handle_), RAKO_STATUS_SUCCESS);
     for (auto& r : readers) {
         ASSERT_EQ(r.wait_for(kPromptly), std::future_status::ready) << "a reader still waits";
         const int32_t status = r.get();
@@ -80,9 +80,9 @@ class CloseIsNotStarved : public IdeTest, public ::testing::WithParamInterface<C
 TEST_P(CloseIsNotStarved, CommandsLoopingOnASilentIdeDoNotHoldItUp) {
     Script silent;
     silent.fault = Fault::NoAnswer;
-    ide.on(GEN_UI_LOCK, silent);
-    ASSERT_EQ(open(false), RAKO_STATUS_SUCCESS);
-    const int32_t h = handle;
+    ide_.On(GEN_UI_LOCK, silent);
+    ASSERT_EQ(Open(false), RAKO_STATUS_SUCCESS);
+    const int32_t h = handle_;
     std::vector<std::shared_future<int32_t>> loopers;
     for (int i = 0; i < 3; ++i) {
         loopers.push_back(on_own_thread([h] {
@@ -92,7 +92,7 @@ TEST_P(CloseIsNotStarved, CommandsLoopingOnASilentIdeDoNotHoldItUp) {
             return r;
         }));
     }
-    ASSERT_TRUE(eventually([&] { return ide.received().size() >= 1; }));
+    ASSERT_TRUE(eventually([&] { return ide_.Received().size() >= 1; }));
     auto start = Clock::now();
     auto closing = on_own_thread([&] { return close_with(GetParam(), h); });
     ASSERT_EQ(closing.wait_for(kPromptly), std::future_status::ready) << "the close waits behind the commands";
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseIsNotStarved, ::testing::Values(Closer::Clo
 struct WaitingCallback {
     static inline std::atomic<int32_t> handle{-1};
     static inline std::atomic<int> state{0};  // 1 while it runs, 2 once it has returned
-    static void RAKO_CALL callback(uint32_t, int32_t type, void*) {
+    static void RAKO_CALL Callback(uint32_t, int32_t type, void*) {
         if (type != RAKO_CB_ASYNC_MSG || state != 0) return;
         state = 1;
         char text[RAKO_TEXT_BUFFER_MIN];
@@ -128,16 +128,16 @@ class CloseWaitsForCallbacks : public IdeTest, public ::testing::WithParamInterf
 
 TEST_P(CloseWaitsForCallbacks, NoCallbackRunsOnceTheCloseHasReturned) {
     WaitingCallback::state = 0;
-    int32_t port = ide.port();
+    int32_t port = ide_.Port();
     ASSERT_EQ(
-        RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &WaitingCallback::callback, 0, nullptr, 0, nullptr),
+        RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &WaitingCallback::Callback, 0, nullptr, 0, nullptr),
         RAKO_STATUS_SUCCESS);
-    WaitingCallback::handle = handle;
-    ASSERT_TRUE(ide.wait_clients(1));
-    ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));
+    WaitingCallback::handle = handle_;
+    ASSERT_TRUE(ide_.WaitClients(1));
+    ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {1})));
     ASSERT_TRUE(eventually([] { return WaitingCallback::state == 1; }));
     auto start = Clock::now();
-    EXPECT_EQ(close_with(GetParam(), handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(close_with(GetParam(), handle_), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(WaitingCallback::state, 2) << "the callback still ran after the close returned";
     EXPECT_LT(Clock::now() - start, kPromptly) << "the callback's wait on the queue was ended, not sat out";
 }
@@ -152,7 +152,7 @@ struct Partners {
     static inline std::atomic<int> started{0};
     static inline std::atomic<int> finished{0};
     static inline std::atomic<int32_t> results[2] = {-1, -1};
-    static void RAKO_CALL callback(uint32_t user, int32_t type, void*) {
+    static void RAKO_CALL Callback(uint32_t user, int32_t type, void*) {
         if (type != RAKO_CB_DISCONNECTED) return;
         ++started;
         // Both callbacks run before either closes: the worst case.
@@ -167,16 +167,16 @@ TEST_F(IdeTest, PartnersClosingEachOtherFromTheirDisconnectCallbacksBothReturn) 
     TestIde other_ide;
     Partners::started = 0;
     Partners::finished = 0;
-    TestIde* ides[2] = {&ide, &other_ide};
+    TestIde* ides[2] = {&ide_, &other_ide};
     for (uint32_t i = 0; i < 2; ++i) {
-        int32_t h = -1, port = ides[i]->port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, &Partners::callback, i, nullptr, 0, nullptr),
+        int32_t h = -1, port = ides[i]->Port();
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, &Partners::Callback, i, nullptr, 0, nullptr),
                   RAKO_STATUS_SUCCESS);
         Partners::handles[i] = h;
-        ASSERT_TRUE(ides[i]->wait_clients(1));
+        ASSERT_TRUE(ides[i]->WaitClients(1));
     }
-    ide.drop_client();
-    other_ide.drop_client();
+    ide_.DropClient();
+    other_ide.DropClient();
     ASSERT_TRUE(eventually([] { return Partners::finished == 2; }, 10000)) << "the callbacks are stuck";
     EXPECT_EQ(Partners::results[0], RAKO_STATUS_SUCCESS);
     EXPECT_EQ(Partners::results[1], RAKO_STATUS_SUCCESS);

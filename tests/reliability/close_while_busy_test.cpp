@@ -33,27 +33,27 @@ TEST_P(CloseWhileBusy, WaitsForTheCommandThenCloses) {
     Script s;
     s.followups.push_back({notification(DBG_BP_ENUM_START, {})});
     if (c.ends == CommandEnds::Completes) s.followups.push_back({notification(DBG_BP_ENUM_END, {}), kEnumerationMs});
-    ide.on(DBG_ENUMERATE_BP, s);
+    ide_.On(DBG_ENUMERATE_BP, s);
 
     Clock::time_point command_ended;
     auto busy = std::async(std::launch::async, [&] {
         std::vector<BKRSP> slots(4);
         int32_t index[4], count = 4;
-        int32_t r = RAKO_DBG_ENUMERATE_BP(handle, slots.data(), index, &count);
+        int32_t r = RAKO_DBG_ENUMERATE_BP(handle_, slots.data(), index, &count);
         command_ended = Clock::now();
         return r;
     });
-    ASSERT_TRUE(eventually([&] { return has_received(ide, DBG_ENUMERATE_BP); }));
+    ASSERT_TRUE(eventually([&] { return has_received(ide_, DBG_ENUMERATE_BP); }));
     std::thread dies;
     if (c.ends == CommandEnds::IdeDies) {
         dies = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            ide.drop_client();
+            ide_.DropClient();
         });
     }
     auto start = Clock::now();
     auto closing = std::async(std::launch::async, [&] {
-        return c.closer == Closer::CloseConnection ? RAKO_CloseConnection(handle, 0) : RAKO_UnInit();
+        return c.closer == Closer::CloseConnection ? RAKO_CloseConnection(handle_, 0) : RAKO_UnInit();
     });
     ASSERT_EQ(closing.wait_for(std::chrono::seconds(4)), std::future_status::ready) << "the close is stuck";
     ASSERT_EQ(busy.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the command is stuck";
@@ -65,7 +65,7 @@ TEST_P(CloseWhileBusy, WaitsForTheCommandThenCloses) {
     EXPECT_LT(closed - start, std::chrono::milliseconds(kEnumerationMs + 1500));
 
     const int32_t after = c.closer == Closer::CloseConnection ? RAKO_STATUS_FAILED : RAKO_STATUS_NOT_INIT;
-    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), after);
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseWhileBusy,
@@ -92,7 +92,7 @@ struct FromCallback {
     static inline std::atomic<int32_t> result{-1};
     static inline std::atomic<Closer> closer{Closer::CloseConnection};
     static inline std::atomic<int32_t> handle{-1};
-    static void RAKO_CALL callback(uint32_t, int32_t, void*) {
+    static void RAKO_CALL Callback(uint32_t, int32_t, void*) {
         result = closer == Closer::CloseConnection ? RAKO_CloseConnection(handle, 0) : RAKO_UnInit();
     }
 };
@@ -103,25 +103,26 @@ TEST_P(CloseFromCallback, IsRefusedAndTheLibraryGoesOn) {
     const CallbackCase& c = GetParam();
     FromCallback::result = -1;
     FromCallback::closer = c.closer;
-    int32_t port = ide.port();
-    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &FromCallback::callback, 0, nullptr, 0, nullptr),
-              RAKO_STATUS_SUCCESS);
-    FromCallback::handle = handle;
-    ASSERT_TRUE(ide.wait_clients(1));
+    int32_t port = ide_.Port();
+    ASSERT_EQ(
+        RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &FromCallback::Callback, 0, nullptr, 0, nullptr),
+        RAKO_STATUS_SUCCESS);
+    FromCallback::handle = handle_;
+    ASSERT_TRUE(ide_.WaitClients(1));
     if (c.trigger == Trigger::Notification) {
-        ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));
+        ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {1})));
     } else {
-        ide.drop_client();
+        ide_.DropClient();
     }
     ASSERT_TRUE(eventually([] { return FromCallback::result != -1; }));
     EXPECT_EQ(FromCallback::result, RAKO_STATUS_INVALID_CONTEXT);
 
-    int32_t check = handle;
+    int32_t check = handle_;
     EXPECT_EQ(RAKO_ConnHandleFromConnName(nullptr, &check), RAKO_STATUS_SUCCESS) << "still open, still initialised";
     if (c.trigger == Trigger::Notification) {
-        EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_SUCCESS);
     }
-    EXPECT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,24 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CloseFromCallback, UnInitStopsAtTheCallbacksOwnConnection) {
     TestIde earlier_ide;
-    int32_t earlier = -1, port = earlier_ide.port();
+    int32_t earlier = -1, port = earlier_ide.Port();
     ASSERT_EQ(RAKO_OpenConnection(nullptr, &earlier, &port, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
               RAKO_STATUS_SUCCESS);
     FromCallback::result = -1;
     FromCallback::closer = Closer::UnInit;
-    port = ide.port();
-    ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &FromCallback::callback, 0, nullptr, 0, nullptr),
-              RAKO_STATUS_SUCCESS);
+    port = ide_.Port();
+    ASSERT_EQ(
+        RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &FromCallback::Callback, 0, nullptr, 0, nullptr),
+        RAKO_STATUS_SUCCESS);
     ASSERT_EQ(earlier, 0);
-    ASSERT_EQ(handle, 1);
-    ASSERT_TRUE(ide.wait_clients(1));
-    ASSERT_TRUE(ide.push(notification(VNT_MESSAGE, {1})));
+    ASSERT_EQ(handle_, 1);
+    ASSERT_TRUE(ide_.WaitClients(1));
+    ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {1})));
     ASSERT_TRUE(eventually([] { return FromCallback::result != -1; }));
     EXPECT_EQ(FromCallback::result, RAKO_STATUS_INVALID_CONTEXT);
 
     int32_t check = earlier;
     EXPECT_EQ(RAKO_ConnHandleFromConnName(nullptr, &check), RAKO_STATUS_FAILED) << "the lower slot was closed";
-    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS) << "the callback's own connection goes on";
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_SUCCESS) << "the callback's own connection goes on";
     EXPECT_EQ(RAKO_UnInit(), RAKO_STATUS_SUCCESS) << "and a later shut-down finishes the work";
 }
 

@@ -30,44 +30,44 @@ class ErrorRecordChurn : public IdeTest {
   protected:
     void SetUp() override {
         IdeTest::SetUp();
-        ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(Open(true), RAKO_STATUS_SUCCESS);
     }
-    size_t records() { return Registry::instance().At(handle)->error_records().size(); }
+    size_t Records() { return Registry::instance().At(handle_)->error_records().size(); }
 
     // One thread that fails one command, checks its own record and ends.
-    void churn(int threads) {
+    void Churn(int threads) {
         for (int i = 0; i < threads; ++i) {
             std::thread([this] {
-                EXPECT_EQ(RAKO_GEN_HIDE(handle), RAKO_STATUS_COMMAND_ERROR);
-                EXPECT_EQ(last_error(), (LastError{GEN_HIDE, DR_STATUS_FAILED, "hidden\n"}));
+                EXPECT_EQ(RAKO_GEN_HIDE(handle_), RAKO_STATUS_COMMAND_ERROR);
+                EXPECT_EQ(GetLastError(), (LastError{GEN_HIDE, DR_STATUS_FAILED, "hidden\n"}));
             }).join();
         }
     }
 };
 
 TEST_F(ErrorRecordChurn, RecordsGoWithTheirThreadsAndLiveOnesStayIntact) {
-    ide.on(GEN_HIDE, rejected(DR_STATUS_FAILED, "hidden"));
-    ide.on(GEN_SHOW, rejected(DR_STATUS_NOT_DEBUGGING, "shown"));
-    ASSERT_EQ(RAKO_GEN_SHOW(handle), RAKO_STATUS_COMMAND_ERROR);
+    ide_.On(GEN_HIDE, rejected(DR_STATUS_FAILED, "hidden"));
+    ide_.On(GEN_SHOW, rejected(DR_STATUS_NOT_DEBUGGING, "shown"));
+    ASSERT_EQ(RAKO_GEN_SHOW(handle_), RAKO_STATUS_COMMAND_ERROR);
     const LastError mine{GEN_SHOW, DR_STATUS_NOT_DEBUGGING, "shown\n"};
 
     // A thread that keeps its record through the churn.
     std::atomic<bool> churned{false};
     LastError survivor_before, survivor_after;
     std::thread survivor([&] {
-        EXPECT_EQ(RAKO_GEN_HIDE(handle), RAKO_STATUS_COMMAND_ERROR);
-        survivor_before = last_error();
+        EXPECT_EQ(RAKO_GEN_HIDE(handle_), RAKO_STATUS_COMMAND_ERROR);
+        survivor_before = GetLastError();
         while (!churned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        survivor_after = last_error();
+        survivor_after = GetLastError();
     });
-    ASSERT_TRUE(eventually([&] { return records() == 2; }));
+    ASSERT_TRUE(eventually([&] { return Records() == 2; }));
 
-    churn(kThreads / 10);  // warms the allocator and the thread machinery
+    Churn(kThreads / 10);  // warms the allocator and the thread machinery
 #ifndef _WIN32
     const size_t resident_before = bench::resident_bytes();
 #endif
-    churn(kThreads - kThreads / 10);
-    EXPECT_EQ(records(), 2u) << "only the records of live threads are kept";
+    Churn(kThreads - kThreads / 10);
+    EXPECT_EQ(Records(), 2u) << "only the records of live threads are kept";
     if (kMeasureMemory) {
 #ifndef _WIN32
         // The test IDE keeps every message it receives (some 100 bytes per
@@ -82,8 +82,8 @@ TEST_F(ErrorRecordChurn, RecordsGoWithTheirThreadsAndLiveOnesStayIntact) {
     survivor.join();
     EXPECT_EQ(survivor_after, survivor_before);
     EXPECT_EQ(survivor_after, (LastError{GEN_HIDE, DR_STATUS_FAILED, "hidden\n"}));
-    EXPECT_EQ(last_error(), mine);
-    EXPECT_EQ(records(), 1u) << "the survivor's record went with it";
+    EXPECT_EQ(GetLastError(), mine);
+    EXPECT_EQ(Records(), 1u) << "the survivor's record went with it";
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ class FrozenIde {
         platform::close_socket(client_);
         platform::close_socket(listener_);
     }
-    int port() const { return port_; }
-    bool accept() {
+    int Port() const { return port_; }
+    bool Accept() {
         client_ = platform::accept_client(listener_, 5000);
         if (client_ == platform::kNoSocket) return false;
         answering_ = std::thread([this] {
@@ -60,77 +60,77 @@ class FrozenIdeTest : public IdeTest {
   protected:
     void SetUp() override {
         IdeTest::SetUp();
-        Notifications::current = &notes;
-        int32_t port = frozen.port();
+        Notifications::current = &notes_;
+        int32_t port = frozen_.Port();
         ASSERT_EQ(
-            RAKO_OpenConnection(nullptr, &handle, &port, nullptr, 0, &Notifications::callback, 0, nullptr, 0, nullptr),
+            RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &Notifications::Callback, 0, nullptr, 0, nullptr),
             RAKO_STATUS_SUCCESS);
-        ASSERT_TRUE(frozen.accept());
+        ASSERT_TRUE(frozen_.Accept());
     }
 
     // Sends big requests on a thread of its own until one fails; started_ms
     // is when the request in progress began.
-    void start_sending() {
-        sender = std::thread([this] {
+    void StartSending() {
+        sender_ = std::thread([this] {
             auto m = big_request();
             for (int i = 0; i < 100000; ++i) {
-                started_ms = platform::tick_ms();
-                in_progress = true;
+                started_ms_ = platform::tick_ms();
+                in_progress_ = true;
                 auto before = Clock::now();
-                int32_t r = RAKO_TxRxRaw(handle, m.get());
-                last_spent = Clock::now() - before;
-                in_progress = false;
+                int32_t r = RAKO_TxRxRaw(handle_, m.get());
+                last_spent_ = Clock::now() - before;
+                in_progress_ = false;
                 if (r != RAKO_STATUS_SUCCESS) {
-                    result = r;
+                    result_ = r;
                     break;
                 }
                 m = big_request();  // the answer came back over it
             }
-            done = true;
+            done_ = true;
         });
     }
     // True once a request has been stuck for ms.
-    bool stuck_for(uint32_t ms) { return in_progress && platform::tick_ms() - started_ms >= ms; }
+    bool StuckFor(uint32_t ms) { return in_progress_ && platform::tick_ms() - started_ms_ >= ms; }
 
-    FrozenIde frozen;
-    std::thread sender;
-    std::atomic<uint32_t> started_ms{0};
-    std::atomic<bool> in_progress{false};
-    std::atomic<bool> done{false};
-    std::atomic<int32_t> result{RAKO_STATUS_SUCCESS};
-    Clock::duration last_spent{};
+    FrozenIde frozen_;
+    std::thread sender_;
+    std::atomic<uint32_t> started_ms_{0};
+    std::atomic<bool> in_progress_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<int32_t> result_{RAKO_STATUS_SUCCESS};
+    Clock::duration last_spent_{};
 };
 
 TEST_F(FrozenIdeTest, StuckSendFailsAfterTheResponseTimeOutAsALoss) {
     ShortTimeouts short_timeouts;
-    start_sending();
-    ASSERT_TRUE(eventually([&] { return done.load(); }, 60000)) << "the send never gave up";
-    sender.join();
-    EXPECT_EQ(result, RAKO_STATUS_FAILED);
-    EXPECT_GE(last_spent, short_timeouts.scaled(4900));
-    EXPECT_LT(last_spent, short_timeouts.scaled(9000));
-    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; })) << "reported as a loss";
+    StartSending();
+    ASSERT_TRUE(eventually([&] { return done_.load(); }, 60000)) << "the send never gave up";
+    sender_.join();
+    EXPECT_EQ(result_, RAKO_STATUS_FAILED);
+    EXPECT_GE(last_spent_, short_timeouts.Scaled(4900));
+    EXPECT_LT(last_spent_, short_timeouts.Scaled(9000));
+    ASSERT_TRUE(eventually([&] { return notes_.Count(RAKO_CB_DISCONNECTED) == 1; })) << "reported as a loss";
     // The connection is lost: the next command fails at once.
     auto start = Clock::now();
-    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_FAILED);
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_FAILED);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u) << "reported once";
+    EXPECT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 1u) << "reported once";
 }
 
 class SendInProgress : public FrozenIdeTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SendInProgress, IsEndedByACloseOrAShutDown) {
     const bool uninit = GetParam();
-    start_sending();
-    ASSERT_TRUE(eventually([&] { return stuck_for(500); }, 60000));
+    StartSending();
+    ASSERT_TRUE(eventually([&] { return StuckFor(500); }, 60000));
     auto start = Clock::now();
-    EXPECT_EQ(uninit ? RAKO_UnInit() : RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(uninit ? RAKO_UnInit() : RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
-    ASSERT_TRUE(eventually([&] { return done.load(); }, 2000)) << "the send goes on";
-    sender.join();
-    EXPECT_EQ(result, RAKO_STATUS_FAILED);
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u) << "an asked-for close is no loss";
+    ASSERT_TRUE(eventually([&] { return done_.load(); }, 2000)) << "the send goes on";
+    sender_.join();
+    EXPECT_EQ(result_, RAKO_STATUS_FAILED);
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 0u) << "an asked-for close is no loss";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SendInProgress, ::testing::Values(false, true),

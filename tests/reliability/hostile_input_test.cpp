@@ -48,27 +48,27 @@ class BrokenStreamUnderACommand : public CommandsTest, public ::testing::WithPar
 
 TEST_P(BrokenStreamUnderACommand, CommandFailsAtOnceAndTheLossIsReportedOnce) {
     const BrokenStream& c = GetParam();
-    ide.on(DBG_STATUS, answers_with(c.bytes));
+    ide_.On(DBG_STATUS, answers_with(c.bytes));
     std::thread closer;
     if (c.then_closes) {
         closer = std::thread([&] {
-            eventually([&] { return has_received(ide, DBG_STATUS); });
+            eventually([&] { return has_received(ide_, DBG_STATUS); });
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ide.drop_client();
+            ide_.DropClient();
         });
     }
     int32_t value = 12345;
     auto start = Clock::now();
-    EXPECT_EQ(RAKO_DBG_STATUS(handle, &value), RAKO_STATUS_FAILED);
+    EXPECT_EQ(RAKO_DBG_STATUS(handle_, &value), RAKO_STATUS_FAILED);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     if (closer.joinable()) closer.join();
     EXPECT_EQ(value, 12345);
-    EXPECT_EQ(last_error(), (LastError{DBG_STATUS, DR_STATUS_FAILED, "RAKO Internal Error\n"}));
-    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
+    EXPECT_EQ(GetLastError(), (LastError{DBG_STATUS, DR_STATUS_FAILED, "RAKO Internal Error\n"}));
+    ASSERT_TRUE(eventually([&] { return notes_.Count(RAKO_CB_DISCONNECTED) == 1; }));
     // The close ends the worker: whatever it was still to report is in.
-    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
-    EXPECT_EQ(notes.count(RAKO_CB_ASYNC_MSG), 0u) << "nothing of the broken stream was routed";
+    ASSERT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 1u);
+    EXPECT_EQ(notes_.Count(RAKO_CB_ASYNC_MSG), 0u) << "nothing of the broken stream was routed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +100,7 @@ class TruncatedRecord : public CommandsTest, public ::testing::WithParamInterfac
   protected:
     // Issues the command over a 64-byte record followed by guard bytes;
     // before holds the bytes as they were handed over.
-    int32_t issue(uint32_t code, Bytes& record, Bytes& before) {
+    int32_t Issue(uint32_t code, Bytes& record, Bytes& before) {
         record.assign(64 + 64, kGuard);
         if (code == DBG_MEM_READ) {
             Bytes request = concat({Bytes(8, 0), u32le(4), Bytes(12, 0)});
@@ -110,13 +110,13 @@ class TruncatedRecord : public CommandsTest, public ::testing::WithParamInterfac
         auto* r = record.data();
         switch (code) {
             case DBG_STATUS:
-                return RAKO_DBG_STATUS(handle, reinterpret_cast<int32_t*>(r));
+                return RAKO_DBG_STATUS(handle_, reinterpret_cast<int32_t*>(r));
             case DBG_MEM_READ:
-                return RAKO_DBG_MEM_READ(handle, reinterpret_cast<AMEM*>(r), 64);
+                return RAKO_DBG_MEM_READ(handle_, reinterpret_cast<AMEM*>(r), 64);
             case DBG_CREATE_BP: {
                 BreakpointRequest p = exec_breakpoint("main", 0);
                 uint32_t len = 64;
-                return RAKO_DBG_CREATE_BP(handle, &p.record, p.length, reinterpret_cast<BKRSP*>(r), &len);
+                return RAKO_DBG_CREATE_BP(handle_, &p.record, p.length, reinterpret_cast<BKRSP*>(r), &len);
             }
         }
         ADD_FAILURE() << "no way to issue " << code;
@@ -126,13 +126,13 @@ class TruncatedRecord : public CommandsTest, public ::testing::WithParamInterfac
 
 TEST_P(TruncatedRecord, StaysInsideTheMessageAndTheBuffer) {
     const TruncatedCase& c = GetParam();
-    ide.on(c.code, c.script);
+    ide_.On(c.code, c.script);
     Bytes record, before;
-    EXPECT_EQ(issue(c.code, record, before), c.result);
+    EXPECT_EQ(Issue(c.code, record, before), c.result);
     EXPECT_EQ(Bytes(record.begin(), record.begin() + c.answer.size()), c.answer);
     for (size_t i = c.answer.size(); i < record.size(); ++i) ASSERT_EQ(record[i], before[i]) << "byte " << i;
     // The connection is unharmed.
-    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,23 +160,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TruncatedRecord, BuildOutputLengthBeyondItsTextIsBounded) {
-    ide.on(PRJ_BUILD,
-           followed_by({project_data(PRJ_BUILD_OUTPUT, 0xFFFFFFF0u, 0, "abc"), build_complete(BUILD_COMPLETE_OK)}));
-    EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
+    ide_.On(PRJ_BUILD,
+            followed_by({project_data(PRJ_BUILD_OUTPUT, 0xFFFFFFF0u, 0, "abc"), build_complete(BUILD_COMPLETE_OK)}));
+    EXPECT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
     char text[16];
-    ASSERT_EQ(RAKO_GetBuildOutput(handle, text, sizeof text), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutput(handle_, text, sizeof text), RAKO_STATUS_SUCCESS);
     EXPECT_STREQ(text, "abc\n");
 }
 
 TEST_F(TruncatedRecord, MessageBoxDetailLengthBeyondItsTextIsBounded) {
     Bytes box = notification(ASYNC_MSG, concat({u32le(DR_MSGBOX_MSG), u32le(DR_STATUS_INFO), u32le(0), u32le(0),
                                                 u32le(5000), Bytes{'h', 'e', 'y'}}));
-    ide.on(DBG_ENUMERATE_BP,
-           followed_by({box, notification(DBG_BP_ENUM_START, {}), notification(DBG_BP_ENUM_END, {})}));
+    ide_.On(DBG_ENUMERATE_BP,
+            followed_by({box, notification(DBG_BP_ENUM_START, {}), notification(DBG_BP_ENUM_END, {})}));
     std::vector<BKRSP> slots(2);
     int32_t index[2], count = 2;
-    EXPECT_EQ(RAKO_DBG_ENUMERATE_BP(handle, slots.data(), index, &count), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error().text, "hey\n");
+    EXPECT_EQ(RAKO_DBG_ENUMERATE_BP(handle_, slots.data(), index, &count), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(GetLastError().text, "hey\n");
 }
 
 // ---- random, well-framed messages -----------------------------------------
@@ -207,9 +207,9 @@ Bytes random_frames(std::mt19937& rng, int n) {
 
 class RandomFrames : public CommandsTest {
   protected:
-    Bytes last_seen() {
-        std::lock_guard<std::mutex> g(notes.mu);
-        return notes.seen.empty() ? Bytes{} : notes.seen.back().second;
+    Bytes LastSeen() {
+        std::lock_guard<std::mutex> g(notes_.mu);
+        return notes_.seen.empty() ? Bytes{} : notes_.seen.back().second;
     }
 };
 
@@ -218,11 +218,11 @@ TEST_F(RandomFrames, UnderAnEnumerationStayInsideTheSlots) {
         std::mt19937 rng(seed);
         // Fewer frames than the completion queue holds, so the end is never dropped.
         const Bytes marker = notification(VNT_MESSAGE, u32le(seed));
-        ide.on(DBG_ENUMERATE_BP, followed_by({random_frames(rng, 150), notification(DBG_BP_ENUM_END, {}), marker}));
+        ide_.On(DBG_ENUMERATE_BP, followed_by({random_frames(rng, 150), notification(DBG_BP_ENUM_END, {}), marker}));
         constexpr int kSlots = 3;
         std::vector<unsigned char> slots((kSlots + 1) * RAKO_BKRSP_SLOT, kGuard);
         int32_t index[kSlots + 1] = {-1, -1, -1, -1}, count = kSlots;
-        int32_t r = RAKO_DBG_ENUMERATE_BP(handle, reinterpret_cast<BKRSP*>(slots.data()), index, &count);
+        int32_t r = RAKO_DBG_ENUMERATE_BP(handle_, reinterpret_cast<BKRSP*>(slots.data()), index, &count);
         EXPECT_NE(r, RAKO_STATUS_TIMEOUT) << "seed " << seed;
         for (size_t i = kSlots * RAKO_BKRSP_SLOT; i < slots.size(); ++i)
             ASSERT_EQ(slots[i], kGuard) << "seed " << seed << " byte " << i;
@@ -231,23 +231,23 @@ TEST_F(RandomFrames, UnderAnEnumerationStayInsideTheSlots) {
             EXPECT_LT(count, kSlots) << "seed " << seed;
         }
         // A random end may have finished the list early: let the rest pass.
-        ASSERT_TRUE(eventually([&] { return last_seen() == marker; })) << "seed " << seed;
-        ASSERT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS) << "seed " << seed;
+        ASSERT_TRUE(eventually([&] { return LastSeen() == marker; })) << "seed " << seed;
+        ASSERT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_SUCCESS) << "seed " << seed;
     }
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u);
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 0u);
 }
 
 TEST_F(RandomFrames, WhileNobodyWaitsAreRoutedOrDroppedAndCommandsGoOn) {
     std::mt19937 rng(2024);
-    ASSERT_TRUE(ide.push(random_frames(rng, 5000)));
+    ASSERT_TRUE(ide_.Push(random_frames(rng, 5000)));
     const Bytes marker = notification(VNT_MESSAGE, {0x42});
-    ASSERT_TRUE(ide.push(marker));
-    ASSERT_TRUE(eventually([&] { return last_seen() == marker; }));
-    EXPECT_GT(notes.count(RAKO_CB_ASYNC_MSG), 1000u) << "the notifications among them were routed";
+    ASSERT_TRUE(ide_.Push(marker));
+    ASSERT_TRUE(eventually([&] { return LastSeen() == marker; }));
+    EXPECT_GT(notes_.Count(RAKO_CB_ASYNC_MSG), 1000u) << "the notifications among them were routed";
     uint32_t major = 0, minor = 0;
-    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle, &major, &minor), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GEN_DRWIRE_VERSION(handle_, &major, &minor), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(major * 100 + minor, 207u) << "no random response was kept for later";
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 0u);
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 0u);
 }
 
 }  // namespace

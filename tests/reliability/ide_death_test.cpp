@@ -50,15 +50,15 @@ class IdeDiesMidCommand : public CommandsTest, public ::testing::WithParamInterf
 
 TEST_P(IdeDiesMidCommand, CallReturnsLossIsReportedOnceAndAReopenWorks) {
     const DeathCase& c = GetParam();
-    ide.on(c.code, c.script);
+    ide_.On(c.code, c.script);
     std::thread killer([&] {
         // Once the command is in, the IDE goes (if it has not closed already).
-        eventually([&] { return has_received(ide, c.code); });
+        eventually([&] { return has_received(ide_, c.code); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ide.drop_client();
+        ide_.DropClient();
     });
     auto start = Clock::now();
-    int32_t r = c.issue(handle);
+    int32_t r = c.issue(handle_);
     auto spent = Clock::now() - start;
     killer.join();
     EXPECT_TRUE(r == RAKO_STATUS_FAILED || r == RAKO_STATUS_TIMEOUT) << r;
@@ -66,22 +66,22 @@ TEST_P(IdeDiesMidCommand, CallReturnsLossIsReportedOnceAndAReopenWorks) {
     // The record names the command that was lost, not anything sent after it.
     uint32_t command = 0, status_word = 0;
     char text[RAKO_ERROR_TEXT_MAX];
-    ASSERT_EQ(RAKO_GetLastError(handle, &command, &status_word, text, sizeof text), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetLastError(handle_, &command, &status_word, text, sizeof text), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(command, c.code);
     EXPECT_EQ(status_word, uint32_t(DR_STATUS_FAILED));
     EXPECT_STREQ(text, "RAKO Internal Error\n");
-    ASSERT_TRUE(eventually([&] { return notes.count(RAKO_CB_DISCONNECTED) == 1; }));
+    ASSERT_TRUE(eventually([&] { return notes_.Count(RAKO_CB_DISCONNECTED) == 1; }));
 
     // Nobody restarts an IDE the host started: commands fail at once.
     start = Clock::now();
-    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_FAILED);
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_FAILED);
     EXPECT_LT(Clock::now() - start, kPromptly);
 
-    ASSERT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
-    ide.on(c.code, Script{});
-    ASSERT_EQ(open(true), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+    ASSERT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
+    ide_.On(c.code, Script{});
+    ASSERT_EQ(Open(true), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GEN_UI_LOCK(handle_), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,41 +108,41 @@ class LaunchedIdeDiesMidCommand : public IdeTest, public ::testing::WithParamInt
   protected:
     void SetUp() override {
         IdeTest::SetUp();
-        ide.stop();
-        Notifications::current = &notes;
-        int32_t port = server::Listener(0).port();
-        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle, &port, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::callback, 0,
+        ide_.Stop();
+        Notifications::current = &notes_;
+        int32_t port = server::Listener(0).Port();
+        ASSERT_EQ(RAKO_OpenConnection(nullptr, &handle_, &port, RAKO_TEST_IDE_PROGRAM, 0, &Notifications::Callback, 0,
                                       nullptr, 0, nullptr),
                   RAKO_STATUS_SUCCESS);
     }
     // Process ids the launched IDEs recorded, oldest first.
-    std::vector<uint32_t> pids() { return record.pids(); }
-    bool received(const char* code_line) { return record.has_line(code_line); }
+    std::vector<uint32_t> Pids() { return record_.Pids(); }
+    bool Received(const char* code_line) { return record_.HasLine(code_line); }
 
-    LaunchRecord record{std::string("death_") + GetParam().name};
+    LaunchRecord record_{std::string("death_") + GetParam().name};
 };
 
 TEST_P(LaunchedIdeDiesMidCommand, CallReturnsAndTheRestartedIdeAnswers) {
-    ASSERT_TRUE(eventually([&] { return pids().size() == 1; }));
-    const uint32_t first = pids()[0];
+    ASSERT_TRUE(eventually([&] { return Pids().size() == 1; }));
+    const uint32_t first = Pids()[0];
     std::thread killer([&] {
         // The request is in when the program has written its code line.
-        eventually([&] { return received("code 0x1006") || received("code 0x2015"); }, 3000);
+        eventually([&] { return Received("code 0x1006") || Received("code 0x2015"); }, 3000);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill_process(first);
     });
     auto start = Clock::now();
-    int32_t r = GetParam().issue(handle);
+    int32_t r = GetParam().issue(handle_);
     auto spent = Clock::now() - start;
     killer.join();
     EXPECT_TRUE(r == RAKO_STATUS_FAILED || r == RAKO_STATUS_TIMEOUT) << r;
     EXPECT_LT(spent, kPromptly);
 
-    ASSERT_TRUE(eventually([&] { return pids().size() == 2; }, 15000)) << "a new IDE is started";
-    EXPECT_NE(pids()[1], first);
+    ASSERT_TRUE(eventually([&] { return Pids().size() == 2; }, 15000)) << "a new IDE is started";
+    EXPECT_NE(Pids()[1], first);
     EXPECT_FALSE(process_exists(first)) << "the dead IDE was reaped";
-    ASSERT_TRUE(eventually([&] { return RAKO_GEN_UI_LOCK(handle) == RAKO_STATUS_SUCCESS; }, 10000));
-    EXPECT_EQ(notes.count(RAKO_CB_DISCONNECTED), 1u);
+    ASSERT_TRUE(eventually([&] { return RAKO_GEN_UI_LOCK(handle_) == RAKO_STATUS_SUCCESS; }, 10000));
+    EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LaunchedIdeDiesMidCommand,

@@ -24,12 +24,12 @@ Bytes numbered(uint32_t n, uint32_t code = VNT_MESSAGE) {
     return notification(code, data);
 }
 
-uint32_t sequence_of(const DRWIRE_MSG& m) { return wire::DataView(m).u32(0); }
+uint32_t sequence_of(const DRWIRE_MSG& m) { return wire::DataView(m).U32(0); }
 
 using NotificationFlood = IdeTest;
 
 TEST_F(NotificationFlood, UnreadQueuesKeepTheOldestAndMemoryStaysBounded) {
-    ASSERT_EQ(open(), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(), RAKO_STATUS_SUCCESS);
     constexpr uint32_t kFlood = 6000;  // about 200 MB
     Bytes flood;
     flood.reserve(size_t(kFlood) * DRWIRE_MAX_MSG);
@@ -40,23 +40,23 @@ TEST_F(NotificationFlood, UnreadQueuesKeepTheOldestAndMemoryStaysBounded) {
     // Sent by the IDE right behind a command's answer, in one write.
     Script s;
     s.followups.push_back({std::move(flood)});
-    ide.on(GEN_SHOW, s);
+    ide_.On(GEN_SHOW, s);
     const auto before = int64_t(bench::resident_bytes());
 
-    ASSERT_EQ(RAKO_GEN_SHOW(handle), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GEN_SHOW(handle_), RAKO_STATUS_SUCCESS);
     // Queued behind the flood: answered only once the worker got through it.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RAKO_GEN_HIDE(handle), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_GEN_HIDE(handle_), RAKO_STATUS_SUCCESS);
     const auto behind_flood = std::chrono::steady_clock::now() - start;
     const int64_t grown = int64_t(bench::resident_bytes()) - before;
 
     auto m = std::make_unique<DRWIRE_MSG>();
     for (int32_t q = 0; q < 3; ++q) {
         for (uint32_t i = 0; i < kAsyncQueueSlots; ++i) {
-            ASSERT_EQ(RAKO_ReadAsyncQ(handle, q, m.get(), 0), RAKO_STATUS_SUCCESS) << "queue " << q << " item " << i;
+            ASSERT_EQ(RAKO_ReadAsyncQ(handle_, q, m.get(), 0), RAKO_STATUS_SUCCESS) << "queue " << q << " item " << i;
             ASSERT_EQ(sequence_of(*m), i) << "queue " << q;
         }
-        EXPECT_EQ(RAKO_ReadAsyncQ(handle, q, m.get(), 0), RAKO_STATUS_TIMEOUT) << "queue " << q;
+        EXPECT_EQ(RAKO_ReadAsyncQ(handle_, q, m.get(), 0), RAKO_STATUS_TIMEOUT) << "queue " << q;
     }
     // Three full queues of largest messages are about 20 MB.
     if (kResidentMemoryTells) {
@@ -67,8 +67,8 @@ TEST_F(NotificationFlood, UnreadQueuesKeepTheOldestAndMemoryStaysBounded) {
                 (long long)(grown >> 10));
 
     // Once read, the queues fill again.
-    ASSERT_TRUE(ide.push(numbered(7)));
-    EXPECT_EQ(RAKO_ReadAsyncQ(handle, 1, m.get(), 2000), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ide_.Push(numbered(7)));
+    EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 1, m.get(), 2000), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(sequence_of(*m), 7u);
 }
 
@@ -89,22 +89,22 @@ TEST_F(BuildOutputFlood, UnreadBuildQueueKeepsItsFirstLinesAndTheBuildGetsThemAl
     stream.insert(stream.end(), done.begin(), done.end());
     Script s;
     s.followups.push_back({std::move(stream)});
-    ide.on(PRJ_BUILD, s);
+    ide_.On(PRJ_BUILD, s);
 
-    EXPECT_EQ(RAKO_PRJ_BUILD(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(last_error(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
+    EXPECT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(GetLastError(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
     uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle, &size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
     std::string text(size, '\0');
-    ASSERT_EQ(RAKO_GetBuildOutput(handle, text.data(), size), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(RAKO_GetBuildOutput(handle_, text.data(), size), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kLines);
 
     char line[RAKO_TEXT_BUFFER_MIN];
     for (uint32_t i = 0; i < kBuildQueueSlots; ++i) {
-        ASSERT_EQ(RAKO_ReadBuildQ(handle, line, 0), RAKO_STATUS_SUCCESS) << i;
+        ASSERT_EQ(RAKO_ReadBuildQ(handle_, line, 0), RAKO_STATUS_SUCCESS) << i;
         ASSERT_EQ(std::string(line), line_text(int(i)));
     }
-    EXPECT_EQ(RAKO_ReadBuildQ(handle, line, 0), RAKO_STATUS_TIMEOUT) << "the lines after the first 100 were dropped";
+    EXPECT_EQ(RAKO_ReadBuildQ(handle_, line, 0), RAKO_STATUS_TIMEOUT) << "the lines after the first 100 were dropped";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct Crossing {
     static inline std::atomic<int> arrived{0};
     static inline std::atomic<int32_t> results[2] = {-1, -1};
     static inline std::atomic<int64_t> spent_ms[2] = {0, 0};
-    static void RAKO_CALL callback(uint32_t user, int32_t type, void*) {
+    static void RAKO_CALL Callback(uint32_t user, int32_t type, void*) {
         if (type != RAKO_CB_ASYNC_MSG) return;
         ++arrived;
         // Both callbacks run before either commands: the worst case.
@@ -30,18 +30,18 @@ struct Crossing {
 
 TEST_F(IdeTest, CallbacksCommandingEachOthersConnectionEndPromptlyWithoutAWrongResult) {
     TestIde other_ide;
-    TestIde* ides[2] = {&ide, &other_ide};
+    TestIde* ides[2] = {&ide_, &other_ide};
     for (int round = 0; round < 5; ++round) {
         Crossing::arrived = 0;
         for (uint32_t i = 0; i < 2; ++i) {
             Crossing::results[i] = -1;
-            int32_t h = -1, port = ides[i]->port();
-            ASSERT_EQ(RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, &Crossing::callback, i, nullptr, 0, nullptr),
+            int32_t h = -1, port = ides[i]->Port();
+            ASSERT_EQ(RAKO_OpenConnection(nullptr, &h, &port, nullptr, 0, &Crossing::Callback, i, nullptr, 0, nullptr),
                       RAKO_STATUS_SUCCESS);
             Crossing::handles[i] = h;
-            ASSERT_TRUE(ides[i]->wait_clients(round + 1));
+            ASSERT_TRUE(ides[i]->WaitClients(round + 1));
         }
-        for (TestIde* i : ides) ASSERT_TRUE(i->push(notification(VNT_MESSAGE, {0})));
+        for (TestIde* i : ides) ASSERT_TRUE(i->Push(notification(VNT_MESSAGE, {0})));
         ASSERT_TRUE(eventually([] { return Crossing::results[0] != -1 && Crossing::results[1] != -1; }, 10000));
         int succeeded = 0;
         for (int i = 0; i < 2; ++i) {

@@ -8,7 +8,7 @@
 namespace rako::test {
 
 inline bool has_received(TestIde& ide, uint32_t code) {
-    auto codes = ide.received_codes();
+    auto codes = ide.ReceivedCodes();
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 

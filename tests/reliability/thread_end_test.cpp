@@ -14,7 +14,7 @@ class ThreadEndHost : public ::testing::TestWithParam<const char*> {};
 TEST_P(ThreadEndHost, CallsFromThreadAndProcessEndAreServed) {
     TestIde ide;
     Program p;
-    ASSERT_TRUE(start_program({RAKO_THREAD_END_HOST, GetParam(), std::to_string(ide.port())}, p));
+    ASSERT_TRUE(start_program({RAKO_THREAD_END_HOST, GetParam(), std::to_string(ide.Port())}, p));
     auto code = wait_program(p, 60000);
     if (!code) end_program(p);
     ASSERT_TRUE(code) << "the host hangs";

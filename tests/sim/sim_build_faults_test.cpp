@@ -22,39 +22,39 @@ long ms_since(Clock::time_point t) {
 struct ExampleCopy {
     ExampleCopy() : project(Files{{"placeholder", ""}}) {
         std::filesystem::copy(
-            std::filesystem::path(example_project()).parent_path(), dir(),
+            std::filesystem::path(example_project()).parent_path(), Dir(),
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
-    std::filesystem::path dir() const { return project.path("placeholder").parent_path(); }
-    std::string dr2() const { return (dir() / "blinky.dr2").string(); }
+    std::filesystem::path Dir() const { return project.Path("placeholder").parent_path(); }
+    std::string Dr2() const { return (Dir() / "blinky.dr2").string(); }
     TempProject project;
 };
 
 TEST(SimBuildFaults, HeaderEditIsSeenByTheNextBuild) {
     ExampleCopy copy;
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
-    load(c, copy.dr2());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
+    load(c, copy.Dr2());
     ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
-    std::ofstream(copy.dir() / "src/led.h", std::ios::app) << "#error led.h is broken\n";
+    std::ofstream(copy.Dir() / "src/led.h", std::ios::app) << "#error led.h is broken\n";
     BuildRun run = run_build(c, PRJ_BUILD);
     EXPECT_EQ(run.code, std::optional<uint32_t>(BUILD_COMPLETE_ERRORS));
-    EXPECT_TRUE(run.has_line("\"blinky.elf\" - 2 Error(s), 0 Warning(s).")) << "both sources include it";
+    EXPECT_TRUE(run.HasLine("\"blinky.elf\" - 2 Error(s), 0 Warning(s).")) << "both sources include it";
 }
 
 TEST(SimBuildFaults, RemovedFileIsNoLongerLinked) {
     ExampleCopy copy;
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
-    load(c, copy.dr2());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
+    load(c, copy.Dr2());
     ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
-    ASSERT_EQ(c.command(PRJ_DEL_FILE, prjdata({"Source", "src/led.c"})).status(), 0u);
+    ASSERT_EQ(c.Command(PRJ_DEL_FILE, prjdata({"Source", "src/led.c"})).Status(), 0u);
     BuildRun run = run_build(c, PRJ_BUILD);
     EXPECT_EQ(run.code, std::optional<uint32_t>(BUILD_COMPLETE_ERRORS));
-    EXPECT_TRUE(run.has_line("error: undefined symbol led_init (referred from src/main.c)"));
-    EXPECT_FALSE(run.has_line("'Blinky Simulator' is up to date."));
+    EXPECT_TRUE(run.HasLine("error: undefined symbol led_init (referred from src/main.c)"));
+    EXPECT_FALSE(run.HasLine("'Blinky Simulator' is up to date."));
 }
 
 // What a compiler or linker refuses fails the build; what they accept builds.
@@ -82,15 +82,15 @@ TEST(SimBuildFaults, SourcesAreCheckedAsACompilerChecksThem) {
         {long_plain_line, BUILD_COMPLETE_OK, "\"t.elf\" - 0 Error(s), 0 Warning(s)."},
     };
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
     for (const auto& k : cases) {
-        TempProject p({{"t.dr2", kProjectHead}, {"main.c", k.main_c}, {"boot.s", kBoot}});
-        load(c, p.path("t.dr2").string());
+        TempProject p({{"t.dr2", k_project_head}, {"main.c", k.main_c}, {"boot.s", k_boot}});
+        load(c, p.Path("t.dr2").string());
         BuildRun run = run_build(c, PRJ_BUILD);
         std::string shown = k.main_c.substr(0, 80);
         EXPECT_EQ(run.code, std::optional<uint32_t>(k.code)) << shown;
-        EXPECT_TRUE(run.has_line(k.line)) << shown << "\nwanted: " << k.line;
+        EXPECT_TRUE(run.HasLine(k.line)) << shown << "\nwanted: " << k.line;
     }
 }
 
@@ -98,25 +98,25 @@ TEST(SimBuildFaults, SourcesAreCheckedAsACompilerChecksThem) {
 // A project or source that is a symlink loop cannot be read, for a reason
 // of its own: it is no missing file.
 TEST(SimBuildFaults, SymlinkLoopsFailWithTheirReason) {
-    TempProject p({{"t.dr2", kProjectHead}, {"boot.s", kBoot}});
+    TempProject p({{"t.dr2", k_project_head}, {"boot.s", k_boot}});
     for (const char* name : {"main.c", "loop.dr2"}) {
-        std::filesystem::create_symlink(p.path(std::string(name) + ".other"), p.path(name));
-        std::filesystem::create_symlink(p.path(name), p.path(std::string(name) + ".other"));
+        std::filesystem::create_symlink(p.Path(std::string(name) + ".other"), p.Path(name));
+        std::filesystem::create_symlink(p.Path(name), p.Path(std::string(name) + ".other"));
     }
     const std::string reason = "Too many levels of symbolic links";
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
-    std::string loop = p.path("loop.dr2").string();
-    ASSERT_EQ(c.command(PRJ_LOAD, cat({u32le(uint32_t(loop.size() + 1)), u32le(0), text0(loop)})).status(), 0u);
-    auto refused = c.until(PRJ_LOAD);
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
+    std::string loop = p.Path("loop.dr2").string();
+    ASSERT_EQ(c.Command(PRJ_LOAD, cat({u32le(uint32_t(loop.size() + 1)), u32le(0), text0(loop)})).Status(), 0u);
+    auto refused = c.Until(PRJ_LOAD);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status(), uint32_t(DR_STATUS_FAILED));
-    EXPECT_EQ(refused->detail(), "Cannot load project '" + loop + "': " + reason);
-    load(c, p.path("t.dr2").string());
+    EXPECT_EQ(refused->Status(), uint32_t(DR_STATUS_FAILED));
+    EXPECT_EQ(refused->Detail(), "Cannot load project '" + loop + "': " + reason);
+    load(c, p.Path("t.dr2").string());
     BuildRun run = run_build(c, PRJ_BUILD);
     EXPECT_EQ(run.code, std::optional<uint32_t>(BUILD_COMPLETE_ERRORS));
-    EXPECT_TRUE(run.has_line("main.c: error: cannot open source file: " + reason));
+    EXPECT_TRUE(run.HasLine("main.c: error: cannot open source file: " + reason));
 }
 #endif
 
@@ -128,22 +128,22 @@ constexpr int kFloodWaitMs = 60000;
 void expect_served_during_build(SimClient& c, const std::string& dr2, const std::string& wanted_line) {
     load(c, dr2);
     auto start = Clock::now();
-    ASSERT_EQ(c.command(PRJ_BUILD).status(), 0u);
+    ASSERT_EQ(c.Command(PRJ_BUILD).Status(), 0u);
     long answered = ms_since(start);
-    Msg version = c.command(GEN_GET_VERSION);
+    Msg version = c.Command(GEN_GET_VERSION);
     long served = ms_since(start);
     std::vector<std::string> lines;
     std::optional<uint32_t> code;
-    while (auto m = c.next(kFloodWaitMs)) {
-        if (m->code == PRJ_BUILD_OUTPUT) lines.push_back(m->output());
+    while (auto m = c.Next(kFloodWaitMs)) {
+        if (m->code == PRJ_BUILD_OUTPUT) lines.push_back(m->Output());
         if (m->code == PRJ_BUILD_COMPLETE) {
-            code = m->u32(4);
+            code = m->U32(4);
             break;
         }
     }
     std::printf("build answered after %ld ms, another request after %ld ms, ended after %ld ms, %zu lines\n", answered,
                 served, ms_since(start), lines.size());
-    EXPECT_EQ(version.u32(8), 207u);
+    EXPECT_EQ(version.U32(8), 207u);
     EXPECT_LT(answered, 200);
     EXPECT_LT(served, 1000);
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), wanted_line) != lines.end()) << wanted_line;
@@ -156,18 +156,18 @@ TEST(SimBuildFaults, ConditionFloodEndsAtTheBuildBudget) {
     std::string source = macro + "\n";
     for (int i = 0; i < 10000; ++i) source += "#if M\n#endif\n";
     source += "int main(void) { return 0; }\n";
-    TempProject p({{"t.dr2", kProjectHead}, {"main.c", source}, {"boot.s", kBoot}});
+    TempProject p({{"t.dr2", k_project_head}, {"main.c", source}, {"boot.s", k_boot}});
     SimProcess sim({"--pace-ms=0"});
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
     // The line names the #if where the budget ran out.
-    load(c, p.path("t.dr2").string());
+    load(c, p.Path("t.dr2").string());
     BuildRun run = run_build(c, PRJ_BUILD, kFloodWaitMs);
     auto hit = std::find_if(run.lines.begin(), run.lines.end(), [](const std::string& l) {
         return l.find("error: preprocessing limit reached") != std::string::npos;
     });
     ASSERT_NE(hit, run.lines.end());
-    expect_served_during_build(c, p.path("t.dr2").string(), *hit);
+    expect_served_during_build(c, p.Path("t.dr2").string(), *hit);
 }
 
 TEST(SimBuildFaults, WarningFloodIsCappedAndSentAsItIsMade) {
@@ -175,21 +175,21 @@ TEST(SimBuildFaults, WarningFloodIsCappedAndSentAsItIsMade) {
     while (header.size() < 3u << 20) header += "#warning w\n";
     std::string main_c =
         "#include \"w.h\"\n#include \"w.h\"\n#include \"w.h\"\n#include \"w.h\"\nint main(void) { return 0; }\n";
-    std::string project = std::string(kProjectHead) + "file = more.c\n";
+    std::string project = std::string(k_project_head) + "file = more.c\n";
     TempProject p(
-        {{"t.dr2", project}, {"main.c", main_c}, {"w.h", header}, {"boot.s", kBoot}, {"more.c", "#error stop\n"}});
+        {{"t.dr2", project}, {"main.c", main_c}, {"w.h", header}, {"boot.s", k_boot}, {"more.c", "#error stop\n"}});
     SimProcess sim({"--pace-ms=0"});
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
-    expect_served_during_build(c, p.path("t.dr2").string(), "more.c(1): error: stop");
-    load(c, p.path("t.dr2").string());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
+    expect_served_during_build(c, p.Path("t.dr2").string(), "more.c(1): error: stop");
+    load(c, p.Path("t.dr2").string());
     BuildRun run = run_build(c, PRJ_BUILD, kFloodWaitMs);
     size_t shown = std::count_if(run.lines.begin(), run.lines.end(),
                                  [](const std::string& l) { return l.find("): warning: w") != std::string::npos; });
     EXPECT_EQ(shown, 100u);
     uint64_t total = 4 * (header.size() / 11);
-    EXPECT_TRUE(run.has_line("main.c: warning: " + std::to_string(total - 100) + " more warning(s) not shown"));
-    EXPECT_TRUE(run.has_line("\"t.elf\" - 1 Error(s), " + std::to_string(total) + " Warning(s)."));
+    EXPECT_TRUE(run.HasLine("main.c: warning: " + std::to_string(total - 100) + " more warning(s) not shown"));
+    EXPECT_TRUE(run.HasLine("\"t.elf\" - 1 Error(s), " + std::to_string(total) + " Warning(s)."));
 }
 
 }  // namespace

@@ -19,31 +19,31 @@ struct ChaosRun {
 };
 
 void note(ChaosRun& run, const Msg& m) {
-    run.trace.push_back(std::to_string(m.code) + ":" + std::to_string(m.data.size() >= 4 ? m.word() : 0));
+    run.trace.push_back(std::to_string(m.code) + ":" + std::to_string(m.data.size() >= 4 ? m.Word() : 0));
     if (m.code == DBG_CALLBACK || m.code == VNT_INCOMPATIBLE) run.notifications.insert(m.code);
-    if (m.code == CMD_RESPONSE && m.status() != 0 && m.data.size() < 20) ++run.failures_without_detail;
-    if (m.code == ASYNC_MSG && m.word() == PRJ_PBAR_SET) ++run.download_steps;
-    if (m.code == DBG_CHANGE_BP && m.status() == DR_STATUS_BP_FAILED) run.comparators_ran_out = true;
+    if (m.code == CMD_RESPONSE && m.Status() != 0 && m.data.size() < 20) ++run.failures_without_detail;
+    if (m.code == ASYNC_MSG && m.Word() == PRJ_PBAR_SET) ++run.download_steps;
+    if (m.code == DBG_CHANGE_BP && m.Status() == DR_STATUS_BP_FAILED) run.comparators_ran_out = true;
 }
 
 ChaosRun run_with_seed(const std::string& seed) {
     SimProcess sim({"--pace-ms=0", "--run-ms=1", "--chaos", seed});
-    EXPECT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    EXPECT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
     ChaosRun run;
     auto send = [&](uint32_t code, const Bytes& data = {}) {
-        c.send(code, data);
+        c.Send(code, data);
         // Everything up to the response, and what follows shortly after it.
         std::vector<Msg> before;
-        auto r = c.until(CMD_RESPONSE, 5000, &before);
+        auto r = c.Until(CMD_RESPONSE, 5000, &before);
         for (const auto& m : before) note(run, m);
         EXPECT_TRUE(r);
         if (r) note(run, *r);
     };
     auto drain = [&](uint32_t until_code) {
-        while (auto m = c.next(5000)) {
+        while (auto m = c.Next(5000)) {
             note(run, *m);
-            if (m->code == until_code || (m->code == ASYNC_MSG && m->word() == until_code)) break;
+            if (m->code == until_code || (m->code == ASYNC_MSG && m->Word() == until_code)) break;
         }
     };
     for (int i = 0; i < 30; ++i) send(PRJ_CLOSE);  // no project: failures

@@ -42,19 +42,19 @@ SimProcess::SimProcess(std::vector<std::string> extra) : port_(free_port()) {
 
 SimProcess::~SimProcess() { test::end_program(program_); }
 
-std::optional<int> SimProcess::wait_exit(int timeout_ms) { return test::wait_program(program_, timeout_ms); }
+std::optional<int> SimProcess::WaitExit(int timeout_ms) { return test::wait_program(program_, timeout_ms); }
 
-uint32_t Msg::u32(size_t o) const { return o + 4 <= data.size() ? wire::load_u32(data.data() + o) : 0; }
-uint64_t Msg::u64(size_t o) const { return o + 8 <= data.size() ? wire::load_u64(data.data() + o) : 0; }
+uint32_t Msg::U32(size_t o) const { return o + 4 <= data.size() ? wire::load_u32(data.data() + o) : 0; }
+uint64_t Msg::U64(size_t o) const { return o + 8 <= data.size() ? wire::load_u64(data.data() + o) : 0; }
 
-std::string Msg::detail() const {
-    uint32_t n = u32(16);
+std::string Msg::Detail() const {
+    uint32_t n = U32(16);
     if (data.size() < 20 || n > data.size() - 20) return {};
     return std::string(reinterpret_cast<const char*>(data.data()) + 20, n);
 }
 
-std::string Msg::output() const {
-    uint32_t n = u32(0);
+std::string Msg::Output() const {
+    uint32_t n = U32(0);
     if (data.size() < 8 || n > data.size() - 8) return {};
     return std::string(reinterpret_cast<const char*>(data.data()) + 8, n);
 }
@@ -63,18 +63,18 @@ SimClient::SimClient(int port) : socket_(platform::connect_loopback(port)) {}
 
 SimClient::~SimClient() { platform::close_socket(socket_); }
 
-void SimClient::send_raw(const Bytes& b) {
+void SimClient::SendRaw(const Bytes& b) {
     EXPECT_TRUE(platform::send_all(socket_, b.data(), b.size())) << "the send to the simulated IDE failed";
 }
 
-void SimClient::send(uint32_t code, const Bytes& data) {
+void SimClient::Send(uint32_t code, const Bytes& data) {
     Bytes m = cat({u32le(uint32_t(data.size() + 32)), u32le(code), u32le(uint32_t(data.size()))});
     m.resize(32, 0);
     m.insert(m.end(), data.begin(), data.end());
-    send_raw(m);
+    SendRaw(m);
 }
 
-std::optional<Msg> SimClient::next(int timeout_ms) {
+std::optional<Msg> SimClient::Next(int timeout_ms) {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     platform::Waker waker;
     for (;;) {
@@ -85,7 +85,7 @@ std::optional<Msg> SimClient::next(int timeout_ms) {
         }
         if (closed_) return std::nullopt;
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-        if (left < 0 || waker.wait(socket_, left) != platform::Waker::Result::Readable) return std::nullopt;
+        if (left < 0 || waker.Wait(socket_, left) != platform::Waker::Result::Readable) return std::nullopt;
         unsigned char buf[4096];
         long n = platform::receive_some(socket_, buf, sizeof buf);
         if (n <= 0) {
@@ -94,42 +94,42 @@ std::optional<Msg> SimClient::next(int timeout_ms) {
         }
         size_t used = 0;
         while (used < size_t(n) && !closed_) {
-            used += reader_.feed(buf + used, size_t(n) - used);
-            if (reader_.state() == wire::FrameReader::State::Complete) {
-                const DRWIRE_MSG& m = reader_.message();
+            used += reader_.Feed(buf + used, size_t(n) - used);
+            if (reader_.GetState() == wire::FrameReader::State::Complete) {
+                const DRWIRE_MSG& m = reader_.Message();
                 pending_.push_back({m.nCode, Bytes(m.aData, m.aData + wire::data_size(m))});
-                reader_.next();
-            } else if (reader_.state() == wire::FrameReader::State::Error) {
+                reader_.Next();
+            } else if (reader_.GetState() == wire::FrameReader::State::Error) {
                 closed_ = true;
             }
         }
     }
 }
 
-bool SimClient::closed_by_server(int timeout_ms) {
+bool SimClient::ClosedByServer(int timeout_ms) {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (Clock::now() < end) {
-        if (!next(50) && closed_) return true;
+        if (!Next(50) && closed_) return true;
     }
     return false;
 }
 
-Msg SimClient::command(uint32_t code, const Bytes& data, int timeout_ms) {
-    send(code, data);
+Msg SimClient::Command(uint32_t code, const Bytes& data, int timeout_ms) {
+    Send(code, data);
     std::vector<Msg> skipped;
-    auto r = until(CMD_RESPONSE, timeout_ms, &skipped);
+    auto r = Until(CMD_RESPONSE, timeout_ms, &skipped);
     pending_.insert(pending_.begin(), skipped.begin(), skipped.end());
     return r ? *r : Msg{};
 }
 
-std::optional<Msg> SimClient::until(uint32_t code, int timeout_ms, std::vector<Msg>* skipped) {
+std::optional<Msg> SimClient::Until(uint32_t code, int timeout_ms, std::vector<Msg>* skipped) {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
         if (left < 0) left = 0;
-        auto m = next(left);
+        auto m = Next(left);
         if (!m) return std::nullopt;
-        bool match = m->code == code || (m->code == ASYNC_MSG && m->word() == code);
+        bool match = m->code == code || (m->code == ASYNC_MSG && m->Word() == code);
         if (match) return m;
         if (skipped) skipped->push_back(*m);
     }
@@ -137,27 +137,27 @@ std::optional<Msg> SimClient::until(uint32_t code, int timeout_ms, std::vector<M
 
 BuildRun run_build(SimClient& c, uint32_t command, int line_timeout_ms) {
     BuildRun run;
-    run.response = c.command(command);
-    while (auto m = c.next(line_timeout_ms)) {
-        if (m->code == PRJ_BUILD_OUTPUT) run.lines.push_back(m->output());
+    run.response = c.Command(command);
+    while (auto m = c.Next(line_timeout_ms)) {
+        if (m->code == PRJ_BUILD_OUTPUT) run.lines.push_back(m->Output());
         if (m->code == PRJ_BUILD_COMPLETE) {
-            run.code = m->u32(4);
+            run.code = m->U32(4);
             break;
         }
     }
     return run;
 }
 
-bool BuildRun::has_line(const std::string& text) const {
+bool BuildRun::HasLine(const std::string& text) const {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
 void load(SimClient& c, const std::string& path, int timeout_ms) {
     Bytes d = cat({u32le(uint32_t(path.size() + 1)), u32le(0), text0(path)});
-    ASSERT_EQ(c.command(PRJ_LOAD, d, std::max(timeout_ms, 5000)).status(), 0u);
-    auto done = c.until(PRJ_LOAD, timeout_ms);
+    ASSERT_EQ(c.Command(PRJ_LOAD, d, std::max(timeout_ms, 5000)).Status(), 0u);
+    auto done = c.Until(PRJ_LOAD, timeout_ms);
     ASSERT_TRUE(done);
-    ASSERT_EQ(done->status(), 0u) << done->detail();
+    ASSERT_EQ(done->Status(), 0u) << done->Detail();
 }
 
 Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }

@@ -30,11 +30,11 @@ class SimProcess {
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    int port() const { return port_; }
-    bool ready() const { return ready_; }
-    std::chrono::milliseconds ready_after() const { return ready_after_; }
+    int Port() const { return port_; }
+    bool Ready() const { return ready_; }
+    std::chrono::milliseconds ReadyAfter() const { return ready_after_; }
     // Waits for the process to end; its exit code, or nullopt on time-out.
-    std::optional<int> wait_exit(int timeout_ms);
+    std::optional<int> WaitExit(int timeout_ms);
 
   private:
     int port_;
@@ -46,33 +46,33 @@ class SimProcess {
 struct Msg {
     uint32_t code = 0;
     Bytes data;
-    uint32_t u32(size_t offset) const;
-    uint64_t u64(size_t offset) const;
-    uint32_t word() const { return u32(0); }
-    uint32_t status() const { return u32(4); }
+    uint32_t U32(size_t offset) const;
+    uint64_t U64(size_t offset) const;
+    uint32_t Word() const { return U32(0); }
+    uint32_t Status() const { return U32(4); }
     // The detail text of a failure (length at 16, text from 20).
-    std::string detail() const;
+    std::string Detail() const;
     // The text of a PRJ_BUILD_OUTPUT.
-    std::string output() const;
+    std::string Output() const;
 };
 
 class SimClient {
   public:
     explicit SimClient(int port);
     ~SimClient();
-    bool connected() const { return socket_ != platform::kNoSocket; }
-    void send(uint32_t code, const Bytes& data = {});
-    void send_raw(const Bytes& bytes);
+    bool Connected() const { return socket_ != platform::kNoSocket; }
+    void Send(uint32_t code, const Bytes& data = {});
+    void SendRaw(const Bytes& bytes);
     // The next message; nullopt when none comes in time or the stream ends.
-    std::optional<Msg> next(int timeout_ms = 3000);
+    std::optional<Msg> Next(int timeout_ms = 3000);
     // True when the server closed the stream within the time.
-    bool closed_by_server(int timeout_ms = 3000);
+    bool ClosedByServer(int timeout_ms = 3000);
     // Sends a command and returns its CMD_RESPONSE; other messages that
     // come first are kept for later next() calls.
-    Msg command(uint32_t code, const Bytes& data = {}, int timeout_ms = 5000);
+    Msg Command(uint32_t code, const Bytes& data = {}, int timeout_ms = 5000);
     // The next message whose code (or, for ASYNC_MSG, kind) is wanted;
     // skipped messages are returned through skipped when given.
-    std::optional<Msg> until(uint32_t code, int timeout_ms = 3000, std::vector<Msg>* skipped = nullptr);
+    std::optional<Msg> Until(uint32_t code, int timeout_ms = 3000, std::vector<Msg>* skipped = nullptr);
 
   private:
     platform::Socket socket_;
@@ -96,7 +96,7 @@ struct BuildRun {
     Msg response;
     std::vector<std::string> lines;
     std::optional<uint32_t> code;
-    bool has_line(const std::string& text) const;
+    bool HasLine(const std::string& text) const;
 };
 // line_timeout_ms bounds the wait for each message.
 BuildRun run_build(SimClient& c, uint32_t command, int line_timeout_ms = 3000);
@@ -105,8 +105,8 @@ BuildRun run_build(SimClient& c, uint32_t command, int line_timeout_ms = 3000);
 void load(SimClient& c, const std::string& path, int timeout_ms = 3000);
 
 // A small project of a C and an assembler source, and its start-up code.
-inline const char* kProjectHead = "[project]\nname = T\noutput = t\n[group Src]\nfile = main.c\nfile = boot.s\n";
-inline const char* kBoot = "    .global Reset_Handler\nReset_Handler:\n    bl main\n    b .\n";
+inline const char* k_project_head = "[project]\nname = T\noutput = t\n[group Src]\nfile = main.c\nfile = boot.s\n";
+inline const char* k_boot = "    .global Reset_Handler\nReset_Handler:\n    bl main\n    b .\n";
 
 // A throw-away project folder with the given files (name -> text).
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -114,7 +114,7 @@ class TempProject {
   public:
     explicit TempProject(const Files& files);
     ~TempProject();
-    std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
 
   private:
     std::filesystem::path dir_;

@@ -52,19 +52,19 @@ TEST(SimHostile, SourceBombsEndInABuildError) {
         {"condition", {{"main.c", pyramid}}, "main.c(2): ", "error: #if expression too complex"},
     };
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
     for (const auto& k : cases) {
         Files files = k.files;
-        files.push_back({"t.dr2", kProjectHead});
-        files.push_back({"boot.s", kBoot});
+        files.push_back({"t.dr2", k_project_head});
+        files.push_back({"boot.s", k_boot});
         TempProject p(files);
-        load(c, p.path("t.dr2").string());
+        load(c, p.Path("t.dr2").string());
         auto start = Clock::now();
         BuildRun run = run_build(c, PRJ_BUILD);
         long took = ms_since(start);
         std::printf("%s bomb: build ended after %ld ms\n", k.name, took);
-        EXPECT_EQ(run.response.status(), 0u) << k.name;
+        EXPECT_EQ(run.response.Status(), 0u) << k.name;
         EXPECT_EQ(run.code, std::optional<uint32_t>(BUILD_COMPLETE_ERRORS)) << k.name;
         bool found = false;
         for (const auto& l : run.lines)
@@ -76,7 +76,7 @@ TEST(SimHostile, SourceBombsEndInABuildError) {
 
 TEST(SimHostile, ProjectOf290000GroupsLoads) {
     TempProject p({});
-    std::string path = p.path("big.dr2").string();
+    std::string path = p.Path("big.dr2").string();
     {
         std::ofstream out(path, std::ios::binary);  // 4 MB of lines, without a CR to each
         out << "[project]\n";
@@ -87,17 +87,17 @@ TEST(SimHostile, ProjectOf290000GroupsLoads) {
         }
     }
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
     auto start = Clock::now();
     // The bound is far above the load's time (under a second), so that a
     // sanitizer build on a loaded machine still passes; the time is printed.
     load(c, path, 120000);
     std::printf("290000 groups: loaded after %ld ms\n", ms_since(start));
-    c.send(PRJ_ENUM_GROUPS);
+    c.Send(PRJ_ENUM_GROUPS);
     int items = 0;
     // The list is made whole before its first item leaves.
-    while (auto m = c.next(30000)) {
+    while (auto m = c.Next(30000)) {
         if (m->code == PRJ_ENUM_GROUPS_ENU) ++items;
         if (m->code == PRJ_ENUM_GROUPS_END) break;
     }
@@ -110,12 +110,12 @@ std::string length_fault(const Msg& m) {
     const size_t n = m.data.size();
     auto nul_at = [&](size_t at) { return at < n && m.data[at] == 0; };
     auto counted = [&](size_t len_at, size_t text_at) {
-        size_t len = m.u32(len_at);
+        size_t len = m.U32(len_at);
         return n == text_at + len + 1 && nul_at(text_at + len);
     };
     auto fault = [&](const char* what) {
         char text[128];
-        std::snprintf(text, sizeof text, "code 0x%04X word 0x%04X, %zu bytes: %s", m.code, m.word(), n, what);
+        std::snprintf(text, sizeof text, "code 0x%04X word 0x%04X, %zu bytes: %s", m.code, m.Word(), n, what);
         return std::string(text);
     };
     switch (m.code) {
@@ -137,26 +137,26 @@ std::string length_fault(const Msg& m) {
         case DBG_ENUM_STACK_ENU:
             return n == 56 ? "" : fault("size");
         case DBG_BP_ENUMERATED:
-            return n == 36 + m.u32(8 + 24) ? "" : fault("nExprLen");
+            return n == 36 + m.U32(8 + 24) ? "" : fault("nExprLen");
         default:
             break;
     }
     if (m.code >= DBG_BP_ENUM_START && m.code <= DBG_ENUM_VTR_END) return n == 8 ? "" : fault("size");
     if (m.code != CMD_RESPONSE && m.code != ASYNC_MSG && m.code != DBG_CHANGE_BP) return fault("unexpected code");
-    if (m.status() != 0 && m.code != DBG_CHANGE_BP)
-        return n == 8 || (n >= 20 && n == 20 + m.u32(16)) ? "" : fault("detail length");
+    if (m.Status() != 0 && m.code != DBG_CHANGE_BP)
+        return n == 8 || (n >= 20 && n == 20 + m.U32(16)) ? "" : fault("detail length");
     if (m.code == DBG_CHANGE_BP) {
-        bool item = (m.status() >= DR_STATUS_BP_REDEFINED && m.status() <= DR_STATUS_BP_CREATED) ||
-                    m.status() == DR_STATUS_BP_DELETED;
-        return (item ? n == 36 + m.u32(8 + 24) : n >= 20 && n == 20 + m.u32(16)) ? "" : fault("BKRSP or detail");
+        bool item = (m.Status() >= DR_STATUS_BP_REDEFINED && m.Status() <= DR_STATUS_BP_CREATED) ||
+                    m.Status() == DR_STATUS_BP_DELETED;
+        return (item ? n == 36 + m.U32(8 + 24) : n >= 20 && n == 20 + m.U32(16)) ? "" : fault("BKRSP or detail");
     }
     if (m.code == ASYNC_MSG) {
-        if (m.word() >= PRJ_PBAR_INIT && m.word() <= PRJ_PBAR_TEXT)
+        if (m.Word() >= PRJ_PBAR_INIT && m.Word() <= PRJ_PBAR_TEXT)
             return counted(16, 20) ? "" : fault("progress text");
-        if (m.word() == DBG_STOP_EXECUTION || m.word() == DBG_RESET) return n == 48 ? "" : fault("BPREASON");
-        return n == 8 || (n >= 20 && n == 20 + m.u32(16)) ? "" : fault("report");
+        if (m.Word() == DBG_STOP_EXECUTION || m.Word() == DBG_RESET) return n == 48 ? "" : fault("BPREASON");
+        return n == 8 || (n >= 20 && n == 20 + m.U32(16)) ? "" : fault("report");
     }
-    switch (m.word()) {
+    switch (m.Word()) {
         case GEN_GET_VERSION:
         case DBG_STATUS:
         case PRJ_ACTIVE_FILES:
@@ -169,11 +169,11 @@ std::string length_fault(const Msg& m) {
         case DBG_VTR_GET:
             return counted(20, 24) ? "" : fault("VSET echo");
         case DBG_MEM_READ:
-            return n == 32 + (m.u32(8 + 20) ? 0 : m.u32(8 + 8)) ? "" : fault("nBytes");
+            return n == 32 + (m.U32(8 + 20) ? 0 : m.U32(8 + 8)) ? "" : fault("nBytes");
         case DBG_MEM_WRITE:
             return n == 32 ? "" : fault("AMEM");
         case DBG_SERIAL_GET:
-            return n == 16 + m.u32(12) ? "" : fault("nCount");
+            return n == 16 + m.U32(12) ? "" : fault("nCount");
         case DBG_SERIAL_PUT:
             return n == 16 ? "" : fault("SERIO");
         case DBG_TIME_INFO:
@@ -183,11 +183,11 @@ std::string length_fault(const Msg& m) {
         case PRJ_GET_OPTITEM:
         case DBG_ADR_TOFILELINE: {
             // Offsets of NUL-terminated strings from the text area.
-            size_t base = m.word() == PRJ_GET_OPTITEM ? 28 : 48;
+            size_t base = m.Word() == PRJ_GET_OPTITEM ? 28 : 48;
             if (n <= base || !nul_at(n - 1)) return fault("text area");
             for (size_t field :
-                 m.word() == PRJ_GET_OPTITEM ? std::vector<size_t>{12, 16, 20, 24} : std::vector<size_t>{20, 24}) {
-                size_t at = m.u32(field);
+                 m.Word() == PRJ_GET_OPTITEM ? std::vector<size_t>{12, 16, 20, 24} : std::vector<size_t>{20, 24}) {
+                size_t at = m.U32(field);
                 if (at != 0 && base + at >= n) return fault("offset outside");
             }
             return "";
@@ -204,10 +204,10 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
     std::string long_text(40000, 'w');
     std::string main_c =
         "#warning " + long_text + "\nint main(void)\n{\n  vnt_message(\"" + long_text + "\");\n  while (1) {\n  }\n}\n";
-    TempProject p({{"t.dr2", kProjectHead}, {"main.c", main_c}, {"boot.s", kBoot}});
+    TempProject p({{"t.dr2", k_project_head}, {"main.c", main_c}, {"boot.s", k_boot}});
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
     std::vector<std::string> faults;
     int checked = 0;
     auto check = [&](const Msg& m) {
@@ -216,13 +216,13 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
         if (!f.empty()) faults.push_back(f);
     };
     auto check_all = [&](int wait_ms) {
-        while (auto m = c.next(wait_ms)) check(*m);
+        while (auto m = c.Next(wait_ms)) check(*m);
     };
     // The command's response and whatever came before it.
     auto ask = [&](uint32_t code, const Bytes& data) {
-        c.send(code, data);
+        c.Send(code, data);
         std::vector<Msg> before;
-        auto r = c.until(CMD_RESPONSE, 5000, &before);
+        auto r = c.Until(CMD_RESPONSE, 5000, &before);
         EXPECT_TRUE(r) << std::hex << code;
         if (r) check(*r);
         for (const auto& m : before) check(m);
@@ -244,7 +244,7 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
         }
     };
     sweep();
-    load(c, p.path("t.dr2").string());
+    load(c, p.Path("t.dr2").string());
     sweep();
     // A group and a file with the longest names a request can carry.
     std::string long_name(32768 - 8 - 2 - 100, 'g');
@@ -256,7 +256,7 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
     // group's long name beside it.
     Bytes value_set = cat({u32le(OPT_CDEF), u32le(1), u32le(0), u32le(0), u32le(10), Bytes(1, 0), text0("Target 1"),
                            text0(std::string(32700, 'v'))});
-    ASSERT_EQ(c.command(PRJ_SET_OPTITEM, value_set).status(), 0u);
+    ASSERT_EQ(c.Command(PRJ_SET_OPTITEM, value_set).Status(), 0u);
     ask(PRJ_GET_OPTITEM,
         cat({u32le(OPT_CDEF), u32le(1), u32le(0), u32le(0), u32le(0), Bytes(1, 0), text0("Target 1")}));
     // A progress text as long as a request holds.
@@ -267,23 +267,23 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
     ASSERT_FALSE(run.lines.empty());
     for (const auto& l : run.lines) EXPECT_LE(l.size(), 32768u - 9);
     // The sweep chose the hardware target.
-    ASSERT_EQ(c.command(PRJ_SET_DEBUG_TARGET, cat({u32le(1), Bytes(40, 0)})).status(), 0u);
-    c.send(DBG_ENTER);
-    auto entered = c.until(DBG_ENTER, 5000);
-    ASSERT_TRUE(entered && entered->status() == 0u);
+    ASSERT_EQ(c.Command(PRJ_SET_DEBUG_TARGET, cat({u32le(1), Bytes(40, 0)})).Status(), 0u);
+    c.Send(DBG_ENTER);
+    auto entered = c.Until(DBG_ENTER, 5000);
+    ASSERT_TRUE(entered && entered->Status() == 0u);
     sweep();
     // Serial data beyond one answer stays in the channel for the next.
     std::string serial(32000, 's');
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(c.command(DBG_SERIAL_PUT,
+        ASSERT_EQ(c.Command(DBG_SERIAL_PUT,
                             cat({u32le(0), u32le(uint32_t(serial.size())), Bytes(serial.begin(), serial.end())}))
-                      .status(),
+                      .Status(),
                   0u);
     size_t got = 0;
     for (int i = 0; i < 3; ++i) {
-        Msg r = c.command(DBG_SERIAL_GET, cat({u32le(0), u32le(0), Bytes(32768 - 8, 0)}));
+        Msg r = c.Command(DBG_SERIAL_GET, cat({u32le(0), u32le(0), Bytes(32768 - 8, 0)}));
         check(r);
-        got += r.u32(12);
+        got += r.U32(12);
     }
     EXPECT_EQ(got, 2 * serial.size());
     // The agent's long message while the target runs.
@@ -298,23 +298,23 @@ TEST(SimHostile, EveryAnswerCarriesWhatItsLengthsSay) {
 // first is served afterwards.
 TEST(SimHostile, SecondClientIsRefusedWhileTheFirstIsSilent) {
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
+    ASSERT_TRUE(sim.Ready());
     for (bool half_message : {false, true}) {
-        SimClient first(sim.port());
-        ASSERT_EQ(first.command(GEN_UI_LOCK).status(), 0u);
+        SimClient first(sim.Port());
+        ASSERT_EQ(first.Command(GEN_UI_LOCK).Status(), 0u);
         Bytes version = cat({u32le(32), u32le(GEN_GET_VERSION), u32le(0), Bytes(20, 0)});
-        if (half_message) first.send_raw(Bytes(version.begin(), version.begin() + 10));
+        if (half_message) first.SendRaw(Bytes(version.begin(), version.begin() + 10));
         auto start = Clock::now();
-        SimClient second(sim.port());
-        EXPECT_TRUE(second.closed_by_server(3000)) << "half message: " << half_message;
+        SimClient second(sim.Port());
+        EXPECT_TRUE(second.ClosedByServer(3000)) << "half message: " << half_message;
         std::printf("second client refused after %ld ms\n", ms_since(start));
         if (half_message)
-            first.send_raw(Bytes(version.begin() + 10, version.end()));
+            first.SendRaw(Bytes(version.begin() + 10, version.end()));
         else
-            first.send(GEN_GET_VERSION);
-        auto r = first.until(CMD_RESPONSE, 3000);
+            first.Send(GEN_GET_VERSION);
+        auto r = first.Until(CMD_RESPONSE, 3000);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->u32(8), 207u);
+        EXPECT_EQ(r->U32(8), 207u);
     }
 }
 
@@ -322,48 +322,48 @@ TEST(SimHostile, SecondClientIsRefusedWhileTheFirstIsSilent) {
 // time-out; the next client is served.
 TEST(SimHostile, ClientThatStopsReadingIsDroppedAndTheNextServed) {
     TempProject p({});
-    std::string path = p.path("wide.dr2").string();
+    std::string path = p.Path("wide.dr2").string();
     {
         std::ofstream out(path, std::ios::binary);
         out << "[project]\n";
         for (int i = 0; i < 100; ++i) out << "[group " << i << std::string(30000, 'n') << "]\n";
     }
     SimProcess sim({"--pace-ms=0", "--send-timeout-ms=500"});
-    ASSERT_TRUE(sim.ready());
-    SimClient silent(sim.port());
+    ASSERT_TRUE(sim.Ready());
+    SimClient silent(sim.Port());
     load(silent, path);
-    for (int i = 0; i < 5; ++i) silent.send(PRJ_ENUM_GROUPS);  // 15 MB of answers, never read
+    for (int i = 0; i < 5; ++i) silent.Send(PRJ_ENUM_GROUPS);  // 15 MB of answers, never read
     auto start = Clock::now();
     std::optional<Msg> answer;
     while (!answer && ms_since(start) < 20000) {
-        SimClient next(sim.port());
-        next.send(GEN_GET_VERSION);
-        answer = next.until(CMD_RESPONSE, 1000);
+        SimClient next(sim.Port());
+        next.Send(GEN_GET_VERSION);
+        answer = next.Until(CMD_RESPONSE, 1000);
     }
     ASSERT_TRUE(answer) << "the next client was never served";
     std::printf("next client served after %ld ms\n", ms_since(start));
-    EXPECT_EQ(answer->u32(8), 207u);
+    EXPECT_EQ(answer->U32(8), 207u);
 }
 
 TEST(SimHostile, HugeFloatsSaturateInsteadOfOverflowing) {
-    TempProject p({{"t.dr2", kProjectHead},
+    TempProject p({{"t.dr2", k_project_head},
                    {"main.c", "int x = 1e300;\nint y;\nint main(void)\n{\n  y = -1e300;\n  while (1) {\n  }\n}\n"},
-                   {"boot.s", kBoot}});
+                   {"boot.s", k_boot}});
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
-    load(c, p.path("t.dr2").string());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
+    load(c, p.Path("t.dr2").string());
     ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
-    c.send(DBG_ENTER);
-    auto entered = c.until(DBG_ENTER, 5000);
-    ASSERT_TRUE(entered && entered->status() == 0u);
-    ASSERT_EQ(c.command(DBG_CREATE_BP, bkparm(BRKTYPE_EXEC, "1e300")).status(), 0u);
-    auto refused = c.until(DBG_CHANGE_BP);
+    c.Send(DBG_ENTER);
+    auto entered = c.Until(DBG_ENTER, 5000);
+    ASSERT_TRUE(entered && entered->Status() == 0u);
+    ASSERT_EQ(c.Command(DBG_CREATE_BP, bkparm(BRKTYPE_EXEC, "1e300")).Status(), 0u);
+    auto refused = c.Until(DBG_CHANGE_BP);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status(), uint32_t(DR_STATUS_BP_BADADDRESS));
-    Msg r = c.command(DBG_CALC_EXPRESSION, vset("x"));
-    ASSERT_EQ(r.status(), 0u);
-    EXPECT_EQ(r.u32(8 + 4), 0xFFFFFFFFu) << "1e300 saturates to the 64-bit maximum, cut to int";
+    EXPECT_EQ(refused->Status(), uint32_t(DR_STATUS_BP_BADADDRESS));
+    Msg r = c.Command(DBG_CALC_EXPRESSION, vset("x"));
+    ASSERT_EQ(r.Status(), 0u);
+    EXPECT_EQ(r.U32(8 + 4), 0xFFFFFFFFu) << "1e300 saturates to the 64-bit maximum, cut to int";
 }
 
 }  // namespace
@@ -376,38 +376,38 @@ namespace {
 // one after another.
 TEST(SimHostile, TenNewcomersAreRefusedTogether) {
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient first(sim.port());
-    ASSERT_EQ(first.command(GEN_UI_LOCK).status(), 0u);
+    ASSERT_TRUE(sim.Ready());
+    SimClient first(sim.Port());
+    ASSERT_EQ(first.Command(GEN_UI_LOCK).Status(), 0u);
     auto start = Clock::now();
     std::vector<std::unique_ptr<SimClient>> newcomers;
-    for (int i = 0; i < 10; ++i) newcomers.push_back(std::make_unique<SimClient>(sim.port()));
-    for (auto& n : newcomers) EXPECT_TRUE(n->closed_by_server(3000));
+    for (int i = 0; i < 10; ++i) newcomers.push_back(std::make_unique<SimClient>(sim.Port()));
+    for (auto& n : newcomers) EXPECT_TRUE(n->ClosedByServer(3000));
     long took = ms_since(start);
     std::printf("ten newcomers refused within %ld ms\n", took);
     EXPECT_LT(took, 1500);
-    EXPECT_EQ(first.command(GEN_GET_VERSION).u32(8), 207u);
+    EXPECT_EQ(first.Command(GEN_GET_VERSION).U32(8), 207u);
 }
 
 // The send time-out is for a whole message: a client that takes a little
 // now and then is dropped all the same, and the next one is served.
 TEST(SimHostile, SlowReaderIsDropped) {
     TempProject p({});
-    std::string path = p.path("wide.dr2").string();
+    std::string path = p.Path("wide.dr2").string();
     {
         std::ofstream out(path, std::ios::binary);
         out << "[project]\n";
         for (int i = 0; i < 100; ++i) out << "[group " << i << std::string(30000, 'n') << "]\n";
     }
     SimProcess sim({"--pace-ms=0", "--send-timeout-ms=1000"});
-    ASSERT_TRUE(sim.ready());
+    ASSERT_TRUE(sim.Ready());
     std::atomic<bool> done{false};
     std::thread slow;
     {
-        SimClient loader(sim.port());
+        SimClient loader(sim.Port());
         load(loader, path);
     }
-    platform::Socket s = platform::connect_loopback(sim.port());
+    platform::Socket s = platform::connect_loopback(sim.Port());
     ASSERT_NE(s, platform::kNoSocket);
     Bytes enumerate = cat({u32le(32), u32le(PRJ_ENUM_GROUPS), u32le(0), Bytes(20, 0)});
     for (int i = 0; i < 5; ++i)
@@ -422,9 +422,9 @@ TEST(SimHostile, SlowReaderIsDropped) {
     auto start = Clock::now();
     std::optional<Msg> answer;
     while (!answer && ms_since(start) < 20000) {
-        SimClient next(sim.port());
-        next.send(GEN_GET_VERSION);
-        answer = next.until(CMD_RESPONSE, 1000);
+        SimClient next(sim.Port());
+        next.Send(GEN_GET_VERSION);
+        answer = next.Until(CMD_RESPONSE, 1000);
     }
     done = true;
     platform::shutdown_socket(s);
@@ -432,7 +432,7 @@ TEST(SimHostile, SlowReaderIsDropped) {
     platform::close_socket(s);
     ASSERT_TRUE(answer) << "the slow reader kept the IDE";
     std::printf("slow reader dropped; next client served after %ld ms\n", ms_since(start));
-    EXPECT_EQ(answer->u32(8), 207u);
+    EXPECT_EQ(answer->U32(8), 207u);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(SimDr2, ReadsSectionsOptionsAndFiles) {
     EXPECT_TRUE(p->groups[0].files[1].excluded);
     EXPECT_EQ(p->groups[0].files[1].options.at(OPT_ADEF), "B");
     EXPECT_EQ(p->rom.base, 0x1000u);
-    EXPECT_EQ(p->source_path(p->groups[0].files[0]), std::filesystem::path("/x/a.c"));
+    EXPECT_EQ(p->SourcePath(p->groups[0].files[0]), std::filesystem::path("/x/a.c"));
 }
 
 TEST(SimDr2, ErrorsNameTheLine) {
@@ -65,8 +65,8 @@ TEST(SimPreprocessor, ConditionsDefinesAndDiagnostics) {
                     Language::C};
     Preprocessed out = preprocess(src, d, {});
     ASSERT_EQ(out.diagnostics.size(), 2u);
-    EXPECT_EQ(out.diagnostics[0].format(), "m.c(2): warning: fast");
-    EXPECT_EQ(out.diagnostics[1].format(), "m.c(13): error: #endif without #if");
+    EXPECT_EQ(out.diagnostics[0].Format(), "m.c(2): warning: fast");
+    EXPECT_EQ(out.diagnostics[1].Format(), "m.c(13): error: #endif without #if");
     ASSERT_EQ(out.lines.size(), 2u);
     EXPECT_EQ(out.lines[0].text, "int shown;");
     EXPECT_EQ(out.lines[1].number, 12u);
@@ -94,28 +94,28 @@ TEST(SimProgram, ExecutionFollowsCallsLoopsAndAssignments) {
     ASSERT_EQ(p.functions.size(), 3u);
     EXPECT_EQ(p.functions[p.entry].name, "Reset_Handler");
     Memory mem;
-    mem.set_regions({{"ROM", 0, 0x1000, false}, {"RAM", 0x20000000, 0x1000, true}});
+    mem.SetRegions({{"ROM", 0, 0x1000, false}, {"RAM", 0x20000000, 0x1000, true}});
     SerialChannels serial;
     VirtualRegisters vtrs;
     Machine m(p, mem, serial, vtrs);
-    m.load_image();
-    m.run_to_main();
-    ASSERT_EQ(m.current_line(), p.functions[p.main].first_line);
-    auto n = [&] { return m.variable_value(*p.find_variable("n"))->as_int(); };
+    m.LoadImage();
+    m.RunToMain();
+    ASSERT_EQ(m.CurrentLine(), p.functions[p.main].first_line);
+    auto n = [&] { return m.VariableValue(*p.FindVariable("n"))->AsInt(); };
     EXPECT_EQ(n(), 5);
     std::vector<Access> acc;
     std::vector<int> lines;
     for (int i = 0; i < 9; ++i) {
-        lines.push_back(int(p.lines[m.current_line()].number));
-        m.execute_line(acc);
+        lines.push_back(int(p.lines[m.CurrentLine()].number));
+        m.ExecuteLine(acc);
     }
     // flag = 1, for, bump(), n += 2, n--, then round the loop from its head.
     EXPECT_EQ(lines, (std::vector<int>{11, 12, 13, 6, 14, 12, 13, 6, 14}));
     EXPECT_EQ(n(), 7);
-    EXPECT_EQ(p.lines[m.current_line()].number, 12u);
-    m.execute_line(acc);
-    m.execute_line(acc);
-    EXPECT_EQ(m.frames().size(), 3u) << "Reset_Handler, main, bump";
+    EXPECT_EQ(p.lines[m.CurrentLine()].number, 12u);
+    m.ExecuteLine(acc);
+    m.ExecuteLine(acc);
+    EXPECT_EQ(m.Frames().size(), 3u) << "Reset_Handler, main, bump";
 }
 
 TEST(SimProgram, LinkRefusesDuplicatesAndOverflow) {
@@ -160,20 +160,20 @@ TEST(SimProgram, LabelAtTheEndOfAFunctionEndsIt) {
         EXPECT_LE(l.next, p.functions[l.function].last_line) << l.text;
     }
     Memory mem;
-    mem.set_regions({{"ROM", 0, 0x1000, false}, {"RAM", 0x20000000, 0x1000, true}});
+    mem.SetRegions({{"ROM", 0, 0x1000, false}, {"RAM", 0x20000000, 0x1000, true}});
     SerialChannels serial;
     VirtualRegisters vtrs;
     Machine m(p, mem, serial, vtrs);
-    m.load_image();
+    m.LoadImage();
     std::vector<Access> acc;
     std::vector<uint32_t> lines;
-    for (int i = 0; i < 10 && !m.halted(); ++i) {
-        lines.push_back(p.lines[m.current_line()].number);
-        m.execute_line(acc);
+    for (int i = 0; i < 10 && !m.Halted(); ++i) {
+        lines.push_back(p.lines[m.CurrentLine()].number);
+        m.ExecuteLine(acc);
     }
     // finish(), movs, b done (back in main), return 0, then the program ends.
     EXPECT_EQ(lines, (std::vector<uint32_t>{3, 3, 4, 4}));
-    EXPECT_TRUE(m.halted());
+    EXPECT_TRUE(m.Halted());
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ TEST(SimValue, FloatsConvertToIntegersWithoutOverflow) {
         {-2.9, -2},
         {9223372036854775808.0 * 1.5, int64_t(uint64_t(13835058055282163712ull))},
     };
-    for (const auto& [d, want] : cases) EXPECT_EQ(Value::of_double(d).as_int(), want) << d;
+    for (const auto& [d, want] : cases) EXPECT_EQ(Value::OfDouble(d).AsInt(), want) << d;
 }
 
 }  // namespace

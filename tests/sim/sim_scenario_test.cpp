@@ -13,7 +13,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* kScenario =
+const char* k_scenario =
     "# every action once\n"
     "GEN_UI_LOCK      status DR_STATUS_HARDWARE The adapter lost power\n"
     "GEN_UI_UNLOCK    status 0\n"
@@ -26,51 +26,51 @@ const char* kScenario =
     "GEN_RESTORE      notify VNT_INCOMPATIBLE agent version 1.0 is too old\n";
 
 TEST(SimScenario, EachActionFailsItsCommandAsWritten) {
-    TempProject p(Files{{"s.scenario", kScenario}});
-    SimProcess sim({"--pace-ms=0", "--run-ms=1", "--scenario", p.path("s.scenario").string()});
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    TempProject p(Files{{"s.scenario", k_scenario}});
+    SimProcess sim({"--pace-ms=0", "--run-ms=1", "--scenario", p.Path("s.scenario").string()});
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
 
-    Msg lock = c.command(GEN_UI_LOCK);
-    EXPECT_EQ(lock.status(), uint32_t(DR_STATUS_HARDWARE));
-    EXPECT_EQ(lock.detail(), "The adapter lost power");
-    EXPECT_EQ(c.command(GEN_UI_UNLOCK).status(), 0u);
-    EXPECT_EQ(c.command(PRJ_CLEAN).status(), uint32_t(DR_STATUS_TIMEOUT)) << "by code, before the project check";
+    Msg lock = c.Command(GEN_UI_LOCK);
+    EXPECT_EQ(lock.Status(), uint32_t(DR_STATUS_HARDWARE));
+    EXPECT_EQ(lock.Detail(), "The adapter lost power");
+    EXPECT_EQ(c.Command(GEN_UI_UNLOCK).Status(), 0u);
+    EXPECT_EQ(c.Command(PRJ_CLEAN).Status(), uint32_t(DR_STATUS_TIMEOUT)) << "by code, before the project check";
 
-    Msg shown = c.command(GEN_SHOW);
-    EXPECT_EQ(shown.status(), 0u);
-    auto box = c.until(DR_MSGBOX_MSG, 1000);
+    Msg shown = c.Command(GEN_SHOW);
+    EXPECT_EQ(shown.Status(), 0u);
+    auto box = c.Until(DR_MSGBOX_MSG, 1000);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->status(), uint32_t(DR_STATUS_INFO));
-    EXPECT_EQ(box->detail(), "Window shown");
+    EXPECT_EQ(box->Status(), uint32_t(DR_STATUS_INFO));
+    EXPECT_EQ(box->Detail(), "Window shown");
 
     auto start = Clock::now();
-    EXPECT_EQ(c.command(GEN_HIDE).status(), 0u);
+    EXPECT_EQ(c.Command(GEN_HIDE).Status(), 0u);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
 
-    c.send(GEN_RESTORE);
+    c.Send(GEN_RESTORE);
     std::vector<Msg> before;
-    ASSERT_TRUE(c.until(CMD_RESPONSE, 1000, &before));
+    ASSERT_TRUE(c.Until(CMD_RESPONSE, 1000, &before));
     ASSERT_EQ(before.size(), 1u) << "the notification comes first";
     EXPECT_EQ(before[0].code, uint32_t(VNT_INCOMPATIBLE));
     EXPECT_STREQ(reinterpret_cast<const char*>(before[0].data.data()), "agent version 1.0 is too old");
 
-    c.send(GEN_MINIMIZE);
-    EXPECT_FALSE(c.until(CMD_RESPONSE, 300)) << "dropped: no answer";
-    EXPECT_EQ(c.command(GEN_GET_VERSION).u32(8), 207u) << "and the next command is served";
+    c.Send(GEN_MINIMIZE);
+    EXPECT_FALSE(c.Until(CMD_RESPONSE, 300)) << "dropped: no answer";
+    EXPECT_EQ(c.Command(GEN_GET_VERSION).U32(8), 207u) << "and the next command is served";
 
     load(c, example_project());
     ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
-    EXPECT_EQ(c.command(PRJ_FLASH_DOWNLOAD).status(), 0u);
-    auto flashed = c.until(PRJ_FLASH_DOWNLOAD);
+    EXPECT_EQ(c.Command(PRJ_FLASH_DOWNLOAD).Status(), 0u);
+    auto flashed = c.Until(PRJ_FLASH_DOWNLOAD);
     ASSERT_TRUE(flashed);
-    EXPECT_EQ(flashed->status(), uint32_t(DR_STATUS_VERIFY_FAILED));
-    EXPECT_EQ(flashed->detail(), "Verify failed at 0x00000200");
+    EXPECT_EQ(flashed->Status(), uint32_t(DR_STATUS_VERIFY_FAILED));
+    EXPECT_EQ(flashed->Detail(), "Verify failed at 0x00000200");
 
-    c.send(GEN_MAXIMIZE);
-    EXPECT_TRUE(c.closed_by_server(2000));
-    SimClient next(sim.port());
-    EXPECT_EQ(next.command(GEN_GET_VERSION).u32(8), 207u) << "the IDE goes on";
+    c.Send(GEN_MAXIMIZE);
+    EXPECT_TRUE(c.ClosedByServer(2000));
+    SimClient next(sim.Port());
+    EXPECT_EQ(next.Command(GEN_GET_VERSION).U32(8), 207u) << "the IDE goes on";
 }
 
 // A status by its name, with or without the prefix, or by its number;
@@ -82,15 +82,15 @@ TEST(SimScenario, StatusesAndNotificationsByNameOrNumber) {
     };
     for (const auto& [name, code] : statuses) {
         std::string error;
-        auto s = sim::Scenario::parse(std::string("GEN_UI_LOCK status ") + name + "\n", error);
+        auto s = sim::Scenario::Parse(std::string("GEN_UI_LOCK status ") + name + "\n", error);
         ASSERT_TRUE(s) << name << ": " << error;
-        EXPECT_EQ(s->rules_for(GEN_UI_LOCK)[0].status, code) << name;
+        EXPECT_EQ(s->RulesFor(GEN_UI_LOCK)[0].status, code) << name;
     }
     for (const char* notification : {"DBG_CALLBACK", "0x5002", "20482"}) {
         std::string error;
-        auto s = sim::Scenario::parse(std::string("GEN_UI_LOCK notify ") + notification + " text\n", error);
+        auto s = sim::Scenario::Parse(std::string("GEN_UI_LOCK notify ") + notification + " text\n", error);
         ASSERT_TRUE(s) << notification << ": " << error;
-        EXPECT_EQ(s->rules_for(GEN_UI_LOCK)[0].status, uint32_t(DBG_CALLBACK)) << notification;
+        EXPECT_EQ(s->RulesFor(GEN_UI_LOCK)[0].status, uint32_t(DBG_CALLBACK)) << notification;
     }
 }
 
@@ -108,14 +108,14 @@ TEST(SimScenario, MistakesNameTheLine) {
     };
     for (const auto& [text, want] : cases) {
         std::string error;
-        EXPECT_FALSE(sim::Scenario::parse(text, error)) << text;
+        EXPECT_FALSE(sim::Scenario::Parse(text, error)) << text;
         EXPECT_NE(error.find(want), std::string::npos) << text << " gave: " << error;
     }
     // The program refuses a wrong file at start-up.
     TempProject p(Files{{"bad.scenario", "GEN_EXIT explode\n"}});
     test::Program program;
     ASSERT_TRUE(
-        test::start_program({RAKO_SIM_PROGRAM, "-j0", "-s0", "--scenario", p.path("bad.scenario").string()}, program));
+        test::start_program({RAKO_SIM_PROGRAM, "-j0", "-s0", "--scenario", p.Path("bad.scenario").string()}, program));
     EXPECT_EQ(test::wait_program(program, 5000), std::optional<int>(2));
 }
 
@@ -123,18 +123,18 @@ TEST(SimScenario, MistakesNameTheLine) {
 // start's report does.
 TEST(SimScenario, AgentMessageMayPrecedeTheResponse) {
     SimProcess sim;
-    ASSERT_TRUE(sim.ready());
-    SimClient c(sim.port());
+    ASSERT_TRUE(sim.Ready());
+    SimClient c(sim.Port());
     load(c, example_project());
     ASSERT_EQ(run_build(c, PRJ_BUILD).code, std::optional<uint32_t>(BUILD_COMPLETE_OK));
-    c.send(DBG_ENTER);
-    ASSERT_TRUE(c.until(DBG_ENTER));
-    c.send(DBG_START_EXECUTION);
+    c.Send(DBG_ENTER);
+    ASSERT_TRUE(c.Until(DBG_ENTER));
+    c.Send(DBG_START_EXECUTION);
     std::vector<Msg> before;
-    ASSERT_TRUE(c.until(CMD_RESPONSE, 3000, &before));
+    ASSERT_TRUE(c.Until(CMD_RESPONSE, 3000, &before));
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].code, uint32_t(VNT_MESSAGE));
-    auto started = c.until(DBG_START_EXECUTION);
+    auto started = c.Until(DBG_START_EXECUTION);
     ASSERT_TRUE(started);
     EXPECT_EQ(started->code, uint32_t(ASYNC_MSG));
 }

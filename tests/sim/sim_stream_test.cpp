@@ -13,14 +13,14 @@ namespace {
 
 TEST(SimStream, ZeroTimeoutReadTakesAWaitingMessage) {
     server::Listener listener(0);
-    ASSERT_TRUE(listener.ok());
-    SimClient client(listener.port());
-    auto stream = listener.accept(3000);
+    ASSERT_TRUE(listener.Ok());
+    SimClient client(listener.Port());
+    auto stream = listener.Accept(3000);
     ASSERT_TRUE(stream);
     auto msg = std::make_unique<DRWIRE_MSG>();
-    EXPECT_EQ(stream->read(*msg, 0), server::Stream::Read::Timeout);
-    client.send(GEN_GET_VERSION);
-    ASSERT_EQ(stream->read(*msg, 3000), server::Stream::Read::Message);
+    EXPECT_EQ(stream->ReadMessage(*msg, 0), server::Stream::Read::Timeout);
+    client.Send(GEN_GET_VERSION);
+    ASSERT_EQ(stream->ReadMessage(*msg, 3000), server::Stream::Read::Message);
     EXPECT_EQ(msg->nCode, uint32_t(GEN_GET_VERSION));
 }
 

@@ -18,7 +18,7 @@ struct ClientTestAccess {
         return c.reader_.Receive(data, len, c.router_);
     }
     // True while part of a message has been received.
-    static bool mid_message(const CDr3Client& c) { return c.reader_.mid_message(); }
+    static bool MidMessage(const CDr3Client& c) { return c.reader_.mid_message(); }
     // Routes one framed message as the worker does, and wakes its readers.
     static void Dispatch(CDr3Client& c, const DRWIRE_MSG& msg) {
         c.router_.Route(msg);
@@ -30,18 +30,18 @@ struct ClientTestAccess {
     static void OpenCompletions(CDr3Client& c) { c.router_.completions_open().store(true, std::memory_order_release); }
     // Wakes the worker's wait as a signal does (for drivers that watch how
     // it waits while a command reads).
-    static void WakeWorker(CDr3Client& c) { c.watch_.wake(); }
+    static void WakeWorker(CDr3Client& c) { c.watch_.Wake(); }
     // How many waiting commands took their response from their own read,
     // and how many handed the read back to the worker.
     struct OwnReadCounts {
         uint64_t taken = 0;
         uint64_t handed_back = 0;
     };
-    static OwnReadCounts own_read_counts(const CDr3Client& c) {
+    static OwnReadCounts GetOwnReadCounts(const CDr3Client& c) {
         return {c.own_taken_.load(std::memory_order_relaxed), c.own_handed_back_.load(std::memory_order_relaxed)};
     }
     // The build output as stored; its writers hold the connection lock too.
-    static std::string_view build_output(CDr3Client& c) REQUIRES(c.lock_) { return c.build_output_.text(); }
+    static std::string_view BuildOutput(CDr3Client& c) REQUIRES(c.lock_) { return c.build_output_.text(); }
 };
 
 }  // namespace rako

@@ -183,22 +183,22 @@ LaunchRecord::LaunchRecord(const std::string& tag)
     set_environment("RAKO_TEST_IDE_RECORD", path_.c_str());
 }
 
-std::vector<std::string> LaunchRecord::lines() const {
+std::vector<std::string> LaunchRecord::Lines() const {
     std::ifstream in(path_);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
 }
 
-std::vector<uint32_t> LaunchRecord::pids() const {
+std::vector<uint32_t> LaunchRecord::Pids() const {
     std::vector<uint32_t> out;
-    for (const std::string& l : lines())
+    for (const std::string& l : Lines())
         if (l.rfind("pid ", 0) == 0) out.push_back(uint32_t(std::stoul(l.substr(4))));
     return out;
 }
 
-bool LaunchRecord::has_line(const std::string& line) const {
-    for (const std::string& l : lines())
+bool LaunchRecord::HasLine(const std::string& line) const {
+    for (const std::string& l : Lines())
         if (l == line) return true;
     return false;
 }

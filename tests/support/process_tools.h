@@ -54,10 +54,10 @@ class ScopedEnvironment {
 class LaunchRecord {
   public:
     explicit LaunchRecord(const std::string& tag);
-    std::vector<std::string> lines() const;
+    std::vector<std::string> Lines() const;
     // The ids of the programs that wrote to it ("pid N"), oldest first.
-    std::vector<uint32_t> pids() const;
-    bool has_line(const std::string& line) const;
+    std::vector<uint32_t> Pids() const;
+    bool HasLine(const std::string& line) const;
 
   private:
     std::string path_;

@@ -25,7 +25,7 @@ namespace test {
 ShortTimeouts::ShortTimeouts() { divisor.store(kShortDivisor, std::memory_order_relaxed); }
 ShortTimeouts::~ShortTimeouts() { divisor.store(1, std::memory_order_relaxed); }
 
-std::chrono::milliseconds ShortTimeouts::scaled(int32_t ms) const { return std::chrono::milliseconds(scaled_ms(ms)); }
+std::chrono::milliseconds ShortTimeouts::Scaled(int32_t ms) const { return std::chrono::milliseconds(scaled_ms(ms)); }
 
 }  // namespace test
 }  // namespace rako

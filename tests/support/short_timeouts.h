@@ -19,7 +19,7 @@ class ShortTimeouts {
 
     // A span of the library's time, such as a time-out or an answer's delay
     // measured against one, as long as it lasts under this scale.
-    std::chrono::milliseconds scaled(int32_t ms) const;
+    std::chrono::milliseconds Scaled(int32_t ms) const;
 };
 
 }  // namespace rako::test

@@ -63,96 +63,96 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-TestIde::TestIde(int port, int accept_limit) : listener_(port), port_(listener_.port()), accept_limit_(accept_limit) {
-    thread_ = std::thread(&TestIde::serve, this);
+TestIde::TestIde(int port, int accept_limit) : listener_(port), port_(listener_.Port()), accept_limit_(accept_limit) {
+    thread_ = std::thread(&TestIde::Serve, this);
 }
 
-TestIde::~TestIde() { stop(); }
+TestIde::~TestIde() { Stop(); }
 
-void TestIde::stop() {
+void TestIde::Stop() {
     {
         std::lock_guard<std::mutex> g(mu_);
         if (stopping_) return;
         stopping_ = true;
-        if (current_) current_->close();
+        if (current_) current_->Close();
     }
     if (thread_.joinable()) thread_.join();
-    listener_.close();
+    listener_.Close();
 }
 
-void TestIde::on(uint32_t code, Script s) {
+void TestIde::On(uint32_t code, Script s) {
     std::lock_guard<std::mutex> g(mu_);
     scripts_[code] = std::move(s);
 }
 
-bool TestIde::push(const Bytes& b) {
+bool TestIde::Push(const Bytes& b) {
     std::lock_guard<std::mutex> g(mu_);
-    return current_ && current_->send_bytes(b.data(), b.size());
+    return current_ && current_->SendBytes(b.data(), b.size());
 }
 
-void TestIde::drop_client() {
+void TestIde::DropClient() {
     std::lock_guard<std::mutex> g(mu_);
-    if (current_) current_->close();
+    if (current_) current_->Close();
 }
 
-std::vector<Bytes> TestIde::received() {
+std::vector<Bytes> TestIde::Received() {
     std::lock_guard<std::mutex> g(mu_);
     return received_;
 }
 
-std::vector<uint32_t> TestIde::received_codes() {
+std::vector<uint32_t> TestIde::ReceivedCodes() {
     std::vector<uint32_t> codes;
-    for (const auto& b : received()) codes.push_back(wire::load_u32(b.data() + 4));
+    for (const auto& b : Received()) codes.push_back(wire::load_u32(b.data() + 4));
     return codes;
 }
 
-bool TestIde::wait_received(size_t n, int timeout_ms) {
+bool TestIde::WaitReceived(size_t n, int timeout_ms) {
     std::unique_lock<std::mutex> g(mu_);
     return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= n; });
 }
 
-int TestIde::clients_accepted() {
+int TestIde::ClientsAccepted() {
     std::lock_guard<std::mutex> g(mu_);
     return accepted_;
 }
 
-bool TestIde::wait_clients(int n, int timeout_ms) {
+bool TestIde::WaitClients(int n, int timeout_ms) {
     std::unique_lock<std::mutex> g(mu_);
     return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return accepted_ >= n; });
 }
 
-bool TestIde::wait_streams_ended(int n, int timeout_ms) {
+bool TestIde::WaitStreamsEnded(int n, int timeout_ms) {
     std::unique_lock<std::mutex> g(mu_);
     return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return ended_ >= n; });
 }
 
-void TestIde::serve() {
+void TestIde::Serve() {
     auto msg = std::make_unique<DRWIRE_MSG>();
     for (;;) {
         {
             std::lock_guard<std::mutex> g(mu_);
             if (stopping_) return;
         }
-        if (!listener_.ok()) {
+        if (!listener_.Ok()) {
             platform::sleep_ms(50);
             continue;
         }
-        std::unique_ptr<server::Stream> s = listener_.accept(50);
+        std::unique_ptr<server::Stream> s = listener_.Accept(50);
         if (!s) continue;
         {
             std::lock_guard<std::mutex> g(mu_);
             if (stopping_) return;
             current_ = s.get();
-            if (++accepted_ == accept_limit_) listener_.close();
+            if (++accepted_ == accept_limit_) listener_.Close();
         }
         cv_.notify_all();
-        while (s->read(*msg, -1) == server::Stream::Read::Message) {
+        while (s->ReadMessage(*msg, -1) == server::Stream::Read::Message) {
             {
                 std::lock_guard<std::mutex> g(mu_);
                 received_.push_back(bytes_of(*msg));
             }
             cv_.notify_all();
-            answer(*s, *msg);
+            Answer(*s, *msg);
         }
         {
             std::lock_guard<std::mutex> g(mu_);
@@ -163,7 +163,7 @@ void TestIde::serve() {
     }
 }
 
-void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
+void TestIde::Answer(server::Stream& s, const DRWIRE_MSG& m) {
     Script sc;
     int nth = 0;
     {
@@ -189,11 +189,11 @@ void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
         case Fault::NoAnswer:
             break;
         case Fault::CloseStream:
-            s.close();
+            s.Close();
             return;
         case Fault::OneBytePieces:
             for (unsigned char c : reply) {
-                s.send_bytes(&c, 1);
+                s.SendBytes(&c, 1);
                 platform::sleep_ms(1);
             }
             break;
@@ -202,12 +202,12 @@ void TestIde::answer(server::Stream& s, const DRWIRE_MSG& m) {
                 reply = concat({reply, sc.followups.front().bytes});
                 sc.followups.erase(sc.followups.begin());
             }
-            s.send_bytes(reply.data(), reply.size());
+            s.SendBytes(reply.data(), reply.size());
             break;
     }
     for (const auto& f : sc.followups) {
         if (f.delay_ms) platform::sleep_ms(uint32_t(f.delay_ms));
-        s.send_bytes(f.bytes.data(), f.bytes.size());
+        s.SendBytes(f.bytes.data(), f.bytes.size());
     }
 }
 

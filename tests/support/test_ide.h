@@ -70,32 +70,32 @@ class TestIde {
     explicit TestIde(int port = 0, int accept_limit = -1);
     ~TestIde();
 
-    int port() const { return port_; }
+    int Port() const { return port_; }
     // The answer to every later command with this code (default: status 0,
     // no payload; GEN_GET_VERSION answers 207; DBG_EXIT and
     // DBG_STOP_EXECUTION answer DR_STATUS_NOT_DEBUGGING).
-    void on(uint32_t code, Script s);
+    void On(uint32_t code, Script s);
     // Sends bytes to the current client now; false when none is connected.
-    bool push(const Bytes& b);
+    bool Push(const Bytes& b);
     // Closes the current client's stream.
-    void drop_client();
+    void DropClient();
 
-    std::vector<Bytes> received();
+    std::vector<Bytes> Received();
     // Waits until at least n messages have been received.
-    bool wait_received(size_t n, int timeout_ms = 3000);
+    bool WaitReceived(size_t n, int timeout_ms = 3000);
     // Codes of the messages received so far, in order.
-    std::vector<uint32_t> received_codes();
-    int clients_accepted();
-    bool wait_clients(int n, int timeout_ms = 3000);
+    std::vector<uint32_t> ReceivedCodes();
+    int ClientsAccepted();
+    bool WaitClients(int n, int timeout_ms = 3000);
     // Waits until n client streams have ended here (the client closed, or
     // drop_client): every message a client sent before its end has been
     // received by then.
-    bool wait_streams_ended(int n, int timeout_ms = 3000);
-    void stop();
+    bool WaitStreamsEnded(int n, int timeout_ms = 3000);
+    void Stop();
 
   private:
-    void serve();
-    void answer(server::Stream& s, const DRWIRE_MSG& m);
+    void Serve();
+    void Answer(server::Stream& s, const DRWIRE_MSG& m);
 
     server::Listener listener_;
     int port_;

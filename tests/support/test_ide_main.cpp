@@ -80,20 +80,20 @@ int main(int argc, char** argv) {
     record("pid " + std::to_string(rako::test::own_process_id()));
     if (!first) rako::platform::sleep_ms(uint32_t(number("RAKO_TEST_IDE_LATER_START_MS", 0)));
     rako::test::TestIde ide(port, accept_limit(first));
-    if (ide.port() != port) return 3;
+    if (ide.Port() != port) return 3;
     size_t seen = 0;
     int clients = 0;
     for (;;) {
-        int now = ide.clients_accepted();
+        int now = ide.ClientsAccepted();
         for (; clients < now; ++clients) record("client");
-        auto codes = ide.received_codes();
+        auto codes = ide.ReceivedCodes();
         for (; seen < codes.size(); ++seen) {
             char line[32];
             std::snprintf(line, sizeof line, "code 0x%04X", codes[seen]);
             record(line);
             if (codes[seen] == GEN_EXIT && !stays) {
                 rako::platform::sleep_ms(100);  // lets the answer leave
-                ide.stop();
+                ide.Stop();
                 return 0;
             }
         }

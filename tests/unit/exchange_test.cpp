@@ -29,92 +29,92 @@ DRWIRE_MSG response(uint32_t code, uint32_t tag) {
     return m;
 }
 
-uint32_t tag_of(const DRWIRE_MSG& m) { return wire::DataView(m).u32(8); }
+uint32_t tag_of(const DRWIRE_MSG& m) { return wire::DataView(m).U32(8); }
 
 class ExchangeTest : public ::testing::Test {
   protected:
     void Begin(uint32_t code, bool host = true) {
-        wire::build(request, code, 0, nullptr);
-        ASSERT_TRUE(exchange.Begin(&request, host));
+        wire::build(request_, code, 0, nullptr);
+        ASSERT_TRUE(exchange_.Begin(&request_, host));
     }
     // Whether a request of this code may go out now, with no wait.
-    int32_t MaySend(uint32_t code, bool host = true) { return exchange.AwaitOwedAnswer(code, host, Clock::now()); }
-    static Clock::time_point soon() { return Clock::now() + milliseconds(20); }
+    int32_t MaySend(uint32_t code, bool host = true) { return exchange_.AwaitOwedAnswer(code, host, Clock::now()); }
+    static Clock::time_point Soon() { return Clock::now() + milliseconds(20); }
 
-    std::atomic<bool> answered{false};
-    Exchange exchange{answered};
-    DRWIRE_MSG request{};
+    std::atomic<bool> answered_{false};
+    Exchange exchange_{answered_};
+    DRWIRE_MSG request_{};
 };
 
 TEST_F(ExchangeTest, AnswerThatOvertakesTheSendIsStashedUntilTheSendEnds) {
     Begin(kCode);
-    EXPECT_EQ(exchange.Deliver(response(kCode, 7)), Delivery::Stashed);
-    EXPECT_TRUE(answered.load());
+    EXPECT_EQ(exchange_.Deliver(response(kCode, 7)), Delivery::Stashed);
+    EXPECT_TRUE(answered_.load());
     // The request is still being sent from its buffer: left untouched.
-    EXPECT_EQ(request.nCode, kCode);
-    EXPECT_EQ(exchange.Sent(), Answer::Copied);
-    EXPECT_EQ(request.nCode, uint32_t(CMD_RESPONSE));
-    EXPECT_EQ(tag_of(request), 7u);
-    EXPECT_EQ(exchange.End(true, Answer::Copied), Answer::Copied);
+    EXPECT_EQ(request_.nCode, kCode);
+    EXPECT_EQ(exchange_.Sent(), Answer::Copied);
+    EXPECT_EQ(request_.nCode, uint32_t(CMD_RESPONSE));
+    EXPECT_EQ(tag_of(request_), 7u);
+    EXPECT_EQ(exchange_.End(true, Answer::Copied), Answer::Copied);
     EXPECT_EQ(MaySend(kCode), RAKO_STATUS_SUCCESS);
 }
 
 TEST_F(ExchangeTest, AnswerToASentRequestIsCopiedAndAnnounced) {
     Begin(kCode);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
     std::thread reader([&] {
         std::this_thread::sleep_for(milliseconds(10));
-        if (exchange.Deliver(response(kCode, 8)) == Delivery::Copied) exchange.Announce();
+        if (exchange_.Deliver(response(kCode, 8)) == Delivery::Copied) exchange_.Announce();
     });
-    EXPECT_EQ(exchange.Wait(Clock::now() + milliseconds(5000)), Answer::Copied);
+    EXPECT_EQ(exchange_.Wait(Clock::now() + milliseconds(5000)), Answer::Copied);
     reader.join();
-    EXPECT_EQ(tag_of(request), 8u);
-    EXPECT_EQ(exchange.End(true, Answer::Copied), Answer::Copied);
+    EXPECT_EQ(tag_of(request_), 8u);
+    EXPECT_EQ(exchange_.End(true, Answer::Copied), Answer::Copied);
 }
 
 TEST_F(ExchangeTest, LateAnswerAfterGiveUpIsDroppedAndTheNextExchangeGetsItsOwn) {
     Begin(kCode);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
-    EXPECT_EQ(exchange.Wait(soon()), Answer::None);
-    EXPECT_EQ(exchange.End(true, Answer::None), Answer::None);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
+    EXPECT_EQ(exchange_.Wait(Soon()), Answer::None);
+    EXPECT_EQ(exchange_.End(true, Answer::None), Answer::None);
     // Its answer is owed: a request of its code could not be told from it.
     EXPECT_EQ(MaySend(kCode), RAKO_STATUS_TIMEOUT);
-    wire::build(request, kOtherCode, 0, nullptr);
-    EXPECT_EQ(exchange.Deliver(response(kCode, 1)), Delivery::Owed);
-    EXPECT_EQ(request.nCode, kOtherCode) << "a dropped answer wrote to the buffer";
+    wire::build(request_, kOtherCode, 0, nullptr);
+    EXPECT_EQ(exchange_.Deliver(response(kCode, 1)), Delivery::Owed);
+    EXPECT_EQ(request_.nCode, kOtherCode) << "a dropped answer wrote to the buffer";
     EXPECT_EQ(MaySend(kCode), RAKO_STATUS_SUCCESS);
 
     Begin(kCode);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
-    EXPECT_EQ(exchange.Deliver(response(kCode, 2)), Delivery::Copied);
-    EXPECT_EQ(tag_of(request), 2u);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
+    EXPECT_EQ(exchange_.Deliver(response(kCode, 2)), Delivery::Copied);
+    EXPECT_EQ(tag_of(request_), 2u);
 }
 
 TEST_F(ExchangeTest, RequestThatNeverWentOutOwesNothing) {
     Begin(kCode);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
-    EXPECT_EQ(exchange.End(false, Answer::None), Answer::None);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
+    EXPECT_EQ(exchange_.End(false, Answer::None), Answer::None);
     EXPECT_EQ(MaySend(kCode), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(exchange.Deliver(response(kCode, 1)), Delivery::Unasked);
+    EXPECT_EQ(exchange_.Deliver(response(kCode, 1)), Delivery::Unasked);
 }
 
 TEST_F(ExchangeTest, WordOnItsWayAtTheEndIsTakenThereNotByTheNextExchange) {
     Begin(kCode);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
     // The command gave up just as the reader copied; the reader's word
     // comes after the command looked.
-    EXPECT_EQ(exchange.Deliver(response(kCode, 3)), Delivery::Copied);
+    EXPECT_EQ(exchange_.Deliver(response(kCode, 3)), Delivery::Copied);
     std::thread reader([&] {
         std::this_thread::sleep_for(milliseconds(10));
-        exchange.Announce();
+        exchange_.Announce();
     });
-    EXPECT_EQ(exchange.End(true, Answer::None), Answer::Copied);
+    EXPECT_EQ(exchange_.End(true, Answer::None), Answer::Copied);
     reader.join();
-    EXPECT_EQ(tag_of(request), 3u);
+    EXPECT_EQ(tag_of(request_), 3u);
 
     Begin(kOtherCode);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
-    EXPECT_EQ(exchange.Wait(soon()), Answer::None) << "the next exchange took the earlier word";
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
+    EXPECT_EQ(exchange_.Wait(Soon()), Answer::None) << "the next exchange took the earlier word";
 }
 
 // A loss or a close that strikes while the request is being sent or while
@@ -135,17 +135,17 @@ class ExchangeStrikes : public ExchangeTest, public ::testing::WithParamInterfac
 TEST_P(ExchangeStrikes, EndTheWaitAsTheyShould) {
     const Strike& s = GetParam();
     Begin(kCode, s.host);
-    auto strike = [&] { s.close ? exchange.Close() : exchange.StreamEnded(); };
+    auto strike = [&] { s.close ? exchange_.Close() : exchange_.StreamEnded(); };
     if (s.while_sending) strike();
-    ASSERT_EQ(exchange.Sent(), Answer::None);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
     if (!s.while_sending) strike();
-    const Answer got = exchange.Wait(soon());
+    const Answer got = exchange_.Wait(Soon());
     EXPECT_EQ(got, s.answer);
-    EXPECT_EQ(exchange.End(true, got), s.answer);
+    EXPECT_EQ(exchange_.End(true, got), s.answer);
     EXPECT_EQ(MaySend(kCode, s.host), s.resend);
     // A close refuses every later host exchange, and only those.
-    wire::build(request, kOtherCode, 0, nullptr);
-    EXPECT_EQ(exchange.Begin(&request, true), !s.close);
+    wire::build(request_, kOtherCode, 0, nullptr);
+    EXPECT_EQ(exchange_.Begin(&request_, true), !s.close);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,23 +163,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, DisconnectExchangeStillGetsItsAnswerAfterTheClose) {
-    exchange.Close();
+    exchange_.Close();
     Begin(kCode, false);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
-    EXPECT_EQ(exchange.Deliver(response(kCode, 5)), Delivery::Copied);
-    exchange.Announce();
-    EXPECT_EQ(exchange.Wait(soon()), Answer::Copied);
-    EXPECT_EQ(exchange.End(true, Answer::Copied), Answer::Copied);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
+    EXPECT_EQ(exchange_.Deliver(response(kCode, 5)), Delivery::Copied);
+    exchange_.Announce();
+    EXPECT_EQ(exchange_.Wait(Soon()), Answer::Copied);
+    EXPECT_EQ(exchange_.End(true, Answer::Copied), Answer::Copied);
 }
 
 TEST_F(ExchangeTest, NewStreamForgetsWhatTheOldOneOwed) {
     Begin(kCode);
-    ASSERT_EQ(exchange.Sent(), Answer::None);
-    EXPECT_EQ(exchange.End(true, Answer::None), Answer::None);
+    ASSERT_EQ(exchange_.Sent(), Answer::None);
+    EXPECT_EQ(exchange_.End(true, Answer::None), Answer::None);
     ASSERT_EQ(MaySend(kCode), RAKO_STATUS_TIMEOUT);
-    exchange.NewStream();
+    exchange_.NewStream();
     EXPECT_EQ(MaySend(kCode), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(exchange.Deliver(response(kCode, 1)), Delivery::Unasked);
+    EXPECT_EQ(exchange_.Deliver(response(kCode, 1)), Delivery::Unasked);
 }
 
 }  // namespace

@@ -43,14 +43,14 @@ TEST(FrameReaderWholeAt, GivesAWholeMessageOnlyWhereOneBegins) {
     };
     FrameReader reader;
     for (const Case& c : cases) {
-        const DRWIRE_MSG* m = reader.whole_at(stream.data() + c.offset, c.len);
+        const DRWIRE_MSG* m = reader.WholeAt(stream.data() + c.offset, c.len);
         EXPECT_EQ(m != nullptr, c.whole) << c.what;
         if (m) {
             EXPECT_EQ(static_cast<const void*>(m), stream.data() + c.offset) << c.what;
         }
     }
-    EXPECT_EQ(reader.state(), FrameReader::State::Partial);
-    EXPECT_FALSE(reader.mid_message());
+    EXPECT_EQ(reader.GetState(), FrameReader::State::Partial);
+    EXPECT_FALSE(reader.MidMessage());
 }
 
 TEST(FrameReaderWholeAt, RefusesLengthsOutsideTheLimits) {
@@ -58,7 +58,7 @@ TEST(FrameReaderWholeAt, RefusesLengthsOutsideTheLimits) {
         std::vector<unsigned char> bytes(DRWIRE_MAX_MSG + 8, 0);
         rako::wire::store_u32(bytes.data(), total);
         FrameReader reader;
-        EXPECT_EQ(reader.whole_at(bytes.data(), bytes.size()), nullptr) << total;
+        EXPECT_EQ(reader.WholeAt(bytes.data(), bytes.size()), nullptr) << total;
     }
 }
 
@@ -66,18 +66,18 @@ TEST(FrameReaderWholeAt, RefusesLengthsOutsideTheLimits) {
 TEST(FrameReaderWholeAt, GivesNothingWhileAMessageIsInProgress) {
     const std::vector<unsigned char> stream = two_messages();
     FrameReader reader;
-    ASSERT_EQ(reader.feed(stream.data(), 3), 3u);
-    EXPECT_TRUE(reader.mid_message());
-    EXPECT_EQ(reader.whole_at(stream.data(), stream.size()), nullptr);
+    ASSERT_EQ(reader.Feed(stream.data(), 3), 3u);
+    EXPECT_TRUE(reader.MidMessage());
+    EXPECT_EQ(reader.WholeAt(stream.data(), stream.size()), nullptr);
     // Fed the rest, it frames the first message as usual.
-    size_t used = reader.feed(stream.data() + 3, stream.size() - 3);
+    size_t used = reader.Feed(stream.data() + 3, stream.size() - 3);
     EXPECT_EQ(used, DRWIRE_HEADER_SIZE + 8 - 3);
-    ASSERT_EQ(reader.state(), FrameReader::State::Complete);
-    EXPECT_EQ(std::memcmp(&reader.message(), stream.data(), used + 3), 0);
+    ASSERT_EQ(reader.GetState(), FrameReader::State::Complete);
+    EXPECT_EQ(std::memcmp(&reader.Message(), stream.data(), used + 3), 0);
     // A complete message not yet taken with next() also blocks it.
-    EXPECT_EQ(reader.whole_at(stream.data() + used + 3, stream.size() - used - 3), nullptr);
-    reader.next();
-    EXPECT_NE(reader.whole_at(stream.data() + used + 3, stream.size() - used - 3), nullptr);
+    EXPECT_EQ(reader.WholeAt(stream.data() + used + 3, stream.size() - used - 3), nullptr);
+    reader.Next();
+    EXPECT_NE(reader.WholeAt(stream.data() + used + 3, stream.size() - used - 3), nullptr);
 }
 
 }  // namespace
@@ -90,11 +90,11 @@ TEST(FrameReaderFeed, LengthWithTheMessageOrInPiecesFramesAlike) {
     for (size_t piece : {stream.size(), size_t(4), size_t(1)}) {
         FrameReader reader;
         size_t used = 0;
-        while (reader.state() == FrameReader::State::Partial && used < stream.size())
-            used += reader.feed(stream.data() + used, std::min(piece, stream.size() - used));
-        ASSERT_EQ(reader.state(), FrameReader::State::Complete) << piece;
+        while (reader.GetState() == FrameReader::State::Partial && used < stream.size())
+            used += reader.Feed(stream.data() + used, std::min(piece, stream.size() - used));
+        ASSERT_EQ(reader.GetState(), FrameReader::State::Complete) << piece;
         EXPECT_EQ(used, first) << piece;
-        EXPECT_EQ(std::memcmp(&reader.message(), stream.data(), first), 0) << piece;
+        EXPECT_EQ(std::memcmp(&reader.Message(), stream.data(), first), 0) << piece;
     }
 }
 
@@ -105,11 +105,11 @@ TEST(FrameReaderFeed, LengthOutsideTheLimitsIsAnErrorHoweverItArrives) {
         for (size_t piece : {bytes.size(), size_t(1)}) {
             FrameReader reader;
             size_t used = 0;
-            while (reader.state() == FrameReader::State::Partial && used < bytes.size())
-                used += reader.feed(bytes.data() + used, std::min(piece, bytes.size() - used));
-            EXPECT_EQ(reader.state(), FrameReader::State::Error) << total << " in pieces of " << piece;
+            while (reader.GetState() == FrameReader::State::Partial && used < bytes.size())
+                used += reader.Feed(bytes.data() + used, std::min(piece, bytes.size() - used));
+            EXPECT_EQ(reader.GetState(), FrameReader::State::Error) << total << " in pieces of " << piece;
             EXPECT_EQ(used, 4u) << total << " in pieces of " << piece;
-            EXPECT_EQ(reader.feed(bytes.data() + used, bytes.size() - used), 0u);
+            EXPECT_EQ(reader.Feed(bytes.data() + used, bytes.size() - used), 0u);
         }
     }
 }

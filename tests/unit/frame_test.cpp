@@ -67,11 +67,11 @@ TEST_F(FrameTest, PortRangeRules) {
 
 TEST_F(FrameTest, PoolOfTenHandsOutEachPortOnceFromTheLowest) {
     ListenerRange ports(10);
-    ASSERT_TRUE(ports.ok());
-    ASSERT_EQ(RAKO_Init(ports.first(), ports.last()), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ports.Ok());
+    ASSERT_EQ(RAKO_Init(ports.First(), ports.Last()), RAKO_STATUS_SUCCESS);
     for (int i = 0; i < 10; ++i) {
         int32_t h = -7;
-        EXPECT_EQ(open_from_pool(&h), ports.first() + i);
+        EXPECT_EQ(open_from_pool(&h), ports.First() + i);
         EXPECT_EQ(h, i);
     }
     int32_t h = 42;
@@ -81,7 +81,7 @@ TEST_F(FrameTest, PoolOfTenHandsOutEachPortOnceFromTheLowest) {
 
 TEST_F(FrameTest, EmptyPoolNeedsAPortFromTheHost) {
     ListenerRange ports(1);
-    ASSERT_TRUE(ports.ok());
+    ASSERT_TRUE(ports.Ok());
     ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     int32_t h = 42;
     EXPECT_EQ(open_from_pool(&h), -1);
@@ -89,30 +89,30 @@ TEST_F(FrameTest, EmptyPoolNeedsAPortFromTheHost) {
     EXPECT_EQ(RAKO_OpenConnection(nullptr, &h, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
               RAKO_STATUS_FAILED);
     EXPECT_EQ(h, 42);
-    EXPECT_EQ(open_at(nullptr, &h, ports.first()), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(open_at(nullptr, &h, ports.First()), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(h, 0);
 }
 
 TEST_F(FrameTest, SecondInitKeepsTheFirstPool) {
     ListenerRange ports(2);
-    ASSERT_TRUE(ports.ok());
-    ASSERT_EQ(RAKO_Init(ports.first(), ports.last()), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ports.Ok());
+    ASSERT_EQ(RAKO_Init(ports.First(), ports.Last()), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(RAKO_Init(7000, 99999), RAKO_STATUS_SUCCESS) << "initialised: the arguments are not looked at";
     int32_t h;
-    EXPECT_EQ(open_from_pool(&h), ports.first());
+    EXPECT_EQ(open_from_pool(&h), ports.First());
 }
 
 TEST_F(FrameTest, ClosingAHostChosenPortLeavesThePoolEntryOfAnotherConnection) {
     ListenerRange ports(2);
-    ASSERT_TRUE(ports.ok());
-    ASSERT_EQ(RAKO_Init(ports.first(), ports.last()), RAKO_STATUS_SUCCESS);
+    ASSERT_TRUE(ports.Ok());
+    ASSERT_EQ(RAKO_Init(ports.First(), ports.Last()), RAKO_STATUS_SUCCESS);
     int32_t pooled, chosen, next;
-    ASSERT_EQ(open_from_pool(&pooled), ports.first());
-    ASSERT_EQ(open_at(nullptr, &chosen, ports.first()), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(open_from_pool(&pooled), ports.First());
+    ASSERT_EQ(open_at(nullptr, &chosen, ports.First()), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(RAKO_CloseConnection(chosen, 0), RAKO_STATUS_SUCCESS);
     // The first pool port still serves the pooled connection.
-    EXPECT_EQ(open_from_pool(&next), ports.first() + 1);
+    EXPECT_EQ(open_from_pool(&next), ports.First() + 1);
 }
 
 // ---- version, extended version -----------------------------------------------
@@ -191,58 +191,58 @@ TEST(RemoteStatusName, IsTheLogsNameOfTheStatus) {
 class NamedConnections : public FrameTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(ports.ok());
+        ASSERT_TRUE(ports_.Ok());
         ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     }
-    void open_named(const char* name, int32_t expected_handle) {
+    void OpenNamed(const char* name, int32_t expected_handle) {
         int32_t h;
-        ASSERT_EQ(open_at(name, &h, ports.first()), RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(open_at(name, &h, ports_.First()), RAKO_STATUS_SUCCESS);
         ASSERT_EQ(h, expected_handle);
     }
-    int32_t lookup(const char* name) {
+    int32_t Lookup(const char* name) {
         int32_t h = 99;
         const int32_t r = RAKO_ConnHandleFromConnName(name, &h);
         EXPECT_EQ(r == RAKO_STATUS_SUCCESS, h >= 0) << name;
         return r == RAKO_STATUS_SUCCESS ? h : (h == -1 ? -1 : -99);
     }
-    ListenerRange ports{1};
+    ListenerRange ports_{1};
 };
 
 TEST_F(NamedConnections, StoredNameMustBeAPrefixOfTheGivenOne) {
-    open_named(nullptr, 0);  // unnamed: never found
-    open_named("abc", 1);
+    OpenNamed(nullptr, 0);  // unnamed: never found
+    OpenNamed("abc", 1);
     struct Case {
         const char* name;
         int32_t handle;
     };
     for (Case c : {Case{"abc", 1}, Case{"abcdef", 1}, Case{"ab", -1}, Case{"xabc", -1}, Case{"", -1}}) {
-        EXPECT_EQ(lookup(c.name), c.handle) << '"' << c.name << '"';
+        EXPECT_EQ(Lookup(c.name), c.handle) << '"' << c.name << '"';
     }
 }
 
 TEST_F(NamedConnections, EmptyNameMatchesEveryNameInSlotOrder) {
-    open_named("abc", 0);
-    open_named("", 1);
-    EXPECT_EQ(lookup("abcdef"), 0);
-    EXPECT_EQ(lookup("zzz"), 1);
-    EXPECT_EQ(lookup(""), 1);
+    OpenNamed("abc", 0);
+    OpenNamed("", 1);
+    EXPECT_EQ(Lookup("abcdef"), 0);
+    EXPECT_EQ(Lookup("zzz"), 1);
+    EXPECT_EQ(Lookup(""), 1);
 }
 
 TEST_F(NamedConnections, LongNameIsKeptToItsFirst1023Characters) {
     const std::string name(1500, 'n');
-    open_named(name.c_str(), 0);
-    EXPECT_EQ(lookup(name.c_str()), 0);
-    EXPECT_EQ(lookup(name.substr(0, 1023).c_str()), 0);
-    EXPECT_EQ(lookup(name.substr(0, 1022).c_str()), -1);
+    OpenNamed(name.c_str(), 0);
+    EXPECT_EQ(Lookup(name.c_str()), 0);
+    EXPECT_EQ(Lookup(name.substr(0, 1023).c_str()), 0);
+    EXPECT_EQ(Lookup(name.substr(0, 1022).c_str()), -1);
 }
 
 TEST_F(NamedConnections, NameWithoutHandlePointerFails) {
-    open_named("abc", 0);
+    OpenNamed("abc", 0);
     EXPECT_EQ(RAKO_ConnHandleFromConnName("abc", nullptr), RAKO_STATUS_FAILED);
 }
 
 TEST_F(NamedConnections, ValidationModeChecksTheHandle) {
-    open_named(nullptr, 0);
+    OpenNamed(nullptr, 0);
     EXPECT_EQ(RAKO_ConnHandleFromConnName(nullptr, nullptr), RAKO_STATUS_FAILED);
     for (int32_t h : {-1, 1, 9, 10, 1 << 30}) EXPECT_FALSE(slot_occupied(h)) << h;
     EXPECT_TRUE(slot_occupied(0));
@@ -261,7 +261,7 @@ class LastError : public NamedConnections {
   protected:
     void SetUp() override {
         NamedConnections::SetUp();
-        open_named(nullptr, 0);
+        OpenNamed(nullptr, 0);
     }
 };
 
@@ -353,7 +353,7 @@ struct CallbackProbe {
     bool returned = false;
 
     static CallbackProbe* current;
-    static void RAKO_CALL callback(uint32_t user, int32_t type, void* data) {
+    static void RAKO_CALL Callback(uint32_t user, int32_t type, void* data) {
         CallbackProbe& p = *current;
         if (type != RAKO_CB_DISCONNECTED) return;
         std::unique_lock<std::mutex> g(p.mu);
@@ -370,11 +370,11 @@ struct CallbackProbe {
         p.kept.reset();  // with keep: the callback lets go here, on the worker thread
         p.returned = true;
     }
-    bool wait_called() {
+    bool WaitCalled() {
         std::unique_lock<std::mutex> g(mu);
         return cv.wait_for(g, std::chrono::seconds(10), [&] { return called; });
     }
-    void let_return() {
+    void LetReturn() {
         std::lock_guard<std::mutex> g(mu);
         may_return = true;
         cv.notify_all();
@@ -385,38 +385,38 @@ CallbackProbe* CallbackProbe::current = nullptr;
 class WorkerThreadTest : public FrameTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(ports.ok());
-        CallbackProbe::current = &probe;
+        ASSERT_TRUE(ports_.Ok());
+        CallbackProbe::current = &probe_;
         ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
-        ASSERT_EQ(open_at(nullptr, &handle, ports.first(), &CallbackProbe::callback, 31), RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(open_at(nullptr, &handle_, ports_.First(), &CallbackProbe::Callback, 31), RAKO_STATUS_SUCCESS);
     }
     void TearDown() override {
-        probe.let_return();
+        probe_.LetReturn();
         FrameTest::TearDown();
         CallbackProbe::current = nullptr;
     }
     // The IDE side accepts and hangs up: the worker reports the loss.
-    void lose_connection() {
-        rako::platform::close_socket(ports.accept(0, 5000));
-        ASSERT_TRUE(probe.wait_called());
+    void LoseConnection() {
+        rako::platform::close_socket(ports_.Accept(0, 5000));
+        ASSERT_TRUE(probe_.WaitCalled());
     }
 
-    ListenerRange ports{1};
-    CallbackProbe probe;
-    int32_t handle = -1;
+    ListenerRange ports_{1};
+    CallbackProbe probe_;
+    int32_t handle_ = -1;
 };
 
 TEST_F(WorkerThreadTest, CallbackMayLookButNotCloseOrShutDown) {
-    lose_connection();
-    EXPECT_EQ(probe.user, 31u);
-    EXPECT_EQ(probe.handle, handle);
-    EXPECT_EQ(probe.close_result, RAKO_STATUS_INVALID_CONTEXT);
-    EXPECT_EQ(probe.uninit_result, RAKO_STATUS_INVALID_CONTEXT);
-    EXPECT_EQ(probe.lookup_result, RAKO_STATUS_SUCCESS);
-    probe.let_return();
-    EXPECT_TRUE(slot_occupied(handle)) << "the refused close and shut-down changed nothing";
-    EXPECT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
-    EXPECT_FALSE(slot_occupied(handle));
+    LoseConnection();
+    EXPECT_EQ(probe_.user, 31u);
+    EXPECT_EQ(probe_.handle, handle_);
+    EXPECT_EQ(probe_.close_result, RAKO_STATUS_INVALID_CONTEXT);
+    EXPECT_EQ(probe_.uninit_result, RAKO_STATUS_INVALID_CONTEXT);
+    EXPECT_EQ(probe_.lookup_result, RAKO_STATUS_SUCCESS);
+    probe_.LetReturn();
+    EXPECT_TRUE(slot_occupied(handle_)) << "the refused close and shut-down changed nothing";
+    EXPECT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_FALSE(slot_occupied(handle_));
 }
 
 #if defined(__linux__)
@@ -431,23 +431,23 @@ int thread_count() {
 }
 
 TEST_F(WorkerThreadTest, CloseWaitsForTheCallbackThatHoldsTheConnection) {
-    probe.keep = true;
-    std::weak_ptr<rako::CDr3Client> watch = rako::Registry::instance().At(handle);
-    lose_connection();
-    ASSERT_TRUE(probe.kept);
+    probe_.keep = true;
+    std::weak_ptr<rako::CDr3Client> watch = rako::Registry::instance().At(handle_);
+    LoseConnection();
+    ASSERT_TRUE(probe_.kept);
     const int threads_with_worker = thread_count();
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        probe.let_return();
+        probe_.LetReturn();
     });
     // The close returns once the callback has, and takes the worker and the
     // object with it.
-    EXPECT_EQ(RAKO_CloseConnection(handle, 0), RAKO_STATUS_SUCCESS);
+    EXPECT_EQ(RAKO_CloseConnection(handle_, 0), RAKO_STATUS_SUCCESS);
     {
-        std::lock_guard<std::mutex> g(probe.mu);
-        EXPECT_TRUE(probe.returned);
+        std::lock_guard<std::mutex> g(probe_.mu);
+        EXPECT_TRUE(probe_.returned);
     }
-    EXPECT_FALSE(slot_occupied(handle));
+    EXPECT_FALSE(slot_occupied(handle_));
     EXPECT_TRUE(watch.expired());
     releaser.join();
     EXPECT_LT(thread_count(), threads_with_worker) << "the worker thread has ended";
@@ -498,16 +498,16 @@ TEST(CreateMsg, BuildsHeaderAndDataOrRefuses) {
 // ---- shut-down ---------------------------------------------------------------
 
 TEST_F(NamedConnections, UnInitEmptiesTheTableForTheNextInit) {
-    open_named("one", 0);
-    open_named("two", 1);
+    OpenNamed("one", 0);
+    OpenNamed("two", 1);
     ASSERT_EQ(RAKO_UnInit(), RAKO_STATUS_SUCCESS);
     int32_t h = 0;
     EXPECT_EQ(RAKO_ConnHandleFromConnName(nullptr, &h), RAKO_STATUS_NOT_INIT);
     EXPECT_EQ(RAKO_UnInit(), RAKO_STATUS_SUCCESS) << "uninitialised: nothing to do";
     ASSERT_EQ(RAKO_Init(0, 0), RAKO_STATUS_SUCCESS);
     for (int32_t slot = 0; slot < RAKO_MAX_CONNECTIONS; ++slot) EXPECT_FALSE(slot_occupied(slot)) << slot;
-    EXPECT_EQ(lookup("one"), -1);
-    open_named("three", 0);
+    EXPECT_EQ(Lookup("one"), -1);
+    OpenNamed("three", 0);
 }
 
 }  // namespace

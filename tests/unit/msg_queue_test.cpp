@@ -20,7 +20,7 @@ namespace rako {
 // Which threads sleep on a queue: a test waits for the thread it means to
 // wake to be asleep before it acts.
 struct MsgQueueProbe {
-    static bool asleep(const CDr3MsgQueue& q, uint64_t readers, uint64_t writers) {
+    static bool Asleep(const CDr3MsgQueue& q, uint64_t readers, uint64_t writers) {
         const uint64_t sleepers = q.sleepers_.load();
         return sleepers % CDr3MsgQueue::kWriterSleeps == readers && sleepers / CDr3MsgQueue::kWriterSleeps == writers;
     }
@@ -35,7 +35,7 @@ using rako::CDr3MsgQueue;
 // True once exactly that many readers and writers sleep on q.
 bool comes_to_sleep(const CDr3MsgQueue& q, uint64_t readers, uint64_t writers) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!rako::MsgQueueProbe::asleep(q, readers, writers)) {
+    while (!rako::MsgQueueProbe::Asleep(q, readers, writers)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::yield();
     }

@@ -13,10 +13,10 @@ using Claim = OwedAnswers::Claim;
 using Clock = OwedAnswers::Clock;
 using std::chrono::milliseconds;
 
-const Clock::time_point t0{};
+const Clock::time_point kT0{};
 
 struct Step {
-    enum Kind { SendWaited, SendUnwaited, GiveUp, Withdraw, Answer } kind;
+    enum Kind { kSendWaited, kSendUnwaited, kGiveUp, kWithdraw, kAnswer } kind;
     uint32_t code;
     int at_ms = 0;
     Claim expect = Claim::Nobody;  // for Answer
@@ -36,21 +36,21 @@ TEST_P(OwedAnswersCases, EachResponseGoesToTheRequestItAnswers) {
     OwedAnswers owed;
     int i = 0;
     for (const Step& s : GetParam().steps) {
-        const auto now = t0 + milliseconds(s.at_ms);
+        const auto now = kT0 + milliseconds(s.at_ms);
         switch (s.kind) {
-            case Step::SendWaited:
+            case Step::kSendWaited:
                 owed.Sent(s.code, true, now);
                 break;
-            case Step::SendUnwaited:
+            case Step::kSendUnwaited:
                 owed.Sent(s.code, false, now);
                 break;
-            case Step::GiveUp:
+            case Step::kGiveUp:
                 owed.GiveUp();
                 break;
-            case Step::Withdraw:
+            case Step::kWithdraw:
                 owed.Withdraw();
                 break;
-            case Step::Answer:
+            case Step::kAnswer:
                 EXPECT_EQ(owed.Match(s.code, now), s.expect) << "step " << i;
                 break;
         }
@@ -59,58 +59,59 @@ TEST_P(OwedAnswersCases, EachResponseGoesToTheRequestItAnswers) {
     EXPECT_EQ(owed.owed(), GetParam().owed_after);
 }
 
-constexpr uint32_t A = 0x2015, B = 0x0001, X = 0x1009;
+constexpr uint32_t kA = 0x2015, kB = 0x0001, kX = 0x1009;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OwedAnswersCases,
     ::testing::Values(
-        Case{"answered_in_time", {{Step::SendWaited, A}, {Step::Answer, A, 1, Claim::Waiter}}, 0},
+        Case{"answered_in_time", {{Step::kSendWaited, kA}, {Step::kAnswer, kA, 1, Claim::Waiter}}, 0},
         Case{"late_answer_is_dropped_before_the_next_own",
-             {{Step::SendWaited, A},
-              {Step::GiveUp, A, 5000},
-              {Step::SendWaited, A, 5600},
-              {Step::Answer, A, 5601, Claim::Owed},
-              {Step::Answer, A, 5602, Claim::Waiter}},
+             {{Step::kSendWaited, kA},
+              {Step::kGiveUp, kA, 5000},
+              {Step::kSendWaited, kA, 5600},
+              {Step::kAnswer, kA, 5601, Claim::Owed},
+              {Step::kAnswer, kA, 5602, Claim::Waiter}},
              0},
         Case{"lost_answer_is_skipped_by_a_later_code",
-             {{Step::SendWaited, A},
-              {Step::GiveUp, A, 5000},
-              {Step::SendWaited, B, 5001},
-              {Step::Answer, B, 5002, Claim::Waiter}},
+             {{Step::kSendWaited, kA},
+              {Step::kGiveUp, kA, 5000},
+              {Step::kSendWaited, kB, 5001},
+              {Step::kAnswer, kB, 5002, Claim::Waiter}},
              0},
         Case{"owed_answer_forgotten_after_the_keep_time",
-             {{Step::SendWaited, A}, {Step::GiveUp, A, 5000}, {Step::Answer, A, kAnswerKeptMs, Claim::Nobody}},
+             {{Step::kSendWaited, kA}, {Step::kGiveUp, kA, 5000}, {Step::kAnswer, kA, kAnswerKeptMs, Claim::Nobody}},
              0},
         Case{"two_cancels_nobody_waits_for",
-             {{Step::SendUnwaited, X},
-              {Step::SendUnwaited, X, 1},
-              {Step::SendWaited, B, 2},
-              {Step::Answer, X, 3, Claim::Owed},
-              {Step::Answer, X, 4, Claim::Owed},
-              {Step::Answer, B, 5, Claim::Waiter}},
+             {{Step::kSendUnwaited, kX},
+              {Step::kSendUnwaited, kX, 1},
+              {Step::kSendWaited, kB, 2},
+              {Step::kAnswer, kX, 3, Claim::Owed},
+              {Step::kAnswer, kX, 4, Claim::Owed},
+              {Step::kAnswer, kB, 5, Claim::Waiter}},
              0},
         Case{"cancel_behind_the_waiting_command",
-             {{Step::SendWaited, A},
-              {Step::SendUnwaited, X, 1},
-              {Step::Answer, A, 2, Claim::Waiter},
-              {Step::Answer, X, 3, Claim::Owed}},
+             {{Step::kSendWaited, kA},
+              {Step::kSendUnwaited, kX, 1},
+              {Step::kAnswer, kA, 2, Claim::Waiter},
+              {Step::kAnswer, kX, 3, Claim::Owed}},
              0},
-        Case{
-            "wrong_word_still_reaches_the_waiter", {{Step::SendWaited, A}, {Step::Answer, A + 1, 1, Claim::Waiter}}, 0},
+        Case{"wrong_word_still_reaches_the_waiter",
+             {{Step::kSendWaited, kA}, {Step::kAnswer, kA + 1, 1, Claim::Waiter}},
+             0},
         Case{"unsent_request_owes_nothing",
-             {{Step::SendWaited, A}, {Step::Withdraw, A, 1}, {Step::Answer, A, 2, Claim::Nobody}},
+             {{Step::kSendWaited, kA}, {Step::kWithdraw, kA, 1}, {Step::kAnswer, kA, 2, Claim::Nobody}},
              0},
-        Case{"given_up_answer_still_owed", {{Step::SendWaited, A}, {Step::GiveUp, A, 5000}}, 1}),
+        Case{"given_up_answer_still_owed", {{Step::kSendWaited, kA}, {Step::kGiveUp, kA, 5000}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OwedAnswers, SameCodeMustWaitUntilTheOwedAnswerCameOrWasForgotten) {
     OwedAnswers owed;
-    owed.Sent(A, true, t0);
-    EXPECT_EQ(owed.OwedUntil(A, t0), Clock::time_point::min()) << "a waited answer is not owed";
+    owed.Sent(kA, true, kT0);
+    EXPECT_EQ(owed.OwedUntil(kA, kT0), Clock::time_point::min()) << "a waited answer is not owed";
     owed.GiveUp();
-    EXPECT_EQ(owed.OwedUntil(A, t0 + milliseconds(5000)), t0 + milliseconds(kAnswerKeptMs));
-    EXPECT_EQ(owed.OwedUntil(B, t0 + milliseconds(5000)), Clock::time_point::min());
-    EXPECT_EQ(owed.OwedUntil(A, t0 + milliseconds(kAnswerKeptMs)), Clock::time_point::min());
+    EXPECT_EQ(owed.OwedUntil(kA, kT0 + milliseconds(5000)), kT0 + milliseconds(kAnswerKeptMs));
+    EXPECT_EQ(owed.OwedUntil(kB, kT0 + milliseconds(5000)), Clock::time_point::min());
+    EXPECT_EQ(owed.OwedUntil(kA, kT0 + milliseconds(kAnswerKeptMs)), Clock::time_point::min());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct Pair {
     ~Pair() {
         for (pf::Socket s : {client, server, listener}) pf::close_socket(s);
     }
-    bool ok() const { return client != pf::kNoSocket && server != pf::kNoSocket; }
+    bool Ok() const { return client != pf::kNoSocket && server != pf::kNoSocket; }
 };
 
 using rako::test::unused_port;
@@ -71,7 +71,7 @@ TEST(Sockets, AcceptTimesOutWithoutClient) {
 
 TEST(Sockets, SendAllDeliversEveryByteInOrder) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     // Far more than the socket buffers hold, so that sends are partial.
     std::vector<unsigned char> out(8 * 1024 * 1024);
     for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i * 31 + i / 4096);
@@ -92,7 +92,7 @@ TEST(Sockets, SendAllDeliversEveryByteInOrder) {
 
 TEST(Sockets, ReceiveReportsTheEndOfTheStream) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     ASSERT_EQ(pf::send_some(p.server, "xy", 2), 2);
     pf::close_socket(p.server);
     p.server = pf::kNoSocket;
@@ -103,7 +103,7 @@ TEST(Sockets, ReceiveReportsTheEndOfTheStream) {
 
 TEST(Sockets, SendingToAClosedPeerFailsWithoutKillingTheProcess) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::close_socket(p.server);
     p.server = pf::kNoSocket;
     // The first sends may still be accepted locally; a reset follows.
@@ -120,7 +120,7 @@ TEST(Sockets, SendingToAClosedPeerFailsWithoutKillingTheProcess) {
 // A peer that never reads: the sender fills both buffers, then waits.
 TEST(Sockets, BoundedSendGivesUpOnAPeerThatStopsReading) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::vector<char> block(32 << 20, 'x');  // far more than both buffers hold
     const std::atomic<bool> no_stop{false};
     const uint32_t start = pf::tick_ms();
@@ -132,7 +132,7 @@ TEST(Sockets, BoundedSendGivesUpOnAPeerThatStopsReading) {
 
 TEST(Sockets, BoundedSendEndsWhenItsStopIsSet) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::vector<char> block(32 << 20, 'x');  // far more than both buffers hold
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
@@ -147,7 +147,7 @@ TEST(Sockets, BoundedSendEndsWhenItsStopIsSet) {
 
 TEST(Sockets, BoundedSendDeliversEverythingToAReadingPeer) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::vector<char> block(4 << 20);
     for (size_t i = 0; i < block.size(); ++i) block[i] = char(i * 7);
     std::vector<char> got;
@@ -167,7 +167,7 @@ TEST(Sockets, BoundedSendDeliversEverythingToAReadingPeer) {
 
 TEST(Sockets, ShutdownEndsABlockedReceive) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     std::atomic<long> got{-2};
     std::thread reader([&] {
         char buf[8];
@@ -181,54 +181,54 @@ TEST(Sockets, ShutdownEndsABlockedReceive) {
 
 TEST(Waker, WakeUpIsConsumedByTheWaitThatSeesIt) {
     pf::Waker w;
-    ASSERT_TRUE(w.ok());
-    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Timeout);
-    w.wake();
-    w.wake();  // two wake-ups before a wait count as one
-    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Woken);
-    EXPECT_EQ(w.wait(pf::kNoSocket, 0), R::Timeout);
+    ASSERT_TRUE(w.Ok());
+    EXPECT_EQ(w.Wait(pf::kNoSocket, 0), R::Timeout);
+    w.Wake();
+    w.Wake();  // two wake-ups before a wait count as one
+    EXPECT_EQ(w.Wait(pf::kNoSocket, 0), R::Woken);
+    EXPECT_EQ(w.Wait(pf::kNoSocket, 0), R::Timeout);
 }
 
 TEST(Waker, WakeFromAnotherThreadEndsAnUnlimitedWait) {
     pf::Waker w;
     std::thread waker([&] {
         pf::sleep_ms(20);
-        w.wake();
+        w.Wake();
     });
-    EXPECT_EQ(w.wait(pf::kNoSocket, -1), R::Woken);
+    EXPECT_EQ(w.Wait(pf::kNoSocket, -1), R::Woken);
     waker.join();
 }
 
 TEST(Waker, ReportsAReadableSocketAndItsHangUp) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
-    EXPECT_EQ(w.wait(p.client, 0), R::Timeout);
+    EXPECT_EQ(w.Wait(p.client, 0), R::Timeout);
     ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable);
     char c;
     ASSERT_EQ(pf::receive_some(p.client, &c, 1), 1);
     pf::close_socket(p.server);
     p.server = pf::kNoSocket;
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable);
     EXPECT_EQ(pf::receive_some(p.client, &c, 1), 0);
 }
 
 TEST(Waker, WakeUpAndWaitingDataAreBothSeen) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
     ASSERT_EQ(pf::send_some(p.server, "a", 1), 1);
-    ASSERT_EQ(w.wait(p.client, 1000), R::Readable);  // the byte is there, and a wait does not take it
-    w.wake();
-    EXPECT_EQ(w.wait(p.client, 1000), R::Woken);
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable);
+    ASSERT_EQ(w.Wait(p.client, 1000), R::Readable);  // the byte is there, and a wait does not take it
+    w.Wake();
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Woken);
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable);
 }
 
 #if defined(__unix__)
 TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     for (pf::Socket s : {p.client, p.server, p.listener}) {
         EXPECT_TRUE(::fcntl(static_cast<int>(s), F_GETFD) & FD_CLOEXEC);
     }
@@ -242,7 +242,7 @@ TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
 #elif defined(_WIN32)
 TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     for (pf::Socket s : {p.client, p.server, p.listener}) {
         DWORD flags = 0;
         ASSERT_TRUE(::GetHandleInformation(reinterpret_cast<HANDLE>(s), &flags));
@@ -261,9 +261,9 @@ TEST(Sockets, StreamsSendAtOnceAndStayOutOfLaunchedPrograms) {
 // non-blocking; a receive after the wait must block again.
 TEST(Waker, SocketBlocksAgainAfterTheWait) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
-    EXPECT_EQ(w.wait(p.client, 0), R::Timeout);
+    EXPECT_EQ(w.Wait(p.client, 0), R::Timeout);
     std::thread sender([&] {
         pf::sleep_ms(50);
         EXPECT_EQ(pf::send_some(p.server, "z", 1), 1);
@@ -278,28 +278,28 @@ TEST(Waker, SocketBlocksAgainAfterTheWait) {
 // not make the next wait report a readable socket.
 TEST(Waker, DataAlreadyTakenIsNotReadableAgain) {
     Pair p;
-    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.Ok());
     pf::Waker w;
     ASSERT_EQ(pf::send_some(p.server, "ab", 2), 2);
-    ASSERT_EQ(w.wait(p.client, 1000), R::Readable);
+    ASSERT_EQ(w.Wait(p.client, 1000), R::Readable);
     char buf[2];
     long got = pf::receive_some(p.client, buf, 1);
     ASSERT_EQ(got, 1);
-    EXPECT_EQ(w.wait(p.client, 1000), R::Readable) << "one byte is still there";
+    EXPECT_EQ(w.Wait(p.client, 1000), R::Readable) << "one byte is still there";
     ASSERT_EQ(pf::receive_some(p.client, buf, 1), 1);
-    EXPECT_EQ(w.wait(p.client, 50), R::Timeout);
+    EXPECT_EQ(w.Wait(p.client, 50), R::Timeout);
 }
 #endif
 
 TEST(Gate, HoldsAtMostOnePermit) {
     pf::Gate g(true);
-    g.release();  // already open: still one permit
-    EXPECT_TRUE(g.try_acquire());
-    EXPECT_FALSE(g.try_acquire());
-    EXPECT_FALSE(g.acquire(0));
-    EXPECT_FALSE(g.acquire(20));
-    g.release();
-    EXPECT_TRUE(g.acquire(20));
+    g.Release();  // already open: still one permit
+    EXPECT_TRUE(g.TryAcquire());
+    EXPECT_FALSE(g.TryAcquire());
+    EXPECT_FALSE(g.Acquire(0));
+    EXPECT_FALSE(g.Acquire(20));
+    g.Release();
+    EXPECT_TRUE(g.Acquire(20));
 }
 
 // Two threads hand a permit back and forth through two gates: a lost
@@ -310,13 +310,13 @@ TEST(Gate, PingPongLosesNoWakeUp) {
     std::atomic<int> missed{0};
     std::thread other([&] {
         for (int i = 0; i < kRounds; ++i) {
-            if (!ping.acquire(10000)) ++missed;
-            pong.release();
+            if (!ping.Acquire(10000)) ++missed;
+            pong.Release();
         }
     });
     for (int i = 0; i < kRounds; ++i) {
-        ping.release();
-        if (!pong.acquire(10000)) ++missed;
+        ping.Release();
+        if (!pong.Acquire(10000)) ++missed;
     }
     other.join();
     EXPECT_EQ(missed.load(), 0);
@@ -330,17 +330,17 @@ TEST(Gate, EachReleaseWakesOneOfSeveralWaiters) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < kWaiters; ++i)
         waiters.emplace_back([&] {
-            if (g.acquire(-1)) ++through;
+            if (g.Acquire(-1)) ++through;
         });
     for (int i = 1; i <= kWaiters; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        g.release();
+        g.Release();
         for (int spin = 0; spin < 1000 && through.load() < i; ++spin)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(through.load(), i);
     }
     for (auto& t : waiters) t.join();
-    EXPECT_FALSE(g.try_acquire());
+    EXPECT_FALSE(g.TryAcquire());
 }
 
 TEST(System, ThreadIdsAreNonZeroStableAndDistinct) {

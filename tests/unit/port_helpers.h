@@ -26,8 +26,8 @@ class ListenerRange {
     explicit ListenerRange(int count) : sockets_(count, platform::kNoSocket) {
         std::mt19937 pick(std::random_device{}());
         std::uniform_int_distribution<int> base(20000, 30000);
-        for (int attempt = 0; attempt < 100 && !ok(); ++attempt) {
-            close_all();
+        for (int attempt = 0; attempt < 100 && !Ok(); ++attempt) {
+            CloseAll();
             first_ = base(pick);
             for (int i = 0; i < count; ++i) {
                 sockets_[i] = platform::listen_loopback(first_ + i);
@@ -35,31 +35,31 @@ class ListenerRange {
             }
         }
     }
-    ~ListenerRange() { close_all(); }
+    ~ListenerRange() { CloseAll(); }
     ListenerRange(const ListenerRange&) = delete;
     ListenerRange& operator=(const ListenerRange&) = delete;
 
-    bool ok() const {
+    bool Ok() const {
         for (platform::Socket s : sockets_)
             if (s == platform::kNoSocket) return false;
         return !sockets_.empty();
     }
-    int first() const { return first_; }
-    int last() const { return first_ + int(sockets_.size()) - 1; }
+    int First() const { return first_; }
+    int Last() const { return first_ + int(sockets_.size()) - 1; }
     // Stops listening on one port (connects to it then fail) and resumes.
-    void stop(int i) {
+    void Stop(int i) {
         platform::close_socket(sockets_[i]);
         sockets_[i] = platform::kNoSocket;
     }
     // The server side of the next client on port i, or kNoSocket.
-    platform::Socket accept(int i, int timeout_ms) { return platform::accept_client(sockets_[i], timeout_ms); }
-    bool resume(int i) {
+    platform::Socket Accept(int i, int timeout_ms) { return platform::accept_client(sockets_[i], timeout_ms); }
+    bool Resume(int i) {
         sockets_[i] = platform::listen_loopback(first_ + i);
         return sockets_[i] != platform::kNoSocket;
     }
 
   private:
-    void close_all() {
+    void CloseAll() {
         for (auto& s : sockets_) {
             platform::close_socket(s);
             s = platform::kNoSocket;

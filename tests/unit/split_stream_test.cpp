@@ -187,7 +187,7 @@ class SplitStream : public ::testing::Test {
         size_t from = 0;
         auto receive = [&](std::span<const uint8_t> piece) {
             // Like the worker, nothing more is received after a framing error.
-            if (framing) framing = rako::ClientTestAccess::Receive(*client, piece.data(), piece.size());
+            if (framing) framing = rako::ClientTestAccess::Receive(*client_, piece.data(), piece.size());
             Drain(r);
         };
         for (size_t cut : cuts) {
@@ -196,32 +196,32 @@ class SplitStream : public ::testing::Test {
         }
         receive(stream.subspan(from));
         r.error = !framing;
-        r.mid_message = rako::ClientTestAccess::mid_message(*client);
+        r.mid_message = rako::ClientTestAccess::MidMessage(*client_);
         // The next stream starts with fresh framing, as a new one would.
         if (r.error || r.mid_message) Connect();
         return r;
     }
 
     void Connect() {
-        client = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-        ASSERT_TRUE(client->created());
-        for (uint32_t code : kAwaited) client->AwaitCode(code);
-        rako::ClientTestAccess::OpenCompletions(*client);  // the streams are what follows a command's response
+        client_ = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
+        ASSERT_TRUE(client_->created());
+        for (uint32_t code : kAwaited) client_->AwaitCode(code);
+        rako::ClientTestAccess::OpenCompletions(*client_);  // the streams are what follows a command's response
     }
 
     void Drain(Routed& r) {
-        rako::CDr3MsgQueue* queues[kQueues] = {&client->async_queue(0), &client->async_queue(1),
-                                               &client->async_queue(2), &client->completion_queue()};
+        rako::CDr3MsgQueue* queues[kQueues] = {&client_->async_queue(0), &client_->async_queue(1),
+                                               &client_->async_queue(2), &client_->completion_queue()};
         for (int q = 0; q < kQueues; ++q) {
-            while (queues[q]->Get(0, *scratch) == RAKO_STATUS_SUCCESS) {
-                const auto* p = reinterpret_cast<const uint8_t*>(scratch.get());
-                r.queues[q].emplace_back(p, p + scratch->nTotalLen);
+            while (queues[q]->Get(0, *scratch_) == RAKO_STATUS_SUCCESS) {
+                const auto* p = reinterpret_cast<const uint8_t*>(scratch_.get());
+                r.queues[q].emplace_back(p, p + scratch_->nTotalLen);
             }
         }
     }
 
-    std::unique_ptr<rako::CDr3Client> client;
-    std::unique_ptr<DRWIRE_MSG> scratch = std::make_unique<DRWIRE_MSG>();
+    std::unique_ptr<rako::CDr3Client> client_;
+    std::unique_ptr<DRWIRE_MSG> scratch_ = std::make_unique<DRWIRE_MSG>();
 };
 
 TEST_F(SplitStream, WholeStreamRoutesEachMessageWhereItBelongs) {

@@ -64,13 +64,13 @@ class ScriptSource final : public WaitableSource {
 // response to kOwnCode.
 class RecordingSink final : public MessageSink {
   public:
-    void Route(const DRWIRE_MSG& msg) override { routed.push_back(name(msg)); }
+    void Route(const DRWIRE_MSG& msg) override { routed.push_back(Name(msg)); }
     void Publish() override { ++published; }
     bool TakeOwnResponse(const DRWIRE_MSG& msg) override {
-        offered.push_back(name(msg));
+        offered.push_back(Name(msg));
         return wire::command_word(msg) == kOwnCode;
     }
-    static std::string name(const DRWIRE_MSG& m) {
+    static std::string Name(const DRWIRE_MSG& m) {
         return (m.nCode == CMD_RESPONSE ? "response:" : "note:") + std::to_string(wire::command_word(m));
     }
     std::vector<std::string> routed, offered;

@@ -67,7 +67,7 @@ class TrafficLogTest : public ::testing::Test {
         std::filesystem::remove(file_, ignored);
     }
 
-    std::vector<std::string> received() {
+    std::vector<std::string> GetReceived() {
         std::lock_guard<std::mutex> guard(g_received.lock);
         return g_received.texts;
     }
@@ -93,7 +93,7 @@ TEST_F(TrafficLogTest, UiLockWithFunctionTraceWritesFourEntries) {
     log.Open(nullptr, false, record_entry, platform::tick_ms());
     LogUiLock(log);
 
-    auto texts = received();
+    auto texts = GetReceived();
     ASSERT_EQ(texts.size(), 4u);
     const char* tags[] = {"[T->]", "[-->]", "[<--]", "[<-T]"};
     for (size_t i = 0; i < 4; ++i) {
@@ -114,7 +114,7 @@ TEST_F(TrafficLogTest, FunctionTraceOffLeavesOnlyTheMessages) {
     log.Control(false, false);
     LogUiLock(log);
 
-    auto texts = received();
+    auto texts = GetReceived();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(tag_of(texts[0]), "[-->]");
     EXPECT_EQ(tag_of(texts[1]), "[<--]");
@@ -126,7 +126,7 @@ TEST_F(TrafficLogTest, RawDumpFollowsEachMessageEntry) {
     log.Control(true, false);
     LogUiLock(log);
 
-    auto texts = received();
+    auto texts = GetReceived();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(tag_of(texts[1]), "[-->]");
     EXPECT_EQ(texts[1].substr(42), "[00000020 00000003 00000000] ");
@@ -139,7 +139,7 @@ TEST_F(TrafficLogTest, TimeStampCountsFromTheTimeBase) {
     TrafficLog log;
     log.Open(nullptr, false, record_entry, platform::tick_ms() - 3723456);
     log.Call("CDr3Client::GEN_HIDE", false, 0);
-    auto texts = received();
+    auto texts = GetReceived();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].substr(0, 9), "01:02:03.");
 }
@@ -151,7 +151,7 @@ TEST_F(TrafficLogTest, FileHoldsEveryEntryWithItsLeadingLineFeed) {
         log.Control(true, true);
         LogUiLock(log);
     }
-    auto texts = received();
+    auto texts = GetReceived();
     ASSERT_EQ(texts.size(), 6u);
     std::string expected;
     for (const auto& t : texts) expected += "\n" + t;
@@ -207,7 +207,7 @@ TEST_F(TrafficLogTest, UnopenableFileLeavesTheCallback) {
     log.Open(bad.c_str(), false, record_entry, platform::tick_ms());
     EXPECT_TRUE(log.enabled());
     log.Call("CDr3Client::GEN_SHOW", false, 0);
-    EXPECT_EQ(received().size(), 1u);
+    EXPECT_EQ(GetReceived().size(), 1u);
 }
 
 TEST_F(TrafficLogTest, WithoutFileOrCallbackTheLogIsDisabled) {
@@ -222,7 +222,7 @@ TEST_F(TrafficLogTest, CloseForgetsTheCallback) {
     log.Open(nullptr, false, record_entry, platform::tick_ms());
     log.Close();
     LogUiLock(log);
-    EXPECT_TRUE(received().empty());
+    EXPECT_TRUE(GetReceived().empty());
 }
 
 // A callback that calls back into its own log must not deadlock; switches
@@ -242,7 +242,7 @@ TEST_F(TrafficLogTest, CallbackMayCallBackIntoTheLog) {
     log.Call("CDr3Client::GEN_SHOW", false, 0);
     LogUiLock(log);  // the trace is now off and the dump on
 
-    auto texts = received();
+    auto texts = GetReceived();
     ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[0].substr(17), " CDr3Client::GEN_SHOW()");
     EXPECT_EQ(tag_of(texts[1]), "[-->]");
@@ -267,7 +267,7 @@ TEST_F(TrafficLogTest, EntriesOfSeveralThreadsNeverMix) {
     }
     const std::regex entry(
         R"(\d\d:\d\d:\d\d\.\d\d (\[T->\] CDr3Client::Thread(\d)(x+)\(\)|\[<-T\] CDr3Client::Thread(\d)(x+)\(\) = RAKO_STATUS_SUCCESS +))");
-    auto texts = received();
+    auto texts = GetReceived();
     ASSERT_EQ(texts.size(), size_t(kThreads * kEntries));
     std::string file_text = read_file(file_);
     std::string joined;

@@ -32,14 +32,14 @@ TEST(DllHost, CommandTravelsThroughTheDll) {
         // This program never starts the sockets layer itself: the listener
         // works only because RAKO_Init started it for the process.
         rako::test::TestIde ide;
-        ASSERT_GT(ide.port(), 0);
+        ASSERT_GT(ide.Port(), 0);
         uint32_t major = 0, minor = 0;
         long entries = 0;
-        EXPECT_EQ(host_round_trip(ide.port(), &major, &minor, &entries), RAKO_STATUS_SUCCESS);
+        EXPECT_EQ(host_round_trip(ide.Port(), &major, &minor, &entries), RAKO_STATUS_SUCCESS);
         EXPECT_EQ(major, 2u);
         EXPECT_EQ(minor, 7u);
         EXPECT_GE(entries, 2) << "the call and its messages are logged";
-        auto codes = ide.received_codes();
+        auto codes = ide.ReceivedCodes();
         EXPECT_NE(std::find(codes.begin(), codes.end(), uint32_t(GEN_GET_VERSION)), codes.end());
     }
     EXPECT_EQ(RAKO_UnInit(), RAKO_STATUS_SUCCESS);

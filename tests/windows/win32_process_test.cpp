@@ -53,7 +53,7 @@ class Launch : public ::testing::Test {
     }
 
     // The child's command line as it recorded it; empty if it never did.
-    std::string recorded() {
+    std::string Recorded() {
         for (int i = 0; i < 500; ++i) {
             std::ifstream in(record_, std::ios::binary);
             std::stringstream text;
@@ -64,7 +64,7 @@ class Launch : public ::testing::Test {
         return {};
     }
 
-    bool start(const std::string& path, int behaviour) { return pf::start_ide(path, behaviour, port_, process_); }
+    bool Start(const std::string& path, int behaviour) { return pf::start_ide(path, behaviour, port_, process_); }
 
     std::string record_;
     int port_ = 0;
@@ -78,10 +78,10 @@ TEST_F(Launch, ProgramGetsExactlyTheQuotedPathModeAndPort) {
     const std::string path = dir + "\\child program.exe";
     ASSERT_TRUE(::CreateDirectoryA(dir.c_str(), nullptr));
     ASSERT_TRUE(::CopyFileA(RAKO_CONSOLE_CHILD, path.c_str(), FALSE));
-    ASSERT_TRUE(start(path, 2));
+    ASSERT_TRUE(Start(path, 2));
     EXPECT_NE(process_.id, 0u);
     EXPECT_NE(process_.thread, 0);
-    EXPECT_EQ(recorded(), "\"" + path + "\" -j2 -s" + std::to_string(port_));
+    EXPECT_EQ(Recorded(), "\"" + path + "\" -j2 -s" + std::to_string(port_));
     pf::end_process(process_);
     ::DeleteFileA(path.c_str());
     ::RemoveDirectoryA(dir.c_str());
@@ -90,7 +90,7 @@ TEST_F(Launch, ProgramGetsExactlyTheQuotedPathModeAndPort) {
 // WaitForInputIdle fails at once for a console program; readiness is then a
 // connection that the program accepts on its port.
 TEST_F(Launch, ConsoleProgramIsReadyOnceItAcceptsOnItsPort) {
-    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 0));
+    ASSERT_TRUE(Start(RAKO_CONSOLE_CHILD, 0));
     const uint32_t begin = pf::tick_ms();
     ASSERT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_GE(pf::tick_ms() - begin, 150u) << "the child listens only after 200 ms";
@@ -100,13 +100,13 @@ TEST_F(Launch, ConsoleProgramIsReadyOnceItAcceptsOnItsPort) {
 }
 
 TEST_F(Launch, ReadinessFailsAtOnceWhenTheProgramEnds) {
-    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 1));
+    ASSERT_TRUE(Start(RAKO_CONSOLE_CHILD, 1));
     const uint32_t begin = pf::tick_ms();
     EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_LT(pf::tick_ms() - begin, 5000u);
     // Ending a program that has ended already is harmless.
     pf::end_process(process_);
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
 }
 
 // Under Wine a connect to a port nobody listens on fails at once, as on
@@ -114,7 +114,7 @@ TEST_F(Launch, ReadinessFailsAtOnceWhenTheProgramEnds) {
 // two, so there each probe takes that long and the wait can end that much
 // after its time-out. Only the lower bound holds on both.
 TEST_F(Launch, ReadinessFailsAfterTheTimeOutAndTheProgramKeepsRunning) {
-    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
+    ASSERT_TRUE(Start(RAKO_CONSOLE_CHILD, 2));
     const uint32_t begin = pf::tick_ms();
     EXPECT_FALSE(pf::wait_ide_ready(process_, port_, 300, no_cancel_));
     EXPECT_GE(pf::tick_ms() - begin, 300u);
@@ -122,7 +122,7 @@ TEST_F(Launch, ReadinessFailsAfterTheTimeOutAndTheProgramKeepsRunning) {
 }
 
 TEST_F(Launch, CancelEndsTheReadinessWaitAtOnce) {
-    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
+    ASSERT_TRUE(Start(RAKO_CONSOLE_CHILD, 2));
     std::atomic<bool> cancel{false};
     std::thread canceller([&] {
         ::Sleep(100);
@@ -136,10 +136,10 @@ TEST_F(Launch, CancelEndsTheReadinessWaitAtOnce) {
 }
 
 TEST_F(Launch, EndWaitReturnsOnceTheProgramEndsAndGivesUpOnOneThatStays) {
-    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 1));
+    ASSERT_TRUE(Start(RAKO_CONSOLE_CHILD, 1));
     EXPECT_TRUE(pf::wait_process_end(process_, 4000));
     pf::end_process(process_);
-    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
+    ASSERT_TRUE(Start(RAKO_CONSOLE_CHILD, 2));
     const uint32_t begin = pf::tick_ms();
     EXPECT_FALSE(pf::wait_process_end(process_, 200));
     EXPECT_GE(pf::tick_ms() - begin, 190u);
@@ -149,13 +149,13 @@ TEST_F(Launch, EndWaitReturnsOnceTheProgramEndsAndGivesUpOnOneThatStays) {
 // The real IDE is a GUI program: idle for input counts as ready, whether or
 // not it listens yet.
 TEST_F(Launch, GuiProgramIsReadyWhenIdleForInput) {
-    ASSERT_TRUE(start(RAKO_GUI_CHILD, 0));
+    ASSERT_TRUE(Start(RAKO_GUI_CHILD, 0));
     EXPECT_TRUE(pf::wait_ide_ready(process_, port_, 10000, no_cancel_));
     EXPECT_EQ(pf::connect_loopback(port_), pf::kNoSocket) << "nothing listens";
 }
 
 TEST_F(Launch, EndingUsesExitCodeZeroAndClearsTheRecord) {
-    ASSERT_TRUE(start(RAKO_CONSOLE_CHILD, 2));
+    ASSERT_TRUE(Start(RAKO_CONSOLE_CHILD, 2));
     HANDLE watch = nullptr;
     ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(process_.handle),
                                   ::GetCurrentProcess(), &watch, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
@@ -163,7 +163,7 @@ TEST_F(Launch, EndingUsesExitCodeZeroAndClearsTheRecord) {
     pf::end_process(process_);
     EXPECT_EQ(process_.handle, 0);
     EXPECT_EQ(process_.thread, 0);
-    EXPECT_FALSE(process_.running());
+    EXPECT_FALSE(process_.Running());
     EXPECT_EQ(::WaitForSingleObject(watch, 0), WAIT_OBJECT_0) << "ended by the time end_process returns";
     DWORD code = 99;
     EXPECT_TRUE(::GetExitCodeProcess(watch, &code));
@@ -181,7 +181,7 @@ TEST(StartIde, RefusesWhatCannotBeLaunched) {
         pf::Process p;
         p.id = 5;
         EXPECT_FALSE(pf::start_ide(path, 0, 5101, p)) << path;
-        EXPECT_FALSE(p.running()) << path;
+        EXPECT_FALSE(p.Running()) << path;
         EXPECT_EQ(p.handle, 0) << path;
     }
 }

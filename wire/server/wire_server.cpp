@@ -10,30 +10,30 @@ namespace rako::server {
 Stream::Stream(platform::Socket s) : socket_(s) {}
 
 Stream::~Stream() {
-    close();
+    Close();
     if (socket_ != platform::kNoSocket) platform::close_socket(socket_);
 }
 
-bool Stream::open() const { return open_.load() && socket_ != platform::kNoSocket; }
+bool Stream::Open() const { return open_.load() && socket_ != platform::kNoSocket; }
 
-void Stream::close() {
+void Stream::Close() {
     if (open_.exchange(false) && socket_ != platform::kNoSocket) platform::shutdown_socket(socket_);
-    waker_.wake();
+    waker_.Wake();
 }
 
-Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
-    reader_.next();
+Stream::Read Stream::ReadMessage(DRWIRE_MSG& out, int timeout_ms) {
+    reader_.Next();
     uint32_t start = platform::tick_ms();
     for (;;) {
         while (stage_pos_ < stage_len_) {
-            stage_pos_ += reader_.feed(stage_ + stage_pos_, stage_len_ - stage_pos_);
-            if (reader_.state() == wire::FrameReader::State::Error) return Read::Broken;
-            if (reader_.state() == wire::FrameReader::State::Complete) {
-                std::memcpy(&out, &reader_.message(), reader_.message().nTotalLen);
+            stage_pos_ += reader_.Feed(stage_ + stage_pos_, stage_len_ - stage_pos_);
+            if (reader_.GetState() == wire::FrameReader::State::Error) return Read::Broken;
+            if (reader_.GetState() == wire::FrameReader::State::Complete) {
+                std::memcpy(&out, &reader_.Message(), reader_.Message().nTotalLen);
                 return Read::Message;
             }
         }
-        if (!open()) return Read::Closed;
+        if (!Open()) return Read::Closed;
         int wait = -1;
         if (timeout_ms >= 0) {
             // A spent time-out still polls once, so a zero time-out reads
@@ -41,7 +41,7 @@ Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
             uint32_t spent = platform::tick_ms() - start;
             wait = spent >= uint32_t(timeout_ms) ? 0 : timeout_ms - int(spent);
         }
-        auto r = waker_.wait(socket_, wait);
+        auto r = waker_.Wait(socket_, wait);
         if (r == platform::Waker::Result::Timeout) return Read::Timeout;
         if (r == platform::Waker::Result::Error) return Read::Closed;
         if (r == platform::Waker::Result::Woken) continue;
@@ -52,10 +52,10 @@ Stream::Read Stream::read(DRWIRE_MSG& out, int timeout_ms) {
     }
 }
 
-bool Stream::send(const DRWIRE_MSG& msg) { return send_bytes(&msg, wire::total_size(msg)); }
+bool Stream::Send(const DRWIRE_MSG& msg) { return SendBytes(&msg, wire::total_size(msg)); }
 
-bool Stream::send_bytes(const void* data, size_t len) {
-    if (!open()) return false;
+bool Stream::SendBytes(const void* data, size_t len) {
+    if (!Open()) return false;
     // A socket may be non-blocking (on Windows its readiness wait makes it
     // so) or give up after a short part of the send limit: a full window is
     // waited out in short pauses until the limit for the whole message has
@@ -73,17 +73,17 @@ bool Stream::send_bytes(const void* data, size_t len) {
         }
         // Nothing sent (0 where the platform reports a full window so).
         bool blocked = n == 0 || send_was_blocked();
-        if (blocked && patience && open()) {
+        if (blocked && patience && Open()) {
             platform::sleep_ms(kPauseMs);
             continue;
         }
-        close();
+        Close();
         return false;
     }
     return true;
 }
 
-void Stream::limit_send(int timeout_ms) {
+void Stream::LimitSend(int timeout_ms) {
     // One blocked send gives up soon, so that the limit of the whole
     // message is kept to within this.
     constexpr int kLongestBlockMs = 100;
@@ -92,20 +92,20 @@ void Stream::limit_send(int timeout_ms) {
 }
 
 Listener::Listener(int port) : socket_(platform::listen_loopback(port)) {
-    if (ok()) port_ = platform::local_port(socket_);
+    if (Ok()) port_ = platform::local_port(socket_);
 }
 
-Listener::~Listener() { close(); }
+Listener::~Listener() { Close(); }
 
-void Listener::close() {
+void Listener::Close() {
     if (socket_ != platform::kNoSocket) {
         platform::close_socket(socket_);
         socket_ = platform::kNoSocket;
     }
 }
 
-std::unique_ptr<Stream> Listener::accept(int timeout_ms) {
-    if (!ok()) return nullptr;
+std::unique_ptr<Stream> Listener::Accept(int timeout_ms) {
+    if (!Ok()) return nullptr;
     platform::Socket s = platform::accept_client(socket_, timeout_ms);
     if (s == platform::kNoSocket) return nullptr;
     return std::make_unique<Stream>(s);

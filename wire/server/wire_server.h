@@ -25,19 +25,19 @@ class Stream {
     enum class Read { Message, Timeout, Closed, Broken };
     // Next whole message from the client into out. timeout_ms -1: no limit.
     // Broken: a total length outside 32..32800; the caller closes the stream.
-    Read read(DRWIRE_MSG& out, int timeout_ms);
-    bool send(const DRWIRE_MSG& msg);
+    Read ReadMessage(DRWIRE_MSG& out, int timeout_ms);
+    bool Send(const DRWIRE_MSG& msg);
     // False when the stream is closed or the client did not take the bytes
-    // in time (see limit_send); the stream is closed then.
-    bool send_bytes(const void* data, size_t len);
+    // in time (see LimitSend); the stream is closed then.
+    bool SendBytes(const void* data, size_t len);
     // A message the client has not taken whole within timeout_ms ends the stream; without
     // a limit a send waits as long as the client takes.
-    void limit_send(int timeout_ms);
-    // Ends the stream; a thread blocked in read() returns Closed. The
+    void LimitSend(int timeout_ms);
+    // Ends the stream; a thread blocked in ReadMessage() returns Closed. The
     // descriptor itself is released by the destructor, so another thread
     // never sees it reused.
-    void close();
-    bool open() const;
+    void Close();
+    bool Open() const;
 
   private:
     platform::Socket socket_;
@@ -55,11 +55,11 @@ class Listener {
     // port 0: the system chooses.
     explicit Listener(int port = 0);
     ~Listener();
-    bool ok() const { return socket_ != platform::kNoSocket; }
-    int port() const { return port_; }
+    bool Ok() const { return socket_ != platform::kNoSocket; }
+    int Port() const { return port_; }
     // Null on time-out or error. timeout_ms -1: no limit.
-    std::unique_ptr<Stream> accept(int timeout_ms);
-    void close();
+    std::unique_ptr<Stream> Accept(int timeout_ms);
+    void Close();
 
   private:
     platform::Socket socket_;

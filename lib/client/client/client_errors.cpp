@@ -15,12 +15,12 @@ void CDr3Client::SetError(uint32_t command, uint32_t status, const char* text) {
 void CDr3Client::SetRemoteError(uint32_t command, uint32_t status, const DRWIRE_MSG& msg) {
     if (status == 0) return error_records_->Note(command, status, "No Error (OK)");
     wire::DataView view(msg);
-    auto length = int32_t(view.u32(wire::kDetailLengthOffset));
+    auto length = int32_t(view.U32(wire::kDetailLengthOffset));
     if (length == 0) return error_records_->Note(command, status, "No Extra Information");
     // A positive length cuts the text; a negative one means "up to the NUL".
     // Either way the text ends where the message does.
     error_records_->Note(command, status,
-                         view.text(wire::kDetailTextOffset, length > 0 ? uint32_t(length) : UINT32_MAX));
+                         view.Text(wire::kDetailTextOffset, length > 0 ? uint32_t(length) : UINT32_MAX));
 }
 
 bool CDr3Client::GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size) {

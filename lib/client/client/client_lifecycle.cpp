@@ -26,12 +26,12 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
     uint32_t time_base = platform::tick_ms();
     if (!router_.ok()) return;
     transaction_ = std::make_unique<DRWIRE_MSG>();
-    if (!watch_.ok()) return;
+    if (!watch_.Ok()) return;
     log_.Open(log_file, keep_file, log, time_base);
     worker_ = std::thread(&CDr3Client::WorkerMain, this);
     // A command right after the open must not be refused for want of the
     // worker's identity.
-    worker_started_.acquire(-1);
+    worker_started_.Acquire(-1);
     created_ = true;
 }
 
@@ -94,7 +94,7 @@ int32_t CDr3Client::Connect() {
     }
     router_.FlushAll();
     exchange_.NewStream();
-    stream_ended_.try_acquire();  // an earlier stream's end
+    stream_ended_.TryAcquire();  // an earlier stream's end
     // A new connection's loss must be reported even when an earlier
     // disconnect marked the old one as closing.
     closing_ = false;
@@ -119,7 +119,7 @@ int32_t CDr3Client::Disconnect(bool terminate) {
             disconnecting_ = true;
             const bool asked = ask_exit_(*this) == RAKO_STATUS_SUCCESS;
             disconnecting_ = false;
-            if (asked) stream_ended_.acquire(kExitGraceMs);
+            if (asked) stream_ended_.Acquire(kExitGraceMs);
         }
         keeper_.End(kProcessGraceMs);
         connected_ = false;
@@ -133,7 +133,7 @@ int32_t CDr3Client::Disconnect(bool terminate) {
 
 void CDr3Client::OnConnectionLost() {
     connected_ = false;
-    stream_ended_.release();
+    stream_ended_.Release();
     if (closing_) return;
     transport_.Retire();
     AbortWaits();

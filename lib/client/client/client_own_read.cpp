@@ -21,20 +21,20 @@ bool CDr3Client::ClaimOwnRead(platform::Socket s) {
         // The worker may not have taken up a new stream yet, or a command
         // before found this one ended: then the worker reads.
         if (reader_.stream().socket == s && !reader_.ended()) {
-            watch_.mute();
+            watch_.Mute();
             return true;
         }
-        if (reader_.token().ReleaseByCommand()) watch_.wake();
+        if (reader_.token().ReleaseByCommand()) watch_.Wake();
     }
     own_handed_back_.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
 void CDr3Client::ReleaseOwnRead() {
-    watch_.unmute();
+    watch_.Unmute();
     // The worker is woken for what it must handle now.
     const bool worker_due = reader_.worker_due();
-    if (reader_.token().ReleaseByCommand() || worker_due) watch_.wake();
+    if (reader_.token().ReleaseByCommand() || worker_due) watch_.Wake();
 }
 
 StreamReader::Own CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,

@@ -93,25 +93,25 @@ int32_t CDr3Client::ExecCommand(uint32_t code, uint32_t data_len, const void* da
         return r;
     }
     wire::DataView view(t);
-    uint32_t word = view.u32(0);
+    uint32_t word = view.U32(0);
     if (word != code) {
         SetError(word, DR_STATUS_UNEXPECTED_MSG, "Unexpected message type returned");
         return RAKO_STATUS_FAILED;
     }
-    uint32_t status = view.u32(4);
+    uint32_t status = view.U32(4);
     if (status != 0) {
         if (!quiet) SetRemoteError(word, status, t);
         return RAKO_STATUS_COMMAND_ERROR;
     }
     if (!answer_len) return RAKO_STATUS_SUCCESS;
-    wire::DataView payload = raw ? view : view.from(wire::kPrefixSize);
-    if (payload.size() > *answer_len) {
+    wire::DataView payload = raw ? view : view.From(wire::kPrefixSize);
+    if (payload.Size() > *answer_len) {
         SetError(word, DR_STATUS_BUFFER_TOO_SMALL, "Return buffer passed too small for result");
         return RAKO_STATUS_BUFFER_TOO_SMALL;
     }
     if (answer) {
-        std::memmove(answer, payload.data(), payload.size());
-        *answer_len = payload.size();
+        std::memmove(answer, payload.Data(), payload.Size());
+        *answer_len = payload.Size();
     }
     return RAKO_STATUS_SUCCESS;
 }

@@ -41,13 +41,13 @@ CDr3Client::CalloutMark::~CalloutMark() {
 
 void CDr3Client::PostWorker(int32_t value) {
     worker_signal_.Post(value);
-    watch_.wake();
+    watch_.Wake();
 }
 
 void CDr3Client::WorkerMain() {
     t_worker_of = this;
     worker_id_.store(platform::current_thread_id(), std::memory_order_release);
-    worker_started_.release();
+    worker_started_.Release();
 
     bool switch_due = false;  // a connect has posted a new stream
     bool reading = false;     // a stream is taken up (only this thread takes one up)
@@ -64,7 +64,7 @@ void CDr3Client::WorkerMain() {
         // A command that holds the token reads its own response; this
         // thread sleeps until it lets go (or a signal comes), never spins.
         if (!reader_.token().ClaimForWorker()) {
-            watch_.wait_for_wake(-1);
+            watch_.WaitForWake(-1);
             continue;
         }
         if (switch_due) {
@@ -78,7 +78,7 @@ void CDr3Client::WorkerMain() {
         // Whoever needs this thread back (a connect, a disconnect, the
         // destruction, a command letting go of the token) wakes the wait or
         // shuts the socket down, which ends it.
-        if (reading) watch_.wait(-1);
+        if (reading) watch_.Wait(-1);
     }
 }
 
@@ -105,7 +105,7 @@ void CDr3Client::SwitchStream() {
 }
 
 void CDr3Client::ReadFrom(Transport::Stream stream) {
-    watch_.watch(stream.socket);
+    watch_.Watch(stream.socket);
     reader_.ReadFrom(stream);
 }
 

@@ -39,7 +39,7 @@ int32_t Exchange::AwaitOwedAnswer(uint32_t code, bool host, TimePoint limit) {
         const auto until = owed_.OwedUntil(code, now);
         if (until <= now) return RAKO_STATUS_SUCCESS;
         if (now >= limit) return RAKO_STATUS_TIMEOUT;
-        owed_changed_.wait_until(g.native(), std::min(until, limit));
+        owed_changed_.wait_until(g.Native(), std::min(until, limit));
     }
 }
 

@@ -12,12 +12,12 @@ bool LaunchedProcess::Start(const std::string& path, int mode, int port, int tim
 
 bool LaunchedProcess::running() {
     LockGuard g(lock_);
-    return process_.running();
+    return process_.Running();
 }
 
 void LaunchedProcess::End(int grace_ms) {
     LockGuard g(lock_);
-    if (!process_.running()) return;
+    if (!process_.Running()) return;
     if (grace_ms > 0) platform::wait_process_end(process_, grace_ms);
     platform::end_process(process_);
 }

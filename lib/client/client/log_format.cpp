@@ -112,9 +112,9 @@ size_t compose_dump(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirec
     put_message_head(out, elapsed_ms, direction, msg);
     out.format("[%08X %08X %08X] ", msg.nTotalLen, msg.nCode, msg.nDataLen);
     wire::DataView data(msg);
-    uint32_t whole = data.size() / 4 * 4;
-    for (uint32_t i = 0; i < whole; i += 4) out.hex_word(data.u32(i));
-    for (uint32_t i = whole; i < data.size(); ++i) out.hex_byte(data.data()[i]);
+    uint32_t whole = data.Size() / 4 * 4;
+    for (uint32_t i = 0; i < whole; i += 4) out.hex_word(data.U32(i));
+    for (uint32_t i = whole; i < data.Size(); ++i) out.hex_byte(data.Data()[i]);
     return out.size();
 }
 

@@ -18,8 +18,8 @@ int as_int(uint32_t word) { return int(int32_t(word)); }
 int bit(uint32_t word, int n) { return int(word >> n & 1); }
 
 void put_hex_bytes(EntryText& out, DataView bytes, uint32_t count) {
-    count = std::min(count, bytes.size());
-    for (uint32_t i = 0; i < count; ++i) out.hex_byte(bytes.data()[i]);
+    count = std::min(count, bytes.Size());
+    for (uint32_t i = 0; i < count; ++i) out.hex_byte(bytes.Data()[i]);
 }
 
 // ---- summaries without a record -----------------------------------------
@@ -34,10 +34,10 @@ void unknown(EntryText& out, DataView) { out.put("[???]"); }
 constexpr uint32_t kVantorShownBytes = 256;
 void vantor(EntryText& out, DataView data) {
     unknown(out, data);
-    const uint32_t shown = std::min(data.size(), kVantorShownBytes);
+    const uint32_t shown = std::min(data.Size(), kVantorShownBytes);
     if (shown) out.put(' ');
     for (uint32_t i = 0; i < shown; ++i) {
-        const unsigned char c = data.data()[i];
+        const unsigned char c = data.Data()[i];
         out.put(c >= 0x20 && c < 0x7F ? char(c) : '.');
     }
 }
@@ -46,28 +46,28 @@ void vantor(EntryText& out, DataView data) {
 // data offsets.
 void status(EntryText& out, DataView data) {
     out.put('[');
-    out.put(names::remote_status_name_padded(data.u32(4)));
-    if (uint32_t detail = data.u32(wire::kDetailLengthOffset)) {
+    out.put(names::remote_status_name_padded(data.U32(4)));
+    if (uint32_t detail = data.U32(wire::kDetailLengthOffset)) {
         out.put('(');
-        out.put(data.text(wire::kDetailTextOffset, detail));
+        out.put(data.Text(wire::kDetailTextOffset, detail));
         out.put(')');
     }
     out.put(']');
 }
 
-void value(EntryText& out, DataView r) { out.format("[(nVal) %d]", as_int(r.u32(0))); }
-void run_state(EntryText& out, DataView r) { out.format("[(nVal) %s]", r.u32(0) ? "Running" : "Stopped"); }
+void value(EntryText& out, DataView r) { out.format("[(nVal) %d]", as_int(r.U32(0))); }
+void run_state(EntryText& out, DataView r) { out.format("[(nVal) %s]", r.U32(0) ? "Running" : "Stopped"); }
 
 // ---- one formatter per record -------------------------------------------
 
 void prjdata(EntryText& out, DataView r) {
-    out.format("[(PRJDATA) Code:%X ", r.u32(4));
-    uint32_t len = r.u32(0);
+    out.format("[(PRJDATA) Code:%X ", r.U32(4));
+    uint32_t len = r.U32(0);
     if (len >= 2) {
         // nLen bytes of NUL-terminated names; stop at nLen - 1 or the data's end.
-        DataView names_area = r.from(8);
-        for (uint32_t used = 0; used < len - 1 && used < names_area.size();) {
-            std::string_view name = names_area.text(used, len - used);
+        DataView names_area = r.From(8);
+        for (uint32_t used = 0; used < len - 1 && used < names_area.Size();) {
+            std::string_view name = names_area.Text(used, len - used);
             out.put(name);
             out.put(' ');
             used += uint32_t(name.size()) + 1;
@@ -83,12 +83,12 @@ void trnopt(EntryText& out, DataView r) {
     };
     static constexpr Part kParts[] = {{4, " Target:"}, {8, " Group:"}, {12, " File:"}, {16, " Item:"}};
     out.put("[(TRNOPT) Opt:");
-    out.put(names::option_name(r.u32(0)));
-    DataView strings = r.from(20);
+    out.put(names::option_name(r.U32(0)));
+    DataView strings = r.From(20);
     for (const Part& part : kParts) {
-        if (uint32_t at = r.u32(part.offset_word)) {
+        if (uint32_t at = r.U32(part.offset_word)) {
             out.put(part.label);
-            out.put(strings.text(at));
+            out.put(strings.Text(at));
         }
     }
     out.put(']');
@@ -96,16 +96,16 @@ void trnopt(EntryText& out, DataView r) {
 
 void sstr(EntryText& out, DataView r) {
     out.put("[(SSTR)");
-    if (int32_t len = int32_t(r.u32(0)); len > 0) {
+    if (int32_t len = int32_t(r.U32(0)); len > 0) {
         out.put(' ');
-        out.put(r.text(4, uint32_t(len)));
+        out.put(r.Text(4, uint32_t(len)));
     }
     out.put(']');
 }
 
 void tval(EntryText& out, DataView r) {
-    uint32_t type = r.u32(0);
-    uint32_t low = r.u32(4);
+    uint32_t type = r.U32(0);
+    uint32_t low = r.U32(4);
     out.put("[(TVAL) ");
     out.put(names::value_type_name(type));
     out.put(' ');
@@ -114,11 +114,11 @@ void tval(EntryText& out, DataView r) {
     } else if (type == VTT_float) {
         out.format("%f", double(std::bit_cast<float>(low)));
     } else if (type == VTT_double) {
-        out.format("%lf", std::bit_cast<double>(r.u64(4)));
+        out.format("%lf", std::bit_cast<double>(r.U64(4)));
     } else if (type == VTT_string || type > VTT_uint64) {
         out.put("???");
     } else if (type == VTT_int64 || type == VTT_uint64) {
-        out.format("0x%08X%08X", r.u32(8), low);
+        out.format("0x%08X%08X", r.U32(8), low);
     } else {
         out.format("0x%08X", low);
     }
@@ -128,18 +128,18 @@ void tval(EntryText& out, DataView r) {
 void vset(EntryText& out, DataView r) {
     out.put("[(VSET) ");
     tval(out, r);
-    sstr(out, r.from(12));
+    sstr(out, r.From(12));
     out.put(']');
 }
 
 void amem(EntryText& out, DataView r, bool with_data) {
-    uint32_t len = r.u32(8);
-    out.format("[(AMEM) Addr:0x%08X, Len:%d ", r.u32(0), as_int(len));
-    if (r.u32(20) != 0) {
-        out.format("Err:0x%08X", r.u32(12));
+    uint32_t len = r.U32(8);
+    out.format("[(AMEM) Addr:0x%08X, Len:%d ", r.U32(0), as_int(len));
+    if (r.U32(20) != 0) {
+        out.format("Err:0x%08X", r.U32(12));
     } else if (with_data) {
         out.put("Data: ");
-        put_hex_bytes(out, r.from(24), len);
+        put_hex_bytes(out, r.From(24), len);
     }
     out.put(']');
 }
@@ -147,15 +147,15 @@ void amem_with_data(EntryText& out, DataView r) { amem(out, r, true); }
 void amem_without_data(EntryText& out, DataView r) { amem(out, r, false); }
 
 void serio(EntryText& out, DataView r, bool with_data) {
-    uint32_t channel = r.has(0, 2) ? uint32_t(r.data()[0] | r.data()[1] << 8) : 0;
-    uint32_t count = r.u32(4);
+    uint32_t channel = r.Has(0, 2) ? uint32_t(r.Data()[0] | r.Data()[1] << 8) : 0;
+    uint32_t count = r.U32(4);
     out.format("[(SERIO) Channel:%d Count:%d", int(channel), as_int(count));
     if (with_data && count > 0) {
-        DataView bytes = r.from(8);
+        DataView bytes = r.From(8);
         out.put(" Data: ");
         put_hex_bytes(out, bytes, count);
         out.put(" String:\"");
-        out.put(bytes.text(0, count));
+        out.put(bytes.Text(0, count));
         out.put('"');
     }
     out.put(']');
@@ -164,82 +164,82 @@ void serio_with_data(EntryText& out, DataView r) { serio(out, r, true); }
 void serio_without_data(EntryText& out, DataView r) { serio(out, r, false); }
 
 void bkparm(EntryText& out, DataView r) {
-    out.format("[(BKPARM) Type:%s Access Size:%d Count:%d", names::breakpoint_type_name(r.u32(0)), as_int(r.u32(8)),
-               as_int(r.u32(4)));
-    uint32_t expr_len = r.u32(12);
-    uint32_t cmd_len = r.u32(16);
-    DataView text = r.from(20);
+    out.format("[(BKPARM) Type:%s Access Size:%d Count:%d", names::breakpoint_type_name(r.U32(0)), as_int(r.U32(8)),
+               as_int(r.U32(4)));
+    uint32_t expr_len = r.U32(12);
+    uint32_t cmd_len = r.U32(16);
+    DataView text = r.From(20);
     if (expr_len > 1) {
         out.put(" Expr:");
-        out.put(text.text(0, expr_len));
+        out.put(text.Text(0, expr_len));
     }
     if (cmd_len > 1) {
         out.put(" Cmd:");
-        out.put(text.text(expr_len, cmd_len));
+        out.put(text.Text(expr_len, cmd_len));
     }
     out.put(']');
 }
 
 void bkrsp(EntryText& out, DataView r) {
-    out.format("[(BKRSP) Type:%s %sabled Addr:0x%08X Count:%d nTickMark:0x%08X", names::breakpoint_type_name(r.u32(0)),
-               r.u32(8) ? "En" : "Dis", r.u32(16), as_int(r.u32(4)), r.u32(12));
-    if (uint32_t expr_len = r.u32(24); expr_len > 1) {
+    out.format("[(BKRSP) Type:%s %sabled Addr:0x%08X Count:%d nTickMark:0x%08X", names::breakpoint_type_name(r.U32(0)),
+               r.U32(8) ? "En" : "Dis", r.U32(16), as_int(r.U32(4)), r.U32(12));
+    if (uint32_t expr_len = r.U32(24); expr_len > 1) {
         out.put(" Expr:");
-        out.put(r.text(28, expr_len));
+        out.put(r.Text(28, expr_len));
     }
     out.put(']');
 }
 
 void bkchg(EntryText& out, DataView r) {
-    out.format("[(BKCHG) Tick:0x%08X Change:%s]", r.u32(4), names::change_name(r.u32(0)));
+    out.format("[(BKCHG) Tick:0x%08X Change:%s]", r.U32(4), names::change_name(r.U32(0)));
 }
 
 void dbgtgtopt(EntryText& out, DataView r) {
-    bool simulator = r.has(0, 1) && (r.data()[0] & 1);
+    bool simulator = r.Has(0, 1) && (r.Data()[0] & 1);
     out.format("[(DBGTGTOPT) target:%s]", simulator ? "Simulator" : "Hardware");
 }
 
 void stackenum(EntryText& out, DataView r) {
-    out.format("[(STACKENUM) nItem:%d nAdr:0x%08X nRetAdr:0x%08X]", as_int(r.u32(0)), r.u32(4), r.u32(12));
+    out.format("[(STACKENUM) nItem:%d nAdr:0x%08X nRetAdr:0x%08X]", as_int(r.U32(0)), r.U32(4), r.U32(12));
 }
 
-void adrmtfl(EntryText& out, DataView r) { out.format("[(ADRMTFL) bFull:%d nAdr:0x%08X]", bit(r.u32(0), 0), r.u32(4)); }
+void adrmtfl(EntryText& out, DataView r) { out.format("[(ADRMTFL) bFull:%d nAdr:0x%08X]", bit(r.U32(0), 0), r.U32(4)); }
 
 void aflmap(EntryText& out, DataView r) {
-    out.format("[(AFLMAP) nLine:%d nAdr:0x%08X", as_int(r.u32(0)), r.u32(4));
-    DataView text = r.from(40);
-    if (uint32_t file = r.u32(12)) {
+    out.format("[(AFLMAP) nLine:%d nAdr:0x%08X", as_int(r.U32(0)), r.U32(4));
+    DataView text = r.From(40);
+    if (uint32_t file = r.U32(12)) {
         out.put(" File:");
-        out.put(text.text(file));
+        out.put(text.Text(file));
     }
-    if (uint32_t func = r.u32(16)) {
+    if (uint32_t func = r.U32(16)) {
         out.put(" Func:");
-        out.put(text.text(func));
+        out.put(text.Text(func));
     }
     out.put(']');
 }
 
 void showsync(EntryText& out, DataView r) {
-    uint32_t flags = r.u32(8);
-    out.format("[(iSHOWSYNC) nAdr:0x%08X bAsm:%d bHll:%d bAsmRes:%d bHllRes:%d ]", r.u32(0), bit(flags, 0),
+    uint32_t flags = r.U32(8);
+    out.format("[(iSHOWSYNC) nAdr:0x%08X bAsm:%d bHll:%d bAsmRes:%d bHllRes:%d ]", r.U32(0), bit(flags, 0),
                bit(flags, 1), bit(flags, 2), bit(flags, 3));
 }
 
 void avtr(EntryText& out, DataView r) {
-    uint32_t bits = r.u32(0);
+    uint32_t bits = r.U32(0);
     out.format("[(AVTR) bValue:%d vtrType:%s vtrFrq:%d vtrClock:%d vtrNo:%d value:", bit(bits, 0),
                names::value_type_name(bits >> 1 & 0xFF), bit(bits, 9), bit(bits, 10), int(bits >> 11 & 0xFFFF));
-    tval(out, r.from(32));
+    tval(out, r.From(32));
     out.put(" szName:");
-    out.put(r.text(44));
+    out.put(r.Text(44));
     out.put(']');
 }
 
-void vtrenum(EntryText& out, DataView r) { out.format("[(iVTRENUM) bValue:%d]", bit(r.u32(0), 0)); }
+void vtrenum(EntryText& out, DataView r) { out.format("[(iVTRENUM) bValue:%d]", bit(r.U32(0), 0)); }
 
 void bpreason(EntryText& out, DataView r) {
     out.format("[(BPREASON) eReason:%s nPC:0x%08X nAdr:0x%08X nBpNum:%d nTickMark:0x%08X]",
-               names::stop_reason_name(r.u32(12)), r.u32(16), r.u32(24), as_int(r.u32(32)), r.u32(36));
+               names::stop_reason_name(r.U32(12)), r.U32(16), r.U32(24), as_int(r.U32(32)), r.U32(36));
 }
 
 // ---- which summary a message gets ---------------------------------------
@@ -360,13 +360,13 @@ void put_summary(EntryText& out, LogDirection direction, uint32_t code, DataView
         flow = code == CMD_RESPONSE ? Flow::Response : code == ASYNC_MSG ? Flow::Report : Flow::Received;
         if (flow != Flow::Received) {
             // A failed response or report shows its status whatever it answers.
-            if (data.u32(4) != 0) return status(out, data);
-            key = data.u32(0);
+            if (data.U32(4) != 0) return status(out, data);
+            key = data.U32(0);
         }
     }
     for (const Rule& rule : kRules)
         if (rule.flow == flow && key >= rule.first && key <= rule.last)
-            return rule.format(out, data.from(rule.record_offset));
+            return rule.format(out, data.From(rule.record_offset));
     unknown(out, data);
 }
 

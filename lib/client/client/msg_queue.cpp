@@ -128,9 +128,9 @@ bool CDr3MsgQueue::Await(std::condition_variable& cv, uint64_t sleeper, int32_t 
     sleepers_.fetch_add(sleeper, std::memory_order_seq_cst);
     bool ok = true;
     if (timeout_ms < 0)
-        cv.wait(g.native(), ready);
+        cv.wait(g.Native(), ready);
     else
-        ok = cv.wait_for(g.native(), std::chrono::milliseconds(timeout_ms), ready);
+        ok = cv.wait_for(g.Native(), std::chrono::milliseconds(timeout_ms), ready);
     sleepers_.fetch_sub(sleeper);
     return ok;
 }

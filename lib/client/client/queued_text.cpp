@@ -14,10 +14,10 @@ constexpr uint32_t kBuildTextOffset = 8;  // PRJDATA: nLen at 0, nCode at 4, the
 // Copies len bytes of text at offset of the message's data, bounded by the
 // data section, and terminates it.
 void copy_text(const DRWIRE_MSG& m, uint32_t offset, uint32_t len, char* text) {
-    wire::DataView v = wire::DataView(m).from(offset);
-    if (len > v.size()) len = v.size();
+    wire::DataView v = wire::DataView(m).From(offset);
+    if (len > v.Size()) len = v.Size();
     // A data section that ends before offset has no bytes to point at.
-    if (len) std::memcpy(text, v.data(), len);
+    if (len) std::memcpy(text, v.Data(), len);
     text[len] = 0;
 }
 
@@ -35,7 +35,7 @@ constexpr PBarKind kPBarKinds[] = {
 }  // namespace
 
 int32_t read_build_line(const DRWIRE_MSG& m, char* text) {
-    uint32_t len = wire::DataView(m).u32(0);  // the PRJDATA length
+    uint32_t len = wire::DataView(m).U32(0);  // the PRJDATA length
     if (len >= kTextLimit) return RAKO_STATUS_BUFFER_TOO_SMALL;
     copy_text(m, kBuildTextOffset, len, text);
     return RAKO_STATUS_SUCCESS;
@@ -43,11 +43,11 @@ int32_t read_build_line(const DRWIRE_MSG& m, char* text) {
 
 int32_t read_progress(const DRWIRE_MSG& m, int32_t* kind, char* text) {
     wire::DataView v(m);
-    uint32_t len = v.u32(wire::kDetailLengthOffset);
+    uint32_t len = v.U32(wire::kDetailLengthOffset);
     if (len >= kTextLimit) return RAKO_STATUS_BUFFER_TOO_SMALL;
     int32_t r = RAKO_STATUS_FAILED;
     for (const auto& k : kPBarKinds) {
-        if (k.word == v.u32(0)) {
+        if (k.word == v.U32(0)) {
             *kind = k.kind;
             r = RAKO_STATUS_SUCCESS;
         }

@@ -4,15 +4,15 @@ namespace rako {
 
 void CDr3Signal::Post(int32_t value) {
     value_.store(value);
-    sem_.release();
+    sem_.Release();
 }
 
 bool CDr3Signal::Wait(int32_t timeout_ms, int32_t& value) {
-    if (!sem_.acquire(timeout_ms)) return false;
+    if (!sem_.Acquire(timeout_ms)) return false;
     value = value_.load();
     return true;
 }
 
-void CDr3Signal::Clear() { sem_.try_acquire(); }
+void CDr3Signal::Clear() { sem_.TryAcquire(); }
 
 }  // namespace rako

@@ -14,7 +14,7 @@ class WatchSource final : public ByteSource {
   public:
     WatchSource(platform::SocketWatch& watch, std::atomic<bool>& unproven) : watch_(watch), unproven_(unproven) {}
     long Receive(unsigned char* data, size_t len) override {
-        const long n = watch_.receive(data, len);
+        const long n = watch_.Receive(data, len);
         if (n > 0) unproven_ = false;
         return n;
     }

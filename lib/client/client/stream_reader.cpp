@@ -13,21 +13,21 @@ StreamReader::StreamReader()
 
 void StreamReader::ReadFrom(Transport::Stream stream) {
     stream_ = stream;
-    framer_->reset();
+    framer_->Reset();
     staged_from_ = staged_to_ = 0;
     ended_ = false;
 }
 
 bool StreamReader::worker_due() const {
-    return framer_->state() == State::Complete || staged_to_ > staged_from_ || ended_;
+    return framer_->GetState() == State::Complete || staged_to_ > staged_from_ || ended_;
 }
 
 bool StreamReader::ReadStep(ByteSource& source, MessageSink& sink) {
     // First what a command's own read left: a whole message that was not
     // its response, and the bytes behind its response.
-    if (framer_->state() == State::Complete) {
-        sink.Route(framer_->message());
-        framer_->next();
+    if (framer_->GetState() == State::Complete) {
+        sink.Route(framer_->Message());
+        framer_->Next();
         sink.Publish();
     }
     if (staged_to_ > staged_from_) {
@@ -54,20 +54,20 @@ bool StreamReader::Receive(const unsigned char* data, size_t len, MessageSink& s
         // lies, it is copied once instead of twice (a memory read's answer
         // is 32 KB). Notifications are framed into the framer's own buffer,
         // which a host callback may write to.
-        const DRWIRE_MSG* whole = framer_->whole_at(data, len);
+        const DRWIRE_MSG* whole = framer_->WholeAt(data, len);
         if (whole && whole->nCode == CMD_RESPONSE) {
             sink.Route(*whole);
             data += whole->nTotalLen;
             len -= whole->nTotalLen;
             continue;
         }
-        size_t used = framer_->feed(data, len);
+        size_t used = framer_->Feed(data, len);
         data += used;
         len -= used;
-        switch (framer_->state()) {
+        switch (framer_->GetState()) {
             case State::Complete:
-                sink.Route(framer_->message());
-                framer_->next();
+                sink.Route(framer_->Message());
+                framer_->Next();
                 break;
             case State::Error:
                 // A length outside the protocol's limits: nothing after it can
@@ -110,15 +110,15 @@ StreamReader::Own StreamReader::ReadOwn(WaitableSource& source, MessageSink& sin
 
 StreamReader::Framed StreamReader::FrameOwn(MessageSink& sink) {
     for (;;) {
-        const State state = framer_->state();
+        const State state = framer_->GetState();
         if (state == State::Error) return Framed::Broken;
         // What is not the response is left as it is once its code shows.
-        if (framer_->code_known() && framer_->message().nCode != CMD_RESPONSE) return Framed::Other;
+        if (framer_->CodeKnown() && framer_->Message().nCode != CMD_RESPONSE) return Framed::Other;
         if (state == State::Complete) {
             // Delivered, or dropped as the worker drops a response nobody
             // waits for (any more): the own answer may be behind it.
-            const bool delivered = sink.TakeOwnResponse(framer_->message());
-            framer_->next();
+            const bool delivered = sink.TakeOwnResponse(framer_->Message());
+            framer_->Next();
             if (delivered) return Framed::Response;
             continue;
         }
@@ -126,13 +126,13 @@ StreamReader::Framed StreamReader::FrameOwn(MessageSink& sink) {
         const unsigned char* data = stage_.get() + staged_from_;
         const size_t len = staged_to_ - staged_from_;
         // A response that lies whole in the stage is copied from there.
-        if (const DRWIRE_MSG* whole = framer_->whole_at(data, len)) {
+        if (const DRWIRE_MSG* whole = framer_->WholeAt(data, len)) {
             if (whole->nCode != CMD_RESPONSE) return Framed::Other;
             staged_from_ += whole->nTotalLen;
             if (sink.TakeOwnResponse(*whole)) return Framed::Response;
             continue;
         }
-        staged_from_ += framer_->feed(data, len);
+        staged_from_ += framer_->Feed(data, len);
     }
 }
 

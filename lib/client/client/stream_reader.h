@@ -78,7 +78,7 @@ class StreamReader {
     // message, bytes behind the response, the end of the stream.
     bool worker_due() const REQUIRES(token_);
     // True while part of a message has been received.
-    bool mid_message() const REQUIRES(token_) { return framer_->mid_message(); }
+    bool mid_message() const REQUIRES(token_) { return framer_->MidMessage(); }
 
     // ---- the worker ---------------------------------------------------
     // Routes what a command's own read left, then reads the source until

@@ -20,9 +20,9 @@ platform::ThreadSlot& slot() {
 ThreadState::ThreadState() : thread_(platform::current_thread_id()) {}
 
 ThreadState* ThreadState::current() {
-    if (auto* mine = static_cast<ThreadState*>(slot().get())) return mine;
+    if (auto* mine = static_cast<ThreadState*>(slot().Get())) return mine;
     auto* made = new (std::nothrow) ThreadState;
-    if (!made || !slot().set(made)) {
+    if (!made || !slot().Set(made)) {
         delete made;
         return nullptr;
     }

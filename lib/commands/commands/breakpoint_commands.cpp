@@ -64,13 +64,13 @@ const CommandRow rako::commands::kEnumVtr = enumeration_row(DBG_ENUM_VTR, kEnumV
 
 extern "C" {
 
-RAKO_API int32_t RAKO_CALL RAKO_DBG_CREATE_BP(int32_t h, BKPARM* p, uint32_t len, BKRSP* rsp, uint32_t* rspLen) {
-    return run_export(h, kCreateBp, p && rsp && rspLen,
-                      {.data = p, .data_len = len, .answer = rsp, .answer_len = rspLen});
+RAKO_API int32_t RAKO_CALL RAKO_DBG_CREATE_BP(int32_t h, BKPARM* p, uint32_t len, BKRSP* rsp, uint32_t* rsp_len) {
+    return run_export(h, kCreateBp, p && rsp && rsp_len,
+                      {.data = p, .data_len = len, .answer = rsp, .answer_len = rsp_len});
 }
-RAKO_API int32_t RAKO_CALL RAKO_DBG_CHANGE_BP(int32_t h, BKCHG* c, uint32_t len, BKRSP* rsp, uint32_t* rspLen) {
-    return run_export(h, kChangeBp, c && rsp && rspLen,
-                      {.data = c, .data_len = len, .answer = rsp, .answer_len = rspLen});
+RAKO_API int32_t RAKO_CALL RAKO_DBG_CHANGE_BP(int32_t h, BKCHG* c, uint32_t len, BKRSP* rsp, uint32_t* rsp_len) {
+    return run_export(h, kChangeBp, c && rsp && rsp_len,
+                      {.data = c, .data_len = len, .answer = rsp, .answer_len = rsp_len});
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_DBG_ENUMERATE_BP(int32_t h, BKRSP* slots, int32_t* index, int32_t* count) {

@@ -21,10 +21,10 @@ constexpr uint32_t kTextOffset = 8;
 std::string_view output_text(const DRWIRE_MSG& m) {
     wire::DataView v(m);
     // nLen is the peer's word: the text ends where the message does.
-    uint32_t n = v.u32(0);
-    wire::DataView text = v.from(kTextOffset);
-    if (n > text.size()) n = text.size();
-    return {reinterpret_cast<const char*>(text.data()), n};
+    uint32_t n = v.U32(0);
+    wire::DataView text = v.From(kTextOffset);
+    if (n > text.Size()) n = text.Size();
+    return {reinterpret_cast<const char*>(text.Data()), n};
 }
 
 bool starts_with_keyword(std::string_view text) {
@@ -49,7 +49,7 @@ std::optional<int32_t> collect_output(Run& run, const DRWIRE_MSG&) { return coll
 std::optional<int32_t> collect_and_queue_output(Run& run, const DRWIRE_MSG&) { return collect(run, true); }
 
 std::optional<int32_t> complete_build(Run& run, const DRWIRE_MSG& m) {
-    uint32_t code = wire::DataView(m).u32(kCodeOffset);
+    uint32_t code = wire::DataView(m).U32(kCodeOffset);
     for (const CompletionCode& c : run.row.completion_codes) {
         if (c.code == code) {
             run.Note(PRJ_BUILD_COMPLETE, c.status, c.line);

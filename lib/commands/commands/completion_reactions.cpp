@@ -51,13 +51,13 @@ std::optional<int32_t> after_grace(Run&, const DRWIRE_MSG&) {
 }
 
 std::optional<int32_t> copy_record(Run& run, const DRWIRE_MSG& m) {
-    wire::DataView record = wire::DataView(m).from(wire::kPrefixSize);
-    if (record.size() > *run.request.answer_len) {
+    wire::DataView record = wire::DataView(m).From(wire::kPrefixSize);
+    if (record.Size() > *run.request.answer_len) {
         run.NoteTooSmall(m);
         return RAKO_STATUS_BUFFER_TOO_SMALL;
     }
-    if (record.size()) std::memcpy(run.request.answer, record.data(), record.size());
-    *run.request.answer_len = record.size();
+    if (record.Size()) std::memcpy(run.request.answer, record.Data(), record.Size());
+    *run.request.answer_len = record.Size();
     return RAKO_STATUS_SUCCESS;
 }
 

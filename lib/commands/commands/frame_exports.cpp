@@ -38,8 +38,8 @@ void close_connection(const std::shared_ptr<CDr3Client>& client, int32_t slot, b
 
 extern "C" {
 
-RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t lowPort, int32_t highPort) {
-    return export_call([&]() -> int32_t { return Registry::instance().Initialise(lowPort, highPort); });
+RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t low_port, int32_t high_port) {
+    return export_call([&]() -> int32_t { return Registry::instance().Initialise(low_port, high_port); });
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
@@ -68,9 +68,9 @@ RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
     });
 }
 
-RAKO_API void RAKO_CALL RAKO_Version(uint32_t* libVersion, uint32_t* protocolVersion) {
-    if (libVersion) *libVersion = RAKO_LIB_VERSION;
-    if (protocolVersion) *protocolVersion = RAKO_PROTOCOL_VERSION;
+RAKO_API void RAKO_CALL RAKO_Version(uint32_t* lib_version, uint32_t* protocol_version) {
+    if (lib_version) *lib_version = RAKO_LIB_VERSION;
+    if (protocol_version) *protocol_version = RAKO_PROTOCOL_VERSION;
 }
 
 RAKO_API const char* RAKO_CALL RAKO_StatusText(int32_t status) { return rako::names::library_status_text(status); }
@@ -91,28 +91,28 @@ RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_GetLastError(int32_t h, uint32_t* command, uint32_t* status, char* text,
-                                             int32_t textSize) {
+                                             int32_t text_size) {
     return export_call([&]() -> int32_t {
         auto guarded = guard_connection(h, ThreadCheck::Skip);
         if (!guarded) return guarded.status;
-        if (!command || !status || !text || textSize < 1) return RAKO_STATUS_INVALID_PARAM;
-        return guarded.client->GetLastError(command, status, text, textSize) ? RAKO_STATUS_SUCCESS
-                                                                             : RAKO_STATUS_INVALID_CONTEXT;
+        if (!command || !status || !text || text_size < 1) return RAKO_STATUS_INVALID_PARAM;
+        return guarded.client->GetLastError(command, status, text, text_size) ? RAKO_STATUS_SUCCESS
+                                                                              : RAKO_STATUS_INVALID_CONTEXT;
     });
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_GEN_EXT_VERSION(void) { return RAKO_STATUS_NOT_SUPPORTED; }
 
-RAKO_API DRWIRE_MSG* RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG* msg, uint32_t code, uint32_t dataLength, const void* data) {
+RAKO_API DRWIRE_MSG* RAKO_CALL RAKO_CreateMsg(DRWIRE_MSG* msg, uint32_t code, uint32_t data_length, const void* data) {
     // A data section beyond 32768 bytes cannot fit any message buffer.
-    if (!msg || (dataLength > 0 && !data) || dataLength > rako::wire::kMaxData) return nullptr;
-    rako::wire::build(*msg, code, dataLength, data);
+    if (!msg || (data_length > 0 && !data) || data_length > rako::wire::kMaxData) return nullptr;
+    rako::wire::build(*msg, code, data_length, data);
     return msg;
 }
 
-RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle, int32_t* port, const char* idePath,
-                                               int32_t mode, RAKO_NOTIFY_CB notify, uint32_t userValue,
-                                               const char* logFile, unsigned char keepFile, RAKO_LOG_CB log) {
+RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle, int32_t* port, const char* ide_path,
+                                               int32_t mode, RAKO_NOTIFY_CB notify, uint32_t user_value,
+                                               const char* log_file, unsigned char keep_file, RAKO_LOG_CB log) {
     return export_call([&]() -> int32_t {
         Registry& registry = Registry::instance();
         if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;
@@ -122,9 +122,9 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle
         // From here on every failure, thrown ones included, leaves -1.
         *handle = -1;
         auto client = rako::adopt_connection(
-            new CDr3Client(name, pending.slot(), logFile, keepFile != 0, log, rako::commands::gen_exit));
+            new CDr3Client(name, pending.slot(), log_file, keep_file != 0, log, rako::commands::gen_exit));
         if (!client->created() ||
-            client->Open(mode, pending.port(), idePath, notify, userValue) != RAKO_STATUS_SUCCESS ||
+            client->Open(mode, pending.port(), ide_path, notify, user_value) != RAKO_STATUS_SUCCESS ||
             !pending.Commit(client)) {
             return RAKO_STATUS_FAILED;  // the object and the reservation go with this scope
         }

@@ -14,7 +14,7 @@ class CAPABILITY("mutex") Mutex {
     void lock() ACQUIRE() { m_.lock(); }
     void unlock() RELEASE() { m_.unlock(); }
     // For a std::condition_variable's wait, through UniqueLock.
-    std::mutex& native() { return m_; }
+    std::mutex& Native() { return m_; }
 
   private:
     std::mutex m_;
@@ -43,17 +43,17 @@ class SCOPED_CAPABILITY LockGuard {
 };
 
 // Holds a Mutex that may be let go and taken again within the scope, and
-// that a std::condition_variable waits on (native()).
+// that a std::condition_variable waits on (Native()).
 class SCOPED_CAPABILITY UniqueLock {
   public:
-    explicit UniqueLock(Mutex& m) ACQUIRE(m) : lock_(m.native()) {}
-    UniqueLock(Mutex& m, std::defer_lock_t) EXCLUDES(m) : lock_(m.native(), std::defer_lock) {}
+    explicit UniqueLock(Mutex& m) ACQUIRE(m) : lock_(m.Native()) {}
+    UniqueLock(Mutex& m, std::defer_lock_t) EXCLUDES(m) : lock_(m.Native(), std::defer_lock) {}
     ~UniqueLock() RELEASE() {}
     UniqueLock(const UniqueLock&) = delete;
     UniqueLock& operator=(const UniqueLock&) = delete;
     void lock() ACQUIRE() { lock_.lock(); }
     void unlock() RELEASE() { lock_.unlock(); }
-    std::unique_lock<std::mutex>& native() { return lock_; }
+    std::unique_lock<std::mutex>& Native() { return lock_; }
 
   private:
     std::unique_lock<std::mutex> lock_;

@@ -65,12 +65,12 @@ class Waker {
     Waker(const Waker&) = delete;
     Waker& operator=(const Waker&) = delete;
 
-    bool ok() const;
-    void wake();
+    bool Ok() const;
+    void Wake();
     enum class Result { Readable, Woken, Timeout, Error };
     // Waits for readability of s (kNoSocket: only for a wake-up) at most
     // timeout_ms (-1: no limit). A wake-up is consumed by the wait that sees it.
-    Result wait(Socket s, int timeout_ms);
+    Result Wait(Socket s, int timeout_ms);
 
   private:
     struct Impl;
@@ -97,23 +97,23 @@ class SocketWatch {
     SocketWatch(const SocketWatch&) = delete;
     SocketWatch& operator=(const SocketWatch&) = delete;
 
-    bool ok() const;
+    bool Ok() const;
     // The socket waited on from now on (kNoSocket: none), not muted. It must
-    // be taken out (watch(kNoSocket)) before it is closed.
-    void watch(Socket s);
-    void mute();
-    void unmute();
+    // be taken out (Watch(kNoSocket)) before it is closed.
+    void Watch(Socket s);
+    void Mute();
+    void Unmute();
     // From any thread; a wake-up is consumed by the wait that sees it.
-    void wake();
+    void Wake();
     enum class Result { Readable, Woken, Timeout, Error };
     // The socket (unless muted) and wake-ups, at most timeout_ms (-1: no limit).
-    Result wait(int timeout_ms);
+    Result Wait(int timeout_ms);
     // Wake-ups only.
-    Result wait_for_wake(int timeout_ms);
+    Result WaitForWake(int timeout_ms);
     // The waiter's receive from the watched socket, as receive_some: where
     // others may read it never waits (kNothingWaiting), elsewhere it blocks
     // until data, the end of the stream or a shutdown.
-    [[nodiscard]] long receive(void* data, size_t len);
+    [[nodiscard]] long Receive(void* data, size_t len);
 
   private:
     struct Impl;
@@ -135,10 +135,10 @@ class Gate {
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 
-    void release();
-    bool try_acquire();
+    void Release();
+    bool TryAcquire();
     // timeout_ms: 0 polls, negative waits without limit.
-    bool acquire(int32_t timeout_ms);
+    bool Acquire(int32_t timeout_ms);
 
   private:
     struct Impl;
@@ -163,10 +163,10 @@ class ThreadSlot {
     ThreadSlot(const ThreadSlot&) = delete;
     ThreadSlot& operator=(const ThreadSlot&) = delete;
 
-    bool ok() const { return ok_; }
-    void* get() const;
+    bool Ok() const { return ok_; }
+    void* Get() const;
     // False when the value cannot be stored.
-    [[nodiscard]] bool set(void* value);
+    [[nodiscard]] bool Set(void* value);
 
   private:
     uintptr_t key_ = 0;
@@ -182,7 +182,7 @@ struct Process {
     intptr_t handle = 0;  // pid on POSIX, process handle on Windows
     intptr_t thread = 0;  // main thread handle on Windows
     uint32_t id = 0;
-    bool running() const { return id != 0; }
+    bool Running() const { return id != 0; }
 };
 
 // Starts the IDE as `"<path>" -j<mode> -s<port>`. On POSIX the program gets

@@ -14,7 +14,7 @@ class ProbeBackoff {
     static constexpr uint32_t kSteadyMs = 50;
 
     // The pause before the next probe.
-    uint32_t next() {
+    uint32_t Next() {
         const uint32_t pause = next_;
         next_ = std::min(next_ * 2, kSteadyMs);
         return pause;

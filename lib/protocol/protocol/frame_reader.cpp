@@ -6,7 +6,7 @@
 
 namespace rako::wire {
 
-void FrameReader::reset() {
+void FrameReader::Reset() {
     have_ = 0;
     want_ = 4;
     state_ = State::Partial;
@@ -15,18 +15,18 @@ void FrameReader::reset() {
     std::memset(&msg_, 0, kHeaderSize);
 }
 
-void FrameReader::next() {
-    if (state_ == State::Complete) reset();
+void FrameReader::Next() {
+    if (state_ == State::Complete) Reset();
 }
 
-const DRWIRE_MSG* FrameReader::whole_at(const void* data, size_t len) const {
+const DRWIRE_MSG* FrameReader::WholeAt(const void* data, size_t len) const {
     if (state_ != State::Partial || have_ != 0 || len < kMinTotalLength) return nullptr;
     uint32_t total = load_u32(data);
-    if (!within_limits(total) || total > len) return nullptr;
+    if (!WithinLimits(total) || total > len) return nullptr;
     return static_cast<const DRWIRE_MSG*>(data);
 }
 
-size_t FrameReader::feed(const void* data, size_t len) {
+size_t FrameReader::Feed(const void* data, size_t len) {
     if (state_ != State::Partial || len == 0) return 0;
     auto* dst = reinterpret_cast<unsigned char*>(&msg_);
     const auto* src = static_cast<const unsigned char*>(data);
@@ -36,7 +36,7 @@ size_t FrameReader::feed(const void* data, size_t len) {
     // length outside the limits is left to the loop, which reports it).
     if (have_ == 0 && len >= 4) {
         uint32_t total = load_u32(src);
-        if (within_limits(total)) want_ = total;
+        if (WithinLimits(total)) want_ = total;
     }
     while (used < len && state_ == State::Partial) {
         size_t take = want_ - have_;
@@ -47,7 +47,7 @@ size_t FrameReader::feed(const void* data, size_t len) {
         if (have_ < want_) break;
         if (want_ == 4) {
             uint32_t total = load_u32(dst);
-            if (!within_limits(total)) {
+            if (!WithinLimits(total)) {
                 state_ = State::Error;
                 break;
             }

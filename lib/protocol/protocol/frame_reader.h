@@ -18,35 +18,35 @@ class FrameReader {
 
     enum class State { Partial, Complete, Error };
 
-    FrameReader() { reset(); }
+    FrameReader() { Reset(); }
 
     // Consumes bytes up to the end of the current message and returns how
-    // many were taken. When state() becomes Complete, message() holds the
-    // message until next() is called; feed() takes nothing meanwhile. After
-    // Error it takes nothing until reset().
-    size_t feed(const void* data, size_t len);
+    // many were taken. When GetState() becomes Complete, Message() holds the
+    // message until Next() is called; Feed() takes nothing meanwhile. After
+    // Error it takes nothing until Reset().
+    size_t Feed(const void* data, size_t len);
 
     // When no message is in progress and data begins with a whole message
     // within the limits, returns it where it lies, for a reader that needs
     // no copy of it; nothing is taken (the caller skips its nTotalLen
     // bytes). Null otherwise.
-    const DRWIRE_MSG* whole_at(const void* data, size_t len) const;
+    const DRWIRE_MSG* WholeAt(const void* data, size_t len) const;
 
-    State state() const { return state_; }
-    const DRWIRE_MSG& message() const { return msg_; }
-    DRWIRE_MSG& message() { return msg_; }
+    State GetState() const { return state_; }
+    const DRWIRE_MSG& Message() const { return msg_; }
+    DRWIRE_MSG& Message() { return msg_; }
     // Starts the next message after a Complete one.
-    void next();
+    void Next();
     // Discards any partial message and clears an error.
-    void reset();
+    void Reset();
     // True while part of a message has been received.
-    bool mid_message() const { return have_ > 0 && state_ == State::Partial; }
-    // True once the current message's code is in message().
-    bool code_known() const { return state_ != State::Error && have_ >= kCodeEnd; }
+    bool MidMessage() const { return have_ > 0 && state_ == State::Partial; }
+    // True once the current message's code is in Message().
+    bool CodeKnown() const { return state_ != State::Error && have_ >= kCodeEnd; }
 
   private:
     static constexpr uint32_t kCodeEnd = 8;  // the total length, then the code
-    static bool within_limits(uint32_t total) { return total >= kMinTotalLength && total <= kMaxTotalLength; }
+    static bool WithinLimits(uint32_t total) { return total >= kMinTotalLength && total <= kMaxTotalLength; }
 
     DRWIRE_MSG msg_;
     uint32_t have_ = 0;  // bytes of the current message received so far

@@ -47,20 +47,20 @@ class DataView {
     DataView(const unsigned char* data, uint32_t size) : data_(data), size_(size) {}
     explicit DataView(const DRWIRE_MSG& m);
 
-    const unsigned char* data() const { return data_; }
-    uint32_t size() const { return size_; }
+    const unsigned char* Data() const { return data_; }
+    uint32_t Size() const { return size_; }
 
     // Word at offset, or 0 when it does not lie wholly inside the view.
-    uint32_t u32(uint32_t offset) const { return has(offset, 4) ? load_u32(data_ + offset) : 0; }
-    uint64_t u64(uint32_t offset) const { return has(offset, 8) ? load_u64(data_ + offset) : 0; }
-    bool has(uint32_t offset, uint32_t len) const { return offset <= size_ && len <= size_ - offset; }
+    uint32_t U32(uint32_t offset) const { return Has(offset, 4) ? load_u32(data_ + offset) : 0; }
+    uint64_t U64(uint32_t offset) const { return Has(offset, 8) ? load_u64(data_ + offset) : 0; }
+    bool Has(uint32_t offset, uint32_t len) const { return offset <= size_ && len <= size_ - offset; }
     // The view from offset on (empty when offset lies beyond the end).
-    DataView from(uint32_t offset) const {
+    DataView From(uint32_t offset) const {
         return offset <= size_ ? DataView(data_ + offset, size_ - offset) : DataView();
     }
     // NUL-terminated text at offset, ending at the view's end when no NUL
     // comes first, and at most max_len characters.
-    std::string_view text(uint32_t offset, uint32_t max_len = UINT32_MAX) const;
+    std::string_view Text(uint32_t offset, uint32_t max_len = UINT32_MAX) const;
 
   private:
     const unsigned char* data_ = nullptr;
@@ -75,7 +75,7 @@ inline uint32_t data_size(const DRWIRE_MSG& m) {
 
 inline DataView::DataView(const DRWIRE_MSG& m) : data_(m.aData), size_(data_size(m)) {}
 
-inline std::string_view DataView::text(uint32_t offset, uint32_t max_len) const {
+inline std::string_view DataView::Text(uint32_t offset, uint32_t max_len) const {
     if (offset >= size_) return {};
     const auto* start = reinterpret_cast<const char*>(data_ + offset);
     uint32_t limit = size_ - offset;
@@ -85,8 +85,8 @@ inline std::string_view DataView::text(uint32_t offset, uint32_t max_len) const 
 }
 
 // Command word and status of a response or asynchronous report.
-inline uint32_t command_word(const DRWIRE_MSG& m) { return DataView(m).u32(0); }
-inline uint32_t status_word(const DRWIRE_MSG& m) { return DataView(m).u32(4); }
+inline uint32_t command_word(const DRWIRE_MSG& m) { return DataView(m).U32(0); }
+inline uint32_t status_word(const DRWIRE_MSG& m) { return DataView(m).U32(4); }
 
 // Writes header and data; data_len must not exceed kMaxData. Header bytes
 // 12..31 are zero.

@@ -26,12 +26,12 @@ class BuildWorker {
     enum class Take { Lines, Later, Ended };
     // The lines made since the last take, appended to out: Lines, or Later
     // when none was made yet; Ended once the build is over and every line
-    // taken (then build() holds its outcome).
-    Take take(std::vector<std::string>& out);
-    const Build& build() const { return *build_; }
+    // taken (then GetBuild() holds its outcome).
+    Take TakeLines(std::vector<std::string>& out);
+    const Build& GetBuild() const { return *build_; }
 
   private:
-    void run();
+    void Run();
 
     std::unique_ptr<Build> build_;
     std::mutex mu_;

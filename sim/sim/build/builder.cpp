@@ -78,7 +78,7 @@ Build::Build(Project project, BuildState before, BuildKind kind)
     after_.image_id = before_.image_id;
 }
 
-bool Build::next(std::vector<std::string>& lines) {
+bool Build::Next(std::vector<std::string>& lines) {
     if (ended_) return false;
     const std::string& target = project_.targets.front().name;
     if (kind_ == BuildKind::Clean) {
@@ -103,19 +103,19 @@ bool Build::next(std::vector<std::string>& lines) {
         }
         const ProjectFile& f = g.files[file_++];
         if (f.excluded) continue;
-        compile(g, f, lines);
+        Compile(g, f, lines);
         return true;
     }
-    finish(lines);
+    Finish(lines);
     ended_ = true;
     return true;
 }
 
-void Build::compile(const Group& g, const ProjectFile& f, std::vector<std::string>& lines) {
+void Build::Compile(const Group& g, const ProjectFile& f, std::vector<std::string>& lines) {
     const Project& p = project_;
     Language lang = language_of(f.name);
     std::string why;
-    auto text = read_text_file(p.source_path(f), why);
+    auto text = read_text_file(p.SourcePath(f), why);
     if (!text) {
         lines.push_back(compiling_line(lang, f));
         lines.push_back(f.name + ": error: cannot open source file: " + why);
@@ -125,7 +125,7 @@ void Build::compile(const Group& g, const ProjectFile& f, std::vector<std::strin
     Defines defines = defines_for(p, g, f, lang);
     auto dirs = include_dirs_for(p, g, f, lang);
     size_t text_hash = std::hash<std::string>{}(*text);
-    Preprocessed pre = preprocess({f.name, p.source_path(f), std::move(*text), lang}, defines, dirs, budget_);
+    Preprocessed pre = preprocess({f.name, p.SourcePath(f), std::move(*text), lang}, defines, dirs, budget_);
     size_t hash = hash_of(std::to_string(text_hash), defines, dirs, pre.headers_hash);
     auto old = before_.objects.find(f.name);
     bool compile = kind_ == BuildKind::Rebuild || old == before_.objects.end() || old->second != hash || !before_.image;
@@ -135,7 +135,7 @@ void Build::compile(const Group& g, const ProjectFile& f, std::vector<std::strin
         compiled_any_ = true;
         lines.push_back(compiling_line(lang, f));
         for (const auto& d : pre.diagnostics) {
-            lines.push_back(d.format());
+            lines.push_back(d.Format());
             (d.error ? errors_ : warnings_)++;
             failed = failed || d.error;
         }
@@ -148,7 +148,7 @@ void Build::compile(const Group& g, const ProjectFile& f, std::vector<std::strin
         int source_errors = 0;
         for (const auto& d : pre.diagnostics) source_errors += d.error;
         for (size_t i = 0; source_errors < kMaxErrors && i < unit.errors.size(); ++i, ++source_errors) {
-            lines.push_back(Diagnostic{true, f.name, unit.errors[i].line, unit.errors[i].text}.format());
+            lines.push_back(Diagnostic{true, f.name, unit.errors[i].line, unit.errors[i].text}.Format());
             ++errors_;
             failed = true;
         }
@@ -157,7 +157,7 @@ void Build::compile(const Group& g, const ProjectFile& f, std::vector<std::strin
     inputs_.push_back({f.name, std::move(unit)});
 }
 
-void Build::finish(std::vector<std::string>& lines) {
+void Build::Finish(std::vector<std::string>& lines) {
     const std::string& target = project_.targets.front().name;
     // The image stays only if it was linked from exactly these objects.
     bool same_files = after_.objects.size() == before_.objects.size();

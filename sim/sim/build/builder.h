@@ -31,18 +31,18 @@ class Build {
   public:
     Build(Project project, BuildState before, BuildKind kind);
 
-    // The next lines of output; false once the build has ended (code() and
-    // after() then hold its outcome).
-    bool next(std::vector<std::string>& lines);
-    uint32_t code() const { return code_; }  // PRJ_BUILD_COMPLETE code
-    const BuildState& after() const { return after_; }
-    // Makes a next() running on another thread return soon; the build is
+    // The next lines of output; false once the build has ended (Code() and
+    // After() then hold its outcome).
+    bool Next(std::vector<std::string>& lines);
+    uint32_t Code() const { return code_; }  // PRJ_BUILD_COMPLETE code
+    const BuildState& After() const { return after_; }
+    // Makes a Next() running on another thread return soon; the build is
     // dropped then, its outcome is of no use.
-    void stop() { budget_.stopped = true; }
+    void Stop() { budget_.stopped = true; }
 
   private:
-    void compile(const Group& g, const ProjectFile& f, std::vector<std::string>& lines);
-    void finish(std::vector<std::string>& lines);
+    void Compile(const Group& g, const ProjectFile& f, std::vector<std::string>& lines);
+    void Finish(std::vector<std::string>& lines);
 
     Project project_;
     BuildState before_;

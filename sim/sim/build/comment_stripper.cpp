@@ -2,13 +2,13 @@
 
 namespace rako::sim {
 
-bool CommentStripper::line_comment_at(std::string_view line, size_t i) const {
+bool CommentStripper::LineCommentAt(std::string_view line, size_t i) const {
     if (line.substr(i, 2) == "//") return true;
     // Assembler sources also take '@' and ';' as the start of a comment.
     return language_ == Language::Assembler && (line[i] == '@' || line[i] == ';');
 }
 
-std::string CommentStripper::strip(std::string_view line) {
+std::string CommentStripper::Strip(std::string_view line) {
     std::string out;
     char quote = 0;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -36,7 +36,7 @@ std::string CommentStripper::strip(std::string_view line) {
         } else if (line.substr(i, 2) == "/*") {
             in_block_ = true;
             ++i;
-        } else if (line_comment_at(line, i)) {
+        } else if (LineCommentAt(line, i)) {
             break;
         } else {
             out += c;

@@ -12,10 +12,10 @@ namespace rako::sim {
 class CommentStripper {
   public:
     explicit CommentStripper(Language language) : language_(language) {}
-    std::string strip(std::string_view line);
+    std::string Strip(std::string_view line);
 
   private:
-    bool line_comment_at(std::string_view line, size_t i) const;
+    bool LineCommentAt(std::string_view line, size_t i) const;
 
     Language language_;
     bool in_block_ = false;

@@ -44,16 +44,16 @@ std::string unquote(std::string_view s) {
 class MacroSymbols : public SymbolSource {
   public:
     MacroSymbols(const Defines& d, int depth, long& work) : defines_(d), depth_(depth), work_(work) {}
-    std::optional<Value> value_of(std::string_view name) const override {
+    std::optional<Value> ValueOf(std::string_view name) const override {
         auto it = defines_.find(name);
-        if (it == defines_.end() || depth_ >= kMaxMacroDepth || work_ <= 0) return Value::of_int(0);
-        if (it->second.empty()) return Value::of_int(1);
+        if (it == defines_.end() || depth_ >= kMaxMacroDepth || work_ <= 0) return Value::OfInt(0);
+        if (it->second.empty()) return Value::OfInt(1);
         work_ -= long(it->second.size()) + 1;
-        if (work_ <= 0) return Value::of_int(0);
+        if (work_ <= 0) return Value::OfInt(0);
         Evaluation e = evaluate(it->second, MacroSymbols(defines_, depth_ + 1, work_));
-        return e.ok ? e.value : Value::of_int(0);
+        return e.ok ? e.value : Value::OfInt(0);
     }
-    std::optional<uint64_t> address_of(std::string_view) const override { return std::nullopt; }
+    std::optional<uint64_t> AddressOf(std::string_view) const override { return std::nullopt; }
 
   private:
     const Defines& defines_;
@@ -98,34 +98,34 @@ class Run {
     Run(Defines defines, const std::vector<std::filesystem::path>& dirs, BuildBudget& budget)
         : defines_(std::move(defines)), dirs_(dirs), budget_(budget) {}
 
-    void file(const SourceInput& src, int depth, bool keep_lines) {
+    void File(const SourceInput& src, int depth, bool keep_lines) {
         CommentStripper stripper(src.language);
         std::vector<Condition> conditions;
         uint32_t number = 0;
         for (std::string_view raw : split_lines(src.text)) {
             if (gave_up_ || budget_.stopped.load(std::memory_order_relaxed)) return;
             ++number;
-            std::string line = stripper.strip(raw);
+            std::string line = stripper.Strip(raw);
             std::string_view t = trim(line);
             bool active = conditions.empty() || conditions.back().active;
             if (!t.empty() && t[0] == '#') {
-                directive(src, number, trim(t.substr(1)), conditions, active, depth);
+                Directive(src, number, trim(t.substr(1)), conditions, active, depth);
                 continue;
             }
             if (!active || t.empty()) continue;
-            if (src.language == Language::Assembler && assembler_diagnostic(src, number, t)) continue;
-            if (keep_lines) out_.lines.push_back({number, expand(src, number, t)});
+            if (src.language == Language::Assembler && AssemblerDiagnostic(src, number, t)) continue;
+            if (keep_lines) out_.lines.push_back({number, Expand(src, number, t)});
         }
-        if (!conditions.empty()) diagnose(true, src.display, number, "unterminated conditional directive");
+        if (!conditions.empty()) Diagnose(true, src.display, number, "unterminated conditional directive");
     }
 
-    Preprocessed take() {
+    Preprocessed Take() {
         out_.function_macros = std::move(function_like_);
         return std::move(out_);
     }
 
   private:
-    void diagnose(bool error, const std::string& file, uint32_t line, std::string text) {
+    void Diagnose(bool error, const std::string& file, uint32_t line, std::string text) {
         if (gave_up_) return;
         if (!error && warnings_shown_ >= kMaxShownWarnings) {
             ++out_.hidden_warnings;
@@ -139,14 +139,14 @@ class Run {
         }
     }
 
-    bool assembler_diagnostic(const SourceInput& src, uint32_t number, std::string_view t) {
+    bool AssemblerDiagnostic(const SourceInput& src, uint32_t number, std::string_view t) {
         std::string_view word = first_word(t.substr(1));
         if (t[0] != '.' || (word != "warning" && word != "error")) return false;
-        diagnose(word == "error", src.display, number, unquote(t.substr(1 + word.size())));
+        Diagnose(word == "error", src.display, number, unquote(t.substr(1 + word.size())));
         return true;
     }
 
-    bool condition_value(const SourceInput& src, uint32_t number, std::string_view expr) {
+    bool ConditionValue(const SourceInput& src, uint32_t number, std::string_view expr) {
         if (budget_.condition_work <= 0) return false;  // reported where it ran out
         long allowed = std::min(kMaxConditionWork, budget_.condition_work);
         long work = allowed;
@@ -154,21 +154,21 @@ class Run {
         budget_.condition_work -= allowed - std::max(work, 0L);
         if (work <= 0 && allowed < kMaxConditionWork) {
             budget_.condition_work = 0;
-            diagnose(true, src.display, number,
+            Diagnose(true, src.display, number,
                      "preprocessing limit reached: the build's #if expressions read more than " +
                          std::to_string(kMaxBuildConditionWork >> 20) + " MiB of macro text");
             return false;
         }
         if (work <= 0) {
-            diagnose(true, src.display, number,
+            Diagnose(true, src.display, number,
                      "#if expression too complex to evaluate (its macros expand beyond " +
                          std::to_string(kMaxConditionWork) + " characters)");
             return false;
         }
-        return e.ok && e.value.truth();
+        return e.ok && e.value.Truth();
     }
 
-    void directive(const SourceInput& src, uint32_t number, std::string_view t, std::vector<Condition>& conds,
+    void Directive(const SourceInput& src, uint32_t number, std::string_view t, std::vector<Condition>& conds,
                    bool active, int depth) {
         std::string_view word = first_word(t);
         std::string_view rest = trim(t.substr(word.size()));
@@ -177,29 +177,29 @@ class Run {
             if (active) {
                 std::string name(first_word(rest));
                 value =
-                    word == "if" ? condition_value(src, number, rest) : (defines_.count(name) > 0) == (word == "ifdef");
+                    word == "if" ? ConditionValue(src, number, rest) : (defines_.count(name) > 0) == (word == "ifdef");
             }
             conds.push_back({active, active && value, active && value, false});
         } else if (word == "elif" || word == "else") {
             if (conds.empty() || conds.back().in_else) {
-                diagnose(true, src.display, number, "#" + std::string(word) + " without #if");
+                Diagnose(true, src.display, number, "#" + std::string(word) + " without #if");
                 return;
             }
             Condition& c = conds.back();
-            bool value = word == "else" || (c.parent_active && !c.taken && condition_value(src, number, rest));
+            bool value = word == "else" || (c.parent_active && !c.taken && ConditionValue(src, number, rest));
             c.active = c.parent_active && !c.taken && value;
             c.taken = c.taken || c.active;
             c.in_else = word == "else";
         } else if (word == "endif") {
             if (conds.empty()) {
-                diagnose(true, src.display, number, "#endif without #if");
+                Diagnose(true, src.display, number, "#endif without #if");
                 return;
             }
             conds.pop_back();
         } else if (!active) {
             return;
         } else if (word == "warning" || word == "error") {
-            diagnose(word == "error", src.display, number, unquote(rest));
+            Diagnose(word == "error", src.display, number, unquote(rest));
         } else if (word == "define") {
             std::string name(first_word(rest));
             if (name.empty()) return;
@@ -211,26 +211,26 @@ class Run {
         } else if (word == "undef") {
             defines_.erase(std::string(first_word(rest)));
         } else if (word == "include") {
-            include(src, number, rest, depth);
+            Include(src, number, rest, depth);
         }
     }
 
-    void include(const SourceInput& src, uint32_t number, std::string_view rest, int depth) {
+    void Include(const SourceInput& src, uint32_t number, std::string_view rest, int depth) {
         if (rest.empty() || rest[0] != '"') return;  // <system> headers are the toolchain's
         size_t end = rest.find('"', 1);
         if (end == std::string_view::npos) {
-            diagnose(true, src.display, number, "#include expects \"FILENAME\"");
+            Diagnose(true, src.display, number, "#include expects \"FILENAME\"");
             return;
         }
         std::string name(rest.substr(1, end - 1));
         if (depth >= kMaxIncludeDepth) {
-            diagnose(true, src.display, number, "#include nested too deeply");
+            Diagnose(true, src.display, number, "#include nested too deeply");
             return;
         }
         if (includes_ >= kMaxIncludes || included_bytes_ > kMaxIncludedBytes) {
             // Reported once; every later #include of the source is skipped.
             if (!include_limit_reported_)
-                diagnose(true, src.display, number,
+                Diagnose(true, src.display, number,
                          "#include limit reached: more than " + std::to_string(kMaxIncludes) + " header files or " +
                              std::to_string(kMaxIncludedBytes >> 20) + " MiB of headers");
             include_limit_reported_ = true;
@@ -246,11 +246,11 @@ class Run {
                 ++includes_;
                 included_bytes_ += text->size();
                 SourceInput header{name, p, std::move(*text), src.language};
-                file(header, depth + 1, false);
+                File(header, depth + 1, false);
                 return;
             }
         }
-        diagnose(true, src.display, number, "cannot open include file \"" + name + "\"");
+        Diagnose(true, src.display, number, "cannot open include file \"" + name + "\"");
     }
 
     // Object-like macros replaced by their text, a few levels deep; strings
@@ -258,7 +258,7 @@ class Run {
     // its limit, or a source whose expansions together would, is an error
     // and keeps its unexpanded text.
     // Only macro text counts: a long line without macros is no expansion.
-    std::string expand(const SourceInput& src, uint32_t number, std::string_view line) {
+    std::string Expand(const SourceInput& src, uint32_t number, std::string_view line) {
         std::string text(line);
         if (expansion_spent_) return text;
         size_t macro_text = 0;
@@ -269,7 +269,7 @@ class Run {
             for (size_t i = 0; i < text.size();) {
                 if (macro_text > kMaxLineExpansion || expansion_work_ + macro_text > kMaxExpansionWork) {
                     bool whole = expansion_work_ + macro_text > kMaxExpansionWork;
-                    diagnose(true, src.display, number,
+                    Diagnose(true, src.display, number,
                              whole ? "macro expansion limit reached: the source expands beyond " +
                                          std::to_string(kMaxExpansionWork >> 20) + " MiB"
                                    : "macro expansion too large: the line expands beyond " +
@@ -328,15 +328,15 @@ class Run {
 
 }  // namespace
 
-std::string Diagnostic::format() const {
+std::string Diagnostic::Format() const {
     return file + "(" + std::to_string(line) + "): " + (error ? "error: " : "warning: ") + text;
 }
 
 Preprocessed preprocess(const SourceInput& source, Defines defines,
                         const std::vector<std::filesystem::path>& include_dirs, BuildBudget& budget) {
     Run run(std::move(defines), include_dirs, budget);
-    run.file(source, 0, true);
-    return run.take();
+    run.File(source, 0, true);
+    return run.Take();
 }
 
 Preprocessed preprocess(const SourceInput& source, Defines defines,

@@ -22,7 +22,7 @@ struct Diagnostic {
     uint32_t line = 0;
     std::string text;
     // "file(line): warning: text"
-    std::string format() const;
+    std::string Format() const;
 };
 
 struct ActiveLine {

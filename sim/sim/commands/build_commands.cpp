@@ -23,57 +23,57 @@ BuildKind kind_of(uint32_t code) {
 Answer build(Ide& ide, const Request& r) {
     auto worker = std::make_shared<BuildWorker>(std::make_unique<Build>(*ide.project, ide.build, kind_of(r.code)));
     auto finish = [&ide, worker](Outbox& out) {
-        ide.build = worker->build().after();
-        out.send(build_complete_msg(worker->build().code()));
+        ide.build = worker->GetBuild().After();
+        out.Send(build_complete_msg(worker->GetBuild().Code()));
     };
     auto cancel = [](Outbox& out) {
-        out.send(build_output_msg("Build cancelled."));
-        out.send(build_complete_msg(BUILD_COMPLETE_CANCELLED));
+        out.Send(build_output_msg("Build cancelled."));
+        out.Send(build_complete_msg(BUILD_COMPLETE_CANCELLED));
     };
-    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish, cancel);
-    ide.job->set_source([worker](PacedJob& job) {
+    ide.job = std::make_unique<PacedJob>(r.code, ide.PaceMs(), finish, cancel);
+    ide.job->SetSource([worker](PacedJob& job) {
         std::vector<std::string> lines;
-        BuildWorker::Take taken = worker->take(lines);
-        for (const auto& line : lines) job.add(build_output_msg(line));
+        BuildWorker::Take taken = worker->TakeLines(lines);
+        for (const auto& line : lines) job.Add(build_output_msg(line));
         return taken != BuildWorker::Take::Ended;
     });
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 Answer cancel(Ide& ide, const Request&) {
-    if (!ide.job || !ide.job->cancellable()) return Answer::fail(DR_STATUS_FAILED, "No build is running");
-    ide.job->cancel(ide.out);
+    if (!ide.job || !ide.job->Cancellable()) return Answer::Fail(DR_STATUS_FAILED, "No build is running");
+    ide.job->Cancel(ide.out);
     ide.job.reset();
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 Answer flash_download(Ide& ide, const Request& r) {
     if (!ide.build.image) {
-        ide.out.send(text_report_msg(
+        ide.out.Send(text_report_msg(
             PRJ_FLASH_DOWNLOAD, DR_STATUS_FLASH_DOWNLOAD,
             "Flash download failed: '" + ide.project->output + ".elf' has not been built; build the project first"));
-        return Answer::ok();
+        return Answer::Ok();
     }
     if (!ide.project->simulator) {
-        ide.out.send(text_report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_NO_TARGET,
+        ide.out.Send(text_report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_NO_TARGET,
                                      "Flash download failed: no debug adapter is connected"));
-        return Answer::ok();
+        return Answer::Ok();
     }
     uint64_t image = ide.build.image_id;
     auto finish = [&ide, image, failure = ide.verify_failure](Outbox& out) {
         if (failure) {
-            out.send(text_report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_VERIFY_FAILED, *failure));
+            out.Send(text_report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_VERIFY_FAILED, *failure));
             return;
         }
         ide.flashed_image = image;
-        out.send(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
+        out.Send(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
     };
-    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish);
-    ide.job->add(progress_msg(PRJ_PBAR_INIT, 0, "Flash download"));
-    add_download_steps(*ide.job, ide.chaos.download_step());
-    ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
-    ide.job->add(progress_msg(PRJ_PBAR_STOP, 0, ""));
-    return Answer::ok();
+    ide.job = std::make_unique<PacedJob>(r.code, ide.PaceMs(), finish);
+    ide.job->Add(progress_msg(PRJ_PBAR_INIT, 0, "Flash download"));
+    add_download_steps(*ide.job, ide.chaos.DownloadStep());
+    ide.job->Add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
+    ide.job->Add(progress_msg(PRJ_PBAR_STOP, 0, ""));
+    return Answer::Ok();
 }
 
 constexpr unsigned kBuildNeeds = kProject | kNotDebugging | kIdle;

@@ -12,10 +12,10 @@ namespace rako::sim {
 
 // step: the percentage one PRJ_PBAR_SET adds (20 unless chaos makes more steps).
 inline void add_download_steps(PacedJob& job, uint32_t step) {
-    job.add(progress_msg(PRJ_PBAR_TEXT, 0, "Erasing..."));
+    job.Add(progress_msg(PRJ_PBAR_TEXT, 0, "Erasing..."));
     for (uint32_t p = 0;; p = p + step > 100 ? 100 : p + step) {
-        if (p == step) job.add(progress_msg(PRJ_PBAR_TEXT, 0, "Programming..."));
-        job.add(progress_msg(PRJ_PBAR_SET, p, std::to_string(p)));
+        if (p == step) job.Add(progress_msg(PRJ_PBAR_TEXT, 0, "Programming..."));
+        job.Add(progress_msg(PRJ_PBAR_SET, p, std::to_string(p)));
         if (p == 100) break;
     }
 }

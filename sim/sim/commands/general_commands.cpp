@@ -28,11 +28,11 @@ constexpr WindowChange kWindowChanges[] = {
     {GEN_MAXIMIZE, true, Placement::Maximised},
 };
 
-Answer version(Ide&, const Request&) { return Answer::ok(ByteWriter().u32(RAKO_PROTOCOL_VERSION).take()); }
+Answer version(Ide&, const Request&) { return Answer::Ok(ByteWriter().U32(RAKO_PROTOCOL_VERSION).Take()); }
 
 Answer ext_version(Ide&, const Request&) {
     std::string text = "Dralo IDE simulator, DRWIRE 2.07";
-    return Answer::ok(sstr_bytes(text));
+    return Answer::Ok(sstr_bytes(text));
 }
 
 Answer window(Ide& ide, const Request& r) {
@@ -43,22 +43,22 @@ Answer window(Ide& ide, const Request& r) {
     }
     log_line(LogLevel::Info, std::string("window ") + (ide.window.visible ? "visible" : "hidden") + ", placement " +
                                  std::to_string(int(ide.window.placement)));
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 template <bool Locked>
 Answer lock(Ide& ide, const Request&) {
     ide.window.ui_locked = Locked;
     log_line(LogLevel::Info, Locked ? "user interface locked" : "user interface unlocked");
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 Answer exit_ide(Ide& ide, const Request&) {
     ide.exit_requested = true;
-    return Answer::ok();
+    return Answer::Ok();
 }
 
-Answer nothing(Ide&, const Request&) { return Answer::ok(); }
+Answer nothing(Ide&, const Request&) { return Answer::Ok(); }
 
 constexpr std::array kCommands{
     CommandEntry{NULL_CMD, 0, kNothing, nothing},

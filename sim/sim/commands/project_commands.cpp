@@ -18,44 +18,44 @@ constexpr uint32_t kPrjdataHeader = 8;
 constexpr uint32_t kTrnoptHeader = 20;
 
 Answer load(Ide& ide, const Request& r) {
-    std::string path(r.data.text(kPrjdataHeader));
-    if (path.empty()) return Answer::fail(DR_STATUS_INVALID_NAME, "No project file named");
+    std::string path(r.data.Text(kPrjdataHeader));
+    if (path.empty()) return Answer::Fail(DR_STATUS_INVALID_NAME, "No project file named");
     Dr2Load loaded = load_dr2(path);
     if (loaded.project) {
-        ide.set_project(std::move(loaded.project));
-        ide.out.send(report_msg(PRJ_LOAD, DR_STATUS_SUCCESS));
+        ide.SetProject(std::move(loaded.project));
+        ide.out.Send(report_msg(PRJ_LOAD, DR_STATUS_SUCCESS));
     } else {
-        ide.out.send(text_report_msg(PRJ_LOAD, loaded.status, loaded.error));
+        ide.out.Send(text_report_msg(PRJ_LOAD, loaded.status, loaded.error));
     }
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 Answer close(Ide& ide, const Request&) {
-    ide.set_project(std::nullopt);
-    return Answer::ok();
+    ide.SetProject(std::nullopt);
+    return Answer::Ok();
 }
 
-Group* group_named(Ide& ide, const std::string& name) { return ide.project->find_group(name); }
+Group* group_named(Ide& ide, const std::string& name) { return ide.project->FindGroup(name); }
 
 Answer add_group(Ide& ide, const Request& r) {
     auto names = prjdata_names(r.data);
-    if (names.empty()) return Answer::fail(DR_STATUS_INVALID_NAME, "No group name given");
-    if (group_named(ide, names[0])) return Answer::fail(DR_STATUS_ALREADY_PRESENT, "Group '" + names[0] + "' exists");
+    if (names.empty()) return Answer::Fail(DR_STATUS_INVALID_NAME, "No group name given");
+    if (group_named(ide, names[0])) return Answer::Fail(DR_STATUS_ALREADY_PRESENT, "Group '" + names[0] + "' exists");
     ide.project->groups.push_back({names[0], {}, {}});
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 Answer del_group(Ide& ide, const Request& r) {
     auto names = prjdata_names(r.data);
-    if (names.empty()) return Answer::fail(DR_STATUS_INVALID_NAME, "No group name given");
+    if (names.empty()) return Answer::Fail(DR_STATUS_INVALID_NAME, "No group name given");
     auto& groups = ide.project->groups;
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         if (it->name == names[0]) {
             groups.erase(it);
-            return Answer::ok();
+            return Answer::Ok();
         }
     }
-    return Answer::fail(DR_STATUS_NOT_FOUND, "No group '" + names[0] + "'");
+    return Answer::Fail(DR_STATUS_NOT_FOUND, "No group '" + names[0] + "'");
 }
 
 // The group and file of a PRJ_ADD_FILE / PRJ_DEL_FILE request.
@@ -69,11 +69,11 @@ FileRef file_request(Ide& ide, const Request& r) {
     FileRef f;
     auto names = prjdata_names(r.data);
     if (names.size() < 2) {
-        f.refused = Answer::fail(DR_STATUS_INVALID_NAME, "Expected a group name and a file name");
+        f.refused = Answer::Fail(DR_STATUS_INVALID_NAME, "Expected a group name and a file name");
         return f;
     }
     f.group = group_named(ide, names[0]);
-    if (!f.group) f.refused = Answer::fail(DR_STATUS_NOT_FOUND, "No group '" + names[0] + "'");
+    if (!f.group) f.refused = Answer::Fail(DR_STATUS_NOT_FOUND, "No group '" + names[0] + "'");
     f.file = names[1];
     return f;
 }
@@ -81,11 +81,11 @@ FileRef file_request(Ide& ide, const Request& r) {
 Answer add_file(Ide& ide, const Request& r) {
     FileRef f = file_request(ide, r);
     if (f.refused) return *f.refused;
-    if (ide.project->find_file(*f.group, f.file))
-        return Answer::fail(DR_STATUS_ALREADY_PRESENT,
+    if (ide.project->FindFile(*f.group, f.file))
+        return Answer::Fail(DR_STATUS_ALREADY_PRESENT,
                             "File '" + f.file + "' is already in group '" + f.group->name + "'");
     f.group->files.push_back({f.file, {}, false});
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 Answer del_file(Ide& ide, const Request& r) {
@@ -95,19 +95,19 @@ Answer del_file(Ide& ide, const Request& r) {
     for (auto it = files.begin(); it != files.end(); ++it) {
         if (it->name == f.file) {
             files.erase(it);
-            return Answer::ok();
+            return Answer::Ok();
         }
     }
-    return Answer::fail(DR_STATUS_NOT_FOUND, "No file '" + f.file + "' in group '" + f.group->name + "'");
+    return Answer::Fail(DR_STATUS_NOT_FOUND, "No file '" + f.file + "' in group '" + f.group->name + "'");
 }
 
 Answer get_debug_target(Ide& ide, const Request&) {
-    return Answer::ok(ByteWriter().u32(ide.project->simulator ? 1 : 0).zeros(40).take());
+    return Answer::Ok(ByteWriter().U32(ide.project->simulator ? 1 : 0).Zeros(40).Take());
 }
 
 Answer set_debug_target(Ide& ide, const Request& r) {
-    ide.project->simulator = (r.data.u32(0) & 1) != 0;
-    return Answer::ok();
+    ide.project->simulator = (r.data.U32(0) & 1) != 0;
+    return Answer::Ok();
 }
 
 // The option values a TRNOPT addresses: target, group or file level.
@@ -119,29 +119,29 @@ struct OptionPlace {
 OptionPlace option_place(Project& p, const OptionRequest& o) {
     OptionPlace place;
     if (!option_exists(o.option)) {
-        place.refused = Answer::fail(DR_STATUS_OUT_OF_RANGE, "Unknown option item " + std::to_string(o.option));
+        place.refused = Answer::Fail(DR_STATUS_OUT_OF_RANGE, "Unknown option item " + std::to_string(o.option));
         return place;
     }
-    Target* t = o.target ? p.find_target(*o.target) : nullptr;
+    Target* t = o.target ? p.FindTarget(*o.target) : nullptr;
     if (!t) {
-        place.refused = Answer::fail(DR_STATUS_NOT_FOUND, "No target '" + o.target.value_or("") + "'");
+        place.refused = Answer::Fail(DR_STATUS_NOT_FOUND, "No target '" + o.target.value_or("") + "'");
         return place;
     }
     place.values = &t->options;
     if (!o.group) {
-        if (o.file) place.refused = Answer::fail(DR_STATUS_INVALID_NAME, "A file needs its group");
+        if (o.file) place.refused = Answer::Fail(DR_STATUS_INVALID_NAME, "A file needs its group");
         return place;
     }
-    Group* g = p.find_group(*o.group);
+    Group* g = p.FindGroup(*o.group);
     if (!g) {
-        place.refused = Answer::fail(DR_STATUS_NOT_FOUND, "No group '" + *o.group + "'");
+        place.refused = Answer::Fail(DR_STATUS_NOT_FOUND, "No group '" + *o.group + "'");
         return place;
     }
     place.values = &g->options;
     if (o.file) {
-        ProjectFile* f = p.find_file(*g, *o.file);
+        ProjectFile* f = p.FindFile(*g, *o.file);
         if (!f) {
-            place.refused = Answer::fail(DR_STATUS_NOT_FOUND, "No file '" + *o.file + "' in group '" + *o.group + "'");
+            place.refused = Answer::Fail(DR_STATUS_NOT_FOUND, "No file '" + *o.file + "' in group '" + *o.group + "'");
             return place;
         }
         place.values = &f->options;
@@ -151,47 +151,47 @@ OptionPlace option_place(Project& p, const OptionRequest& o) {
 
 Answer get_option(Ide& ide, const Request& r) {
     auto o = parse_trnopt(r.data);
-    if (!o) return Answer::fail(DR_STATUS_FAILED, "Option request with an offset outside the record");
+    if (!o) return Answer::Fail(DR_STATUS_FAILED, "Option request with an offset outside the record");
     OptionPlace place = option_place(*ide.project, *o);
     if (place.refused) return *place.refused;
     std::string value;
     if (o->option == OPT_MEMRANGES) {
-        value = ide.project->memory_ranges_text();
+        value = ide.project->MemoryRangesText();
     } else if (auto it = place.values->find(o->option); it != place.values->end()) {
         value = it->second;
     }
     // The answer repeats the names and adds the value behind them.
     ByteWriter buffer;
-    buffer.zeros(1);
+    buffer.Zeros(1);
     uint32_t offsets[4] = {};
     const std::optional<std::string>* names[] = {&o->target, &o->group, &o->file};
     for (int i = 0; i < 3; ++i) {
         if (!*names[i]) continue;
-        offsets[i] = uint32_t(buffer.size());
-        buffer.cstr(**names[i]);
+        offsets[i] = uint32_t(buffer.Size());
+        buffer.Cstr(**names[i]);
     }
     // The value is cut to what the answer still holds.
     size_t room = kPayloadRoom - kTrnoptHeader;
-    if (buffer.size() >= room)
-        return Answer::fail(DR_STATUS_OUT_OF_RANGE, "The names leave no room for the option's value");
-    offsets[3] = uint32_t(buffer.size());
-    buffer.cstr(fit_text(value, room - buffer.size()));
-    Bytes b = buffer.take();
+    if (buffer.Size() >= room)
+        return Answer::Fail(DR_STATUS_OUT_OF_RANGE, "The names leave no room for the option's value");
+    offsets[3] = uint32_t(buffer.Size());
+    buffer.Cstr(fit_text(value, room - buffer.Size()));
+    Bytes b = buffer.Take();
     ByteWriter w;
-    w.u32(o->option).u32(offsets[0]).u32(offsets[1]).u32(offsets[2]).u32(offsets[3]).raw(b.data(), b.size());
-    return Answer::ok(w.take());
+    w.U32(o->option).U32(offsets[0]).U32(offsets[1]).U32(offsets[2]).U32(offsets[3]).Raw(b.data(), b.size());
+    return Answer::Ok(w.Take());
 }
 
 Answer set_option(Ide& ide, const Request& r) {
     auto o = parse_trnopt(r.data);
-    if (!o) return Answer::fail(DR_STATUS_FAILED, "Option request with an offset outside the record");
-    if (!o->item) return Answer::fail(DR_STATUS_FAILED, "No option string given");
+    if (!o) return Answer::Fail(DR_STATUS_FAILED, "Option request with an offset outside the record");
+    if (!o->item) return Answer::Fail(DR_STATUS_FAILED, "No option string given");
     OptionPlace place = option_place(*ide.project, *o);
     if (place.refused) return *place.refused;
     if (o->option == OPT_MEMRANGES)
-        return Answer::fail(DR_STATUS_WRITE_PROTECTED, "Defined Memory Ranges are read-only");
+        return Answer::Fail(DR_STATUS_WRITE_PROTECTED, "Defined Memory Ranges are read-only");
     (*place.values)[o->option] = *o->item;
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 Answer active_files(Ide& ide, const Request&) {
@@ -199,22 +199,22 @@ Answer active_files(Ide& ide, const Request&) {
     for (const auto& g : ide.project->groups) {
         for (const auto& f : g.files) n += f.excluded ? 0 : 1;
     }
-    return Answer::ok(ByteWriter().u32(n).take());
+    return Answer::Ok(ByteWriter().U32(n).Take());
 }
 
 // The host drives the progress bar: step (0 init, 1 text, 2 set, 3 stop),
 // value, then a NUL-terminated text. The step comes back as a report.
 Answer progress(Ide& ide, const Request& r) {
     static constexpr uint32_t kKinds[] = {PRJ_PBAR_INIT, PRJ_PBAR_TEXT, PRJ_PBAR_SET, PRJ_PBAR_STOP};
-    uint32_t step = r.data.u32(0);
-    if (step >= 4) return Answer::fail(DR_STATUS_OUT_OF_RANGE, "Progress step " + std::to_string(step) + " unknown");
-    ide.out.send(progress_msg(kKinds[step], r.data.u32(4), r.data.text(8)));
-    return Answer::ok();
+    uint32_t step = r.data.U32(0);
+    if (step >= 4) return Answer::Fail(DR_STATUS_OUT_OF_RANGE, "Progress step " + std::to_string(step) + " unknown");
+    ide.out.Send(progress_msg(kKinds[step], r.data.U32(4), r.data.Text(8)));
+    return Answer::Ok();
 }
 
 Answer flash_erase(Ide& ide, const Request&) {
     ide.flashed_image = 0;
-    return Answer::ok();
+    return Answer::Ok();
 }
 
 constexpr unsigned kEdit = kProject | kNotDebugging | kIdle;

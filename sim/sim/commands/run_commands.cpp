@@ -20,9 +20,9 @@ std::vector<Region> regions_of(const Project& p) {
 
 // The debugger cannot start: a message box, then the failed completion.
 Answer refuse_enter(Ide& ide, uint32_t status, const std::string& text) {
-    ide.out.send(text_report_msg(DR_MSGBOX_MSG, status, text));
-    ide.out.send(text_report_msg(DBG_ENTER, status, text));
-    return Answer::ok();
+    ide.out.Send(text_report_msg(DR_MSGBOX_MSG, status, text));
+    ide.out.Send(text_report_msg(DBG_ENTER, status, text));
+    return Answer::Ok();
 }
 
 Answer enter(Ide& ide, const Request& r) {
@@ -43,123 +43,123 @@ Answer enter(Ide& ide, const Request& r) {
     auto regions = regions_of(p);
     auto finish = [&ide, image, image_id, regions, failure = ide.verify_failure, elf = p.output + ".elf"](Outbox& out) {
         if (failure) {
-            out.send(text_report_msg(DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, *failure));
-            out.send(text_report_msg(DBG_ENTER, DR_STATUS_VERIFY_FAILED,
+            out.Send(text_report_msg(DBG_VERIFY_CODE, DR_STATUS_VERIFY_FAILED, *failure));
+            out.Send(text_report_msg(DBG_ENTER, DR_STATUS_VERIFY_FAILED,
                                      "Cannot start the debugger: the code in the target does not match '" + elf + "'"));
             return;
         }
         ide.flashed_image = image_id;
-        out.send(report_msg(DBG_VERIFY_CODE, DR_STATUS_SUCCESS));
-        ide.debugger.start(image, regions);
+        out.Send(report_msg(DBG_VERIFY_CODE, DR_STATUS_SUCCESS));
+        ide.debugger.Start(image, regions);
         uint64_t entry = image->entry >= 0 ? image->functions[size_t(image->entry)].address : 0;
-        out.send(report_msg(DBG_RESET, DR_STATUS_SUCCESS, bpreason(STOPREASON_UNDEFINED, entry)));
-        ide.debugger.stop(out, STOPREASON_UNDEFINED);
-        out.send(report_msg(DBG_ENTER, DR_STATUS_SUCCESS));
+        out.Send(report_msg(DBG_RESET, DR_STATUS_SUCCESS, bpreason(STOPREASON_UNDEFINED, entry)));
+        ide.debugger.StopTarget(out, STOPREASON_UNDEFINED);
+        out.Send(report_msg(DBG_ENTER, DR_STATUS_SUCCESS));
     };
     bool download = ide.flashed_image != image_id || ide.verify_failure;
-    ide.job = std::make_unique<PacedJob>(r.code, ide.pace_ms(), finish);
-    ide.job->add(progress_msg(PRJ_PBAR_INIT, 0, "Load"));
-    ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Loading '" + p.output + ".elf'..."));
+    ide.job = std::make_unique<PacedJob>(r.code, ide.PaceMs(), finish);
+    ide.job->Add(progress_msg(PRJ_PBAR_INIT, 0, "Load"));
+    ide.job->Add(progress_msg(PRJ_PBAR_TEXT, 0, "Loading '" + p.output + ".elf'..."));
     if (download) {
-        add_download_steps(*ide.job, ide.chaos.download_step());
-        ide.job->add(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
+        add_download_steps(*ide.job, ide.chaos.DownloadStep());
+        ide.job->Add(report_msg(PRJ_FLASH_DOWNLOAD, DR_STATUS_SUCCESS));
     }
-    ide.job->add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
-    ide.job->add(progress_msg(PRJ_PBAR_STOP, 0, ""));
-    return Answer::ok();
+    ide.job->Add(progress_msg(PRJ_PBAR_TEXT, 0, "Verifying..."));
+    ide.job->Add(progress_msg(PRJ_PBAR_STOP, 0, ""));
+    return Answer::Ok();
 }
 
 Answer exit_debug(Ide& ide, const Request&) {
-    if (ide.debugger.running()) ide.debugger.stop(ide.out, STOPREASON_HIT_ESC);
-    ide.debugger.end();
-    ide.out.send(report_msg(DBG_EXIT, DR_STATUS_SUCCESS));
-    return Answer::ok();
+    if (ide.debugger.Running()) ide.debugger.StopTarget(ide.out, STOPREASON_HIT_ESC);
+    ide.debugger.End();
+    ide.out.Send(report_msg(DBG_EXIT, DR_STATUS_SUCCESS));
+    return Answer::Ok();
 }
 
 Answer start(Ide& ide, const Request&) {
-    ide.out.send(report_msg(DBG_START_EXECUTION, DR_STATUS_SUCCESS));
-    ide.debugger.run(ide.out);
-    return Answer::ok();
+    ide.out.Send(report_msg(DBG_START_EXECUTION, DR_STATUS_SUCCESS));
+    ide.debugger.Run(ide.out);
+    return Answer::Ok();
 }
 
 Answer stop(Ide& ide, const Request&) {
-    if (!ide.debugger.running()) return Answer::fail(DR_STATUS_TARGET_STOPPED, "The target is not running");
+    if (!ide.debugger.Running()) return Answer::Fail(DR_STATUS_TARGET_STOPPED, "The target is not running");
     // The stop report is also the command's completion.
-    ide.debugger.stop(ide.out, STOPREASON_HIT_ESC);
-    return Answer::ok();
+    ide.debugger.StopTarget(ide.out, STOPREASON_HIT_ESC);
+    return Answer::Ok();
 }
 
-Answer status(Ide& ide, const Request&) { return Answer::ok(ByteWriter().u32(ide.debugger.running() ? 1 : 0).take()); }
+Answer status(Ide& ide, const Request&) { return Answer::Ok(ByteWriter().U32(ide.debugger.Running() ? 1 : 0).Take()); }
 
 // The report carries the new PC in a BPREASON; a stopped target halts at
 // the entry point with a stop report, as hardware does after a reset.
 Answer reset(Ide& ide, const Request&) {
     Debugger& d = ide.debugger;
-    d.reset();
-    ide.out.send(report_msg(DBG_RESET, DR_STATUS_SUCCESS, bpreason(STOPREASON_UNDEFINED, d.machine().pc())));
-    if (!d.running()) d.stop(ide.out, STOPREASON_UNDEFINED);
-    return Answer::ok();
+    d.Reset();
+    ide.out.Send(report_msg(DBG_RESET, DR_STATUS_SUCCESS, bpreason(STOPREASON_UNDEFINED, d.GetMachine().Pc())));
+    if (!d.Running()) d.StopTarget(ide.out, STOPREASON_UNDEFINED);
+    return Answer::Ok();
 }
 
 // A step needs a program that has not ended.
 std::optional<Answer> cannot_step(Ide& ide) {
-    if (ide.debugger.machine().halted())
-        return Answer::fail(DR_STATUS_FAILED, "The program has ended; reset the target");
+    if (ide.debugger.GetMachine().Halted())
+        return Answer::Fail(DR_STATUS_FAILED, "The program has ended; reset the target");
     return std::nullopt;
 }
 
 Answer step_over(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    ide.debugger.step_over();
-    return Answer::ok();
+    ide.debugger.StepOver();
+    return Answer::Ok();
 }
 
 Answer step_into(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    ide.debugger.step_into();
-    return Answer::ok();
+    ide.debugger.StepInto();
+    return Answer::Ok();
 }
 
 Answer step_instruction(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    ide.debugger.step_instruction();
-    return Answer::ok();
+    ide.debugger.StepInstruction();
+    return Answer::Ok();
 }
 
 Answer step_out(Ide& ide, const Request&) {
     if (auto no = cannot_step(ide)) return *no;
-    if (!ide.debugger.step_out())
-        return Answer::fail(DR_STATUS_FAILED, "The current function has no caller to return to");
-    return Answer::ok();
+    if (!ide.debugger.StepOut())
+        return Answer::Fail(DR_STATUS_FAILED, "The current function has no caller to return to");
+    return Answer::Ok();
 }
 
 template <bool Sleep>
 Answer sleep_wake(Ide& ide, const Request& r) {
-    ide.debugger.set_sleeping(Sleep);
-    ide.out.send(report_msg(r.code, DR_STATUS_SUCCESS));
-    return Answer::ok();
+    ide.debugger.SetSleeping(Sleep);
+    ide.out.Send(report_msg(r.code, DR_STATUS_SUCCESS));
+    return Answer::Ok();
 }
 
 // Cycles since reset and the time they take at the XTAL frequency.
 Answer time_info(Ide& ide, const Request&) {
-    uint64_t cycles = ide.debugger.machine().cycles();
-    const VirtualRegister* xtal = ide.debugger.vtrs().find("XTAL");
-    double hz = xtal ? xtal->value.as_double() : 0;
+    uint64_t cycles = ide.debugger.GetMachine().Cycles();
+    const VirtualRegister* xtal = ide.debugger.Vtrs().Find("XTAL");
+    double hz = xtal ? xtal->value.AsDouble() : 0;
     double seconds = hz > 0 ? double(cycles) / hz : 0;
     uint64_t raw;
     std::memcpy(&raw, &seconds, sizeof raw);
-    return Answer::ok(ByteWriter().u64(cycles).u64(raw).take());
+    return Answer::Ok(ByteWriter().U64(cycles).U64(raw).Take());
 }
 
 // The simulator loads code straight into its memory, which the host cannot
 // write: the loaded code always matches the image.
 Answer verify(Ide& ide, const Request&) {
-    ide.out.send(report_msg(DBG_VERIFY_CODE, DR_STATUS_SUCCESS));
-    return Answer::ok();
+    ide.out.Send(report_msg(DBG_VERIFY_CODE, DR_STATUS_SUCCESS));
+    return Answer::Ok();
 }
 
 Answer no_callbacks(Ide&, const Request&) {
-    return Answer::fail(DR_STATUS_NOT_SUPPORTED, "Debug callbacks are not available in the simulator");
+    return Answer::Fail(DR_STATUS_NOT_SUPPORTED, "Debug callbacks are not available in the simulator");
 }
 
 constexpr unsigned kControl = kDebugging | kAwake;

@@ -38,16 +38,16 @@ class Parser {
   public:
     Parser(const std::filesystem::path& path) { project_.file = path; }
 
-    bool line(std::string_view raw, std::string& why) {
+    bool Line(std::string_view raw, std::string& why) {
         std::string_view s = trim(raw);
         if (s.empty() || s[0] == ';' || s[0] == '#') return true;
-        if (s.front() == '[') return section(s, why);
+        if (s.front() == '[') return Section(s, why);
         size_t eq = s.find('=');
-        if (eq == std::string_view::npos) return fail(why, "expected key = value");
-        return entry(trim(s.substr(0, eq)), trim(s.substr(eq + 1)), why);
+        if (eq == std::string_view::npos) return Fail(why, "expected key = value");
+        return Entry(trim(s.substr(0, eq)), trim(s.substr(eq + 1)), why);
     }
 
-    std::optional<Project> finish(std::string& why) {
+    std::optional<Project> Finish(std::string& why) {
         if (!seen_project_) {
             why = "no [project] section: not a project file";
             return std::nullopt;
@@ -55,12 +55,12 @@ class Parser {
         if (project_.name.empty()) project_.name = project_.file.stem().string();
         if (project_.output.empty()) project_.output = project_.name;
         if (project_.targets.empty()) project_.targets.push_back({"Target 1", {}});
-        if (overlap(project_.rom, project_.ram)) {
+        if (Overlap(project_.rom, project_.ram)) {
             why = "rom and ram overlap";
             return std::nullopt;
         }
         for (const MemoryRange* r : {&project_.rom, &project_.ram}) {
-            if (overlap(*r, kPeripherals)) {
+            if (Overlap(*r, kPeripherals)) {
                 why = r->name == "ROM" ? "rom overlaps the peripheral block" : "ram overlaps the peripheral block";
                 return std::nullopt;
             }
@@ -72,17 +72,17 @@ class Parser {
     enum class In { Nothing, Project, Target, Group, File };
     using Index = std::unordered_map<std::string, size_t>;
 
-    static bool overlap(const MemoryRange& a, const MemoryRange& b) {
+    static bool Overlap(const MemoryRange& a, const MemoryRange& b) {
         return a.base < b.base + b.size && b.base < a.base + a.size;
     }
 
-    static bool fail(std::string& why, std::string_view text) {
+    static bool Fail(std::string& why, std::string_view text) {
         why = text;
         return false;
     }
 
-    bool section(std::string_view s, std::string& why) {
-        if (s.back() != ']') return fail(why, "section header without ']'");
+    bool Section(std::string_view s, std::string& why) {
+        if (s.back() != ']') return Fail(why, "section header without ']'");
         s = trim(s.substr(1, s.size() - 2));
         size_t space = s.find(' ');
         std::string_view kind = s.substr(0, space);
@@ -92,40 +92,40 @@ class Parser {
             seen_project_ = true;
             return true;
         }
-        if (name.empty()) return fail(why, "section needs a name");
+        if (name.empty()) return Fail(why, "section needs a name");
         if (kind == "target") {
-            if (!targets_.emplace(name, project_.targets.size()).second) return fail(why, "target listed twice");
+            if (!targets_.emplace(name, project_.targets.size()).second) return Fail(why, "target listed twice");
             project_.targets.push_back({name, {}});
             in_ = In::Target;
             return true;
         }
         if (kind == "group") {
-            if (!groups_.emplace(name, project_.groups.size()).second) return fail(why, "group listed twice");
+            if (!groups_.emplace(name, project_.groups.size()).second) return Fail(why, "group listed twice");
             project_.groups.push_back({name, {}, {}});
             files_.emplace_back();
             group_ = project_.groups.size() - 1;
             in_ = In::Group;
             return true;
         }
-        if (kind == "file") return file_section(name, why);
-        return fail(why, "unknown section");
+        if (kind == "file") return FileSection(name, why);
+        return Fail(why, "unknown section");
     }
 
     // [file GROUP | PATH] names a file listed earlier.
-    bool file_section(const std::string& name, std::string& why) {
+    bool FileSection(const std::string& name, std::string& why) {
         size_t bar = name.find('|');
-        if (bar == std::string::npos) return fail(why, "expected [file GROUP | PATH]");
+        if (bar == std::string::npos) return Fail(why, "expected [file GROUP | PATH]");
         auto g = groups_.find(std::string(trim(std::string_view(name).substr(0, bar))));
-        if (g == groups_.end()) return fail(why, "no such group");
+        if (g == groups_.end()) return Fail(why, "no such group");
         const Index& files = files_[g->second];
         auto f = files.find(std::string(trim(std::string_view(name).substr(bar + 1))));
-        if (f == files.end()) return fail(why, "no such file in that group");
+        if (f == files.end()) return Fail(why, "no such file in that group");
         file_ = &project_.groups[g->second].files[f->second];
         in_ = In::File;
         return true;
     }
 
-    OptionValues* options_here() {
+    OptionValues* OptionsHere() {
         switch (in_) {
             case In::Target:
                 return &project_.targets.back().options;
@@ -138,45 +138,45 @@ class Parser {
         }
     }
 
-    bool entry(std::string_view key, std::string_view value, std::string& why) {
-        if (in_ == In::Nothing) return fail(why, "entry outside a section");
-        if (in_ == In::Project) return project_entry(key, value, why);
+    bool Entry(std::string_view key, std::string_view value, std::string& why) {
+        if (in_ == In::Nothing) return Fail(why, "entry outside a section");
+        if (in_ == In::Project) return ProjectEntry(key, value, why);
         if (in_ == In::Group && key == "file") {
-            if (value.empty()) return fail(why, "empty file name");
+            if (value.empty()) return Fail(why, "empty file name");
             Group& g = project_.groups[group_];
             if (!files_[group_].emplace(std::string(value), g.files.size()).second)
-                return fail(why, "file listed twice in the group");
+                return Fail(why, "file listed twice in the group");
             g.files.push_back({std::string(value), {}, false});
             return true;
         }
         if (in_ == In::File && key == "exclude") {
-            if (value != "yes" && value != "no") return fail(why, "exclude takes yes or no");
+            if (value != "yes" && value != "no") return Fail(why, "exclude takes yes or no");
             file_->excluded = value == "yes";
             return true;
         }
         auto code = option_code(key);
-        if (!code) return fail(why, "unknown key");
-        if (*code == OPT_MEMRANGES) return fail(why, "memranges follows from rom and ram");
-        (*options_here())[*code] = std::string(value);
+        if (!code) return Fail(why, "unknown key");
+        if (*code == OPT_MEMRANGES) return Fail(why, "memranges follows from rom and ram");
+        (*OptionsHere())[*code] = std::string(value);
         return true;
     }
 
-    bool project_entry(std::string_view key, std::string_view value, std::string& why) {
+    bool ProjectEntry(std::string_view key, std::string_view value, std::string& why) {
         if (key == "name") {
             project_.name = value;
         } else if (key == "output") {
             // The image name is shown in build output only; it never becomes a path.
             if (value.empty() || value.find_first_of("/\\") != std::string_view::npos)
-                return fail(why, "output is a plain name");
+                return Fail(why, "output is a plain name");
             project_.output = value;
         } else if (key == "debug") {
-            if (value != "simulator" && value != "hardware") return fail(why, "debug is simulator or hardware");
+            if (value != "simulator" && value != "hardware") return Fail(why, "debug is simulator or hardware");
             project_.simulator = value == "simulator";
         } else if (key == "rom" || key == "ram") {
             if (!parse_range(value, key == "rom" ? project_.rom : project_.ram))
-                return fail(why, "expected BASE, SIZE");
+                return Fail(why, "expected BASE, SIZE");
         } else {
-            return fail(why, "unknown key");
+            return Fail(why, "unknown key");
         }
         return true;
     }
@@ -199,12 +199,12 @@ std::optional<Project> parse_dr2(std::string_view text, const std::filesystem::p
     for (std::string_view line : split_lines(text)) {
         ++number;
         std::string why;
-        if (!p.line(line, why)) {
+        if (!p.Line(line, why)) {
             error = "line " + std::to_string(number) + ": " + why;
             return std::nullopt;
         }
     }
-    return p.finish(error);
+    return p.Finish(error);
 }
 
 Dr2Load load_dr2(const std::filesystem::path& path) {

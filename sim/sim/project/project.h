@@ -49,13 +49,13 @@ struct Project {
     MemoryRange ram{"RAM", 0x20000000, 0x8000, true};
     bool simulator = true;
 
-    Target* find_target(const std::string& name);
-    Group* find_group(const std::string& name);
-    ProjectFile* find_file(Group& g, const std::string& name);
+    Target* FindTarget(const std::string& name);
+    Group* FindGroup(const std::string& name);
+    ProjectFile* FindFile(Group& g, const std::string& name);
     // Where a file listed in the project lies on disk.
-    std::filesystem::path source_path(const ProjectFile& f) const;
+    std::filesystem::path SourcePath(const ProjectFile& f) const;
     // The read-only "Defined Memory Ranges" text.
-    std::string memory_ranges_text() const;
+    std::string MemoryRangesText() const;
 };
 
 }  // namespace rako::sim

@@ -18,28 +18,28 @@ inline std::string_view fit_text(std::string_view s, size_t room) {
 
 class ByteWriter {
   public:
-    ByteWriter& u16(uint16_t v) { return put(v, 2); }
-    ByteWriter& u32(uint32_t v) { return put(v, 4); }
-    ByteWriter& u64(uint64_t v) { return put(v, 8); }
-    ByteWriter& zeros(size_t n) {
+    ByteWriter& U16(uint16_t v) { return Put(v, 2); }
+    ByteWriter& U32(uint32_t v) { return Put(v, 4); }
+    ByteWriter& U64(uint64_t v) { return Put(v, 8); }
+    ByteWriter& Zeros(size_t n) {
         bytes_.insert(bytes_.end(), n, 0);
         return *this;
     }
-    ByteWriter& raw(const void* p, size_t n) {
+    ByteWriter& Raw(const void* p, size_t n) {
         const auto* b = static_cast<const unsigned char*>(p);
         bytes_.insert(bytes_.end(), b, b + n);
         return *this;
     }
     // The characters and a terminating NUL.
-    ByteWriter& cstr(std::string_view s) {
-        raw(s.data(), s.size());
-        return zeros(1);
+    ByteWriter& Cstr(std::string_view s) {
+        Raw(s.data(), s.size());
+        return Zeros(1);
     }
-    size_t size() const { return bytes_.size(); }
-    Bytes take() { return std::move(bytes_); }
+    size_t Size() const { return bytes_.size(); }
+    Bytes Take() { return std::move(bytes_); }
 
   private:
-    ByteWriter& put(uint64_t v, int n) {
+    ByteWriter& Put(uint64_t v, int n) {
         for (int i = 0; i < n; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
         return *this;
     }

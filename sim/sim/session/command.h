@@ -25,8 +25,8 @@ struct Answer {
     Bytes payload;
     std::string detail;
 
-    static Answer ok(Bytes payload = {}) { return {0, std::move(payload), {}}; }
-    static Answer fail(uint32_t status, std::string detail) { return {status, {}, std::move(detail)}; }
+    static Answer Ok(Bytes payload = {}) { return {0, std::move(payload), {}}; }
+    static Answer Fail(uint32_t status, std::string detail) { return {status, {}, std::move(detail)}; }
 };
 
 // What must hold before a handler runs; checked by the dispatcher.

@@ -18,9 +18,9 @@ std::unordered_map<uint32_t, const CommandEntry*> build_table() {
 }  // namespace
 
 const CommandEntry* find_command(uint32_t code) {
-    static const auto table = build_table();
-    auto it = table.find(code);
-    return it == table.end() ? nullptr : it->second;
+    static const auto kTable = build_table();
+    auto it = kTable.find(code);
+    return it == kTable.end() ? nullptr : it->second;
 }
 
 }  // namespace rako::sim

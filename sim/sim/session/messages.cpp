@@ -20,9 +20,9 @@ Message bytes_of(const DRWIRE_MSG& m) {
 // size, so a long list costs no full-size buffer per item.
 template <class Fill>
 Message build(Fill fill) {
-    static const auto m = std::make_unique<DRWIRE_MSG>();
-    fill(*m);
-    return bytes_of(*m);
+    static const auto kM = std::make_unique<DRWIRE_MSG>();
+    fill(*kM);
+    return bytes_of(*kM);
 }
 
 }  // namespace
@@ -47,14 +47,14 @@ Message text_report_msg(uint32_t kind, uint32_t status, std::string_view text) {
 
 Bytes sstr_bytes(std::string_view text, size_t room) {
     text = fit_text(text, room - 4);
-    return ByteWriter().u32(uint32_t(text.size())).cstr(text).take();
+    return ByteWriter().U32(uint32_t(text.size())).Cstr(text).Take();
 }
 
 Message progress_msg(uint32_t kind, uint32_t value, std::string_view text) {
     text = fit_text(text, wire::kMaxData - wire::kDetailTextOffset);
     ByteWriter w;
-    w.u32(kind).u32(0).u32(value).u32(0).u32(uint32_t(text.size())).cstr(text);
-    return notification_msg(ASYNC_MSG, w.take());
+    w.U32(kind).U32(0).U32(value).U32(0).U32(uint32_t(text.size())).Cstr(text);
+    return notification_msg(ASYNC_MSG, w.Take());
 }
 
 Message notification_msg(uint32_t code, const Bytes& data) {
@@ -63,8 +63,8 @@ Message notification_msg(uint32_t code, const Bytes& data) {
 
 Message item_msg(uint32_t code, uint32_t status, const Bytes& payload) {
     ByteWriter w;
-    w.u32(code).u32(status).raw(payload.data(), payload.size());
-    return notification_msg(code, w.take());
+    w.U32(code).U32(status).Raw(payload.data(), payload.size());
+    return notification_msg(code, w.Take());
 }
 
 Message build_output_msg(std::string_view line) {
@@ -72,14 +72,14 @@ Message build_output_msg(std::string_view line) {
     // the text as a C string.
     line = fit_text(line, wire::kMaxData - 8);
     ByteWriter w;
-    w.u32(uint32_t(line.size())).u32(0).cstr(line);
-    return notification_msg(PRJ_BUILD_OUTPUT, w.take());
+    w.U32(uint32_t(line.size())).U32(0).Cstr(line);
+    return notification_msg(PRJ_BUILD_OUTPUT, w.Take());
 }
 
 Message build_complete_msg(uint32_t code) {
     ByteWriter w;
-    w.u32(0).u32(code);
-    return notification_msg(PRJ_BUILD_COMPLETE, w.take());
+    w.U32(0).U32(code);
+    return notification_msg(PRJ_BUILD_COMPLETE, w.Take());
 }
 
 }  // namespace rako::sim

@@ -8,37 +8,37 @@
 
 namespace rako::sim {
 
-void Outbox::attach(server::Stream* stream) {
+void Outbox::Attach(server::Stream* stream) {
     stream_ = stream;
     held_ = false;
     pending_.clear();
 }
 
-void Outbox::send(const Message& m) {
+void Outbox::Send(const Message& m) {
     if (held_) {
         pending_.push_back(m);
     } else {
-        write(m);
+        Write(m);
     }
 }
 
-void Outbox::release_after(const Message& first) {
+void Outbox::ReleaseAfter(const Message& first) {
     held_ = false;
-    write(first);
-    for (const auto& m : pending_) write(m);
+    Write(first);
+    for (const auto& m : pending_) Write(m);
     pending_.clear();
 }
 
-void Outbox::release_nothing() {
+void Outbox::ReleaseNothing() {
     held_ = false;
     pending_.clear();
 }
 
-void Outbox::close_stream() {
-    if (stream_) stream_->close();
+void Outbox::CloseStream() {
+    if (stream_) stream_->Close();
 }
 
-void Outbox::write(const Message& m) {
+void Outbox::Write(const Message& m) {
     if (log_enabled(LogLevel::Trace) && m.size() >= wire::kHeaderSize) {
         char line[96];
         uint32_t code = wire::load_u32(m.data() + 4);
@@ -46,7 +46,7 @@ void Outbox::write(const Message& m) {
         std::snprintf(line, sizeof line, "send code 0x%04X word 0x%04X, %zu bytes", code, word, m.size());
         log_line(LogLevel::Trace, line);
     }
-    if (stream_) stream_->send_bytes(m.data(), m.size());
+    if (stream_) stream_->SendBytes(m.data(), m.size());
 }
 
 }  // namespace rako::sim

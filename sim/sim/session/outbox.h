@@ -16,21 +16,21 @@ namespace rako::sim {
 
 class Outbox {
   public:
-    void attach(server::Stream* stream);
-    void send(const Message& m);
+    void Attach(server::Stream* stream);
+    void Send(const Message& m);
     // Sent at once, even ahead of the response to the command being
     // handled: a notification that does not wait for the IDE's answer.
-    void send_ahead(const Message& m) { write(m); }
+    void SendAhead(const Message& m) { Write(m); }
     // Ends the client's stream (a scenario's closed stream).
-    void close_stream();
-    void hold() { held_ = true; }
+    void CloseStream();
+    void Hold() { held_ = true; }
     // Sends first, then what was held.
-    void release_after(const Message& first);
+    void ReleaseAfter(const Message& first);
     // Drops what was held (a command that is not answered).
-    void release_nothing();
+    void ReleaseNothing();
 
   private:
-    void write(const Message& m);
+    void Write(const Message& m);
 
     server::Stream* stream_ = nullptr;
     bool held_ = false;

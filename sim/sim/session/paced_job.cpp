@@ -14,12 +14,12 @@ PacedJob::PacedJob(uint32_t command, int pace_ms, Finish finish, Finish cancel)
       finish_(std::move(finish)),
       cancel_(std::move(cancel)) {}
 
-int PacedJob::due_in(Clock::time_point now) const {
+int PacedJob::DueIn(Clock::time_point now) const {
     if (done_ || next_ <= now) return 0;
     return int(std::chrono::ceil<std::chrono::milliseconds>(next_ - now).count());
 }
 
-void PacedJob::advance(Outbox& out, Clock::time_point now) {
+void PacedJob::Advance(Outbox& out, Clock::time_point now) {
     bool refilled = false;
     while (!done_ && next_ <= now) {
         if (steps_.empty() && source_) {
@@ -38,13 +38,13 @@ void PacedJob::advance(Outbox& out, Clock::time_point now) {
             finish_(out);
             return;
         }
-        out.send(steps_.front());
+        out.Send(steps_.front());
         steps_.pop_front();
         next_ += pace_;
     }
 }
 
-void PacedJob::cancel(Outbox& out) {
+void PacedJob::Cancel(Outbox& out) {
     if (done_ || !cancel_) return;
     steps_.clear();
     source_ = nullptr;

@@ -24,17 +24,17 @@ class PacedJob {
 
     PacedJob(uint32_t command, int pace_ms, Finish finish, Finish cancel = {});
 
-    void set_source(Source source) { source_ = std::move(source); }
+    void SetSource(Source source) { source_ = std::move(source); }
 
-    uint32_t command() const { return command_; }
-    void add(Message m) { steps_.push_back(std::move(m)); }
-    bool cancellable() const { return bool(cancel_); }
-    bool done() const { return done_; }
+    uint32_t Command() const { return command_; }
+    void Add(Message m) { steps_.push_back(std::move(m)); }
+    bool Cancellable() const { return bool(cancel_); }
+    bool Done() const { return done_; }
     // Milliseconds until the next step is due (0: now).
-    int due_in(Clock::time_point now) const;
+    int DueIn(Clock::time_point now) const;
     // Sends every step that is due; the finishing step after the last one.
-    void advance(Outbox& out, Clock::time_point now);
-    void cancel(Outbox& out);
+    void Advance(Outbox& out, Clock::time_point now);
+    void Cancel(Outbox& out);
 
   private:
     uint32_t command_;

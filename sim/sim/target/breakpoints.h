@@ -25,21 +25,21 @@ class Breakpoints {
   public:
     // A new breakpoint, or the one of the same type at the same address
     // redefined (redefined set).
-    Breakpoint& define(Breakpoint b, bool& redefined);
-    Breakpoint* find(uint32_t tick);
-    bool remove(uint32_t tick);
-    void clear() { list_.clear(); }
-    const std::vector<Breakpoint>& all() const { return list_; }
+    Breakpoint& Define(Breakpoint b, bool& redefined);
+    Breakpoint* Find(uint32_t tick);
+    bool Remove(uint32_t tick);
+    void Clear() { list_.clear(); }
+    const std::vector<Breakpoint>& All() const { return list_; }
     // Position in the list, the number a stop reports.
-    uint32_t number_of(const Breakpoint& b) const;
+    uint32_t NumberOf(const Breakpoint& b) const;
 
     // The breakpoint that fires for executing the line at address.
-    Breakpoint* on_execute(uint64_t address);
+    Breakpoint* OnExecute(uint64_t address);
     // The breakpoint that fires for an access of size bytes at address.
-    Breakpoint* on_access(uint64_t address, uint32_t size, bool write);
+    Breakpoint* OnAccess(uint64_t address, uint32_t size, bool write);
 
   private:
-    Breakpoint* pass(Breakpoint& b);
+    Breakpoint* Pass(Breakpoint& b);
 
     std::vector<Breakpoint> list_;
     uint32_t next_tick_ = 1;

@@ -120,34 +120,34 @@ class CParser {
   public:
     explicit CParser(const std::set<std::string, std::less<>>& function_macros) : function_macros_(function_macros) {}
 
-    SourceUnit run(const std::vector<ActiveLine>& lines) {
-        for (const auto& l : lines) line(l);
+    SourceUnit Run(const std::vector<ActiveLine>& lines) {
+        for (const auto& l : lines) Line(l);
         if (!function_ && depth_ == 0 && !trim(pending_).empty())
-            error(pending_line_, "expected ';' after top-level declaration");
+            Error(pending_line_, "expected ';' after top-level declaration");
         else if (function_ || depth_ > 0)
-            error(last_number_, "expected '}' at end of input");
+            Error(last_number_, "expected '}' at end of input");
         return std::move(unit_);
     }
 
   private:
-    void error(uint32_t number, std::string text) {
+    void Error(uint32_t number, std::string text) {
         if (unit_.errors.size() < size_t(kMaxErrors)) unit_.errors.push_back({number, std::move(text)});
     }
 
-    void line(const ActiveLine& l) {
+    void Line(const ActiveLine& l) {
         std::string_view t = trim(l.text);
         last_number_ = l.number;
-        if (char c = stray_character(t)) error(l.number, "stray " + shown_character(c) + " in program");
+        if (char c = stray_character(t)) Error(l.number, "stray " + shown_character(c) + " in program");
         int opens = 0;
         int balance = brace_balance(t, opens);
         if (!function_) {
-            top_level(t, balance, opens);
+            TopLevel(t, balance, opens);
             return;
         }
-        body_line(l, t, balance, opens);
+        BodyLine(l, t, balance, opens);
     }
 
-    void top_level(std::string_view t, int balance, int opens) {
+    void TopLevel(std::string_view t, int balance, int opens) {
         if (depth_ > 0) {  // inside an aggregate: struct body or initialiser
             depth_ += balance;
             if (depth_ == 0) pending_.clear();
@@ -159,7 +159,7 @@ class CParser {
             // attribute); an empty one is a lone ';'.
             if (!t.empty() && !std::isalpha(static_cast<unsigned char>(t[0])) && t[0] != '_' && t[0] != ';' &&
                 t[0] != '[')
-                error(last_number_, "expected declaration before " + shown_character(t[0]));
+                Error(last_number_, "expected declaration before " + shown_character(t[0]));
         }
         pending_ += " ";
         pending_ += std::string(t);
@@ -172,7 +172,7 @@ class CParser {
                 function_ = &unit_.functions.back();
                 loops_.clear();
                 pending_loop_ = -1;
-                if (depth_ <= 0) finish_function();
+                if (depth_ <= 0) FinishFunction();
             } else if (depth_ <= 0) {
                 depth_ = 0;
             }
@@ -185,7 +185,7 @@ class CParser {
         }
     }
 
-    void body_line(const ActiveLine& l, std::string_view t, int balance, int opens) {
+    void BodyLine(const ActiveLine& l, std::string_view t, int balance, int opens) {
         auto& lines = function_->lines;
         bool starts_block = t.substr(0, 1) == "{";
         if (pending_loop_ >= 0 && starts_block) {
@@ -223,10 +223,10 @@ class CParser {
             if (loop.forever && !lines.empty() && lines.back().next == -2) lines.back().next = loop.head;
         }
         depth_ = after;
-        if (depth_ <= 0) finish_function();
+        if (depth_ <= 0) FinishFunction();
     }
 
-    void finish_function() {
+    void FinishFunction() {
         if (function_ && !function_->lines.empty() && function_->lines.back().next == -2)
             function_->lines.back().next = -1;
         if (function_ && function_->lines.empty()) {
@@ -256,7 +256,7 @@ class CParser {
 }  // namespace
 
 SourceUnit parse_c(const std::vector<ActiveLine>& lines, const std::set<std::string, std::less<>>& function_macros) {
-    return CParser(function_macros).run(lines);
+    return CParser(function_macros).Run(lines);
 }
 
 }  // namespace rako::sim

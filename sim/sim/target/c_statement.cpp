@@ -182,8 +182,8 @@ constexpr TypeInfo kTypes[] = {
 
 class NoSymbols : public SymbolSource {
   public:
-    std::optional<Value> value_of(std::string_view) const override { return std::nullopt; }
-    std::optional<uint64_t> address_of(std::string_view) const override { return std::nullopt; }
+    std::optional<Value> ValueOf(std::string_view) const override { return std::nullopt; }
+    std::optional<uint64_t> AddressOf(std::string_view) const override { return std::nullopt; }
 };
 
 std::vector<std::string> split_top_level(std::string_view s, char sep) {
@@ -262,16 +262,16 @@ std::vector<Variable> parse_declaration(std::string_view decl) {
             size_t close = rest.find(']');
             if (close == std::string_view::npos) return {};
             Evaluation e = evaluate(rest.substr(1, close - 1), NoSymbols());
-            if (!e.ok || e.value.as_int() <= 0 || e.value.as_int() > 65536) return {};
-            v.count = uint32_t(e.value.as_int());
+            if (!e.ok || e.value.AsInt() <= 0 || e.value.AsInt() > 65536) return {};
+            v.count = uint32_t(e.value.AsInt());
             v.is_array = true;
             rest = trim(rest.substr(close + 1));
         }
         if (!rest.empty() && rest[0] == '=' && !v.is_array) {
             Evaluation e = evaluate(rest.substr(1), NoSymbols());
             if (e.ok) {
-                v.init = e.value.as_int();
-                v.init_double = e.value.as_double();
+                v.init = e.value.AsInt();
+                v.init_double = e.value.AsDouble();
             }
         }
         vars.push_back(v);

@@ -12,126 +12,126 @@ constexpr int kMaxLinesPerAdvance = 1000;
 }  // namespace
 
 Bytes bpreason(uint32_t reason, uint64_t pc, uint64_t address, uint32_t number, uint32_t tick) {
-    return ByteWriter().zeros(12).u32(reason).u64(pc).u64(address).u32(number).u32(tick).take();
+    return ByteWriter().Zeros(12).U32(reason).U64(pc).U64(address).U32(number).U32(tick).Take();
 }
 
-void Debugger::start(std::shared_ptr<const Program> program, std::vector<Region> regions) {
+void Debugger::Start(std::shared_ptr<const Program> program, std::vector<Region> regions) {
     program_ = std::move(program);
-    memory_.set_regions(std::move(regions));
-    serial_.clear();
-    vtrs_.reset();
-    breakpoints_.clear();
+    memory_.SetRegions(std::move(regions));
+    serial_.Clear();
+    vtrs_.Reset();
+    breakpoints_.Clear();
     machine_ = std::make_unique<Machine>(*program_, memory_, serial_, vtrs_);
-    machine_->load_image();
-    machine_->run_to_main();
-    vtrs_.set_clock(machine_->cycles());
+    machine_->LoadImage();
+    machine_->RunToMain();
+    vtrs_.SetClock(machine_->Cycles());
     running_ = sleeping_ = resume_ = false;
     goal_ = Goal::None;
 }
 
-void Debugger::end() {
+void Debugger::End() {
     machine_.reset();
     program_.reset();
-    breakpoints_.clear();
+    breakpoints_.Clear();
     running_ = sleeping_ = false;
     goal_ = Goal::None;
 }
 
-void Debugger::run(Outbox& out) {
+void Debugger::Run(Outbox& out) {
     running_ = true;
     resume_ = true;
     goal_ = Goal::None;
     next_ = Clock::now() + std::chrono::milliseconds(run_ms_);
     // The agent's word does not wait for the IDE's answer to the host.
-    agent_message(out, "agent: target running", true);
+    AgentMessage(out, "agent: target running", true);
 }
 
-void Debugger::stop(Outbox& out, uint32_t reason) { report_stop(out, {reason, machine_->pc(), nullptr}); }
+void Debugger::StopTarget(Outbox& out, uint32_t reason) { ReportStop(out, {reason, machine_->Pc(), nullptr}); }
 
-void Debugger::reset() {
-    machine_->reset();
-    vtrs_.set_clock(machine_->cycles());
+void Debugger::Reset() {
+    machine_->Reset();
+    vtrs_.SetClock(machine_->Cycles());
     resume_ = false;
     goal_ = Goal::None;
 }
 
-void Debugger::step_into() { start_goal(Goal::Line); }
+void Debugger::StepInto() { StartGoal(Goal::Line); }
 
-void Debugger::step_instruction() { start_goal(Goal::Instruction); }
+void Debugger::StepInstruction() { StartGoal(Goal::Instruction); }
 
-void Debugger::step_over() { start_goal(Goal::StepOver); }
+void Debugger::StepOver() { StartGoal(Goal::StepOver); }
 
-bool Debugger::step_out() {
-    if (machine_->frames().size() < 2) return false;
-    start_goal(Goal::StepOut);
+bool Debugger::StepOut() {
+    if (machine_->Frames().size() < 2) return false;
+    StartGoal(Goal::StepOut);
     return true;
 }
 
 // A step runs the target until its goal, a breakpoint or the client stops
 // it; its first line is due one line's time from now.
-void Debugger::start_goal(Goal g) {
+void Debugger::StartGoal(Goal g) {
     goal_ = g;
-    goal_depth_ = machine_->frames().size();
+    goal_depth_ = machine_->Frames().size();
     resume_ = true;
     running_ = true;
     next_ = Clock::now() + std::chrono::milliseconds(run_ms_);
 }
 
-std::optional<Debugger::Stop> Debugger::one_instruction(Outbox& out) {
+std::optional<Debugger::Stop> Debugger::OneInstruction(Outbox& out) {
     std::vector<Access> accesses;
-    machine_->step_instruction(accesses);
-    vtrs_.set_clock(machine_->cycles());
-    flush_agent(out);
+    machine_->StepInstruction(accesses);
+    vtrs_.SetClock(machine_->Cycles());
+    FlushAgent(out);
     for (const auto& a : accesses) {
-        if (Breakpoint* bp = breakpoints_.on_access(a.address, a.size, a.write))
+        if (Breakpoint* bp = breakpoints_.OnAccess(a.address, a.size, a.write))
             return Stop{a.write ? uint32_t(STOPREASON_HIT_WRITE) : uint32_t(STOPREASON_READ), a.address, bp};
     }
-    return Stop{STOPREASON_UNDEFINED, machine_->pc(), nullptr};
+    return Stop{STOPREASON_UNDEFINED, machine_->Pc(), nullptr};
 }
 
-std::optional<Debugger::Stop> Debugger::execute(int n, Outbox& out) {
+std::optional<Debugger::Stop> Debugger::Execute(int n, Outbox& out) {
     std::vector<Access> accesses;
     for (int i = 0; i < n; ++i) {
-        if (machine_->halted()) return Stop{STOPREASON_UNDEFINED, 0, nullptr};
-        const SourceLine& line = program_->lines[machine_->current_line()];
-        if (!resume_ && machine_->frames().back().offset == 0) {
-            if (Breakpoint* bp = breakpoints_.on_execute(line.address)) return Stop{STOPREASON_EXEC, line.address, bp};
+        if (machine_->Halted()) return Stop{STOPREASON_UNDEFINED, 0, nullptr};
+        const SourceLine& line = program_->lines[machine_->CurrentLine()];
+        if (!resume_ && machine_->Frames().back().offset == 0) {
+            if (Breakpoint* bp = breakpoints_.OnExecute(line.address)) return Stop{STOPREASON_EXEC, line.address, bp};
         }
         resume_ = false;
         accesses.clear();
-        machine_->execute_line(accesses);
-        vtrs_.set_clock(machine_->cycles());
-        flush_agent(out);
+        machine_->ExecuteLine(accesses);
+        vtrs_.SetClock(machine_->Cycles());
+        FlushAgent(out);
         for (const auto& a : accesses) {
-            if (Breakpoint* bp = breakpoints_.on_access(a.address, a.size, a.write))
+            if (Breakpoint* bp = breakpoints_.OnAccess(a.address, a.size, a.write))
                 return Stop{a.write ? uint32_t(STOPREASON_HIT_WRITE) : uint32_t(STOPREASON_READ), a.address, bp};
         }
-        if (goal_ == Goal::Line) return Stop{STOPREASON_UNDEFINED, machine_->pc(), nullptr};
-        size_t depth = machine_->frames().size();
+        if (goal_ == Goal::Line) return Stop{STOPREASON_UNDEFINED, machine_->Pc(), nullptr};
+        size_t depth = machine_->Frames().size();
         if ((goal_ == Goal::StepOver && depth <= goal_depth_) || (goal_ == Goal::StepOut && depth < goal_depth_))
-            return Stop{STOPREASON_UNDEFINED, machine_->pc(), nullptr};
+            return Stop{STOPREASON_UNDEFINED, machine_->Pc(), nullptr};
     }
     return std::nullopt;
 }
 
-void Debugger::report_stop(Outbox& out, const Stop& s) {
+void Debugger::ReportStop(Outbox& out, const Stop& s) {
     running_ = false;
     goal_ = Goal::None;
-    out.send(report_msg(DBG_STOP_EXECUTION, DR_STATUS_SUCCESS,
-                        bpreason(s.reason, machine_->pc(), s.address, s.bp ? breakpoints_.number_of(*s.bp) : 0,
-                                 s.bp ? s.bp->tick : 0)));
+    out.Send(report_msg(
+        DBG_STOP_EXECUTION, DR_STATUS_SUCCESS,
+        bpreason(s.reason, machine_->Pc(), s.address, s.bp ? breakpoints_.NumberOf(*s.bp) : 0, s.bp ? s.bp->tick : 0)));
     char text[64];
-    std::snprintf(text, sizeof text, "agent: target halted at 0x%08llX", (unsigned long long)machine_->pc());
-    agent_message(out, text);
+    std::snprintf(text, sizeof text, "agent: target halted at 0x%08llX", (unsigned long long)machine_->Pc());
+    AgentMessage(out, text);
 }
 
-int Debugger::due_in(Clock::time_point now) const {
+int Debugger::DueIn(Clock::time_point now) const {
     if (!running_) return -1;
     if (next_ <= now) return 0;
     return int(std::chrono::ceil<std::chrono::milliseconds>(next_ - now).count());
 }
 
-void Debugger::advance(Outbox& out, Clock::time_point now) {
+void Debugger::Advance(Outbox& out, Clock::time_point now) {
     if (!running_ || next_ > now) return;
     auto step = std::chrono::milliseconds(run_ms_);
     int due = int((now - next_) / step) + 1;
@@ -139,26 +139,26 @@ void Debugger::advance(Outbox& out, Clock::time_point now) {
     next_ += step * due;
     if (next_ < now) next_ = now + step;  // a stalled loop does not build up a backlog
     if (goal_ == Goal::Instruction) {
-        report_stop(out, *one_instruction(out));
+        ReportStop(out, *OneInstruction(out));
         return;
     }
-    if (auto s = execute(due, out)) report_stop(out, *s);
+    if (auto s = Execute(due, out)) ReportStop(out, *s);
 }
 
-void Debugger::flush_agent(Outbox& out) {
-    for (const auto& text : machine_->take_agent_messages()) agent_message(out, text);
+void Debugger::FlushAgent(Outbox& out) {
+    for (const auto& text : machine_->TakeAgentMessages()) AgentMessage(out, text);
 }
 
-void Debugger::agent_message(Outbox& out, const std::string& text, bool ahead) {
+void Debugger::AgentMessage(Outbox& out, const std::string& text, bool ahead) {
     // Sequence number and length, then the text and its NUL.
     std::string_view shown = fit_text(text, 32768 - 8);
     ByteWriter w;
-    w.u32(++agent_sequence_).u32(uint32_t(shown.size())).cstr(shown);
-    Message m = notification_msg(VNT_MESSAGE, w.take());
+    w.U32(++agent_sequence_).U32(uint32_t(shown.size())).Cstr(shown);
+    Message m = notification_msg(VNT_MESSAGE, w.Take());
     if (ahead)
-        out.send_ahead(m);
+        out.SendAhead(m);
     else
-        out.send(m);
+        out.Send(m);
 }
 
 }  // namespace rako::sim

@@ -31,36 +31,36 @@ class Debugger {
 
     explicit Debugger(int run_ms) : run_ms_(run_ms) {}
 
-    bool active() const { return machine_ != nullptr; }
+    bool Active() const { return machine_ != nullptr; }
     // Loads the program into a fresh target and runs it to main.
-    void start(std::shared_ptr<const Program> program, std::vector<Region> regions);
-    void end();
+    void Start(std::shared_ptr<const Program> program, std::vector<Region> regions);
+    void End();
 
-    bool running() const { return running_; }
-    bool sleeping() const { return sleeping_; }
-    void set_sleeping(bool s) { sleeping_ = s; }
+    bool Running() const { return running_; }
+    bool Sleeping() const { return sleeping_; }
+    void SetSleeping(bool s) { sleeping_ = s; }
 
-    void run(Outbox& out);
+    void Run(Outbox& out);
     // Halts the target where it is and reports the halt.
-    void stop(Outbox& out, uint32_t reason);
-    void reset();
+    void StopTarget(Outbox& out, uint32_t reason);
+    void Reset();
     // Steps start the target; it halts, with a stop report, at the goal.
-    void step_into();
-    void step_instruction();
-    void step_over();
+    void StepInto();
+    void StepInstruction();
+    void StepOver();
     // False when the current function has no caller to return to.
-    bool step_out();
+    bool StepOut();
 
     // Milliseconds until execution next advances, or -1 while stopped.
-    int due_in(Clock::time_point now) const;
-    void advance(Outbox& out, Clock::time_point now);
+    int DueIn(Clock::time_point now) const;
+    void Advance(Outbox& out, Clock::time_point now);
 
-    const Program& program() const { return *program_; }
-    Machine& machine() { return *machine_; }
-    Memory& memory() { return memory_; }
-    Breakpoints& breakpoints() { return breakpoints_; }
-    SerialChannels& serial() { return serial_; }
-    VirtualRegisters& vtrs() { return vtrs_; }
+    const Program& GetProgram() const { return *program_; }
+    Machine& GetMachine() { return *machine_; }
+    Memory& GetMemory() { return memory_; }
+    Breakpoints& GetBreakpoints() { return breakpoints_; }
+    SerialChannels& Serial() { return serial_; }
+    VirtualRegisters& Vtrs() { return vtrs_; }
 
   private:
     enum class Goal { None, Line, Instruction, StepOver, StepOut };
@@ -71,12 +71,12 @@ class Debugger {
     };
 
     // Runs at most n lines; the stop that ended them, if any.
-    std::optional<Stop> execute(int n, Outbox& out);
-    void report_stop(Outbox& out, const Stop& s);
-    void flush_agent(Outbox& out);
-    void agent_message(Outbox& out, const std::string& text, bool ahead = false);
-    void start_goal(Goal g);
-    std::optional<Stop> one_instruction(Outbox& out);
+    std::optional<Stop> Execute(int n, Outbox& out);
+    void ReportStop(Outbox& out, const Stop& s);
+    void FlushAgent(Outbox& out);
+    void AgentMessage(Outbox& out, const std::string& text, bool ahead = false);
+    void StartGoal(Goal g);
+    std::optional<Stop> OneInstruction(Outbox& out);
 
     int run_ms_;
     std::shared_ptr<const Program> program_;

@@ -20,19 +20,19 @@ Kind wider(Kind a, Kind b) { return a > b ? a : b; }
 Value make(Kind k, int64_t v) {
     switch (k) {
         case Kind::Int:
-            return Value::of_int(v);
+            return Value::OfInt(v);
         case Kind::UInt:
-            return Value::of_uint(uint64_t(v));
+            return Value::OfUint(uint64_t(v));
         case Kind::Int64:
-            return Value::of_int64(v);
+            return Value::OfInt64(v);
         case Kind::UInt64:
-            return Value::of_uint64(uint64_t(v));
+            return Value::OfUint64(uint64_t(v));
         case Kind::Ptr:
-            return Value::of_ptr(uint64_t(v));
+            return Value::OfPtr(uint64_t(v));
         case Kind::Double:
-            return Value::of_double(double(v));
+            return Value::OfDouble(double(v));
     }
-    return Value::of_int(v);
+    return Value::OfInt(v);
 }
 
 bool is_unsigned(Kind k) { return k == Kind::UInt || k == Kind::UInt64 || k == Kind::Ptr; }
@@ -43,14 +43,14 @@ class Parser {
   public:
     Parser(std::string_view text, const SymbolSource& symbols) : s_(text), symbols_(symbols) {}
 
-    Evaluation run() {
+    Evaluation Run() {
         Evaluation e;
-        skip();
-        if (pos_ >= s_.size()) return failure(DR_STATUS_PARSE_ERROR, "empty expression");
+        Skip();
+        if (pos_ >= s_.size()) return Failure(DR_STATUS_PARSE_ERROR, "empty expression");
         Value v;
-        if (!logical_or(v)) return failure(status_, error_);
-        skip();
-        if (pos_ < s_.size()) return failure(DR_STATUS_PARSE_ERROR, "unexpected '" + std::string(1, s_[pos_]) + "'");
+        if (!LogicalOr(v)) return Failure(status_, error_);
+        Skip();
+        if (pos_ < s_.size()) return Failure(DR_STATUS_PARSE_ERROR, "unexpected '" + std::string(1, s_[pos_]) + "'");
         e.ok = true;
         e.value = v;
         return e;
@@ -59,24 +59,24 @@ class Parser {
   private:
     static constexpr int kMaxDepth = 64;
 
-    Evaluation failure(uint32_t status, std::string text) {
+    Evaluation Failure(uint32_t status, std::string text) {
         Evaluation e;
         e.status = status;
         e.error = std::move(text);
         return e;
     }
-    bool fail(uint32_t status, std::string text) {
+    bool Fail(uint32_t status, std::string text) {
         if (error_.empty()) {
             status_ = status;
             error_ = std::move(text);
         }
         return false;
     }
-    void skip() {
+    void Skip() {
         while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
     }
-    bool take(std::string_view op) {
-        skip();
+    bool Take(std::string_view op) {
+        Skip();
         if (s_.substr(pos_, op.size()) != op) return false;
         // "&" must not take the first half of "&&", nor "<" of "<<" or "<=".
         if (op.size() == 1 && pos_ + 1 < s_.size()) {
@@ -92,12 +92,12 @@ class Parser {
 
     using Level = bool (Parser::*)(Value&);
 
-    bool binary_level(Value& v, Level next, std::initializer_list<std::string_view> ops) {
+    bool BinaryLevel(Value& v, Level next, std::initializer_list<std::string_view> ops) {
         if (!(this->*next)(v)) return false;
         for (;;) {
             std::string_view matched;
             for (auto op : ops) {
-                if (take(op)) {
+                if (Take(op)) {
                     matched = op;
                     break;
                 }
@@ -105,63 +105,63 @@ class Parser {
             if (matched.empty()) return true;
             Value rhs;
             if (!(this->*next)(rhs)) return false;
-            if (!apply(matched, v, rhs)) return false;
+            if (!Apply(matched, v, rhs)) return false;
         }
     }
 
-    bool logical_or(Value& v) {
-        if (++depth_ > kMaxDepth) return fail(DR_STATUS_PARSE_ERROR, "expression nested too deeply");
-        bool ok = binary_level(v, &Parser::logical_and, {"||"});
+    bool LogicalOr(Value& v) {
+        if (++depth_ > kMaxDepth) return Fail(DR_STATUS_PARSE_ERROR, "expression nested too deeply");
+        bool ok = BinaryLevel(v, &Parser::LogicalAnd, {"||"});
         --depth_;
         return ok;
     }
-    bool logical_and(Value& v) { return binary_level(v, &Parser::bit_or, {"&&"}); }
-    bool bit_or(Value& v) { return binary_level(v, &Parser::bit_xor, {"|"}); }
-    bool bit_xor(Value& v) { return binary_level(v, &Parser::bit_and, {"^"}); }
-    bool bit_and(Value& v) { return binary_level(v, &Parser::equality, {"&"}); }
-    bool equality(Value& v) { return binary_level(v, &Parser::relation, {"==", "!="}); }
-    bool relation(Value& v) { return binary_level(v, &Parser::shift, {"<=", ">=", "<", ">"}); }
-    bool shift(Value& v) { return binary_level(v, &Parser::additive, {"<<", ">>"}); }
-    bool additive(Value& v) { return binary_level(v, &Parser::multiplicative, {"+", "-"}); }
-    bool multiplicative(Value& v) { return binary_level(v, &Parser::unary, {"*", "/", "%"}); }
+    bool LogicalAnd(Value& v) { return BinaryLevel(v, &Parser::BitOr, {"&&"}); }
+    bool BitOr(Value& v) { return BinaryLevel(v, &Parser::BitXor, {"|"}); }
+    bool BitXor(Value& v) { return BinaryLevel(v, &Parser::BitAnd, {"^"}); }
+    bool BitAnd(Value& v) { return BinaryLevel(v, &Parser::Equality, {"&"}); }
+    bool Equality(Value& v) { return BinaryLevel(v, &Parser::Relation, {"==", "!="}); }
+    bool Relation(Value& v) { return BinaryLevel(v, &Parser::Shift, {"<=", ">=", "<", ">"}); }
+    bool Shift(Value& v) { return BinaryLevel(v, &Parser::Additive, {"<<", ">>"}); }
+    bool Additive(Value& v) { return BinaryLevel(v, &Parser::Multiplicative, {"+", "-"}); }
+    bool Multiplicative(Value& v) { return BinaryLevel(v, &Parser::Unary, {"*", "/", "%"}); }
 
-    bool unary(Value& v) {
-        if (++depth_ > kMaxDepth) return fail(DR_STATUS_PARSE_ERROR, "expression nested too deeply");
+    bool Unary(Value& v) {
+        if (++depth_ > kMaxDepth) return Fail(DR_STATUS_PARSE_ERROR, "expression nested too deeply");
         bool ok;
-        if (take("-")) {
-            ok = unary(v);
+        if (Take("-")) {
+            ok = Unary(v);
             if (ok)
-                v = v.is_double() ? Value::of_double(-v.d)
-                                  : make(v.kind == Kind::Ptr ? Kind::UInt : v.kind, int64_t(0 - uint64_t(v.i)));
-        } else if (take("+")) {
-            ok = unary(v);
-        } else if (take("!")) {
-            ok = unary(v);
-            if (ok) v = Value::of_int(!v.truth());
-        } else if (take("~")) {
-            ok = unary(v);
-            if (ok && v.is_double()) ok = fail(DR_STATUS_PARSE_ERROR, "'~' needs an integer");
+                v = v.IsDouble() ? Value::OfDouble(-v.d)
+                                 : make(v.kind == Kind::Ptr ? Kind::UInt : v.kind, int64_t(0 - uint64_t(v.i)));
+        } else if (Take("+")) {
+            ok = Unary(v);
+        } else if (Take("!")) {
+            ok = Unary(v);
+            if (ok) v = Value::OfInt(!v.Truth());
+        } else if (Take("~")) {
+            ok = Unary(v);
+            if (ok && v.IsDouble()) ok = Fail(DR_STATUS_PARSE_ERROR, "'~' needs an integer");
             if (ok) v = make(v.kind, ~v.i);
-        } else if (take("&")) {
-            ok = address_of(v);
+        } else if (Take("&")) {
+            ok = AddressOf(v);
         } else {
-            ok = primary(v);
+            ok = Primary(v);
         }
         --depth_;
         return ok;
     }
 
-    bool address_of(Value& v) {
-        skip();
-        std::string_view name = identifier();
-        if (name.empty()) return fail(DR_STATUS_PARSE_ERROR, "'&' needs a symbol name");
-        auto a = symbols_.address_of(name);
-        if (!a) return fail(DR_STATUS_NOT_FOUND, "no symbol '" + std::string(name) + "' with an address");
-        v = Value::of_ptr(*a);
+    bool AddressOf(Value& v) {
+        Skip();
+        std::string_view name = Identifier();
+        if (name.empty()) return Fail(DR_STATUS_PARSE_ERROR, "'&' needs a symbol name");
+        auto a = symbols_.AddressOf(name);
+        if (!a) return Fail(DR_STATUS_NOT_FOUND, "no symbol '" + std::string(name) + "' with an address");
+        v = Value::OfPtr(*a);
         return true;
     }
 
-    std::string_view identifier() {
+    std::string_view Identifier() {
         size_t start = pos_;
         if (pos_ < s_.size() && is_ident_start(s_[pos_])) {
             while (pos_ < s_.size() && is_ident_char(s_[pos_])) ++pos_;
@@ -169,28 +169,28 @@ class Parser {
         return s_.substr(start, pos_ - start);
     }
 
-    bool primary(Value& v) {
-        skip();
-        if (pos_ >= s_.size()) return fail(DR_STATUS_PARSE_ERROR, "expression ends too early");
+    bool Primary(Value& v) {
+        Skip();
+        if (pos_ >= s_.size()) return Fail(DR_STATUS_PARSE_ERROR, "expression ends too early");
         char c = s_[pos_];
         if (c == '(') {
             ++pos_;
-            if (!logical_or(v)) return false;
-            if (!take(")")) return fail(DR_STATUS_PARSE_ERROR, "missing ')'");
+            if (!LogicalOr(v)) return false;
+            if (!Take(")")) return Fail(DR_STATUS_PARSE_ERROR, "missing ')'");
             return true;
         }
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return number(v);
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return Number(v);
         if (is_ident_start(c)) {
-            std::string_view name = identifier();
-            auto value = symbols_.value_of(name);
-            if (!value) return fail(DR_STATUS_NOT_FOUND, "unknown symbol '" + std::string(name) + "'");
+            std::string_view name = Identifier();
+            auto value = symbols_.ValueOf(name);
+            if (!value) return Fail(DR_STATUS_NOT_FOUND, "unknown symbol '" + std::string(name) + "'");
             v = *value;
             return true;
         }
-        return fail(DR_STATUS_PARSE_ERROR, "unexpected '" + std::string(1, c) + "'");
+        return Fail(DR_STATUS_PARSE_ERROR, "unexpected '" + std::string(1, c) + "'");
     }
 
-    bool number(Value& v) {
+    bool Number(Value& v) {
         size_t start = pos_;
         while (pos_ < s_.size() && (is_ident_char(s_[pos_]) || s_[pos_] == '.')) ++pos_;
         std::string_view tok = s_.substr(start, pos_ - start);
@@ -201,8 +201,8 @@ class Parser {
             char* end = nullptr;
             double d = std::strtod(copy.c_str(), &end);
             if (end != copy.c_str() + copy.size())
-                return fail(DR_STATUS_PARSE_ERROR, "bad number '" + std::string(tok) + "'");
-            v = Value::of_double(d);
+                return Fail(DR_STATUS_PARSE_ERROR, "bad number '" + std::string(tok) + "'");
+            v = Value::OfDouble(d);
             return true;
         }
         bool is_u = false;
@@ -225,52 +225,52 @@ class Parser {
         uint64_t raw = 0;
         auto [end, ec] = std::from_chars(tok.data(), tok.data() + tok.size(), raw, base);
         if (tok.empty() || ec != std::errc() || end != tok.data() + tok.size())
-            return fail(DR_STATUS_PARSE_ERROR, "bad number '" + std::string(s_.substr(start, pos_ - start)) + "'");
+            return Fail(DR_STATUS_PARSE_ERROR, "bad number '" + std::string(s_.substr(start, pos_ - start)) + "'");
         bool wide = longs >= 2 || raw > 0xFFFFFFFFull;
         if (wide) {
-            v = is_u || raw > uint64_t(INT64_MAX) ? Value::of_uint64(raw) : Value::of_int64(int64_t(raw));
+            v = is_u || raw > uint64_t(INT64_MAX) ? Value::OfUint64(raw) : Value::OfInt64(int64_t(raw));
         } else {
-            v = is_u || raw > 0x7FFFFFFFull ? Value::of_uint(raw) : Value::of_int(int64_t(raw));
+            v = is_u || raw > 0x7FFFFFFFull ? Value::OfUint(raw) : Value::OfInt(int64_t(raw));
         }
         return true;
     }
 
-    bool apply(std::string_view op, Value& a, const Value& b) {
+    bool Apply(std::string_view op, Value& a, const Value& b) {
         if (op == "&&") {
-            a = Value::of_int(a.truth() && b.truth());
+            a = Value::OfInt(a.Truth() && b.Truth());
             return true;
         }
         if (op == "||") {
-            a = Value::of_int(a.truth() || b.truth());
+            a = Value::OfInt(a.Truth() || b.Truth());
             return true;
         }
         Kind k = wider(a.kind, b.kind);
         bool compare = op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
         if (k == Kind::Double) {
-            double x = a.as_double(), y = b.as_double();
+            double x = a.AsDouble(), y = b.AsDouble();
             if (compare) {
-                a = Value::of_int(compare_values(op, x, y));
+                a = Value::OfInt(CompareValues(op, x, y));
                 return true;
             }
             if (op == "+")
-                a = Value::of_double(x + y);
+                a = Value::OfDouble(x + y);
             else if (op == "-")
-                a = Value::of_double(x - y);
+                a = Value::OfDouble(x - y);
             else if (op == "*")
-                a = Value::of_double(x * y);
+                a = Value::OfDouble(x * y);
             else if (op == "/") {
-                if (y == 0.0) return fail(DR_STATUS_FAILED, "division by zero");
-                a = Value::of_double(x / y);
+                if (y == 0.0) return Fail(DR_STATUS_FAILED, "division by zero");
+                a = Value::OfDouble(x / y);
             } else {
-                return fail(DR_STATUS_PARSE_ERROR, "'" + std::string(op) + "' needs integers");
+                return Fail(DR_STATUS_PARSE_ERROR, "'" + std::string(op) + "' needs integers");
             }
             return true;
         }
         // Integers are computed in 64 bits and cut to the result's width.
         uint64_t x = uint64_t(a.i), y = uint64_t(b.i);
         if (compare) {
-            bool r = is_unsigned(k) ? compare_values(op, x, y) : compare_values(op, a.i, b.i);
-            a = Value::of_int(r);
+            bool r = is_unsigned(k) ? CompareValues(op, x, y) : CompareValues(op, a.i, b.i);
+            a = Value::OfInt(r);
             return true;
         }
         uint64_t r = 0;
@@ -281,7 +281,7 @@ class Parser {
         else if (op == "*")
             r = x * y;
         else if (op == "/" || op == "%") {
-            if (y == 0) return fail(DR_STATUS_FAILED, "division by zero");
+            if (y == 0) return Fail(DR_STATUS_FAILED, "division by zero");
             if (is_unsigned(k))
                 r = op == "/" ? x / y : x % y;
             else if (a.i == INT64_MIN && b.i == -1)
@@ -307,7 +307,7 @@ class Parser {
     }
 
     template <class T>
-    static bool compare_values(std::string_view op, T x, T y) {
+    static bool CompareValues(std::string_view op, T x, T y) {
         if (op == "==") return x == y;
         if (op == "!=") return x != y;
         if (op == "<") return x < y;
@@ -326,6 +326,6 @@ class Parser {
 
 }  // namespace
 
-Evaluation evaluate(std::string_view text, const SymbolSource& symbols) { return Parser(text, symbols).run(); }
+Evaluation evaluate(std::string_view text, const SymbolSource& symbols) { return Parser(text, symbols).Run(); }
 
 }  // namespace rako::sim

@@ -15,8 +15,8 @@ namespace rako::sim {
 class SymbolSource {
   public:
     virtual ~SymbolSource() = default;
-    virtual std::optional<Value> value_of(std::string_view name) const = 0;
-    virtual std::optional<uint64_t> address_of(std::string_view name) const = 0;
+    virtual std::optional<Value> ValueOf(std::string_view name) const = 0;
+    virtual std::optional<uint64_t> AddressOf(std::string_view name) const = 0;
 };
 
 struct Evaluation {

@@ -98,7 +98,7 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
         if (!v.is_const) continue;
         ro = align(ro, v.element_size);
         v.address = ro;
-        ro += v.size();
+        ro += v.Size();
     }
     p.literal_base = ro;
     for (const auto& s : p.literals) ro += s.size() + 1;
@@ -114,7 +114,7 @@ LinkResult link_program(std::vector<LinkInput> inputs, const MemoryRange& rom, c
             if (v.is_const || initialised != (pass == 0)) continue;
             rw = align(rw, v.element_size);
             v.address = rw;
-            rw += v.size();
+            rw += v.Size();
         }
         if (pass == 0) {
             p.rw_size = rw - ram.base;

@@ -31,37 +31,37 @@ void put_u32(unsigned char* b, uint32_t v) {
 Machine::Machine(const Program& program, Memory& memory, SerialChannels& serial, VirtualRegisters& vtrs)
     : program_(program), memory_(memory), serial_(serial), vtrs_(vtrs) {}
 
-void Machine::load_image() {
-    memory_.clear();
+void Machine::LoadImage() {
+    memory_.Clear();
     const Program& p = program_;
     unsigned char vectors[64] = {};
     uint64_t entry = p.entry >= 0 ? p.functions[p.entry].address : 0;
     put_u32(vectors, uint32_t(p.stack_top));
     for (int i = 1; i < 16; ++i) put_u32(vectors + 4 * i, uint32_t(entry) | 1);
-    memory_.load(p.vector_table, sizeof vectors, vectors);
+    memory_.Load(p.vector_table, sizeof vectors, vectors);
     for (const auto& l : p.lines) {
         // Stand-in machine code: the same bytes for the same source text.
         size_t h = std::hash<std::string>{}(l.text);
         unsigned char code[8];
         for (uint32_t i = 0; i < l.size && i < sizeof code; ++i) code[i] = uint8_t(h >> (8 * (i % sizeof(size_t))));
-        memory_.load(l.address, l.size, code);
+        memory_.Load(l.address, l.size, code);
     }
     for (const auto& v : p.variables) {
         if (v.is_array) continue;
         unsigned char bytes[8] = {};
-        Value init = v.init_double != double(v.init) ? Value::of_double(v.init_double) : Value::of_int64(v.init);
+        Value init = v.init_double != double(v.init) ? Value::OfDouble(v.init_double) : Value::OfInt64(v.init);
         value_to_bytes(init, v.type, bytes, v.element_size);
-        memory_.load(v.address, v.element_size, bytes);
+        memory_.Load(v.address, v.element_size, bytes);
     }
     uint64_t at = p.literal_base;
     for (const auto& s : p.literals) {
-        memory_.load(at, uint32_t(s.size() + 1), reinterpret_cast<const unsigned char*>(s.c_str()));
+        memory_.Load(at, uint32_t(s.size() + 1), reinterpret_cast<const unsigned char*>(s.c_str()));
         at += s.size() + 1;
     }
-    reset();
+    Reset();
 }
 
-void Machine::reset() {
+void Machine::Reset() {
     frames_.clear();
     r_.fill(0);
     cycles_ = 0;
@@ -72,41 +72,41 @@ void Machine::reset() {
     }
 }
 
-void Machine::run_to_main() {
+void Machine::RunToMain() {
     if (program_.main < 0) return;
     int first = program_.functions[program_.main].first_line;
     std::vector<Access> ignored;
-    for (int i = 0; i < kMaxRunToMainLines && !halted() && current_line() != first; ++i) {
+    for (int i = 0; i < kMaxRunToMainLines && !Halted() && CurrentLine() != first; ++i) {
         ignored.clear();
-        execute_line(ignored);
+        ExecuteLine(ignored);
     }
     // What start-up code printed is not the program's output.
     agent_.clear();
 }
 
-uint64_t Machine::pc() const {
+uint64_t Machine::Pc() const {
     if (frames_.empty()) return 0;
     const Frame& f = frames_.back();
     return program_.lines[f.line].address + f.offset;
 }
 
-uint64_t Machine::return_address(size_t frame) const {
+uint64_t Machine::ReturnAddress(size_t frame) const {
     if (frame == 0 || frame >= frames_.size()) return 0;
     const SourceLine& call = program_.lines[frames_[frame - 1].line];
     return call.address + call.size;
 }
 
-void Machine::execute_line(std::vector<Access>& accesses) {
+void Machine::ExecuteLine(std::vector<Access>& accesses) {
     if (frames_.empty()) return;
     Frame& f = frames_.back();
     const SourceLine& line = program_.lines[f.line];
     cycles_ += (line.size - f.offset) / 2;
     f.offset = 0;
-    apply(line, accesses);
-    advance_from(line);
+    Apply(line, accesses);
+    AdvanceFrom(line);
 }
 
-void Machine::step_instruction(std::vector<Access>& accesses) {
+void Machine::StepInstruction(std::vector<Access>& accesses) {
     if (frames_.empty()) return;
     Frame& f = frames_.back();
     const SourceLine& line = program_.lines[f.line];
@@ -115,10 +115,10 @@ void Machine::step_instruction(std::vector<Access>& accesses) {
         cycles_ += 1;
         return;
     }
-    execute_line(accesses);
+    ExecuteLine(accesses);
 }
 
-void Machine::advance_from(const SourceLine& line) {
+void Machine::AdvanceFrom(const SourceLine& line) {
     if (line.callee >= 0 && frames_.size() < kMaxFrames) {
         frames_.push_back({line.callee, program_.functions[line.callee].first_line, 0});
         return;
@@ -142,33 +142,33 @@ void Machine::advance_from(const SourceLine& line) {
     }
 }
 
-void Machine::apply(const SourceLine& line, std::vector<Access>& accesses) {
-    const Variable* target = line.assignment ? program_.find_variable(line.assignment->target) : nullptr;
+void Machine::Apply(const SourceLine& line, std::vector<Access>& accesses) {
+    const Variable* target = line.assignment ? program_.FindVariable(line.assignment->target) : nullptr;
     for (const auto& name : line.mentions) {
-        const Variable* v = program_.find_variable(name);
+        const Variable* v = program_.FindVariable(name);
         bool only_written = v && v == target && line.assignment->op == "=";
-        if (v && !only_written) accesses.push_back({v->address, v->size(), false});
+        if (v && !only_written) accesses.push_back({v->address, v->Size(), false});
     }
     TargetSymbols symbols(*this, vtrs_);
     if (target && !target->is_const && !target->is_array) {
         const Assignment& a = *line.assignment;
         std::string expr = a.op == "=" ? a.expression : a.target + " " + a.op + " (" + a.expression + ")";
         Evaluation e = evaluate(expr, symbols);
-        if (e.ok && write_variable(*target, e.value)) {
-            accesses.push_back({target->address, target->size(), true});
-            r_[0] = uint32_t(e.value.as_int());
+        if (e.ok && WriteVariable(*target, e.value)) {
+            accesses.push_back({target->address, target->Size(), true});
+            r_[0] = uint32_t(e.value.AsInt());
         }
     }
     for (const auto& out : line.outputs) {
-        std::string text = render(out);
+        std::string text = Render(out);
         if (out.kind == LineOutput::Kind::Serial)
-            serial_.emit(0, text);
+            serial_.Emit(0, text);
         else
             agent_.push_back(text);
     }
 }
 
-std::string Machine::render(const LineOutput& out) const {
+std::string Machine::Render(const LineOutput& out) const {
     TargetSymbols symbols(*this, vtrs_);
     std::string text;
     size_t arg = 0;
@@ -184,7 +184,7 @@ std::string Machine::render(const LineOutput& out) const {
             text += '%';
             continue;
         }
-        Value v = Value::of_int(0);
+        Value v = Value::OfInt(0);
         if (arg < out.args.size()) {
             Evaluation e = evaluate(out.args[arg++], symbols);
             if (e.ok) v = e.value;
@@ -193,22 +193,22 @@ std::string Machine::render(const LineOutput& out) const {
         switch (conv) {
             case 'd':
             case 'i':
-                std::snprintf(piece, sizeof piece, "%lld", (long long)v.as_int());
+                std::snprintf(piece, sizeof piece, "%lld", (long long)v.AsInt());
                 break;
             case 'u':
-                std::snprintf(piece, sizeof piece, "%llu", (unsigned long long)v.as_int());
+                std::snprintf(piece, sizeof piece, "%llu", (unsigned long long)v.AsInt());
                 break;
             case 'x':
-                std::snprintf(piece, sizeof piece, "%llx", (unsigned long long)v.as_int());
+                std::snprintf(piece, sizeof piece, "%llx", (unsigned long long)v.AsInt());
                 break;
             case 'X':
-                std::snprintf(piece, sizeof piece, "%llX", (unsigned long long)v.as_int());
+                std::snprintf(piece, sizeof piece, "%llX", (unsigned long long)v.AsInt());
                 break;
             case 'c':
-                std::snprintf(piece, sizeof piece, "%c", char(v.as_int()));
+                std::snprintf(piece, sizeof piece, "%c", char(v.AsInt()));
                 break;
             case 'f':
-                std::snprintf(piece, sizeof piece, "%f", v.as_double());
+                std::snprintf(piece, sizeof piece, "%f", v.AsDouble());
                 break;
             default:
                 piece[0] = 0;
@@ -219,37 +219,37 @@ std::string Machine::render(const LineOutput& out) const {
     return text;
 }
 
-bool Machine::write_variable(const Variable& v, const Value& value) {
+bool Machine::WriteVariable(const Variable& v, const Value& value) {
     unsigned char bytes[8] = {};
     value_to_bytes(value, v.type, bytes, v.element_size);
     uint64_t fail = 0;
-    return memory_.write(v.address, v.element_size, bytes, fail);
+    return memory_.Write(v.address, v.element_size, bytes, fail);
 }
 
-std::optional<Value> Machine::variable_value(const Variable& v) const {
-    if (v.is_array) return Value::of_ptr(v.address);
+std::optional<Value> Machine::VariableValue(const Variable& v) const {
+    if (v.is_array) return Value::OfPtr(v.address);
     unsigned char bytes[8] = {};
     uint64_t fail = 0;
-    if (!memory_.read(v.address, v.element_size, bytes, fail)) return std::nullopt;
+    if (!memory_.Read(v.address, v.element_size, bytes, fail)) return std::nullopt;
     return value_from_bytes(v.type, bytes, v.element_size);
 }
 
-std::optional<Value> Machine::core_register(std::string_view name) const {
+std::optional<Value> Machine::CoreRegister(std::string_view name) const {
     for (int i = 0; i < 13; ++i) {
-        if (same_name(name, "R" + std::to_string(i))) return Value::of_uint(r_[i]);
+        if (same_name(name, "R" + std::to_string(i))) return Value::OfUint(r_[i]);
     }
     if (same_name(name, "SP") || same_name(name, "R13"))
-        return Value::of_uint(uint32_t(program_.stack_top - 8 * frames_.size()));
+        return Value::OfUint(uint32_t(program_.stack_top - 8 * frames_.size()));
     if (same_name(name, "LR") || same_name(name, "R14")) {
         size_t top = frames_.size();
-        return Value::of_uint(top >= 2 ? uint32_t(return_address(top - 1)) | 1 : 0xFFFFFFFFu);
+        return Value::OfUint(top >= 2 ? uint32_t(ReturnAddress(top - 1)) | 1 : 0xFFFFFFFFu);
     }
-    if (same_name(name, "PC") || same_name(name, "R15")) return Value::of_uint(uint32_t(pc()));
-    if (same_name(name, "XPSR")) return Value::of_uint(0x01000000u);
+    if (same_name(name, "PC") || same_name(name, "R15")) return Value::OfUint(uint32_t(Pc()));
+    if (same_name(name, "XPSR")) return Value::OfUint(0x01000000u);
     return std::nullopt;
 }
 
-std::vector<std::string> Machine::take_agent_messages() {
+std::vector<std::string> Machine::TakeAgentMessages() {
     std::vector<std::string> out;
     out.swap(agent_);
     return out;

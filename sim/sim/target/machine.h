@@ -35,38 +35,38 @@ class Machine {
     Machine(const Program& program, Memory& memory, SerialChannels& serial, VirtualRegisters& vtrs);
 
     // Power-on state: memory holds the image, execution at the entry point.
-    void load_image();
+    void LoadImage();
     // Execution back at the entry point; memory keeps its contents.
-    void reset();
+    void Reset();
     // Runs to the first line of main without stopping anywhere.
-    void run_to_main();
+    void RunToMain();
 
-    bool halted() const { return frames_.empty(); }
-    uint64_t pc() const;
-    int current_line() const { return frames_.empty() ? -1 : frames_.back().line; }
-    const std::vector<Frame>& frames() const { return frames_; }
-    uint64_t cycles() const { return cycles_; }
+    bool Halted() const { return frames_.empty(); }
+    uint64_t Pc() const;
+    int CurrentLine() const { return frames_.empty() ? -1 : frames_.back().line; }
+    const std::vector<Frame>& Frames() const { return frames_; }
+    uint64_t Cycles() const { return cycles_; }
     // The address a frame returns to (behind its caller's call line).
-    uint64_t return_address(size_t frame) const;
+    uint64_t ReturnAddress(size_t frame) const;
 
     // Finishes the current line and moves to the next one (into a call, out
     // of a return); accesses lists the data the line touched.
-    void execute_line(std::vector<Access>& accesses);
+    void ExecuteLine(std::vector<Access>& accesses);
     // One 2-byte instruction; the last one of a line finishes it.
-    void step_instruction(std::vector<Access>& accesses);
+    void StepInstruction(std::vector<Access>& accesses);
 
     // Texts the agent reported since the last call.
-    std::vector<std::string> take_agent_messages();
+    std::vector<std::string> TakeAgentMessages();
 
-    std::optional<Value> core_register(std::string_view name) const;
-    std::optional<Value> variable_value(const Variable& v) const;
-    const Program& program() const { return program_; }
+    std::optional<Value> CoreRegister(std::string_view name) const;
+    std::optional<Value> VariableValue(const Variable& v) const;
+    const Program& GetProgram() const { return program_; }
 
   private:
-    void apply(const SourceLine& line, std::vector<Access>& accesses);
-    std::string render(const LineOutput& out) const;
-    void advance_from(const SourceLine& line);
-    bool write_variable(const Variable& v, const Value& value);
+    void Apply(const SourceLine& line, std::vector<Access>& accesses);
+    std::string Render(const LineOutput& out) const;
+    void AdvanceFrom(const SourceLine& line);
+    bool WriteVariable(const Variable& v, const Value& value);
 
     const Program& program_;
     Memory& memory_;

@@ -4,23 +4,23 @@
 
 namespace rako::sim {
 
-void Memory::set_regions(std::vector<Region> regions) {
+void Memory::SetRegions(std::vector<Region> regions) {
     regions_ = std::move(regions);
     pages_.clear();
 }
 
-const Region* Memory::region_of(uint64_t a) const {
+const Region* Memory::RegionOf(uint64_t a) const {
     for (const auto& r : regions_) {
-        if (r.contains(a)) return &r;
+        if (r.Contains(a)) return &r;
     }
     return nullptr;
 }
 
-bool Memory::check(uint64_t address, uint32_t n, bool need_writable, uint64_t& fail_at) const {
+bool Memory::Check(uint64_t address, uint32_t n, bool need_writable, uint64_t& fail_at) const {
     uint64_t a = address;
     uint64_t left = n;
     while (left > 0) {
-        const Region* r = region_of(a);
+        const Region* r = RegionOf(a);
         if (!r || (need_writable && !r->writable)) {
             fail_at = a;
             return false;
@@ -37,8 +37,8 @@ bool Memory::check(uint64_t address, uint32_t n, bool need_writable, uint64_t& f
     return true;
 }
 
-bool Memory::read(uint64_t address, uint32_t n, unsigned char* out, uint64_t& fail_at) const {
-    if (!check(address, n, false, fail_at)) return false;
+bool Memory::Read(uint64_t address, uint32_t n, unsigned char* out, uint64_t& fail_at) const {
+    if (!Check(address, n, false, fail_at)) return false;
     for (uint32_t i = 0; i < n; ++i) {
         uint64_t a = address + i;
         auto it = pages_.find(a / kPage);
@@ -47,20 +47,20 @@ bool Memory::read(uint64_t address, uint32_t n, unsigned char* out, uint64_t& fa
     return true;
 }
 
-bool Memory::write(uint64_t address, uint32_t n, const unsigned char* in, uint64_t& fail_at) {
-    if (!check(address, n, true, fail_at)) return false;
-    store(address, n, in);
+bool Memory::Write(uint64_t address, uint32_t n, const unsigned char* in, uint64_t& fail_at) {
+    if (!Check(address, n, true, fail_at)) return false;
+    Store(address, n, in);
     return true;
 }
 
-bool Memory::load(uint64_t address, uint32_t n, const unsigned char* in) {
+bool Memory::Load(uint64_t address, uint32_t n, const unsigned char* in) {
     uint64_t ignored = 0;
-    if (!check(address, n, false, ignored)) return false;
-    store(address, n, in);
+    if (!Check(address, n, false, ignored)) return false;
+    Store(address, n, in);
     return true;
 }
 
-void Memory::store(uint64_t address, uint32_t n, const unsigned char* in) {
+void Memory::Store(uint64_t address, uint32_t n, const unsigned char* in) {
     for (uint32_t i = 0; i < n; ++i) {
         uint64_t a = address + i;
         // A new page is value-initialised: zero, like untouched memory.

@@ -2,28 +2,28 @@
 
 namespace rako::sim {
 
-const Function* Program::find_function(const std::string& name) const {
+const Function* Program::FindFunction(const std::string& name) const {
     for (const auto& f : functions) {
         if (f.name == name) return &f;
     }
     return nullptr;
 }
 
-const Variable* Program::find_variable(const std::string& name) const {
+const Variable* Program::FindVariable(const std::string& name) const {
     for (const auto& v : variables) {
         if (v.name == name) return &v;
     }
     return nullptr;
 }
 
-int Program::line_at(uint64_t address) const {
+int Program::LineAt(uint64_t address) const {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (address >= lines[i].address && address < lines[i].address + lines[i].size) return int(i);
     }
     return -1;
 }
 
-int Program::line_of(const std::string& file, uint32_t number) const {
+int Program::LineOf(const std::string& file, uint32_t number) const {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& name = files[lines[i].file];
         bool same = name == file ||

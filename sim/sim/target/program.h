@@ -60,7 +60,7 @@ struct Variable {
     int64_t init = 0;  // initial value of a scalar
     double init_double = 0;
     uint64_t address = 0;
-    uint32_t size() const { return element_size * count; }
+    uint32_t Size() const { return element_size * count; }
 };
 
 struct Program {
@@ -76,12 +76,12 @@ struct Program {
     std::vector<std::string> literals;  // string literals (RO data)
     uint64_t literal_base = 0;
 
-    const Function* find_function(const std::string& name) const;
-    const Variable* find_variable(const std::string& name) const;
+    const Function* FindFunction(const std::string& name) const;
+    const Variable* FindVariable(const std::string& name) const;
     // The line whose code covers address, or -1.
-    int line_at(uint64_t address) const;
+    int LineAt(uint64_t address) const;
     // The first line of the source line number in a file (by name), or -1.
-    int line_of(const std::string& file, uint32_t number) const;
+    int LineOf(const std::string& file, uint32_t number) const;
 };
 
 }  // namespace rako::sim

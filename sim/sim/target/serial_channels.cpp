@@ -2,15 +2,15 @@
 
 namespace rako::sim {
 
-void SerialChannels::emit(uint16_t channel, std::string_view text) {
-    if (!exists(channel)) return;
+void SerialChannels::Emit(uint16_t channel, std::string_view text) {
+    if (!Exists(channel)) return;
     std::string& p = pending_[channel];
     p.append(text);
     if (p.size() > kCapacity) p.erase(0, p.size() - kCapacity);
 }
 
-std::string SerialChannels::take(uint16_t channel, size_t max) {
-    if (!exists(channel)) return {};
+std::string SerialChannels::Take(uint16_t channel, size_t max) {
+    if (!Exists(channel)) return {};
     std::string& p = pending_[channel];
     size_t n = p.size() < max ? p.size() : max;
     std::string out = p.substr(0, n);
@@ -18,7 +18,7 @@ std::string SerialChannels::take(uint16_t channel, size_t max) {
     return out;
 }
 
-void SerialChannels::clear() {
+void SerialChannels::Clear() {
     for (auto& p : pending_) p.clear();
 }
 

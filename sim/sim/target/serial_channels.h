@@ -16,12 +16,12 @@ class SerialChannels {
     // What a channel keeps unread; older characters are dropped.
     static constexpr size_t kCapacity = 64 * 1024;
 
-    static bool exists(uint16_t channel) { return channel < kChannels; }
-    void emit(uint16_t channel, std::string_view text);
+    static bool Exists(uint16_t channel) { return channel < kChannels; }
+    void Emit(uint16_t channel, std::string_view text);
     // Up to max characters, oldest first.
-    std::string take(uint16_t channel, size_t max);
-    void put(uint16_t channel, std::string_view bytes) { emit(channel, bytes); }
-    void clear();
+    std::string Take(uint16_t channel, size_t max);
+    void Put(uint16_t channel, std::string_view bytes) { Emit(channel, bytes); }
+    void Clear();
 
   private:
     std::array<std::string, kChannels> pending_;

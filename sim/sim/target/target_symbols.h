@@ -10,8 +10,8 @@ namespace rako::sim {
 class TargetSymbols : public SymbolSource {
   public:
     TargetSymbols(const Machine& m, const VirtualRegisters& v) : machine_(m), vtrs_(v) {}
-    std::optional<Value> value_of(std::string_view name) const override;
-    std::optional<uint64_t> address_of(std::string_view name) const override;
+    std::optional<Value> ValueOf(std::string_view name) const override;
+    std::optional<uint64_t> AddressOf(std::string_view name) const override;
 
   private:
     const Machine& machine_;

@@ -34,7 +34,7 @@ bool is_signed_vtt(uint32_t vtt) {
 
 }  // namespace
 
-int64_t Value::saturated(double v) {
+int64_t Value::Saturated(double v) {
     constexpr double kTwo63 = 9223372036854775808.0;
     if (!(v == v)) return 0;
     if (v >= -kTwo63 && v < kTwo63) return int64_t(v);
@@ -42,8 +42,8 @@ int64_t Value::saturated(double v) {
     return v < 0 ? INT64_MIN : INT64_MAX;
 }
 
-double Value::as_double() const {
-    if (is_double()) return d;
+double Value::AsDouble() const {
+    if (IsDouble()) return d;
     if (kind == Kind::UInt64 || kind == Kind::Ptr) return double(uint64_t(i));
     return double(i);
 }
@@ -53,37 +53,37 @@ Value value_from_bytes(uint32_t vtt, const unsigned char* bytes, uint32_t size) 
         float f;
         uint32_t raw = uint32_t(load_le(bytes, 4));
         std::memcpy(&f, &raw, 4);
-        return Value::of_double(f);
+        return Value::OfDouble(f);
     }
     if (vtt == VTT_double && size >= 8) {
         double d;
         uint64_t raw = load_le(bytes, 8);
         std::memcpy(&d, &raw, 8);
-        return Value::of_double(d);
+        return Value::OfDouble(d);
     }
     uint64_t raw = load_le(bytes, size > 8 ? 8 : size);
-    if (vtt == VTT_ptr) return Value::of_ptr(raw);
-    if (size > 4) return is_signed_vtt(vtt) ? Value::of_int64(int64_t(raw)) : Value::of_uint64(raw);
-    if (is_signed_vtt(vtt)) return Value::of_int(sign_extend(raw, size));
-    return Value::of_uint(raw);
+    if (vtt == VTT_ptr) return Value::OfPtr(raw);
+    if (size > 4) return is_signed_vtt(vtt) ? Value::OfInt64(int64_t(raw)) : Value::OfUint64(raw);
+    if (is_signed_vtt(vtt)) return Value::OfInt(sign_extend(raw, size));
+    return Value::OfUint(raw);
 }
 
 void value_to_bytes(const Value& v, uint32_t vtt, unsigned char* bytes, uint32_t size) {
     if (vtt == VTT_float && size >= 4) {
-        float f = float(v.as_double());
+        float f = float(v.AsDouble());
         uint32_t raw;
         std::memcpy(&raw, &f, 4);
         store_le(bytes, 4, raw);
         return;
     }
     if (vtt == VTT_double && size >= 8) {
-        double d = v.as_double();
+        double d = v.AsDouble();
         uint64_t raw;
         std::memcpy(&raw, &d, 8);
         store_le(bytes, 8, raw);
         return;
     }
-    store_le(bytes, size > 8 ? 8 : size, uint64_t(v.as_int()));
+    store_le(bytes, size > 8 ? 8 : size, uint64_t(v.AsInt()));
 }
 
 uint32_t vtt_of(const Value& v) {

@@ -12,21 +12,21 @@ struct Value {
     int64_t i = 0;   // integers and pointers
     double d = 0.0;  // Double
 
-    static Value of_int(int64_t v) { return {Kind::Int, int64_t(int32_t(v)), 0}; }
-    static Value of_uint(uint64_t v) { return {Kind::UInt, int64_t(uint32_t(v)), 0}; }
-    static Value of_int64(int64_t v) { return {Kind::Int64, v, 0}; }
-    static Value of_uint64(uint64_t v) { return {Kind::UInt64, int64_t(v), 0}; }
-    static Value of_ptr(uint64_t v) { return {Kind::Ptr, int64_t(v), 0}; }
-    static Value of_double(double v) { return {Kind::Double, 0, v}; }
+    static Value OfInt(int64_t v) { return {Kind::Int, int64_t(int32_t(v)), 0}; }
+    static Value OfUint(uint64_t v) { return {Kind::UInt, int64_t(uint32_t(v)), 0}; }
+    static Value OfInt64(int64_t v) { return {Kind::Int64, v, 0}; }
+    static Value OfUint64(uint64_t v) { return {Kind::UInt64, int64_t(v), 0}; }
+    static Value OfPtr(uint64_t v) { return {Kind::Ptr, int64_t(v), 0}; }
+    static Value OfDouble(double v) { return {Kind::Double, 0, v}; }
 
-    bool is_double() const { return kind == Kind::Double; }
-    double as_double() const;
+    bool IsDouble() const { return kind == Kind::Double; }
+    double AsDouble() const;
     // A double converts as C would where C defines it; beyond the 64-bit
     // range it saturates (up to 2^64 it wraps as an unsigned value would),
     // and NaN gives 0.
-    int64_t as_int() const { return is_double() ? saturated(d) : i; }
-    static int64_t saturated(double v);
-    bool truth() const { return is_double() ? d != 0.0 : i != 0; }
+    int64_t AsInt() const { return IsDouble() ? Saturated(d) : i; }
+    static int64_t Saturated(double v);
+    bool Truth() const { return IsDouble() ? d != 0.0 : i != 0; }
 };
 
 // The value read as a target variable of the given VTT type from its bytes.

@@ -24,15 +24,15 @@ class VirtualRegisters {
   public:
     VirtualRegisters();
     // Back to the values at power-on.
-    void reset();
-    const std::vector<VirtualRegister>& all() const { return regs_; }
-    const VirtualRegister* find(std::string_view name) const;
+    void Reset();
+    const std::vector<VirtualRegister>& All() const { return regs_; }
+    const VirtualRegister* Find(std::string_view name) const;
     // DR_STATUS_SUCCESS, NOT_FOUND or WRITE_PROTECTED.
-    uint32_t set(std::string_view name, const Value& v);
-    void set_clock(uint64_t cycles);
+    uint32_t Set(std::string_view name, const Value& v);
+    void SetClock(uint64_t cycles);
 
   private:
-    VirtualRegister* find_mutable(std::string_view name);
+    VirtualRegister* FindMutable(std::string_view name);
     std::vector<VirtualRegister> regs_;
 };
 

@@ -34,7 +34,7 @@ void set_text_of(QWidget* control, const QString& value) {
 }
 }  // namespace
 
-bool ParseDialogInteger(const QString& text, int32_t& value) {
+bool parse_dialog_integer(const QString& text, int32_t& value) {
     const QString trimmed = text.trimmed();
     bool ok = false;
     const qlonglong number = trimmed.toLongLong(&ok, 10);
@@ -45,7 +45,7 @@ bool ParseDialogInteger(const QString& text, int32_t& value) {
 
 void DataExchange::Text(int id, QString& member) {
     QWidget* control = dialog_.Control(id);
-    if (skip() || !control) return;
+    if (Skip() || !control) return;
     if (direction_ == Direction::ToControls) {
         set_text_of(control, member);
     } else {
@@ -55,25 +55,25 @@ void DataExchange::Text(int id, QString& member) {
 
 void DataExchange::Int(int id, int32_t& member) {
     QWidget* control = dialog_.Control(id);
-    if (skip() || !control) return;
+    if (Skip() || !control) return;
     if (direction_ == Direction::ToControls) {
         set_text_of(control, QString::number(member));
         return;
     }
     int32_t value = 0;
-    if (ParseDialogInteger(text_of(control), value)) {
+    if (parse_dialog_integer(text_of(control), value)) {
         member = value;
         return;
     }
     ok_ = false;
-    ShowMessageBox(&dialog_, QString::fromLatin1(kEnterIntegerMessage));
+    show_message_box(&dialog_, QString::fromLatin1(kEnterIntegerMessage));
     control->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
 }
 
 void DataExchange::Check(int id, int32_t& member) {
     auto* box = qobject_cast<QAbstractButton*>(dialog_.Control(id));
-    if (skip() || !box) return;
+    if (Skip() || !box) return;
     if (direction_ == Direction::ToControls) {
         box->setChecked(member != 0);
     } else {
@@ -83,13 +83,13 @@ void DataExchange::Check(int id, int32_t& member) {
 
 void DataExchange::ListIndex(int id, int32_t& member) {
     auto* list = qobject_cast<QComboBox*>(dialog_.Control(id));
-    if (skip() || !list) return;
+    if (Skip() || !list) return;
     if (direction_ == Direction::ToControls) {
         list->setCurrentIndex(member >= 0 && member < list->count() ? member : -1);
     } else {
         // A drop-down list shows no selection only for a member that names
         // no item; that member is kept as it is.
-        const int32_t selected = ComboSelection(*list);
+        const int32_t selected = combo_selection(*list);
         if (selected >= 0 || list->isEditable()) member = selected;
     }
 }

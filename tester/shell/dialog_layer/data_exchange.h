@@ -27,10 +27,10 @@ class DataExchange {
     // without a selection and is kept as it is.
     void ListIndex(int id, int32_t& member);
 
-    bool ok() const { return ok_; }
+    bool Ok() const { return ok_; }
 
   private:
-    bool skip() const { return !ok_; }
+    bool Skip() const { return !ok_; }
     CDialog& dialog_;
     Direction direction_;
     bool ok_ = true;
@@ -41,6 +41,6 @@ inline constexpr char kEnterIntegerMessage[] = "Please enter an integer.";
 
 // Reads a decimal integer as the dialog framework does: blanks around it,
 // an optional sign, digits; false for anything else or outside 32 bits.
-bool ParseDialogInteger(const QString& text, int32_t& value);
+bool parse_dialog_integer(const QString& text, int32_t& value);
 
 }  // namespace rako::tester

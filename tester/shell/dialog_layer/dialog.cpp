@@ -78,14 +78,14 @@ QWidget* make_list(QWidget* parent) {
 }
 }  // namespace
 
-int ComboSelection(const QComboBox& combo) {
+int combo_selection(const QComboBox& combo) {
     if (combo.isEditable() && combo.property(kTypedProperty).toBool()) return -1;
     return combo.currentIndex();
 }
 
 CDialog::CDialog(const DialogTemplate& layout, Role role, QWidget* parent)
-    : QDialog(parent), layout_(layout), role_(role), units_(DialogFont()) {
-    setFont(DialogFont());
+    : QDialog(parent), layout_(layout), role_(role), units_(dialog_font()) {
+    setFont(dialog_font());
     if (role_ == Role::ChildPage) setWindowFlags(Qt::Widget);
 }
 
@@ -97,14 +97,14 @@ void CDialog::Create() {
     if (layout_.caption && *layout_.caption) setWindowTitle(QString::fromUtf8(layout_.caption));
     // Top-level dialogs have no sizing border; pages take the tab's display area.
     if (role_ == Role::TopLevel) {
-        setFixedSize(units_.x(layout_.width), units_.y(layout_.height));
+        setFixedSize(units_.X(layout_.width), units_.Y(layout_.height));
     } else {
-        resize(units_.x(layout_.width), units_.y(layout_.height));
+        resize(units_.X(layout_.width), units_.Y(layout_.height));
     }
     for (const ControlItem& item : layout_.controls) {
         QWidget* control = CreateControl(item);
         if (!control) continue;
-        QRect place = units_.rect(item.x, item.y, item.width, item.height);
+        QRect place = units_.Rect(item.x, item.y, item.width, item.height);
         // A drop-down list's height is that of its open list; closed it is one line high.
         if (item.kind == ControlKind::DropDownList)
             place.setHeight(std::min(place.height(), control->sizeHint().height()));
@@ -164,7 +164,7 @@ QWidget* CDialog::CreateControl(const ControlItem& item) {
         }
         case ControlKind::Icon: {
             auto* icon = new QLabel(this);
-            icon->setPixmap(windowIcon().pixmap(units_.x(item.width), units_.y(item.height)));
+            icon->setPixmap(windowIcon().pixmap(units_.X(item.width), units_.Y(item.height)));
             return icon;
         }
         case ControlKind::Custom:
@@ -181,7 +181,7 @@ void CDialog::MembersToControls() {
 bool CDialog::ControlsToMembers() {
     DataExchange exchange(*this, DataExchange::Direction::ToMembers);
     Exchange(exchange);
-    return exchange.ok();
+    return exchange.Ok();
 }
 
 void CDialog::accept() {

@@ -20,7 +20,7 @@ class DataExchange;
 
 // The index of a combo box's selected item: -1 when none is selected or, for
 // a DropDownCombo, when text has been typed into its edit field since.
-int ComboSelection(const QComboBox& combo);
+int combo_selection(const QComboBox& combo);
 
 class CDialog : public QDialog {
     Q_OBJECT

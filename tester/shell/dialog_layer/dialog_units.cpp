@@ -16,14 +16,14 @@ int average_char_width(const QFontMetrics& metrics) {
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    baseX_ = average_char_width(metrics);
-    baseY_ = metrics.height();
+    base_x_ = average_char_width(metrics);
+    base_y_ = metrics.height();
 }
 
-QRect DialogUnits::rect(int x0, int y0, int width, int height) const {
-    const int left = x(x0);
-    const int top = y(y0);
-    return QRect(left, top, x(x0 + width) - left, y(y0 + height) - top);
+QRect DialogUnits::Rect(int x0, int y0, int width, int height) const {
+    const int left = X(x0);
+    const int top = Y(y0);
+    return QRect(left, top, X(x0 + width) - left, Y(y0 + height) - top);
 }
 
 }  // namespace rako::tester

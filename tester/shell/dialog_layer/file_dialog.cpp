@@ -12,7 +12,7 @@ std::function<std::optional<QString>(const FileOpenRequest&)>& handler() {
 }
 }  // namespace
 
-QStringList NameFilters(const QString& filter) {
+QStringList name_filters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -27,18 +27,18 @@ QStringList NameFilters(const QString& filter) {
     return filters;
 }
 
-std::optional<QString> GetOpenFileName(QWidget* parent, const FileOpenRequest& request) {
+std::optional<QString> get_open_file_name(QWidget* parent, const FileOpenRequest& request) {
     if (handler()) return handler()(request);
-    QFileDialog dialog(parent, request.title, request.initialFolder);
+    QFileDialog dialog(parent, request.title, request.initial_folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(NameFilters(request.filter));
+    dialog.setNameFilters(name_filters(request.filter));
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
 
-void SetFileDialogHandler(std::function<std::optional<QString>(const FileOpenRequest&)> replacement) {
+void set_file_dialog_handler(std::function<std::optional<QString>(const FileOpenRequest&)> replacement) {
     handler() = std::move(replacement);
 }
 

@@ -13,18 +13,18 @@ namespace rako::tester {
 struct FileOpenRequest {
     QString title;
     QString filter;
-    QString initialFolder;  // empty: the dialog's own choice
+    QString initial_folder;  // empty: the dialog's own choice
 };
 
 // A modal dialog for one existing file (the read-only box hidden, resizable);
 // the chosen path, or nothing on Cancel.
-std::optional<QString> GetOpenFileName(QWidget* parent, const FileOpenRequest& request);
+std::optional<QString> get_open_file_name(QWidget* parent, const FileOpenRequest& request);
 
 // Replaces the dialog by a function that answers it (tests); an empty
 // function restores the dialog.
-void SetFileDialogHandler(std::function<std::optional<QString>(const FileOpenRequest&)> handler);
+void set_file_dialog_handler(std::function<std::optional<QString>(const FileOpenRequest&)> handler);
 
 // The framework's filter as the dialog's name filters: "Description (patterns)".
-QStringList NameFilters(const QString& filter);
+QStringList name_filters(const QString& filter);
 
 }  // namespace rako::tester

@@ -9,7 +9,7 @@ namespace {
 bool installed(const QString& face) { return QFontDatabase::families().contains(face, Qt::CaseInsensitive); }
 }  // namespace
 
-QFont DialogFont() {
+QFont dialog_font() {
     const QString face = QStringLiteral("Microsoft Sans Serif");
     if (installed(face)) return QFont(face, 8);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

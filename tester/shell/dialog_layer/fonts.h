@@ -9,6 +9,6 @@ namespace rako::tester {
 
 // The dialogs' font: "Microsoft Sans Serif" at 8 points, else the system's
 // sans-serif face at that size.
-QFont DialogFont();
+QFont dialog_font();
 
 }  // namespace rako::tester

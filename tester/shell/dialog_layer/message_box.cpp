@@ -16,7 +16,7 @@ std::function<void()>& beep_handler() {
 }
 }  // namespace
 
-void ShowMessageBox(QWidget* parent, const QString& text) {
+void show_message_box(QWidget* parent, const QString& text) {
     if (handler()) {
         handler()(text);
         return;
@@ -24,9 +24,9 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QCoreApplication::applicationName(), text, QMessageBox::Ok);
 }
 
-void SetMessageBoxHandler(std::function<void(const QString&)> replacement) { handler() = std::move(replacement); }
+void set_message_box_handler(std::function<void(const QString&)> replacement) { handler() = std::move(replacement); }
 
-void Beep() {
+void beep() {
     if (beep_handler()) {
         beep_handler()();
         return;
@@ -34,6 +34,6 @@ void Beep() {
     QApplication::beep();
 }
 
-void SetBeepHandler(std::function<void()> replacement) { beep_handler() = std::move(replacement); }
+void set_beep_handler(std::function<void()> replacement) { beep_handler() = std::move(replacement); }
 
 }  // namespace rako::tester

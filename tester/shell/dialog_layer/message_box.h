@@ -8,15 +8,15 @@
 namespace rako::tester {
 
 // A modal box with the text and an OK button.
-void ShowMessageBox(QWidget* parent, const QString& text);
+void show_message_box(QWidget* parent, const QString& text);
 
 // Replaces the box by a function that receives its text (tests, which have
 // nobody to press OK); an empty function restores the box.
-void SetMessageBoxHandler(std::function<void(const QString&)> handler);
+void set_message_box_handler(std::function<void(const QString&)> handler);
 
-void Beep();
+void beep();
 // Replaces the beep by a function (tests count beeps); an empty function
 // restores it.
-void SetBeepHandler(std::function<void()> handler);
+void set_beep_handler(std::function<void()> handler);
 
 }  // namespace rako::tester

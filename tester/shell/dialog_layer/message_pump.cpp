@@ -8,13 +8,13 @@
 
 namespace rako::tester {
 
-void RunMessagePump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void run_message_pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void PumpMessagesUntil(const std::function<bool()>& done) {
+void pump_messages_until(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-void RunWhilePumping(const std::function<void()>& work) {
+void run_while_pumping(const std::function<void()>& work) {
     std::atomic<bool> done{false};
     std::unique_ptr<QThread> worker(QThread::create([&work, &done] {
         work();
@@ -25,7 +25,7 @@ void RunWhilePumping(const std::function<void()>& work) {
                 app, [] {}, Qt::QueuedConnection);
     }));
     worker->start();
-    PumpMessagesUntil([&done] { return done.load(); });
+    pump_messages_until([&done] { return done.load(); });
     worker->wait();
 }
 

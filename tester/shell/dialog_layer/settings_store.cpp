@@ -7,7 +7,7 @@
 namespace rako::tester::settings {
 
 namespace {
-QSettings store() { return QSettings(QString::fromLatin1(kCompanyKey), ApplicationKey()); }
+QSettings store() { return QSettings(QString::fromLatin1(kCompanyKey), application_key()); }
 QString key(const QString& section, const QString& name) { return section + QLatin1Char('/') + name; }
 
 std::function<void(const QString&, const QString&)>& observer() {
@@ -21,25 +21,25 @@ void write(const QString& section, const QString& name, const QVariant& value) {
 }
 }  // namespace
 
-QString ApplicationKey() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
+QString application_key() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
 
-int32_t ReadInt(const QString& section, const QString& name, int32_t fallback) {
+int32_t read_int(const QString& section, const QString& name, int32_t fallback) {
     const QVariant value = store().value(key(section, name));
     bool ok = false;
     const int32_t number = value.toInt(&ok);
     return ok ? number : fallback;
 }
 
-QString ReadString(const QString& section, const QString& name, const QString& fallback) {
+QString read_string(const QString& section, const QString& name, const QString& fallback) {
     const QVariant value = store().value(key(section, name));
     return value.isValid() ? value.toString() : fallback;
 }
 
-void WriteInt(const QString& section, const QString& name, int32_t value) { write(section, name, value); }
+void write_int(const QString& section, const QString& name, int32_t value) { write(section, name, value); }
 
-void WriteString(const QString& section, const QString& name, const QString& value) { write(section, name, value); }
+void write_string(const QString& section, const QString& name, const QString& value) { write(section, name, value); }
 
-void SetWriteObserver(std::function<void(const QString& section, const QString& name)> replacement) {
+void set_write_observer(std::function<void(const QString& section, const QString& name)> replacement) {
     observer() = std::move(replacement);
 }
 

@@ -12,17 +12,17 @@ namespace rako::tester::settings {
 
 inline constexpr char kCompanyKey[] = "Ostrel";
 
-int32_t ReadInt(const QString& section, const QString& name, int32_t fallback);
-QString ReadString(const QString& section, const QString& name, const QString& fallback);
+int32_t read_int(const QString& section, const QString& name, int32_t fallback);
+QString read_string(const QString& section, const QString& name, const QString& fallback);
 // Failures of the store are not reported.
-void WriteInt(const QString& section, const QString& name, int32_t value);
-void WriteString(const QString& section, const QString& name, const QString& value);
+void write_int(const QString& section, const QString& name, int32_t value);
+void write_string(const QString& section, const QString& name, const QString& value);
 
 // Called with section and name after every write, in the order of the
 // writes (tests: the store itself keeps no order); empty to stop.
-void SetWriteObserver(std::function<void(const QString& section, const QString& name)> observer);
+void set_write_observer(std::function<void(const QString& section, const QString& name)> observer);
 
 // The application key: the running executable's name without its extension.
-QString ApplicationKey();
+QString application_key();
 
 }  // namespace rako::tester::settings

@@ -44,7 +44,7 @@ void RAKO_CALL SoakConnection::Notify(uint32_t user, int32_t type, void*) {
 }
 
 bool SoakConnection::Open() {
-    port_ = server::Listener(0).port();  // free now
+    port_ = server::Listener(0).Port();  // free now
     int32_t p = port_;
     return RAKO_OpenConnection(nullptr, &handle_, &p, RAKO_SIM_PROGRAM, RAKO_MODE_NORMAL, &Notify, uint32_t(index_),
                                nullptr, 0, nullptr) == RAKO_STATUS_SUCCESS;

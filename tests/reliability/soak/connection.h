@@ -27,10 +27,10 @@ class SoakConnection {
     bool SetUp(std::string& what);
     void Close();
 
-    int index() const { return index_; }
-    int32_t handle() const { return handle_; }
-    int port() const { return port_; }
-    uint32_t disconnects() const { return disconnects_.load(); }
+    int Index() const { return index_; }
+    int32_t Handle() const { return handle_; }
+    int Port() const { return port_; }
+    uint32_t Disconnects() const { return disconnects_.load(); }
 
     // Shared by one host thread's sequence of commands; exclusive for a
     // build (which leaves the debugger) and for the set-up after a kill.

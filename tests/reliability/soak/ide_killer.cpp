@@ -23,17 +23,17 @@ bool eventually(Cond cond, std::chrono::milliseconds limit) {
 
 // The IDE process the library started for this connection, or 0.
 uint32_t ide_process(const SoakConnection& c) {
-    return test::find_process_with_args({RAKO_SIM_PROGRAM, "-s" + std::to_string(c.port())});
+    return test::find_process_with_args({RAKO_SIM_PROGRAM, "-s" + std::to_string(c.Port())});
 }
 
 void kill_and_restore(SoakConnection& c, Figures& f) {
     const uint32_t pid = ide_process(c);
     if (pid == 0) {
         f.restore_failures++;
-        f.Note("no IDE process found for connection " + std::to_string(c.index()));
+        f.Note("no IDE process found for connection " + std::to_string(c.Index()));
         return;
     }
-    const uint32_t disconnects = c.disconnects();
+    const uint32_t disconnects = c.Disconnects();
     // Readiness first, then the epoch: see the host threads' sequences.
     c.ready = false;
     c.epoch++;
@@ -41,8 +41,8 @@ void kill_and_restore(SoakConnection& c, Figures& f) {
     f.ide_kills++;
     // The library reports the loss, starts a new IDE and connects to it.
     bool back =
-        eventually([&] { return c.disconnects() > disconnects; }, std::chrono::seconds(5)) &&
-        eventually([&] { return RAKO_GEN_UI_LOCK(c.handle()) == RAKO_STATUS_SUCCESS; }, std::chrono::seconds(15));
+        eventually([&] { return c.Disconnects() > disconnects; }, std::chrono::seconds(5)) &&
+        eventually([&] { return RAKO_GEN_UI_LOCK(c.Handle()) == RAKO_STATUS_SUCCESS; }, std::chrono::seconds(15));
     std::string what = "restart";
     std::unique_lock<std::shared_mutex> g(c.session);
     if (back && c.SetUp(what)) {
@@ -50,7 +50,7 @@ void kill_and_restore(SoakConnection& c, Figures& f) {
         return;
     }
     f.restore_failures++;
-    f.Note(what + " failed after the kill on connection " + std::to_string(c.index()));
+    f.Note(what + " failed after the kill on connection " + std::to_string(c.Index()));
 }
 
 }  // namespace

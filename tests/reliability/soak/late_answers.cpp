@@ -53,8 +53,8 @@ void run_late_answer_phase(std::chrono::seconds duration, Figures& f) {
     echo.echo = true;
     echo.delay_ms = kLateMs;
     echo.delay_every = kLateEvery;
-    ide.on(DBG_MEM_READ, echo);
-    int32_t h = -1, port = ide.port();
+    ide.On(DBG_MEM_READ, echo);
+    int32_t h = -1, port = ide.Port();
     if (RAKO_OpenConnection(nullptr, &h, &port, nullptr, RAKO_MODE_NORMAL, nullptr, 0, nullptr, 0, nullptr) !=
         RAKO_STATUS_SUCCESS) {
         f.failed_otherwise++;

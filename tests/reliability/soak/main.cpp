@@ -91,7 +91,7 @@ int main() {
         });
         killer.join();
         f.resident_end = rako::bench::resident_bytes();
-        for (const auto& c : connections) f.disconnect_notifications += c->disconnects();
+        for (const auto& c : connections) f.disconnect_notifications += c->Disconnects();
     }
     on_each(kConnections, [&](int i) { connections[size_t(i)]->Close(); });
     if (started) run_late_answer_phase(late_phase_duration(seconds), f);

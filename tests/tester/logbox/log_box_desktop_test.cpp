@@ -13,7 +13,7 @@ struct Node {
     QString role, name, description;
 };
 
-QString Unescaped(const QString& text) {
+QString unescaped(const QString& text) {
     QString out;
     for (int i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
@@ -26,13 +26,13 @@ QString Unescaped(const QString& text) {
     return out;
 }
 
-QList<Node> Parse(const QByteArray& dump) {
+QList<Node> parse(const QByteArray& dump) {
     QList<Node> nodes;
     for (const QByteArray& line : dump.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() == 4)
-            nodes.append({fields[0].toInt(), QString::fromUtf8(fields[1]), Unescaped(QString::fromUtf8(fields[2])),
-                          Unescaped(QString::fromUtf8(fields[3]))});
+            nodes.append({fields[0].toInt(), QString::fromUtf8(fields[1]), unescaped(QString::fromUtf8(fields[2])),
+                          unescaped(QString::fromUtf8(fields[3]))});
     }
     return nodes;
 }
@@ -60,7 +60,7 @@ class LogBoxDesktopTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QProcess::NotRunning, 30000);
         QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
         const QByteArray dump = reader.readAllStandardOutput();
-        const QList<Node> nodes = Parse(dump);
+        const QList<Node> nodes = parse(dump);
 
         qsizetype list = -1;
         for (qsizetype i = 0; i < nodes.size(); ++i) {

@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(EntryFactory)
 
 namespace {
 template <typename Kind>
-EntryFactory Make() {
+EntryFactory make() {
     return [](const QString& text) { return std::make_unique<Kind>(text); };
 }
 }  // namespace
@@ -59,12 +59,12 @@ class TraceEventTest : public QObject {
     void ColourOfEachKind_data() {
         QTest::addColumn<EntryFactory>("make");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("message") << Make<TraceMessage>() << QColor(255, 255, 255);
-        QTest::newRow("comment") << Make<TraceComment>() << QColor(128, 255, 128);
-        QTest::newRow("warning") << Make<TraceWarning>() << QColor(255, 92, 15);
-        QTest::newRow("data") << Make<TraceData>() << QColor(255, 128, 255);
-        QTest::newRow("error") << Make<TraceError>() << QColor(225, 19, 24);
-        QTest::newRow("trace") << Make<TraceTrace>() << QColor(145, 145, 255);
+        QTest::newRow("message") << make<TraceMessage>() << QColor(255, 255, 255);
+        QTest::newRow("comment") << make<TraceComment>() << QColor(128, 255, 128);
+        QTest::newRow("warning") << make<TraceWarning>() << QColor(255, 92, 15);
+        QTest::newRow("data") << make<TraceData>() << QColor(255, 128, 255);
+        QTest::newRow("error") << make<TraceError>() << QColor(225, 19, 24);
+        QTest::newRow("trace") << make<TraceTrace>() << QColor(145, 145, 255);
     }
     void ColourOfEachKind() {
         QFETCH(EntryFactory, make);

@@ -26,15 +26,15 @@ constexpr int kRedrawSettleMs = 300;  // the log boxes redraw 100 ms after the l
 
 int run_tour(const QDir& out) {
     test::TemporarySettings settings;
-    settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
-    const int port = test::FreeLoopbackPort();
+    settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::simulated_ide_program());
+    const int port = test::free_loopback_port();
     QTemporaryDir project;
-    if (!test::CopyExampleProject(project.path())) {
+    if (!test::copy_example_project(project.path())) {
         std::fprintf(stderr, "screenshot tour: cannot copy the example project\n");
         return 1;
     }
 
-    RegisterTabPages();
+    register_tab_pages();
     auto dialog = std::make_unique<CRAKOTesterDlg>();
     dialog->Context().Commands().SetPortPool(port, port);
     dialog->Create();
@@ -45,10 +45,10 @@ int run_tour(const QDir& out) {
     };
     if (!tour.WaitFor(connected)) {
         std::fprintf(stderr, "screenshot tour: the tester did not connect to %s\n",
-                     qPrintable(test::SimulatedIdeProgram()));
+                     qPrintable(test::simulated_ide_program()));
         return 1;
     }
-    for (const tour::Step& step : tour::Steps()) {
+    for (const tour::Step& step : tour::steps()) {
         dialog->Tabs()->setCurrentIndex(step.page);
         if (step.prepare && !step.prepare(tour)) return 1;
         const QDeadlineTimer settled(kRedrawSettleMs);

@@ -37,10 +37,10 @@ bool show_versions(Tour& tour) {
     auto* page = qobject_cast<CTabPage*>(tour.dialog.Tabs()->widget(CRAKOTesterTabs::kGeneral));
     page->ControlAs<QPushButton>(CGeneralDlg::kLocalVersionButton)->click();
     page->ControlAs<QPushButton>(CGeneralDlg::kRemoteVersionButton)->click();
-    tour.dialog.Context().PostRequest(CommandRequest(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
+    tour.dialog.Context().PostRequest(command_request(DBG_STEP_INTO, tour.dialog.CurrentConnectionHandle()));
     if (!tour.WaitFor([&] {
-            return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(),
-                                                    QStringLiteral("Error occurred: DBG_STEP_INTO"));
+            return 0 < test::count_entries_containing(*tour.dialog.MainLog(),
+                                                      QStringLiteral("Error occurred: DBG_STEP_INTO"));
         }))
         return fail("the General page's lines did not show");
     return true;
@@ -50,20 +50,20 @@ bool show_versions(Tour& tour) {
 bool run_example_program(Tour& tour) {
     const int32_t handle = tour.dialog.CurrentConnectionHandle();
     for (const RequestRecord& request :
-         {test::LoadProjectRequest(tour.exampleProject, handle), CommandRequest(PRJ_BUILD, handle),
-          CommandRequest(DBG_ENTER, handle), CommandRequest(DBG_START_EXECUTION, handle)}) {
+         {test::load_project_request(tour.example_project, handle), command_request(PRJ_BUILD, handle),
+          command_request(DBG_ENTER, handle), command_request(DBG_START_EXECUTION, handle)}) {
         if (!tour.WaitFor([&] { return tour.dialog.Context().PostRequest(request); }))
             return fail("the command thread takes no requests");
     }
     const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg&>(*tour.dialog.VantorPage()).Log();
-    const int before = test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE"));
+    const int before = test::count_entries_containing(vantor, QStringLiteral("VNT_MESSAGE"));
     if (!tour.WaitFor(
-            [&] { return test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
+            [&] { return test::count_entries_containing(vantor, QStringLiteral("VNT_MESSAGE")) >= before + 5; }))
         return fail("no agent messages from the example program");
-    tour.dialog.Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle));
+    tour.dialog.Context().PostRequest(command_request(DBG_STOP_EXECUTION, handle));
     if (!tour.WaitFor([&] {
-            return 0 < test::CountEntriesContaining(*tour.dialog.MainLog(),
-                                                    QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION"));
+            return 0 < test::count_entries_containing(*tour.dialog.MainLog(),
+                                                      QStringLiteral("[<-T] CDr3Client::DBG_STOP_EXECUTION"));
         }))
         return fail("the example program did not stop");
     return true;
@@ -81,14 +81,14 @@ void type(CDialog& page, int id, const QString& text) { page.ControlAs<QLineEdit
 // "Load Project...", with a source that warns a few hundred times.
 bool show_build_running(Tour& tour) {
     CProjectDlg& page = project_page(tour);
-    QFile warnings(QFileInfo(tour.exampleProject).dir().filePath(QStringLiteral("src/warnings.c")));
+    QFile warnings(QFileInfo(tour.example_project).dir().filePath(QStringLiteral("src/warnings.c")));
     if (!warnings.open(QIODevice::WriteOnly)) return fail("cannot write src/warnings.c");
     for (int i = 1; i <= kExtraWarnings; ++i) warnings.write("#warning check the LED timing\n");
     warnings.close();
-    const QString project = tour.exampleProject;
-    SetFileDialogHandler([project](const FileOpenRequest&) { return std::optional<QString>(project); });
+    const QString project = tour.example_project;
+    set_file_dialog_handler([project](const FileOpenRequest&) { return std::optional<QString>(project); });
     click(page, CProjectDlg::kLoadProjectButton);
-    SetFileDialogHandler({});
+    set_file_dialog_handler({});
     type(page, CProjectDlg::kGroupNameBox, QStringLiteral("Source"));
     type(page, CProjectDlg::kFileNameBox, QStringLiteral("src/warnings.c"));
     click(page, CProjectDlg::kAddFileButton);
@@ -118,7 +118,7 @@ bool show_breakpoint_hit(Tour& tour) {
     auto* list = page.ControlAs<QListWidget>(CDebugDlg::kBreakpointList);
     if (list->count() != 1) return fail("the breakpoint is not listed");
     click(page, CDebugDlg::kStartExecutionButton);
-    if (!tour.WaitFor([&] { return test::CountEntriesContaining(log, QStringLiteral("eReason:EXEC")) > 0; }))
+    if (!tour.WaitFor([&] { return test::count_entries_containing(log, QStringLiteral("eReason:EXEC")) > 0; }))
         return fail("the breakpoint was not hit");
     type(page, CDebugDlg::kExpressionBox, QStringLiteral("&blinks"));
     click(page, CDebugDlg::kCalcButton);
@@ -127,8 +127,8 @@ bool show_breakpoint_hit(Tour& tour) {
 }
 }  // namespace
 
-bool Tour::WaitFor(const std::function<bool()>& ready, int timeoutMs) const {
-    const QDeadlineTimer deadline(timeoutMs);
+bool Tour::WaitFor(const std::function<bool()>& ready, int timeout_ms) const {
+    const QDeadlineTimer deadline(timeout_ms);
     while (!ready()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -136,15 +136,15 @@ bool Tour::WaitFor(const std::function<bool()>& ready, int timeoutMs) const {
     return true;
 }
 
-const std::vector<Step>& Steps() {
-    static const std::vector<Step> steps = {
+const std::vector<Step>& steps() {
+    static const std::vector<Step> kSteps = {
         {"connection.png", CRAKOTesterTabs::kConnection, nullptr},
         {"general.png", CRAKOTesterTabs::kGeneral, show_versions},
         {"project.png", CRAKOTesterTabs::kProject, show_build_running},
         {"debug.png", CRAKOTesterTabs::kDebug, show_breakpoint_hit},
         {"vantor.png", CRAKOTesterTabs::kVantor, run_example_program},
     };
-    return steps;
+    return kSteps;
 }
 
 }  // namespace rako::tester::tour

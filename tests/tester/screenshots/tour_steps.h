@@ -19,9 +19,9 @@ namespace rako::tester::tour {
 // What a step works with.
 struct Tour {
     CRAKOTesterDlg& dialog;
-    QString exampleProject;  // a copy of examples/project/blinky.dr2
+    QString example_project;  // a copy of examples/project/blinky.dr2
     // Handles events until ready() holds; false after the time-out.
-    bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 20000) const;
+    bool WaitFor(const std::function<bool()>& ready, int timeout_ms = 20000) const;
 };
 
 struct Step {
@@ -33,6 +33,6 @@ struct Step {
 };
 
 // The steps, in the order they run.
-const std::vector<Step>& Steps();
+const std::vector<Step>& steps();
 
 }  // namespace rako::tester::tour

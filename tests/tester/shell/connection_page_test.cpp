@@ -41,166 +41,168 @@ class ConnectionPageTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::TemporarySettings> settings_;
     std::unique_ptr<CRAKOTesterDlg> dialog_;
-    int poolPort_ = 0;
+    int pool_port_ = 0;
 
-    CRAKOTesterDlg& open_dialog() {
+    CRAKOTesterDlg& OpenDialog() {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
-        dialog_->Context().Commands().SetPortPool(poolPort_, poolPort_);
+        dialog_->Context().Commands().SetPortPool(pool_port_, pool_port_);
         dialog_->Create();
         return *dialog_;
     }
-    CConnectionDlg& page() const { return *dialog_->ConnectionPage(); }
-    const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
+    CConnectionDlg& Page() const { return *dialog_->ConnectionPage(); }
+    const CRurudozSLOGBox& Log() const { return *dialog_->MainLog(); }
 
     // Auto-start launches the simulated IDE on a port of the test's own.
-    void launch_simulated_ide() {
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Auto"), 1);
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
+    void LaunchSimulatedIde() {
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Auto"), 1);
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::simulated_ide_program());
     }
 
   private slots:
     void init() {
         settings_ = std::make_unique<test::TemporarySettings>();
-        poolPort_ = test::FreeLoopbackPort();
-        QVERIFY(poolPort_ > 0);
+        pool_port_ = test::free_loopback_port();
+        QVERIFY(pool_port_ > 0);
     }
     void cleanup() {
         dialog_.reset();
         settings_.reset();
-        SetFileDialogHandler({});
-        settings::SetWriteObserver({});
+        set_file_dialog_handler({});
+        settings::set_write_observer({});
     }
 
-    void retriesEverySecondWithoutLogEntriesUntilTheIdeListens() {
-        const int port = test::FreeLoopbackPort();
-        settings_->connectManuallyTo(port);
-        open_dialog();
-        auto* timer = page().findChild<QTimer*>(QStringLiteral("connectTimer"));
+    void RetriesEverySecondWithoutLogEntriesUntilTheIdeListens() {
+        const int port = test::free_loopback_port();
+        settings_->ConnectManuallyTo(port);
+        OpenDialog();
+        auto* timer = Page().findChild<QTimer*>(QStringLiteral("connectTimer"));
         QVERIFY2(timer->isActive(), "the first attempt waits for the timer");
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        QVERIFY2(test::ShortenConnectTimer(page()), "the first attempt waits a second");
+        QElapsedTimer since_start;
+        since_start.start();
+        QVERIFY2(test::shorten_connect_timer(Page()), "the first attempt waits a second");
         QSignalSpy attempts(timer, &QTimer::timeout);
         QVERIFY(attempts.wait(kWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(attempts.count(), 3, kWaitMs);
         // Coarse timers may fire up to 5 % early.
-        QVERIFY2(sinceStart.elapsed() >= 3 * test::kShortConnectTimerMs * 95 / 100, "one attempt per interval");
+        QVERIFY2(since_start.elapsed() >= 3 * test::kShortConnectTimerMs * 95 / 100, "one attempt per interval");
         QTRY_COMPARE_WITH_TIMEOUT(status_text(*dialog_), QStringLiteral("Not Connected\n"), kWaitMs);
-        QCOMPARE(test::EntryTexts(log()), QStringList{QStringLiteral("RAKO TESTER LOG")});
+        QCOMPARE(test::entry_texts(Log()), QStringList{QStringLiteral("RAKO TESTER LOG")});
 
         // Once something listens there, the next attempt connects.
         QProcess listener;
-        listener.start(test::SimulatedIdeProgram(), {QStringLiteral("-s%1").arg(port)});
+        listener.start(test::simulated_ide_program(), {QStringLiteral("-s%1").arg(port)});
         QVERIFY(listener.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(port)), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), connected_line(port)), kWaitMs);
         dialog_.reset();
         listener.kill();
         listener.waitForFinished();
     }
 
-    void aClickOnAutoStartOrANewModeReconnects() {
+    void AClickOnAutoStartOrANewModeReconnects() {
         test::SimulatedIde ide;
-        QVERIFY(ide.start());
-        settings_->connectManuallyTo(ide.port());
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
-        open_dialog();
-        QVERIFY(test::ShortenConnectTimer(page()));
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(ide.port())), kWaitMs);
+        QVERIFY(ide.Start());
+        settings_->ConnectManuallyTo(ide.Port());
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::simulated_ide_program());
+        OpenDialog();
+        QVERIFY(test::shorten_connect_timer(Page()));
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), connected_line(ide.Port())), kWaitMs);
 
         // Auto-start on: the manual connection closes, the tester launches its own IDE.
-        page().ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
+        Page().ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
         QTRY_COMPARE_WITH_TIMEOUT(
-            test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(poolPort_)), kWaitMs);
-        QCOMPARE(test::ChildProcesses(QStringLiteral("rako-sim")).size(), 2);  // the test's and the tester's
+            test::count_entries_starting_with(Log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 1,
+            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), connected_line(pool_port_)), kWaitMs);
+        QCOMPARE(test::child_processes(QStringLiteral("rako-sim")).size(), 2);  // the test's and the tester's
 
         // A new mode: closed and opened again, with the IDE started in that mode.
-        auto* modes = page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
+        auto* modes = Page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
         QTest::keyClick(modes, Qt::Key_Down);
         QCOMPARE(modes->currentIndex(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(
-            test::CountEntriesStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 2, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line(poolPort_)), 2, kWaitMs);
+            test::count_entries_starting_with(Log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), 2,
+            kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::count_entries_starting_with(Log(), connected_line(pool_port_)), 2, kWaitMs);
         dialog_.reset();
-        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/Mode").toInt(), 1);
+        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::application_key()).value("Connection/Mode").toInt(), 1);
     }
 
-    void aStoredModeOutsideTheListFailsEveryAttemptUntilAModeIsChosen() {
-        launch_simulated_ide();
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
-        open_dialog();
-        QVERIFY(test::ShortenConnectTimer(page()));
-        auto* modes = page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
+    void AStoredModeOutsideTheListFailsEveryAttemptUntilAModeIsChosen() {
+        LaunchSimulatedIde();
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
+        OpenDialog();
+        QVERIFY(test::shorten_connect_timer(Page()));
+        auto* modes = Page().ControlAs<QComboBox>(CConnectionDlg::kModeList);
         QCOMPARE(modes->currentIndex(), -1);
-        QSignalSpy attempts(page().findChild<QTimer*>(QStringLiteral("connectTimer")), &QTimer::timeout);
+        QSignalSpy attempts(Page().findChild<QTimer*>(QStringLiteral("connectTimer")), &QTimer::timeout);
         QTRY_VERIFY_WITH_TIMEOUT(attempts.count() >= 2, kWaitMs);
         QCOMPARE(status_text(*dialog_), QStringLiteral("Not Connected\n"));
-        QVERIFY2(test::ChildProcesses(QStringLiteral("rako-sim")).isEmpty(),
+        QVERIFY2(test::child_processes(QStringLiteral("rako-sim")).isEmpty(),
                  "the library refuses the mode before launching");
 
         modes->setFocus();
         QTest::keyClick(modes, Qt::Key_Home);  // to the first item
         QCOMPARE(modes->currentIndex(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line(poolPort_)), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), connected_line(pool_port_)), kWaitMs);
     }
 
-    void aStoredModeOutsideTheListIsStoredBackUnchanged() {
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
-        open_dialog();
-        page().StopConnectTimer();
-        page().ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // commits every control
-        page().StopConnectTimer();
+    void AStoredModeOutsideTheListIsStoredBackUnchanged() {
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Mode"), 7);
+        OpenDialog();
+        Page().StopConnectTimer();
+        Page().ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // commits every control
+        Page().StopConnectTimer();
         dialog_.reset();
-        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/Mode").toInt(), 7);
+        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::application_key()).value("Connection/Mode").toInt(), 7);
     }
 
-    void theBrowseButtonPicksTheProgramIntoTheCommandBox() {
-        const QString chosen = test::SimulatedIdeProgram();
+    void TheBrowseButtonPicksTheProgramIntoTheCommandBox() {
+        const QString chosen = test::simulated_ide_program();
         FileOpenRequest asked;
-        SetFileDialogHandler([&](const FileOpenRequest& request) -> std::optional<QString> {
+        set_file_dialog_handler([&](const FileOpenRequest& request) -> std::optional<QString> {
             asked = request;
             return chosen;
         });
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/usr/bin/true"));
-        open_dialog();
-        page().StopConnectTimer();
-        page().ControlAs<QPushButton>(CConnectionDlg::kBrowseButton)->click();
-        QCOMPARE(page().ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->text(), chosen);
-        QCOMPARE(asked.initialFolder, QStringLiteral("/usr/bin"));
-        QCOMPARE(NameFilters(asked.filter), QStringList{QStringLiteral("All Files (*)")});
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/usr/bin/true"));
+        OpenDialog();
+        Page().StopConnectTimer();
+        Page().ControlAs<QPushButton>(CConnectionDlg::kBrowseButton)->click();
+        QCOMPARE(Page().ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->text(), chosen);
+        QCOMPARE(asked.initial_folder, QStringLiteral("/usr/bin"));
+        QCOMPARE(name_filters(asked.filter), QStringList{QStringLiteral("All Files (*)")});
 
         // Cancelled: the box keeps its text. Like a typed path, the choice
         // is stored only once committed.
-        SetFileDialogHandler([](const FileOpenRequest&) { return std::optional<QString>(); });
-        page().ControlAs<QPushButton>(CConnectionDlg::kBrowseButton)->click();
-        QCOMPARE(page().ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->text(), chosen);
+        set_file_dialog_handler([](const FileOpenRequest&) { return std::optional<QString>(); });
+        Page().ControlAs<QPushButton>(CConnectionDlg::kBrowseButton)->click();
+        QCOMPARE(Page().ControlAs<QLineEdit>(CConnectionDlg::kCommandBox)->text(), chosen);
         dialog_.reset();
-        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).value("Connection/AppCmd").toString(),
+        QCOMPARE(QSettings(QStringLiteral("Ostrel"), settings::application_key()).value("Connection/AppCmd").toString(),
                  QStringLiteral("/usr/bin/true"));
     }
 
-    void theHiddenButtonsStayHiddenAndTheLayoutIsClean() {
-        open_dialog();
-        page().StopConnectTimer();
+    void TheHiddenButtonsStayHiddenAndTheLayoutIsClean() {
+        OpenDialog();
+        Page().StopConnectTimer();
         dialog_->show();
         for (int id : {1005, 1085, 1086, 1087, 1088, 1089, 1090, 1091, 1092, 1093, 1094}) {
-            QWidget* button = page().Control(id);
+            QWidget* button = Page().Control(id);
             QVERIFY(button && button->isHidden());
             QCOMPARE(button->accessibleDescription(), QString::number(id));
         }
-        QCOMPARE(test::LayoutFaults(page()), QStringList());
-        QCOMPARE(test::LayoutFaults(*dialog_), QStringList());
+        QCOMPARE(test::layout_faults(Page()), QStringList());
+        QCOMPARE(test::layout_faults(*dialog_), QStringList());
     }
 
-    void settingsAreWrittenAtTheEndInTheirOrderAfterTheLibraryIsShutDown() {
+    void SettingsAreWrittenAtTheEndInTheirOrderAfterTheLibraryIsShutDown() {
         QStringList written;
-        settings::SetWriteObserver([this, &written](const QString& section, const QString& name) {
+        settings::set_write_observer([this, &written](const QString& section, const QString& name) {
             written << section + QLatin1Char('/') + name +
                            (dialog_ && dialog_->Context().Commands().Running() ? QStringLiteral(" (running)")
                                                                                : QString());
         });
-        open_dialog();
-        page().StopConnectTimer();
+        OpenDialog();
+        Page().StopConnectTimer();
         QVERIFY(written.isEmpty());
         dialog_->done(0);
         dialog_.reset();

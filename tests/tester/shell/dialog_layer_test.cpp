@@ -64,10 +64,10 @@ class SampleDlg : public CDialog {
 class Receiver : public NotificationSink {
   public:
     void OnNotification(Notification& notification) override {
-        threadsSeen.insert(QThread::currentThread());
+        threads_seen.insert(QThread::currentThread());
         numbers.push_back(std::stoi(std::get<LogLine>(notification).text));
     }
-    std::set<QThread*> threadsSeen;
+    std::set<QThread*> threads_seen;
     std::vector<int> numbers;
 };
 Notification numbered(int n) { return LogLine{LEVEL_MESSAGE, std::to_string(n)}; }
@@ -76,29 +76,29 @@ Notification numbered(int n) { return LogLine{LEVEL_MESSAGE, std::to_string(n)};
 class DialogLayerTest : public QObject {
     Q_OBJECT
   private slots:
-    void dialogUnitsScaleByTheFontsCharacterSize() {
+    void DialogUnitsScaleByTheFontsCharacterSize() {
         const DialogUnits units(6, 13);
-        QCOMPARE(units.x(4), 6);
-        QCOMPARE(units.y(8), 13);
-        QCOMPARE(units.x(671), (671 * 6 * 2 + 4) / 8);
-        QCOMPARE(units.rect(3, 229, 132, 8),
-                 QRect(units.x(3), units.y(229), units.x(135) - units.x(3), units.y(237) - units.y(229)));
+        QCOMPARE(units.X(4), 6);
+        QCOMPARE(units.Y(8), 13);
+        QCOMPARE(units.X(671), (671 * 6 * 2 + 4) / 8);
+        QCOMPARE(units.Rect(3, 229, 132, 8),
+                 QRect(units.X(3), units.Y(229), units.X(135) - units.X(3), units.Y(237) - units.Y(229)));
     }
 
-    void controlsArePlacedFromTheTable() {
+    void ControlsArePlacedFromTheTable() {
         SampleDlg dialog;
         dialog.Create();
         const DialogUnits& units = dialog.Units();
-        QCOMPARE(dialog.size(), QSize(units.x(200), units.y(100)));
+        QCOMPARE(dialog.size(), QSize(units.X(200), units.Y(100)));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Sample"));
-        QCOMPARE(dialog.Control(2001)->geometry(), units.rect(48, 2, 40, 14));
-        QCOMPARE(dialog.Control(2002)->geometry(), units.rect(4, 20, 60, 10));
+        QCOMPARE(dialog.Control(2001)->geometry(), units.Rect(48, 2, 40, 14));
+        QCOMPARE(dialog.Control(2002)->geometry(), units.Rect(4, 20, 60, 10));
         QVERIFY(dialog.Control(2004)->isHidden());
         QVERIFY(!dialog.Control(2003)->isHidden());
         QVERIFY(!dialog.Control(kNoId));
     }
 
-    void everyControlWithAnIdCarriesItForAssistiveTechnology() {
+    void EveryControlWithAnIdCarriesItForAssistiveTechnology() {
         SampleDlg dialog;
         dialog.Create();
         dialog.show();
@@ -114,7 +114,7 @@ class DialogLayerTest : public QObject {
 
     // As in the platform's dialogs: Enter and Space press the focused button;
     // Enter elsewhere presses the default button.
-    void enterPressesTheFocusedButton_data() {
+    void EnterPressesTheFocusedButton_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("pressed");
         QTest::addColumn<int>("accepted");
@@ -122,7 +122,7 @@ class DialogLayerTest : public QObject {
         QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 1 << 0;
         QTest::newRow("Space") << int(Qt::Key_Space) << 1 << 0;
     }
-    void enterPressesTheFocusedButton() {
+    void EnterPressesTheFocusedButton() {
         QFETCH(int, key);
         SampleDlg dialog;
         dialog.Create();
@@ -142,7 +142,7 @@ class DialogLayerTest : public QObject {
         QCOMPARE(accepted, 1);
     }
 
-    void dataExchangeMovesBothWays() {
+    void DataExchangeMovesBothWays() {
         SampleDlg dialog;
         dialog.Create();
         QCOMPARE(dialog.ControlAs<QLineEdit>(2001)->text(), QStringLiteral("0"));  // "after" was moved last
@@ -160,84 +160,84 @@ class DialogLayerTest : public QObject {
         QCOMPARE(dialog.choice, 5);  // kept while the list shows none
     }
 
-    void aTextThatIsNoIntegerIsRefused_data() {
+    void ATextThatIsNoIntegerIsRefused_data() {
         QTest::addColumn<QString>("text");
         for (const char* text : {"", "12a", "abc", "4294967296", "1 2", "+"})
             QTest::newRow(text) << QString::fromLatin1(text);
     }
-    void aTextThatIsNoIntegerIsRefused() {
+    void ATextThatIsNoIntegerIsRefused() {
         QFETCH(QString, text);
         QStringList told;
-        SetMessageBoxHandler([&told](const QString& message) { told << message; });
+        set_message_box_handler([&told](const QString& message) { told << message; });
         SampleDlg dialog;
         dialog.Create();
         dialog.ControlAs<QLineEdit>(2001)->setText(text);
         dialog.ControlAs<QCheckBox>(2002)->setChecked(false);
         QVERIFY(!dialog.ControlsToMembers());
-        SetMessageBoxHandler({});
+        set_message_box_handler({});
         QCOMPARE(told, QStringList{QStringLiteral("Please enter an integer.")});
         QCOMPARE(dialog.count, 7);
         QCOMPARE(dialog.enabled, 1);  // bound after the failing field: untouched
     }
 
-    void readingTheStoreNeverCreatesAValue() {
+    void ReadingTheStoreNeverCreatesAValue() {
         test::TemporarySettings store;
-        QVERIFY(store.file().startsWith(store.path()));
-        QCOMPARE(settings::ReadInt(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 4823);
-        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("x")),
+        QVERIFY(store.File().startsWith(store.Path()));
+        QCOMPARE(settings::read_int(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 4823);
+        QCOMPARE(settings::read_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("x")),
                  QStringLiteral("x"));
-        QVERIFY(QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()).allKeys().isEmpty());
-        settings::WriteInt(QStringLiteral("Connection"), QStringLiteral("Port"), 5000);
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/opt/ide"));
-        QCOMPARE(settings::ReadInt(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 5000);
-        QCOMPARE(settings::ReadString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), {}),
+        QVERIFY(QSettings(QStringLiteral("Ostrel"), settings::application_key()).allKeys().isEmpty());
+        settings::write_int(QStringLiteral("Connection"), QStringLiteral("Port"), 5000);
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), QStringLiteral("/opt/ide"));
+        QCOMPARE(settings::read_int(QStringLiteral("Connection"), QStringLiteral("Port"), 4823), 5000);
+        QCOMPARE(settings::read_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), {}),
                  QStringLiteral("/opt/ide"));
-        QCOMPARE(settings::ApplicationKey(), QStringLiteral("dialog_layer_test"));
+        QCOMPARE(settings::application_key(), QStringLiteral("dialog_layer_test"));
     }
 
     // Notifications from another thread are handled on the hand-over's
     // own thread, all of them, in the order sent; one sent from its own
     // thread is handled at once, after those already waiting.
-    void theHandOverKeepsOrderAndLosesNothing() {
+    void TheHandOverKeepsOrderAndLosesNothing() {
         Receiver receiver;
-        NotificationHandOver handOver(receiver);
+        NotificationHandOver hand_over(receiver);
         constexpr int kSent = 3 * int(NotificationHandOver::kCapacity);
         std::unique_ptr<QThread> sender(QThread::create([&] {
-            for (int i = 0; i < kSent; ++i) handOver.Send(numbered(i));
+            for (int i = 0; i < kSent; ++i) hand_over.Send(numbered(i));
         }));
         sender->start();
         QTRY_VERIFY(sender->isFinished());  // it waits for room while this thread does not handle
-        handOver.Send(numbered(kSent));
+        hand_over.Send(numbered(kSent));
         QCOMPARE(receiver.numbers.size(), size_t(kSent + 1));
         for (int i = 0; i <= kSent; ++i) QCOMPARE(receiver.numbers[size_t(i)], i);
-        QCOMPARE(receiver.threadsSeen, std::set<QThread*>{QThread::currentThread()});
+        QCOMPARE(receiver.threads_seen, std::set<QThread*>{QThread::currentThread()});
     }
 
     // Another thread holds a lock while its sends wait for this thread
     // (the hand-over is full); this thread needs the same lock. Waiting for
     // it plainly would hang both.
-    void aCallNeedingALockWhoseHolderSendsHereReturns() {
+    void ACallNeedingALockWhoseHolderSendsHereReturns() {
         Receiver receiver;
-        NotificationHandOver handOver(receiver);
+        NotificationHandOver hand_over(receiver);
         std::mutex lock;
         std::atomic<bool> holding{false};
         std::unique_ptr<QThread> holder(QThread::create([&] {
             std::lock_guard<std::mutex> hold(lock);
             holding = true;
-            for (int i = 0; i <= int(NotificationHandOver::kCapacity); ++i) handOver.Send(numbered(i));
+            for (int i = 0; i <= int(NotificationHandOver::kCapacity); ++i) hand_over.Send(numbered(i));
         }));
         holder->start();
         while (!holding) QThread::yieldCurrentThread();
         bool locked = false;
-        RunWhilePumping([&] {
+        run_while_pumping([&] {
             std::lock_guard<std::mutex> hold(lock);
             locked = true;
         });
         QVERIFY(locked);
         holder->wait();
-        handOver.HandlePending();
+        hand_over.HandlePending();
         QCOMPARE(receiver.numbers.size(), NotificationHandOver::kCapacity + 1);
-        QCOMPARE(receiver.threadsSeen, std::set<QThread*>{QThread::currentThread()});
+        QCOMPARE(receiver.threads_seen, std::set<QThread*>{QThread::currentThread()});
     }
 };
 

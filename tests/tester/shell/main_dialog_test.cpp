@@ -39,7 +39,7 @@ QString label_text(const CRAKOTesterDlg& dialog, int id) { return dialog.Control
 // The first start launches the simulated IDE beside the program.
 QString simulated_ide_beside_program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/rako-sim"); }
 
-QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::ApplicationKey()); }
+QSettings store() { return QSettings(QStringLiteral("Ostrel"), settings::application_key()); }
 
 // Counts the events of one type that reach a widget, and swallows them.
 class EventSwallower : public QObject {
@@ -64,7 +64,7 @@ class MainDialogTest : public QObject {
 
     // A dialog that makes no connection attempt of its own: its connect
     // timer is stopped before it could fire.
-    CRAKOTesterDlg& open_dialog() {
+    CRAKOTesterDlg& OpenDialog() {
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
         dialog_->ConnectionPage()->StopConnectTimer();
@@ -78,10 +78,10 @@ class MainDialogTest : public QObject {
         settings_.reset();
     }
 
-    void firstStartShowsTheDefaults() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void FirstStartShowsTheDefaults() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("RAKO Tester V2.07"));
-        QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
+        QCOMPARE(test::entry_texts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected"));
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
         QVERIFY(dialog.Control(CRAKOTesterDlg::kProgressBar)->isHidden());
@@ -97,8 +97,8 @@ class MainDialogTest : public QObject {
         QCOMPARE(dialog.Tabs()->currentIndex(), 0);
     }
 
-    void controlsCarryTheirIdsForAssistiveTechnology() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void ControlsCarryTheirIdsForAssistiveTechnology() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         dialog.show();
         for (int id : {1102, 1110, 1111, 1008, 1107, 1108, 1066, 1009}) {
             QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog.Control(id));
@@ -109,8 +109,8 @@ class MainDialogTest : public QObject {
                  QStringLiteral("Clear Log"));
     }
 
-    void theAboutBoxIsOfferedOnTheWindow() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void TheAboutBoxIsOfferedOnTheWindow() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         QVERIFY(!dialog.windowIcon().isNull());
         QCOMPARE(dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(dialog.actions().size(), 2);
@@ -120,7 +120,7 @@ class MainDialogTest : public QObject {
         CAboutDlg about(&dialog);
         about.Create();
         QCOMPARE(about.windowTitle(), QStringLiteral("About RAKO Tester"));
-        QCOMPARE(about.size(), QSize(about.Units().x(189), about.Units().y(55)));
+        QCOMPARE(about.size(), QSize(about.Units().X(189), about.Units().Y(55)));
         QVERIFY(about.findChild<QPushButton*>(QStringLiteral("id1"))->isDefault());
         bool shown = false;
         for (QLabel* label : about.findChildren<QLabel*>()) shown |= label->text() == QStringLiteral("RAKO Tester");
@@ -129,10 +129,10 @@ class MainDialogTest : public QObject {
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }
 
-    void theLogSwitchesAreStoredAsLastClicked() {
-        settings::WriteInt(QStringLiteral("LogControl"), QStringLiteral("Raw"), 1);
-        settings::WriteInt(QStringLiteral("LogControl"), QStringLiteral("Trace"), 0);
-        CRAKOTesterDlg& dialog = open_dialog();
+    void TheLogSwitchesAreStoredAsLastClicked() {
+        settings::write_int(QStringLiteral("LogControl"), QStringLiteral("Raw"), 1);
+        settings::write_int(QStringLiteral("LogControl"), QStringLiteral("Trace"), 0);
+        CRAKOTesterDlg& dialog = OpenDialog();
         QVERIFY(dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kRawDataBox)->isChecked());
         QVERIFY(!dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->isChecked());
         dialog.ControlAs<QCheckBox>(CRAKOTesterDlg::kTraceBox)->click();
@@ -149,36 +149,36 @@ class MainDialogTest : public QObject {
         QCOMPARE(store().value("Connection/Port").toInt(), 4823);
     }
 
-    void connectionNotificationsDriveTheStatus() {
-        settings_->connectManuallyTo(kNoIdePort);
-        CRAKOTesterDlg& dialog = open_dialog();
-        SendNotification(Connected{3, 4823});
+    void ConnectionNotificationsDriveTheStatus() {
+        settings_->ConnectManuallyTo(kNoIdePort);
+        CRAKOTesterDlg& dialog = OpenDialog();
+        send_notification(Connected{3, 4823});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText),
                  QStringLiteral("Connected (Handle: 3, Port: 4823)\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 3);
-        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 1),
+        QCOMPARE(test::entry_texts(*dialog.MainLog(), 1),
                  QStringList{QStringLiteral("Connected to Dralo (Handle: 3, Port: 4823)")});
         QVERIFY(dynamic_cast<const TraceMessage*>(dialog.MainLog()->GetItem(1)));
         QVERIFY(!dialog.ConnectionPage()->ConnectTimerActive());
 
-        SendNotification(ConnectionLost{3});
+        send_notification(ConnectionLost{3});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
-        QCOMPARE(test::EntryTexts(*dialog.MainLog(), 2),
+        QCOMPARE(test::entry_texts(*dialog.MainLog(), 2),
                  QStringList{QStringLiteral("Lost connection to Dralo (Handle: 3)")});
         QVERIFY(dynamic_cast<const TraceError*>(dialog.MainLog()->GetItem(2)));
         QCOMPARE(dialog.CurrentConnectionHandle(), 3);  // kept until a new connection
         QVERIFY2(dialog.ConnectionPage()->ConnectTimerActive(), "the reconnect cycle runs");
         dialog.ConnectionPage()->StopConnectTimer();
 
-        SendNotification(Connected{4, 5101});
-        SendNotification(NotConnected{});
+        send_notification(Connected{4, 5101});
+        send_notification(NotConnected{});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kStatusText), QStringLiteral("Not Connected\n"));
         QCOMPARE(dialog.CurrentConnectionHandle(), 4);
         QVERIFY(dialog.ConnectionPage()->ConnectTimerActive());
     }
 
-    void theAutoStartBoxChoosesWhatCanBeEdited() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void TheAutoStartBoxChoosesWhatCanBeEdited() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         CConnectionDlg& page = *dialog.ConnectionPage();
         auto* command = page.ControlAs<QLineEdit>(CConnectionDlg::kCommandBox);
         auto* port = page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox);
@@ -198,16 +198,16 @@ class MainDialogTest : public QObject {
         QVERIFY2(page.ConnectTimerActive(), "a click starts the reconnect cycle");
     }
 
-    void onlyCommittedConnectionValuesAreStored() {
-        settings_->connectManuallyTo(4000);
+    void OnlyCommittedConnectionValuesAreStored() {
+        settings_->ConnectManuallyTo(4000);
         {
-            CRAKOTesterDlg& dialog = open_dialog();
+            CRAKOTesterDlg& dialog = OpenDialog();
             dialog.ConnectionPage()->ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QStringLiteral("5000"));
             dialog_.reset();
         }
         QCOMPARE(store().value("Connection/Port").toInt(), 4000);
         {
-            CRAKOTesterDlg& dialog = open_dialog();
+            CRAKOTesterDlg& dialog = OpenDialog();
             CConnectionDlg& page = *dialog.ConnectionPage();
             page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QStringLiteral("5000"));
             page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();  // on: commits
@@ -218,15 +218,15 @@ class MainDialogTest : public QObject {
         QCOMPARE(store().value("Connection/Auto").toInt(), 0);
     }
 
-    void aPortThatIsNoNumberIsRefusedAndTheCycleRunsAnyway() {
-        settings_->connectManuallyTo(4000);
+    void APortThatIsNoNumberIsRefusedAndTheCycleRunsAnyway() {
+        settings_->ConnectManuallyTo(4000);
         QStringList told;
-        SetMessageBoxHandler([&told](const QString& message) { told << message; });
-        CRAKOTesterDlg& dialog = open_dialog();
+        set_message_box_handler([&told](const QString& message) { told << message; });
+        CRAKOTesterDlg& dialog = OpenDialog();
         CConnectionDlg& page = *dialog.ConnectionPage();
         page.ControlAs<QLineEdit>(CConnectionDlg::kPortBox)->setText(QString());
         page.ControlAs<QCheckBox>(CConnectionDlg::kAutoStartBox)->click();
-        SetMessageBoxHandler({});
+        set_message_box_handler({});
         QCOMPARE(told, QStringList{QStringLiteral("Please enter an integer.")});
         QVERIFY(page.ConnectTimerActive());
         dialog_.reset();
@@ -234,20 +234,20 @@ class MainDialogTest : public QObject {
         QCOMPARE(store().value("Connection/Auto").toInt(), 1);  // committed before the port
     }
 
-    void progressNotificationsDriveTheBar() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void ProgressNotificationsDriveTheBar() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        SendNotification(ProgressInit{{" 250"}});
+        send_notification(ProgressInit{{" 250"}});
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->maximum(), 250);
         QCOMPARE(bar->value(), 0);
-        SendNotification(ProgressText{{"Erasing flash"}});
+        send_notification(ProgressText{{"Erasing flash"}});
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QStringLiteral("Erasing flash"));
         for (int i = 0; i <= 250; i += 50) {
-            SendNotification(ProgressSet{{std::to_string(i)}});
+            send_notification(ProgressSet{{std::to_string(i)}});
             QCOMPARE(bar->value(), i);
         }
-        SendNotification(ProgressStop{});
+        send_notification(ProgressStop{});
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->value(), 0);
         QCOMPARE(label_text(dialog, CRAKOTesterDlg::kProgressText), QString());
@@ -255,7 +255,7 @@ class MainDialogTest : public QObject {
 
     // A range of 0 is an empty bar, never Qt's busy bar; positions stay in
     // the range as the platform's bar keeps them.
-    void theProgressBarKeepsItsPositionInsideTheRange_data() {
+    void TheProgressBarKeepsItsPositionInsideTheRange_data() {
         QTest::addColumn<QString>("range");
         QTest::addColumn<QString>("position");
         QTest::addColumn<double>("filled");
@@ -272,20 +272,20 @@ class MainDialogTest : public QObject {
         QTest::newRow("below the start") << "250"
                                          << "-7" << 0.0;
     }
-    void theProgressBarKeepsItsPositionInsideTheRange() {
+    void TheProgressBarKeepsItsPositionInsideTheRange() {
         QFETCH(QString, range);
         QFETCH(QString, position);
         QFETCH(double, filled);
-        CRAKOTesterDlg& dialog = open_dialog();
+        CRAKOTesterDlg& dialog = OpenDialog();
         auto* bar = dialog.ControlAs<QProgressBar>(CRAKOTesterDlg::kProgressBar);
-        SendNotification(ProgressInit{{range.toStdString()}});
+        send_notification(ProgressInit{{range.toStdString()}});
         QVERIFY2(bar->maximum() > bar->minimum(), "not drawn as a busy bar");
-        SendNotification(ProgressSet{{position.toStdString()}});
+        send_notification(ProgressSet{{position.toStdString()}});
         QCOMPARE(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), filled);
     }
 
-    void theWindowHasASystemMenuAndAMinimiseBoxButNoSizing() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void TheWindowHasASystemMenuAndAMinimiseBoxButNoSizing() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -296,24 +296,24 @@ class MainDialogTest : public QObject {
 
     // The right button on a log box reaches no menu, not even the window's
     // own; elsewhere on the window it offers "About".
-    void theRightButtonOnTheLogDoesNothing() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void TheRightButtonOnTheLogDoesNothing() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         EventSwallower menus(&dialog, QEvent::ContextMenu);  // swallowed: no menu opens
-        const int& menusAsked = menus.count;
+        const int& menus_asked = menus.count;
         QWidget* viewport = dialog.MainLog()->viewport();
-        QContextMenuEvent onLog(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(viewport, &onLog);
-        QCOMPARE(menusAsked, 0);
+        QContextMenuEvent on_log(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &on_log);
+        QCOMPARE(menus_asked, 0);
         QWidget* status = dialog.Control(CRAKOTesterDlg::kStatusText);
-        QContextMenuEvent onStatus(QContextMenuEvent::Mouse, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(status, &onStatus);
-        QCOMPARE(menusAsked, 1);
+        QContextMenuEvent on_status(QContextMenuEvent::Mouse, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(status, &on_status);
+        QCOMPARE(menus_asked, 1);
     }
 
     // An assistive tool's toggle action changes the state without a click;
     // the dialog reacts to the change all the same.
-    void anAccessibleToggleCountsAsAClick() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void AnAccessibleToggleCountsAsAClick() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         const auto toggle = [](QWidget* box) {
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
             QVERIFY(accessible && accessible->actionInterface());
@@ -331,9 +331,9 @@ class MainDialogTest : public QObject {
         QCOMPARE(store().value("Connection/Auto").toInt(), 0);
     }
 
-    void logLevelsBecomeEntryKinds() {
-        CRAKOTesterDlg& dialog = open_dialog();
-        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) SendLogLine(level, "line %d %s\n");
+    void LogLevelsBecomeEntryKinds() {
+        CRAKOTesterDlg& dialog = OpenDialog();
+        for (int32_t level : {0, 1, 2, 3, 4, 5, 6, -1}) send_log_line(level, "line %d %s\n");
         const CRurudozSLOGBox& log = *dialog.MainLog();
         QCOMPARE(log.GetCount(), 9);
         QVERIFY(dynamic_cast<const TraceMessage*>(log.GetItem(1)) &&
@@ -348,38 +348,38 @@ class MainDialogTest : public QObject {
         QCOMPARE(log.GetItemText(8), QStringLiteral("line %d %s"));
     }
 
-    void aLongLineIsCutTo1024Characters() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void ALongLineIsCutTo1024Characters() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         dialog.AddLogLine(LEVEL_MESSAGE, QString(5000, QLatin1Char('y')));
         QCOMPARE(dialog.MainLog()->GetItemText(1).size(), 1024);
     }
 
-    void clearLogKeepsTheHeader() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void ClearLogKeepsTheHeader() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
         QCOMPARE(dialog.MainLog()->GetCount(), 1);
         for (int i = 0; i < 20; ++i) dialog.AddLogLine(LEVEL_ERROR, QStringLiteral("two\nlines"));
         dialog.ControlAs<QPushButton>(CRAKOTesterDlg::kClearButton)->click();
-        QCOMPARE(test::EntryTexts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
+        QCOMPARE(test::entry_texts(*dialog.MainLog()), QStringList{QStringLiteral("RAKO TESTER LOG")});
     }
 
     // Each answer completes the request whose ticket it carries, and only
     // a request that is waited for.
-    void resultNotificationsCompleteTheirOwnRequest() {
-        CRAKOTesterDlg& dialog = open_dialog();
+    void ResultNotificationsCompleteTheirOwnRequest() {
+        CRAKOTesterDlg& dialog = OpenDialog();
         Completions& results = dialog.Context().Results();
         results.Expect(7);
         results.Expect(8);
         results.Expect(9);
-        SendNotification(Failed{7});
+        send_notification(Failed{7});
         QCOMPARE(results.StateOf(7), int32_t(kCompletionFailed));
         QCOMPARE(results.StateOf(8), int32_t(kCompletionWaiting));
-        SendNotification(Succeeded{8});
+        send_notification(Succeeded{8});
         QCOMPARE(results.StateOf(8), int32_t(kCompletionDone));
-        SendNotification(ExpressionValue{9, {{VTT_int, 42, 0}}});
+        send_notification(ExpressionValue{9, {{VTT_int, 42, 0}}});
         QCOMPARE(results.StateOf(9), int32_t(kCompletionDone));
         QCOMPARE(results.Wait(9).value.words[1], 42u);
-        SendNotification(Succeeded{10});  // nobody waits for it: nothing kept
+        send_notification(Succeeded{10});  // nobody waits for it: nothing kept
         QCOMPARE(results.StateOf(10), int32_t(kCompletionWaiting));
     }
 };

@@ -12,7 +12,7 @@ using namespace rako::tester;
 
 namespace {
 RequestRecord numbered(uint32_t n) {
-    RequestRecord record = CommandRequest(DBG_TIME_INFO, static_cast<int32_t>(n));
+    RequestRecord record = command_request(DBG_TIME_INFO, static_cast<int32_t>(n));
     record.data[kRequestDataSize - 1] = static_cast<unsigned char>(n);  // the last byte travels too
     return record;
 }
@@ -22,7 +22,7 @@ RequestRecord numbered(uint32_t n) {
 class RequestQueueTest : public QObject {
     Q_OBJECT
   private slots:
-    void tenFitTheEleventhIsBusyAndOrderIsKept() {
+    void TenFitTheEleventhIsBusyAndOrderIsKept() {
         CThreadMsgQueue queue;
         // Twice round, so that both indexes wrap.
         for (uint32_t round = 0; round < 2; ++round) {
@@ -40,13 +40,13 @@ class RequestQueueTest : public QObject {
         }
     }
 
-    void aTakeFromAnEmptyQueueGivesUpAfterItsWait() {
+    void ATakeFromAnEmptyQueueGivesUpAfterItsWait() {
         CThreadMsgQueue queue;
         RequestRecord out;
         QCOMPARE(queue.Take(out), CThreadMsgQueue::kBusy);
     }
 
-    void aWaitingPutTakesTheSlotThatFrees() {
+    void AWaitingPutTakesTheSlotThatFrees() {
         CThreadMsgQueue queue;
         for (uint32_t i = 0; i < 10; ++i) QCOMPARE(queue.Put(numbered(i), 0), CThreadMsgQueue::kOk);
         std::thread taker([&queue] {

@@ -29,9 +29,9 @@
 
 namespace rako::tester::test {
 
-QString SimulatedIdeProgram() { return QStringLiteral(RAKO_SIM_PROGRAM); }
+QString simulated_ide_program() { return QStringLiteral(RAKO_SIM_PROGRAM); }
 
-int FreeLoopbackPort() {
+int free_loopback_port() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0) return 0;
     sockaddr_in address{};
@@ -47,7 +47,7 @@ int FreeLoopbackPort() {
     return port;
 }
 
-QList<qint64> ChildProcesses(const QString& name) {
+QList<qint64> child_processes(const QString& name) {
     QList<qint64> children;
     const qint64 self = ::getpid();
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -86,7 +86,7 @@ int text_width(const QWidget* control, const QString& text) {
 }
 }  // namespace
 
-QStringList LayoutFaults(const CDialog& dialog) {
+QStringList layout_faults(const CDialog& dialog) {
     QStringList faults;
     const QRect page = dialog.rect();
     const auto groups = dialog.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
@@ -121,24 +121,24 @@ TemporarySettings::TemporarySettings() {
 
 TemporarySettings::~TemporarySettings() = default;
 
-QString TemporarySettings::file() const {
-    return QSettings(QString::fromLatin1(settings::kCompanyKey), settings::ApplicationKey()).fileName();
+QString TemporarySettings::File() const {
+    return QSettings(QString::fromLatin1(settings::kCompanyKey), settings::application_key()).fileName();
 }
 
-void TemporarySettings::clear() {
-    QSettings store(QString::fromLatin1(settings::kCompanyKey), settings::ApplicationKey());
+void TemporarySettings::Clear() {
+    QSettings store(QString::fromLatin1(settings::kCompanyKey), settings::application_key());
     store.clear();
     store.sync();
 }
 
-void TemporarySettings::connectManuallyTo(int port) {
-    settings::WriteInt(settings::kConnection, settings::kAuto, 0);
-    settings::WriteInt(settings::kConnection, settings::kPort, port);
+void TemporarySettings::ConnectManuallyTo(int port) {
+    settings::write_int(settings::kConnection, settings::kAuto, 0);
+    settings::write_int(settings::kConnection, settings::kPort, port);
 }
 
-SimulatedIde::~SimulatedIde() { kill(); }
+SimulatedIde::~SimulatedIde() { Kill(); }
 
-bool ShortenConnectTimer(CConnectionDlg& page) {
+bool shorten_connect_timer(CConnectionDlg& page) {
     auto* timer = page.findChild<QTimer*>(QStringLiteral("connectTimer"));
     if (!timer || !timer->isSingleShot() || timer->interval() != CConnectionDlg::kConnectTimerMs ||
         CConnectionDlg::kConnectTimerMs != 1000)
@@ -147,10 +147,10 @@ bool ShortenConnectTimer(CConnectionDlg& page) {
     return true;
 }
 
-bool SimulatedIde::launch(int port, bool logClients) {
+bool SimulatedIde::Launch(int port, bool log_clients) {
     process_ = std::make_unique<QProcess>();
     QStringList arguments = QStringList{QStringLiteral("-s%1").arg(port)} + options_;
-    if (logClients) {
+    if (log_clients) {
         arguments << QStringLiteral("--log=1");
     } else {
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -169,24 +169,24 @@ bool SimulatedIde::launch(int port, bool logClients) {
     return false;
 }
 
-bool SimulatedIde::start(bool logClients) { return launch(0, logClients); }
+bool SimulatedIde::Start(bool log_clients) { return Launch(0, log_clients); }
 
-int SimulatedIde::clientCount() {
+int SimulatedIde::ClientCount() {
     if (process_) log_ += QString::fromLatin1(process_->readAllStandardError());
     return int(log_.count(QStringLiteral("client connected")));
 }
 
-bool SimulatedIde::restart() {
-    kill();
+bool SimulatedIde::Restart() {
+    Kill();
     // The port may still be held for a moment after the kill.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (launch(port_, false) && !process_->waitForFinished(200)) return true;
+        if (Launch(port_, false) && !process_->waitForFinished(200)) return true;
         QTest::qWait(100);
     }
     return false;
 }
 
-void SimulatedIde::kill() {
+void SimulatedIde::Kill() {
     if (!process_) return;
     process_->kill();
     process_->waitForFinished(10000);
@@ -198,23 +198,23 @@ void NotificationRecorder::OnNotification(Notification& notification) {
     seen_.push_back(notification);
 }
 
-QString LineText(const Notification& notification) {
+QString line_text(const Notification& notification) {
     if (const auto* line = std::get_if<LogLine>(&notification)) return QString::fromStdString(line->text);
     if (const auto* line = std::get_if<VantorLine>(&notification)) return QString::fromStdString(line->text);
     return {};
 }
 
-std::vector<Notification> NotificationRecorder::taken() {
+std::vector<Notification> NotificationRecorder::Taken() {
     std::lock_guard<std::mutex> hold(mutex_);
     return std::exchange(seen_, {});
 }
 
-size_t NotificationRecorder::count() {
+size_t NotificationRecorder::Count() {
     std::lock_guard<std::mutex> hold(mutex_);
     return seen_.size();
 }
 
-QStringList EntryTexts(const CRurudozSLOGBox& log, int first) {
+QStringList entry_texts(const CRurudozSLOGBox& log, int first) {
     QStringList entries;
     for (int i = 0; i < log.GetCount(); ++i) {
         const TraceEvent* item = log.GetItem(i);
@@ -228,8 +228,8 @@ QStringList EntryTexts(const CRurudozSLOGBox& log, int first) {
     return entries.mid(first);
 }
 
-bool HasEntryStartingWith(const CRurudozSLOGBox& log, const QString& prefix) {
-    for (const QString& entry : EntryTexts(log)) {
+bool has_entry_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
+    for (const QString& entry : entry_texts(log)) {
         if (entry.startsWith(prefix)) return true;
     }
     return false;
@@ -239,19 +239,19 @@ bool HasEntryStartingWith(const CRurudozSLOGBox& log, const QString& prefix) {
 
 namespace rako::tester::test {
 
-int CountEntriesStartingWith(const CRurudozSLOGBox& log, const QString& prefix) {
+int count_entries_starting_with(const CRurudozSLOGBox& log, const QString& prefix) {
     int n = 0;
-    for (const QString& entry : EntryTexts(log)) n += entry.startsWith(prefix);
+    for (const QString& entry : entry_texts(log)) n += entry.startsWith(prefix);
     return n;
 }
 
-int CountEntriesContaining(const CRurudozSLOGBox& log, const QString& part) {
+int count_entries_containing(const CRurudozSLOGBox& log, const QString& part) {
     int n = 0;
-    for (const QString& entry : EntryTexts(log)) n += entry.contains(part);
+    for (const QString& entry : entry_texts(log)) n += entry.contains(part);
     return n;
 }
 
-std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QStringList& parts) {
+std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts) {
     std::vector<const TraceEvent*> found;
     for (int i = 0; i < log.GetCount(); ++i) {
         const TraceEvent* item = log.GetItem(i);
@@ -263,7 +263,7 @@ std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QSt
     return found;
 }
 
-bool CopyExampleProject(const QString& folder) {
+bool copy_example_project(const QString& folder) {
     bool copied = QDir(folder).mkpath(QStringLiteral("src"));
     for (const char* file : {"blinky.dr2", "startup.s", "src/led.c", "src/led.h", "src/main.c"}) {
         copied &= QFile::copy(QStringLiteral(RAKO_EXAMPLE_PROJECT_DIR "/") + QLatin1String(file),
@@ -272,7 +272,7 @@ bool CopyExampleProject(const QString& folder) {
     return copied;
 }
 
-RequestRecord LoadProjectRequest(const QString& path, int32_t handle) {
+RequestRecord load_project_request(const QString& path, int32_t handle) {
     // PRJDATA: the text's length, a code word, the NUL-terminated text.
     const QByteArray name = path.toUtf8();
     std::vector<unsigned char> data(8, 0);
@@ -280,7 +280,7 @@ RequestRecord LoadProjectRequest(const QString& path, int32_t handle) {
     data.push_back(0);
     const uint32_t length = uint32_t(name.size() + 1);
     std::memcpy(data.data(), &length, sizeof length);
-    return CommandRequest(PRJ_LOAD, handle, data.data(), data.size());
+    return command_request(PRJ_LOAD, handle, data.data(), data.size());
 }
 
 }  // namespace rako::tester::test

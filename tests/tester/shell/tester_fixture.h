@@ -26,18 +26,18 @@ class CConnectionDlg;
 namespace rako::tester::test {
 
 // The simulated IDE's program, as built beside the tests.
-QString SimulatedIdeProgram();
+QString simulated_ide_program();
 
 // A TCP port on 127.0.0.1 that nothing listens on at the moment of the call.
-int FreeLoopbackPort();
+int free_loopback_port();
 
 // Process ids of this process's children whose program is named name.
-QList<qint64> ChildProcesses(const QString& name);
+QList<qint64> child_processes(const QString& name);
 
 // The controls of a dialog whose text does not fit them or that stand
 // outside the dialog or reach out of the group box they start in, each as
 // "id or text: what is wrong"; empty for a clean layout.
-QStringList LayoutFaults(const CDialog& dialog);
+QStringList layout_faults(const CDialog& dialog);
 
 // The reconnect timer's interval once ShortenConnectTimer has set it.
 inline constexpr int kShortConnectTimerMs = 100;
@@ -46,7 +46,7 @@ inline constexpr int kShortConnectTimerMs = 100;
 // shot, a second) and sets it to kShortConnectTimerMs for the rest of the
 // page's life, restarting it if it runs: a test that waits for attempts sees
 // the same cycle sooner. False, with nothing changed, if it is not as shipped.
-bool ShortenConnectTimer(CConnectionDlg& page);
+bool shorten_connect_timer(CConnectionDlg& page);
 
 // Points the settings store at a fresh temporary folder for the life of the
 // object; clear() empties it.
@@ -54,12 +54,12 @@ class TemporarySettings {
   public:
     TemporarySettings();
     ~TemporarySettings();
-    QString path() const { return dir_.path(); }
-    void clear();
+    QString Path() const { return dir_.path(); }
+    void Clear();
     // Where the tester's values end up; never below the user's home.
-    QString file() const;
+    QString File() const;
     // A manual connection to the given port (no auto-start).
-    void connectManuallyTo(int port);
+    void ConnectManuallyTo(int port);
 
   private:
     QTemporaryDir dir_;
@@ -71,16 +71,16 @@ class SimulatedIde {
     ~SimulatedIde();
     // Starts on a port the system picks (port 0), or again on the last one.
     // With logClients it logs the clients it accepts (clientCount).
-    bool start(bool logClients = false);
+    bool Start(bool log_clients = false);
     // Options for every later start, e.g. "--pace-ms=100".
-    void setOptions(const QStringList& options) { options_ = options; }
-    bool restart();
-    int clientCount();
-    void kill();
-    int port() const { return port_; }
+    void SetOptions(const QStringList& options) { options_ = options; }
+    bool Restart();
+    int ClientCount();
+    void Kill();
+    int Port() const { return port_; }
 
   private:
-    bool launch(int port, bool logClients);
+    bool Launch(int port, bool log_clients);
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
     QString log_;
@@ -92,8 +92,8 @@ class SimulatedIde {
 class NotificationRecorder : public NotificationSink {
   public:
     void OnNotification(Notification& notification) override;
-    std::vector<Notification> taken();
-    size_t count();
+    std::vector<Notification> Taken();
+    size_t Count();
 
   private:
     std::mutex mutex_;
@@ -101,23 +101,23 @@ class NotificationRecorder : public NotificationSink {
 };
 
 // The text a recorded log or Vantor line carries.
-QString LineText(const Notification& notification);
+QString line_text(const Notification& notification);
 
 // The texts of the log's entries (their lines joined by line feeds), from
 // entry `first` on.
-QStringList EntryTexts(const CRurudozSLOGBox& log, int first = 0);
+QStringList entry_texts(const CRurudozSLOGBox& log, int first = 0);
 // Whether some entry's text starts with prefix.
-bool HasEntryStartingWith(const CRurudozSLOGBox& log, const QString& prefix);
+bool has_entry_starting_with(const CRurudozSLOGBox& log, const QString& prefix);
 // How many entries start with prefix, or hold part.
-int CountEntriesStartingWith(const CRurudozSLOGBox& log, const QString& prefix);
-int CountEntriesContaining(const CRurudozSLOGBox& log, const QString& part);
+int count_entries_starting_with(const CRurudozSLOGBox& log, const QString& prefix);
+int count_entries_containing(const CRurudozSLOGBox& log, const QString& part);
 // The entries (their first lines) whose text holds every part, in log order.
-std::vector<const TraceEvent*> EntriesWith(const CRurudozSLOGBox& log, const QStringList& parts);
+std::vector<const TraceEvent*> entries_with(const CRurudozSLOGBox& log, const QStringList& parts);
 
 // Copies examples/project (the Blinky project) into folder; false when a
 // file could not be copied.
-bool CopyExampleProject(const QString& folder);
+bool copy_example_project(const QString& folder);
 // A PRJ_LOAD request for the project file at path.
-RequestRecord LoadProjectRequest(const QString& path, int32_t handle);
+RequestRecord load_project_request(const QString& path, int32_t handle);
 
 }  // namespace rako::tester::test

@@ -55,7 +55,7 @@ RequestRecord expression_request(const std::string& expression) {
     VSET v{};
     v.str.nLen = int32_t(expression.size());
     std::memcpy(v.str.szStr, expression.c_str(), expression.size() + 1);
-    return CommandRequest(DBG_CALC_EXPRESSION, 0, &v, sizeof v);
+    return command_request(DBG_CALC_EXPRESSION, 0, &v, sizeof v);
 }
 
 RequestRecord memory_request(uint32_t code, uint32_t address) {
@@ -63,7 +63,7 @@ RequestRecord memory_request(uint32_t code, uint32_t address) {
     auto* mem = reinterpret_cast<AMEM*>(buf);
     mem->nAddr = address;
     mem->nBytes = 4;
-    return CommandRequest(code, 0, buf, sizeof buf);
+    return command_request(code, 0, buf, sizeof buf);
 }
 
 RequestRecord breakpoint_request(const std::string& expression) {
@@ -73,7 +73,7 @@ RequestRecord breakpoint_request(const std::string& expression) {
     p.nExprLen = uint32_t(expression.size() + 1);
     p.nCmdLen = 1;
     std::memcpy(p.szText, expression.c_str(), expression.size() + 1);
-    return CommandRequest(DBG_CREATE_BP, 0, &p, sizeof p);
+    return command_request(DBG_CREATE_BP, 0, &p, sizeof p);
 }
 
 QString padded(const char* name, int width) { return QString::fromLatin1(name).leftJustified(width, QLatin1Char(' ')); }
@@ -87,30 +87,30 @@ class TesterSessionTest : public QObject {
     std::unique_ptr<test::TemporarySettings> settings_;
     std::unique_ptr<test::SimulatedIde> ide_;
     std::unique_ptr<CRAKOTesterDlg> dialog_;
-    QElapsedTimer sinceStart_;
+    QElapsedTimer since_start_;
 
-    const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
-    TesterContext& context() const { return dialog_->Context(); }
-    QString connected_line() const {
-        return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->port());
+    const CRurudozSLOGBox& Log() const { return *dialog_->MainLog(); }
+    TesterContext& GetContext() const { return dialog_->Context(); }
+    QString ConnectedLine() const {
+        return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(ide_->Port());
     }
 
     // With the reconnect timer as shipped.
-    void start_tester_on_time(const QStringList& ideOptions = {}) {
+    void StartTesterOnTime(const QStringList& ide_options = {}) {
         settings_ = std::make_unique<test::TemporarySettings>();
         ide_ = std::make_unique<test::SimulatedIde>();
-        ide_->setOptions(ideOptions);
-        QVERIFY(ide_->start());
-        settings_->connectManuallyTo(ide_->port());
-        sinceStart_.start();
+        ide_->SetOptions(ide_options);
+        QVERIFY(ide_->Start());
+        settings_->ConnectManuallyTo(ide_->Port());
+        since_start_.start();
         dialog_ = std::make_unique<CRAKOTesterDlg>();
         dialog_->Create();
         dialog_->show();
     }
     // With the reconnect timer shortened, for tests that only wait for it.
-    void start_tester(const QStringList& ideOptions = {}) {
-        start_tester_on_time(ideOptions);
-        QVERIFY(test::ShortenConnectTimer(*dialog_->ConnectionPage()));
+    void StartTester(const QStringList& ide_options = {}) {
+        StartTesterOnTime(ide_options);
+        QVERIFY(test::shorten_connect_timer(*dialog_->ConnectionPage()));
     }
 
   private slots:
@@ -118,66 +118,66 @@ class TesterSessionTest : public QObject {
         dialog_.reset();
         ide_.reset();
         settings_.reset();
-        RegisteredTabPages() = {};
+        registered_tab_pages() = {};
     }
 
-    void connectsAboutASecondAfterStartAndReconnectsAfterALoss() {
-        start_tester_on_time();
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
-        QVERIFY2(sinceStart_.elapsed() >= 900, "the first attempt waits for the connect timer");
+    void ConnectsAboutASecondAfterStartAndReconnectsAfterALoss() {
+        StartTesterOnTime();
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), ConnectedLine()), kWaitMs);
+        QVERIFY2(since_start_.elapsed() >= 900, "the first attempt waits for the connect timer");
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
         QCOMPARE(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
-                 QStringLiteral("Connected (Handle: 0, Port: %1)\n").arg(ide_->port()));
+                 QStringLiteral("Connected (Handle: 0, Port: %1)\n").arg(ide_->Port()));
 
-        ide_->kill();
+        ide_->Kill();
         QTRY_VERIFY_WITH_TIMEOUT(
-            test::HasEntryStartingWith(log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
+            test::has_entry_starting_with(Log(), QStringLiteral("Lost connection to Dralo (Handle: 0)")), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(),
                                   QStringLiteral("Not Connected\n"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(
-            test::HasEntryStartingWith(log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), kWaitMs);
+            test::has_entry_starting_with(Log(), QStringLiteral("Disconnected from Dralo (Handle: 0)")), kWaitMs);
 
-        QVERIFY(ide_->restart());
-        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);
+        QVERIFY(ide_->Restart());
+        QTRY_COMPARE_WITH_TIMEOUT(test::count_entries_starting_with(Log(), ConnectedLine()), 2, kWaitMs);
         QCOMPARE(dialog_->CurrentConnectionHandle(), 0);
     }
 
-    void closingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
-        RegisteredTabPages().project = [](QWidget* parent, TesterContext& context) {
+    void ClosingDuringABuildWaitsForItAndKeepsHandlingItsLines() {
+        registered_tab_pages().project = [](QWidget* parent, TesterContext& context) {
             return new RecordingProjectPage(parent, context);
         };
         QTemporaryDir project;
-        QVERIFY(test::CopyExampleProject(project.path()));
+        QVERIFY(test::copy_example_project(project.path()));
         // Slow build lines, so that the build is still running at the close.
-        start_tester({QStringLiteral("--pace-ms=50")});
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
-        QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), 0)));
-        QVERIFY(context().PostRequest(CommandRequest(PRJ_BUILD, 0)));
+        StartTester({QStringLiteral("--pace-ms=50")});
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), ConnectedLine()), kWaitMs);
+        QVERIFY(GetContext().PostRequest(test::load_project_request(project.filePath("blinky.dr2"), 0)));
+        QVERIFY(GetContext().PostRequest(command_request(PRJ_BUILD, 0)));
         auto* page = static_cast<RecordingProjectPage*>(dialog_->ProjectPage());
         QTRY_VERIFY_WITH_TIMEOUT(page->lines > 0, kWaitMs);
-        const int linesAtClose = page->lines;
+        const int lines_at_close = page->lines;
 
         // The status row says why the window does not go at once.
-        QString statusWhileClosing;
+        QString status_while_closing;
         QTimer::singleShot(
-            100, this, [&] { statusWhileClosing = dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(); });
+            100, this, [&] { status_while_closing = dialog_->ControlAs<QLabel>(CRAKOTesterDlg::kStatusText)->text(); });
         dialog_->done(0);
-        QCOMPARE(statusWhileClosing, QStringLiteral("Closing when the build ends"));
+        QCOMPARE(status_while_closing, QStringLiteral("Closing when the build ends"));
         QVERIFY(!dialog_->Context().Commands().Running());
-        QVERIFY2(page->lines > linesAtClose, "lines sent while closing were handled");
-        QVERIFY2(!test::EntriesWith(log(), {"[<-T]", "PRJ_BUILD"}).empty(),
+        QVERIFY2(page->lines > lines_at_close, "lines sent while closing were handled");
+        QVERIFY2(!test::entries_with(Log(), {"[<-T]", "PRJ_BUILD"}).empty(),
                  "the build call ended before the close returned");
     }
 
-    void theProgramConnectsOnItsOwn() {
+    void TheProgramConnectsOnItsOwn() {
         // The program itself, with its settings in a temporary folder.
         QTemporaryDir config;
         test::SimulatedIde ide;
-        QVERIFY(ide.start(true));
+        QVERIFY(ide.Start(true));
         QDir(config.path()).mkpath(QStringLiteral("Ostrel"));
         QFile conf(config.filePath(QStringLiteral("Ostrel/rako-tester.conf")));
         QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("[Connection]\nAuto=0\nPort=%1\n").arg(ide.port()).toLatin1());
+        conf.write(QStringLiteral("[Connection]\nAuto=0\nPort=%1\n").arg(ide.Port()).toLatin1());
         conf.close();
         QProcess tester;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -187,24 +187,24 @@ class TesterSessionTest : public QObject {
         tester.start(QStringLiteral(RAKO_TESTER_PROGRAM), {});
         QVERIFY(tester.waitForStarted(10000));
         // The simulated IDE logs the client it accepts: the tester.
-        QTRY_VERIFY_WITH_TIMEOUT(ide.clientCount() >= 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ide.ClientCount() >= 1, kWaitMs);
         tester.kill();
         tester.waitForFinished(10000);
     }
 
-    void requestsComeBackAsResultsAndErrorLines() {
-        RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) {
+    void RequestsComeBackAsResultsAndErrorLines() {
+        registered_tab_pages().debug = [](QWidget* parent, TesterContext& context) {
             return new RecordingDebugPage(parent, context);
         };
         QTemporaryDir project;
-        QVERIFY(test::CopyExampleProject(project.path()));
-        start_tester();
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+        QVERIFY(test::copy_example_project(project.path()));
+        StartTester();
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), ConnectedLine()), kWaitMs);
 
         // A command with function trace on: call entry, command, answer, call exit.
-        QVERIFY(context().PostRequest(CommandRequest(GEN_HIDE, 0)));
-        QTRY_VERIFY_WITH_TIMEOUT(!test::EntriesWith(log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
-        const auto hide = test::EntriesWith(log(), {"GEN_HIDE"});
+        QVERIFY(GetContext().PostRequest(command_request(GEN_HIDE, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!test::entries_with(Log(), {"[<-T]", "GEN_HIDE"}).empty(), kWaitMs);
+        const auto hide = test::entries_with(Log(), {"GEN_HIDE"});
         QCOMPARE(hide.size(), size_t(4));
         QVERIFY(dynamic_cast<const TraceTrace*>(hide[0]));
         QVERIFY(dynamic_cast<const TraceMessage*>(hide[1]) && !dynamic_cast<const TraceTrace*>(hide[1]) &&
@@ -214,44 +214,45 @@ class TesterSessionTest : public QObject {
         QVERIFY(dynamic_cast<const TraceTrace*>(hide[3]));
 
         // A failure sets the flag to failed and adds the error line.
-        QCOMPARE(run_and_wait(context(), memory_request(DBG_MEM_READ, 0x20000000)).state, int32_t(kCompletionFailed));
-        const QString memoryError = QStringLiteral("Error occurred: ") + padded("DBG_MEM_READ", 21) +
-                                    QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_DEBUGGING", 26) +
-                                    QStringLiteral("\nError detail  : ");
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), memoryError), kWaitMs);
+        QCOMPARE(run_and_wait(GetContext(), memory_request(DBG_MEM_READ, 0x20000000)).state,
+                 int32_t(kCompletionFailed));
+        const QString memory_error = QStringLiteral("Error occurred: ") + padded("DBG_MEM_READ", 21) +
+                                     QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_DEBUGGING", 26) +
+                                     QStringLiteral("\nError detail  : ");
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), memory_error), kWaitMs);
 
         // A code the command thread ignores is answered by nothing; the
         // version line behind it shows that it was taken.
-        const std::optional<RequestTicket> ignored = context().Commands().Post(CommandRequest(DBG_TIME_INFO, 0));
+        const std::optional<RequestTicket> ignored = GetContext().Commands().Post(command_request(DBG_TIME_INFO, 0));
         QVERIFY(ignored);
-        context().Results().Expect(*ignored);
-        QVERIFY(context().PostRequest(LocalRequest(LOCAL_VERSION)));
+        GetContext().Results().Expect(*ignored);
+        QVERIFY(GetContext().PostRequest(local_request(LOCAL_VERSION)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            test::HasEntryStartingWith(log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")),
+            test::has_entry_starting_with(Log(), QStringLiteral("RAKO_Version() = (RAKO: V2.07, DRWIRE: V2.07)")),
             kWaitMs);
-        QCOMPARE(context().Results().StateOf(*ignored), int32_t(kCompletionWaiting));
+        QCOMPARE(GetContext().Results().StateOf(*ignored), int32_t(kCompletionWaiting));
 
         // A failing load names the command and the remote status.
-        QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("missing.dr2"), 0)));
-        const QString loadError = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) +
-                                  QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_FOUND", 26) +
-                                  QStringLiteral("\nError detail  : ");
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), loadError), kWaitMs);
+        QVERIFY(GetContext().PostRequest(test::load_project_request(project.filePath("missing.dr2"), 0)));
+        const QString load_error = QStringLiteral("Error occurred: ") + padded("PRJ_LOAD", 21) +
+                                   QStringLiteral(" ==> ") + padded("DR_STATUS_NOT_FOUND", 26) +
+                                   QStringLiteral("\nError detail  : ");
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), load_error), kWaitMs);
 
-        QVERIFY(context().PostRequest(test::LoadProjectRequest(project.filePath("blinky.dr2"), 0)));
-        QVERIFY(context().PostRequest(CommandRequest(PRJ_BUILD, 0)));
-        QVERIFY(context().PostRequest(CommandRequest(DBG_ENTER, 0)));
-        const Completion blinks = run_and_wait(context(), expression_request("&blinks"));
+        QVERIFY(GetContext().PostRequest(test::load_project_request(project.filePath("blinky.dr2"), 0)));
+        QVERIFY(GetContext().PostRequest(command_request(PRJ_BUILD, 0)));
+        QVERIFY(GetContext().PostRequest(command_request(DBG_ENTER, 0)));
+        const Completion blinks = run_and_wait(GetContext(), expression_request("&blinks"));
         QCOMPARE(blinks.state, int32_t(kCompletionDone));
         const uint32_t address = blinks.value.words[1];
         QVERIFY(address != 0);
-        const Completion sum = run_and_wait(context(), expression_request("40 + 2"));
+        const Completion sum = run_and_wait(GetContext(), expression_request("40 + 2"));
         QCOMPARE(sum.state, int32_t(kCompletionDone));
         QCOMPARE(sum.value.words[1], 42u);
-        QCOMPARE(run_and_wait(context(), memory_request(DBG_MEM_READ, address)).state, int32_t(kCompletionDone));
+        QCOMPARE(run_and_wait(GetContext(), memory_request(DBG_MEM_READ, address)).state, int32_t(kCompletionDone));
 
-        QVERIFY(context().PostRequest(breakpoint_request("led_toggle")));
-        QCOMPARE(run_and_wait(context(), CommandRequest(DBG_ENUMERATE_BP, 0)).state, int32_t(kCompletionDone));
+        QVERIFY(GetContext().PostRequest(breakpoint_request("led_toggle")));
+        QCOMPARE(run_and_wait(GetContext(), command_request(DBG_ENUMERATE_BP, 0)).state, int32_t(kCompletionDone));
         auto* debug = static_cast<RecordingDebugPage*>(dialog_->DebugPage());
         QCOMPARE(debug->counts, std::vector<int32_t>{1});
     }

@@ -27,14 +27,14 @@ void put_word(DRWIRE_MSG& msg, size_t offset, uint32_t value) { std::memcpy(msg.
 
 // A message of dataLength data bytes: first word, then the text at
 // textOffset with statedLength at lengthOffset.
-DRWIRE_MSG message_with(uint32_t code, uint32_t dataLength, uint32_t firstWord, size_t lengthOffset,
-                        uint32_t statedLength, size_t textOffset, const std::string& text) {
+DRWIRE_MSG message_with(uint32_t code, uint32_t data_length, uint32_t first_word, size_t length_offset,
+                        uint32_t stated_length, size_t text_offset, const std::string& text) {
     DRWIRE_MSG msg{};
     msg.nCode = code;
-    msg.nDataLen = dataLength;
-    put_word(msg, 0, firstWord);
-    put_word(msg, lengthOffset, statedLength);
-    std::memcpy(msg.aData + textOffset, text.data(), text.size());
+    msg.nDataLen = data_length;
+    put_word(msg, 0, first_word);
+    put_word(msg, length_offset, stated_length);
+    std::memcpy(msg.aData + text_offset, text.data(), text.size());
     return msg;
 }
 }  // namespace
@@ -42,7 +42,7 @@ DRWIRE_MSG message_with(uint32_t code, uint32_t dataLength, uint32_t firstWord, 
 class TrafficDisplayTest : public QObject {
     Q_OBJECT
   private slots:
-    void classification_data() {
+    void Classification_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("toVantor");
         QTest::addColumn<int>("level");
@@ -72,58 +72,58 @@ class TrafficDisplayTest : public QObject {
         row("target agent, hour of three digits", "1" + entry("[VNT]"), false, LEVEL_ERROR);
         row("empty", "", false, LEVEL_ERROR);
     }
-    void classification() {
+    void Classification() {
         QFETCH(QString, text);
         QFETCH(bool, toVantor);
         QFETCH(int, level);
         const std::string bytes = text.toStdString();
-        const TrafficClass traffic = ClassifyTraffic(bytes);
+        const TrafficClass traffic = classify_traffic(bytes);
         QCOMPARE(traffic.route == TrafficRoute::VantorLog, toVantor);
         QCOMPARE(traffic.level, level);
     }
 
-    void logCallbackSendsTheTextUnchangedAndCutToItsBlock() {
+    void LogCallbackSendsTheTextUnchangedAndCutToItsBlock() {
         test::NotificationRecorder recorder;
-        NotificationHandOver handOver(recorder);
-        SetNotificationTarget(&handOver);
+        NotificationHandOver hand_over(recorder);
+        set_notification_target(&hand_over);
         const std::string formats = entry("[<--]", "[OK] value %d of %s 100%");
-        TesterLogCallback(formats.c_str(), int32_t(formats.size()));
+        tester_log_callback(formats.c_str(), int32_t(formats.size()));
         const std::string vantor = entry("[VNT]", "agent says %n");
-        TesterLogCallback(vantor.c_str(), int32_t(vantor.size()));
-        const std::string longText = entry("[-->]") + std::string(5000, 'x');
-        TesterLogCallback(longText.c_str(), int32_t(longText.size()));
-        SetNotificationTarget(nullptr);
+        tester_log_callback(vantor.c_str(), int32_t(vantor.size()));
+        const std::string long_text = entry("[-->]") + std::string(5000, 'x');
+        tester_log_callback(long_text.c_str(), int32_t(long_text.size()));
+        set_notification_target(nullptr);
 
-        const auto seen = recorder.taken();
+        const auto seen = recorder.Taken();
         QCOMPARE(seen.size(), size_t(3));
         QCOMPARE(std::get<LogLine>(seen[0]).level, int32_t(LEVEL_COMMENT));
-        QCOMPARE(test::LineText(seen[0]), QString::fromStdString(formats));
+        QCOMPARE(test::line_text(seen[0]), QString::fromStdString(formats));
         QCOMPARE(std::get<VantorLine>(seen[1]).level, int32_t(LEVEL_MESSAGE));
-        QCOMPARE(test::LineText(seen[1]), QString::fromStdString(vantor));
-        QCOMPARE(test::LineText(seen[2]), QString::fromStdString(longText.substr(0, kLogTextMax)));
+        QCOMPARE(test::line_text(seen[1]), QString::fromStdString(vantor));
+        QCOMPARE(test::line_text(seen[2]), QString::fromStdString(long_text.substr(0, kLogTextMax)));
     }
 
-    void notificationCallbackReports() {
+    void NotificationCallbackReports() {
         test::NotificationRecorder recorder;
-        NotificationHandOver handOver(recorder);
-        SetNotificationTarget(&handOver);
+        NotificationHandOver hand_over(recorder);
+        set_notification_target(&hand_over);
         int32_t lost = 3;
-        TesterNotifyCallback(0, RAKO_CB_DISCONNECTED, &lost);
+        tester_notify_callback(0, RAKO_CB_DISCONNECTED, &lost);
         // Progress: kind at data offset 0, text length at 16, text from 20.
         DRWIRE_MSG text = message_with(ASYNC_MSG, 25, PRJ_PBAR_TEXT, 16, 5, 20, "hello");
-        TesterNotifyCallback(0, RAKO_CB_PBAR, &text);
+        tester_notify_callback(0, RAKO_CB_PBAR, &text);
         // A stated length beyond the message is limited to what it holds.
         DRWIRE_MSG init = message_with(ASYNC_MSG, 23, PRJ_PBAR_INIT, 16, 100000, 20, "250");
-        TesterNotifyCallback(0, RAKO_CB_PBAR, &init);
+        tester_notify_callback(0, RAKO_CB_PBAR, &init);
         DRWIRE_MSG other = message_with(ASYNC_MSG, 25, PRJ_BUILD_COMPLETE, 16, 5, 20, "hello");
-        TesterNotifyCallback(0, RAKO_CB_PBAR, &other);  // not a progress kind
+        tester_notify_callback(0, RAKO_CB_PBAR, &other);  // not a progress kind
         // Build output: PRJDATA nLen, nCode, then the text.
         DRWIRE_MSG line = message_with(PRJ_BUILD_OUTPUT, 8 + 9, 4000, 0, 4000, 8, "main.c(3)");
-        TesterNotifyCallback(0, RAKO_CB_BUILD_OUTPUT, &line);
-        TesterNotifyCallback(0, RAKO_CB_ASYNC_MSG, &text);  // reaches the tester through the traffic log
-        SetNotificationTarget(nullptr);
+        tester_notify_callback(0, RAKO_CB_BUILD_OUTPUT, &line);
+        tester_notify_callback(0, RAKO_CB_ASYNC_MSG, &text);  // reaches the tester through the traffic log
+        set_notification_target(nullptr);
 
-        const auto seen = recorder.taken();
+        const auto seen = recorder.Taken();
         QCOMPARE(seen.size(), size_t(4));
         QCOMPARE(std::get<ConnectionLost>(seen[0]).handle, 3);
         QCOMPARE(std::get<ProgressText>(seen[1]).text, std::string("hello"));

@@ -53,12 +53,12 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Reference& refere
 }
 
 namespace {
-[[noreturn]] void Fail(const QString& message) {
+[[noreturn]] void fail(const QString& message) {
     std::fprintf(stderr, "rako_atspi_dump: %s\n", qPrintable(message));
     std::exit(1);
 }
 
-std::optional<QVariant> Call(QDBusConnection& bus, const Reference& object, const QString& interface,
+std::optional<QVariant> call(QDBusConnection& bus, const Reference& object, const QString& interface,
                              const QString& method, const QVariantList& arguments = {}) {
     QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path.path(), interface, method);
     call.setArguments(arguments);
@@ -67,37 +67,37 @@ std::optional<QVariant> Call(QDBusConnection& bus, const Reference& object, cons
     return reply.arguments().first();
 }
 
-QString Property(QDBusConnection& bus, const Reference& object, const QString& name) {
-    const auto value = Call(bus, object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+QString property(QDBusConnection& bus, const Reference& object, const QString& name) {
+    const auto value = call(bus, object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                             {kAccessible, name});
     return value ? qvariant_cast<QDBusVariant>(*value).variant().toString() : QString();
 }
 
-QList<Reference> Children(QDBusConnection& bus, const Reference& object) {
-    const auto value = Call(bus, object, kAccessible, QStringLiteral("GetChildren"));
+QList<Reference> children(QDBusConnection& bus, const Reference& object) {
+    const auto value = call(bus, object, kAccessible, QStringLiteral("GetChildren"));
     return value ? qdbus_cast<QList<Reference>>(*value) : QList<Reference>();
 }
 
-QString Escaped(QString text) {
+QString escaped(QString text) {
     return text.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
 }
 
-void Dump(QDBusConnection& bus, const Reference& object, int depth, int& printed) {
+void dump(QDBusConnection& bus, const Reference& object, int depth, int& printed) {
     if (depth > kMaxDepth || ++printed > kMaxObjects) return;
-    const auto role = Call(bus, object, kAccessible, QStringLiteral("GetRoleName"));
+    const auto role = call(bus, object, kAccessible, QStringLiteral("GetRoleName"));
     std::printf("%d\t%s\t%s\t%s\n", depth, qPrintable(role ? role->toString() : QString()),
-                qPrintable(Escaped(Property(bus, object, QStringLiteral("Name")))),
-                qPrintable(Escaped(Property(bus, object, QStringLiteral("Description")))));
-    for (const Reference& child : Children(bus, object)) Dump(bus, child, depth + 1, printed);
+                qPrintable(escaped(property(bus, object, QStringLiteral("Name")))),
+                qPrintable(escaped(property(bus, object, QStringLiteral("Description")))));
+    for (const Reference& child : children(bus, object)) dump(bus, child, depth + 1, printed);
 }
 
-QDBusConnection AccessibilityBus() {
+QDBusConnection accessibility_bus() {
     QDBusConnection session = QDBusConnection::sessionBus();
-    const auto address = Call(session, {QStringLiteral("org.a11y.Bus"), QDBusObjectPath("/org/a11y/bus")},
+    const auto address = call(session, {QStringLiteral("org.a11y.Bus"), QDBusObjectPath("/org/a11y/bus")},
                               QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    if (!address) Fail(QStringLiteral("no accessibility bus on the session bus"));
+    if (!address) fail(QStringLiteral("no accessibility bus on the session bus"));
     QDBusConnection bus = QDBusConnection::connectToBus(address->toString(), QStringLiteral("a11y"));
-    if (!bus.isConnected()) Fail(QStringLiteral("cannot connect to the accessibility bus at ") + address->toString());
+    if (!bus.isConnected()) fail(QStringLiteral("cannot connect to the accessibility bus at ") + address->toString());
     return bus;
 }
 }  // namespace
@@ -105,25 +105,25 @@ QDBusConnection AccessibilityBus() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() < 2) Fail(QStringLiteral("usage: rako_atspi_dump <application name> [timeout ms]"));
+    if (arguments.size() < 2) fail(QStringLiteral("usage: rako_atspi_dump <application name> [timeout ms]"));
     const QString wanted = arguments[1];
-    const int timeoutMs = arguments.size() > 2 ? arguments[2].toInt() : 10000;
+    const int timeout_ms = arguments.size() > 2 ? arguments[2].toInt() : 10000;
     qDBusRegisterMetaType<Reference>();
     qDBusRegisterMetaType<QList<Reference>>();
 
-    QDBusConnection bus = AccessibilityBus();
+    QDBusConnection bus = accessibility_bus();
     const Reference desktop{QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(kRootPath)};
     QElapsedTimer clock;
     clock.start();
     do {
-        for (const Reference& application : Children(bus, desktop)) {
-            if (Property(bus, application, QStringLiteral("Name")) == wanted) {
+        for (const Reference& application : children(bus, desktop)) {
+            if (property(bus, application, QStringLiteral("Name")) == wanted) {
                 int printed = 0;
-                Dump(bus, application, 0, printed);
+                dump(bus, application, 0, printed);
                 return 0;
             }
         }
         QThread::msleep(100);
-    } while (clock.elapsed() < timeoutMs);
-    Fail(QStringLiteral("no application named ") + wanted + QStringLiteral(" on the accessibility bus"));
+    } while (clock.elapsed() < timeout_ms);
+    fail(QStringLiteral("no application named ") + wanted + QStringLiteral(" on the accessibility bus"));
 }

@@ -13,10 +13,10 @@ struct Breakpoint {
     uint32_t type;
     uint32_t count;
     bool enabled;
-    uint32_t tickMark;
+    uint32_t tick_mark;
     uint64_t address;
     std::string expression;
-    uint32_t exprLen;  // 0: the expression's length and its NUL
+    uint32_t expr_len;  // 0: the expression's length and its NUL
 };
 
 std::unique_ptr<BreakpointListBlock> block_of(std::initializer_list<Breakpoint> breakpoints) {
@@ -27,9 +27,9 @@ std::unique_ptr<BreakpointListBlock> block_of(std::initializer_list<Breakpoint> 
         record.eType = b.type;
         record.nCount = b.count;
         record.bEnabled = b.enabled;
-        record.nTickMark = b.tickMark;
+        record.nTickMark = b.tick_mark;
         record.nAddress = b.address;
-        record.nExprLen = b.exprLen ? b.exprLen : uint32_t(b.expression.size() + 1);
+        record.nExprLen = b.expr_len ? b.expr_len : uint32_t(b.expression.size() + 1);
         std::memcpy(record.szExpr, b.expression.c_str(), std::min(b.expression.size(), sizeof record.szExpr - 1));
         std::memcpy(block->records[block->count], &record, sizeof record);
         block->indexes[block->count] = block->count;
@@ -42,7 +42,7 @@ std::unique_ptr<BreakpointListBlock> block_of(std::initializer_list<Breakpoint> 
 class BreakpointListTest : public QObject {
     Q_OBJECT
   private slots:
-    void linesShowTheEntriesFields() {
+    void LinesShowTheEntriesFields() {
         BreakpointList list;
         list.Fill(*block_of({
             {1, 1, true, 1, 0x0000000100000134ull, "main.c:23", 0},
@@ -60,13 +60,13 @@ class BreakpointListTest : public QObject {
         QCOMPARE(list.Line(4), QStringLiteral("004: <unknown>, enabled, A=0x00000000, C=1, t=00000005"));
     }
 
-    void typeNames() {
+    void TypeNames() {
         const char* expected[] = {"<unknown>", "Exec", "Read", "Write", "ReadWrite", "Complex", "<unknown>"};
-        for (uint32_t type = 0; type < 7; ++type) QCOMPARE(BreakpointTypeName(type), expected[type]);
-        QCOMPARE(BreakpointTypeName(0xFFFFFFFFu), "<unknown>");
+        for (uint32_t type = 0; type < 7; ++type) QCOMPARE(breakpoint_type_name(type), expected[type]);
+        QCOMPARE(breakpoint_type_name(0xFFFFFFFFu), "<unknown>");
     }
 
-    void longExpressionsAreCutTo271Characters() {
+    void LongExpressionsAreCutTo271Characters() {
         BreakpointList list;
         list.Fill(*block_of({{1, 1, true, 7, 0x100, std::string(300, 'e'), 0}}));
         const QString line = list.Line(0);
@@ -75,7 +75,7 @@ class BreakpointListTest : public QObject {
         QCOMPARE(list.Entry(0).szExpr[271], '\0');
     }
 
-    void anUnterminatedExpressionEndsWithinItsSlot() {
+    void AnUnterminatedExpressionEndsWithinItsSlot() {
         auto block = block_of({{2, 1, true, 1, 0, "", 0}});
         auto* record = reinterpret_cast<BKRSP*>(block->records[0]);
         record->nExprLen = 512;
@@ -85,7 +85,7 @@ class BreakpointListTest : public QObject {
         QVERIFY(list.Line(0).endsWith(QString(271, QLatin1Char('z'))));
     }
 
-    void clearingEmptiesTheList() {
+    void ClearingEmptiesTheList() {
         BreakpointList list;
         list.Fill(*block_of({{1, 1, true, 1, 0, "a", 0}}));
         list.Clear();
@@ -94,7 +94,7 @@ class BreakpointListTest : public QObject {
         QCOMPARE(list.Entry(0).nTickMark, 0u);
     }
 
-    void aCountOutsideTheBlockIsBounded() {
+    void ACountOutsideTheBlockIsBounded() {
         auto block = block_of({{1, 1, true, 1, 0, "a", 0}});
         block->count = 100000;
         BreakpointList list;
@@ -106,7 +106,7 @@ class BreakpointListTest : public QObject {
         QVERIFY(list.IsValid());
     }
 
-    void selectionAfterARefresh_data() {
+    void SelectionAfterARefresh_data() {
         QTest::addColumn<int>("previous");
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("selected");
@@ -117,21 +117,21 @@ class BreakpointListTest : public QObject {
         QTest::newRow("first refresh with an empty list") << 0 << 0 << -1;
         QTest::newRow("beyond the end") << 7 << 4 << 3;
     }
-    void selectionAfterARefresh() {
+    void SelectionAfterARefresh() {
         QFETCH(int, previous);
         QFETCH(int, lines);
-        QTEST(SelectionAfterRefresh(previous, lines), "selected");
+        QTEST(selection_after_refresh(previous, lines), "selected");
     }
 
-    void buttonsFollowTheSelectedEntry() {
+    void ButtonsFollowTheSelectedEntry() {
         BKRSP enabled{};
         enabled.bEnabled = 1;
         BKRSP disabled{};
-        const BreakpointButtons forEnabled = ButtonsFor(&enabled);
-        QVERIFY(!forEnabled.enable && forEnabled.disable && forEnabled.remove);
-        const BreakpointButtons forDisabled = ButtonsFor(&disabled);
-        QVERIFY(forDisabled.enable && !forDisabled.disable && forDisabled.remove);
-        const BreakpointButtons none = ButtonsFor(nullptr);
+        const BreakpointButtons for_enabled = buttons_for(&enabled);
+        QVERIFY(!for_enabled.enable && for_enabled.disable && for_enabled.remove);
+        const BreakpointButtons for_disabled = buttons_for(&disabled);
+        QVERIFY(for_disabled.enable && !for_disabled.disable && for_disabled.remove);
+        const BreakpointButtons none = buttons_for(nullptr);
         QVERIFY(!none.enable && !none.disable && !none.remove);
     }
 };

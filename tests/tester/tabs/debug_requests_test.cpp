@@ -14,9 +14,9 @@ Q_DECLARE_METATYPE(BreakpointFields)
 namespace {
 constexpr int32_t kHandle = 2;
 
-BreakpointFields breakpoint(const char* expression, int type, const char* accessSize = "", const char* count = "",
+BreakpointFields breakpoint(const char* expression, int type, const char* access_size = "", const char* count = "",
                             const char* command = "") {
-    return {QString::fromLatin1(expression), type, QString::fromLatin1(accessSize), QString::fromLatin1(count),
+    return {QString::fromLatin1(expression), type, QString::fromLatin1(access_size), QString::fromLatin1(count),
             QString::fromLatin1(command)};
 }
 
@@ -30,25 +30,25 @@ QByteArray word(uint32_t value) {
 class DebugRequestsTest : public QObject {
     Q_OBJECT
   private slots:
-    void calcExpressionPutsABlankInFront() {
-        const auto built = ExpressionRequest(kHandle, QStringLiteral("main"));
-        const RequestRecord* record = Record(built);
+    void CalcExpressionPutsABlankInFront() {
+        const auto built = expression_request(kHandle, QStringLiteral("main"));
+        const RequestRecord* record = record_of(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(DBG_CALC_EXPRESSION));
         QCOMPARE(record->handle, kHandle);
-        QCOMPARE(Data(*record), QByteArray(12, '\0') + Raw("\x05\0\0\0 main\0"));
+        QCOMPARE(data(*record), QByteArray(12, '\0') + raw("\x05\0\0\0 main\0"));
         QCOMPARE(record->length, 22u);
     }
 
-    void calcExpressionKeepsTheTextAsTypedUpTo252Characters() {
-        const auto blanks = ExpressionRequest(kHandle, QStringLiteral("  a + 1 "));
-        QCOMPARE(Bytes(*Record(blanks), 12, 14), Raw("\x09\0\0\0   a + 1 \0"));
-        const auto longest = ExpressionRequest(kHandle, QString(300, QLatin1Char('x')));
-        QCOMPARE(ReadWord(*Record(longest), 12), 253u);
-        QCOMPARE(Record(longest)->length, 12u + 4 + 253 + 1);
+    void CalcExpressionKeepsTheTextAsTypedUpTo252Characters() {
+        const auto blanks = expression_request(kHandle, QStringLiteral("  a + 1 "));
+        QCOMPARE(bytes(*record_of(blanks), 12, 14), raw("\x09\0\0\0   a + 1 \0"));
+        const auto longest = expression_request(kHandle, QString(300, QLatin1Char('x')));
+        QCOMPARE(read_word(*record_of(longest), 12), 253u);
+        QCOMPARE(record_of(longest)->length, 12u + 4 + 253 + 1);
     }
 
-    void refusals_data() {
+    void Refusals_data() {
         QTest::addColumn<int>("request");  // 0 calc, 1 read memory, 2 read VTR, 3 write VTR value, 4 set VTR
         QTest::addColumn<QString>("message");
         QTest::addColumn<DebugField>("focus");
@@ -58,114 +58,114 @@ class DebugRequestsTest : public QObject {
         QTest::newRow("no register value") << 3 << "VTR value not specified or invalid" << DebugField::RegisterValue;
         QTest::newRow("set without name") << 4 << "No VTR name specified" << DebugField::RegisterName;
     }
-    void refusals() {
+    void Refusals() {
         QFETCH(int, request);
         DebugRequest built;
         switch (request) {
             case 0:
-                built = ExpressionRequest(kHandle, {});
+                built = expression_request(kHandle, {});
                 break;
             case 1:
-                built = MemoryReadRequest(kHandle, MemoryAddress{});
+                built = memory_read_request(kHandle, MemoryAddress{});
                 break;
             case 2:
-                built = RegisterGetRequest(kHandle, {});
+                built = register_get_request(kHandle, {});
                 break;
             case 3:
-                built = RegisterValueRequest(kHandle, {});
+                built = register_value_request(kHandle, {});
                 break;
             default:
-                built = RegisterSetRequest(kHandle, {}, ExpressionValueBlock{{VTT_uint, 0x1234, 0}});
+                built = register_set_request(kHandle, {}, ExpressionValueBlock{{VTT_uint, 0x1234, 0}});
                 break;
         }
-        const auto* refusal = Refused(built);
+        const auto* refusal = refused(built);
         QVERIFY(refusal);
         QTEST(QString::fromLatin1(refusal->message), "message");
         QTEST(refusal->focus, "focus");
         QVERIFY(refusal->beep);
     }
 
-    void everyAddressCommandNeedsASetAddress() {
-        for (auto build : {MemoryReadRequest, MemoryWriteRequest, FileLineRequest, ShowCodeRequest}) {
+    void EveryAddressCommandNeedsASetAddress() {
+        for (auto build : {memory_read_request, memory_write_request, file_line_request, show_code_request}) {
             const auto built = build(kHandle, MemoryAddress{});
-            QVERIFY(Refused(built));
-            QCOMPARE(QString::fromLatin1(Refused(built)->message), QStringLiteral("Memory Address not set"));
+            QVERIFY(refused(built));
+            QCOMPARE(QString::fromLatin1(refused(built)->message), QStringLiteral("Memory Address not set"));
         }
         // Only both words all ones mean "not set".
-        QVERIFY(std::holds_alternative<RequestRecord>(MemoryReadRequest(kHandle, MemoryAddress{0xFFFFFFFFu, 0})));
-        QVERIFY(std::holds_alternative<RequestRecord>(MemoryReadRequest(kHandle, MemoryAddress{0, 0xFFFFFFFFu})));
+        QVERIFY(std::holds_alternative<RequestRecord>(memory_read_request(kHandle, MemoryAddress{0xFFFFFFFFu, 0})));
+        QVERIFY(std::holds_alternative<RequestRecord>(memory_read_request(kHandle, MemoryAddress{0, 0xFFFFFFFFu})));
     }
 
-    void memoryReadAndWriteUseTheLowWordOnly() {
+    void MemoryReadAndWriteUseTheLowWordOnly() {
         const MemoryAddress address{0x20000010u, 0x00000001u};
-        const auto readBuilt = MemoryReadRequest(kHandle, address);
-        const RequestRecord* read = Record(readBuilt);
+        const auto read_built = memory_read_request(kHandle, address);
+        const RequestRecord* read = record_of(read_built);
         QVERIFY(read);
         QCOMPARE(read->command, uint32_t(DBG_MEM_READ));
         QCOMPARE(read->length, 153u);
-        QCOMPARE(Bytes(*read, 0, 24), word(0x20000010u) + word(0) + word(128) + QByteArray(12, '\0'));
-        QVERIFY(ZeroFrom(*read, 24));
+        QCOMPARE(bytes(*read, 0, 24), word(0x20000010u) + word(0) + word(128) + QByteArray(12, '\0'));
+        QVERIFY(zero_from(*read, 24));
 
-        const auto writeBuilt = MemoryWriteRequest(kHandle, address);
-        const RequestRecord* write = Record(writeBuilt);
+        const auto write_built = memory_write_request(kHandle, address);
+        const RequestRecord* write = record_of(write_built);
         QCOMPARE(write->command, uint32_t(DBG_MEM_WRITE));
         QCOMPARE(write->length, 153u);
-        QCOMPARE(Bytes(*write, 0, 24), Bytes(*read, 0, 24));
+        QCOMPARE(bytes(*write, 0, 24), bytes(*read, 0, 24));
         for (int i = 0; i < 128; ++i) QCOMPARE(int(write->data[24 + i]), i);
-        QVERIFY(ZeroFrom(*write, 24 + 128));  // the last byte of the 153 is zero
+        QVERIFY(zero_from(*write, 24 + 128));  // the last byte of the 153 is zero
     }
 
-    void mapFileLineAndShowCodeUseBothWords() {
+    void MapFileLineAndShowCodeUseBothWords() {
         const MemoryAddress address{0x00000104u, 0xABCD0001u};
-        const auto mapBuilt = FileLineRequest(kHandle, address);
-        const RequestRecord* map = Record(mapBuilt);
+        const auto map_built = file_line_request(kHandle, address);
+        const RequestRecord* map = record_of(map_built);
         QCOMPARE(map->command, uint32_t(DBG_ADR_TOFILELINE));
         QCOMPARE(map->length, 40u);
-        QCOMPARE(Data(*map), word(1) + word(0x104) + word(0xABCD0001u) + QByteArray(28, '\0'));
-        const auto showBuilt = ShowCodeRequest(kHandle, address);
-        const RequestRecord* show = Record(showBuilt);
+        QCOMPARE(data(*map), word(1) + word(0x104) + word(0xABCD0001u) + QByteArray(28, '\0'));
+        const auto show_built = show_code_request(kHandle, address);
+        const RequestRecord* show = record_of(show_built);
         QCOMPARE(show->command, uint32_t(DBG_ADR_SHOWCODE));
         QCOMPARE(show->length, 40u);
-        QCOMPARE(Data(*show), word(0x104) + word(0xABCD0001u) + word(3) + QByteArray(28, '\0'));
+        QCOMPARE(data(*show), word(0x104) + word(0xABCD0001u) + word(3) + QByteArray(28, '\0'));
     }
 
-    void addressLabels() {
-        QCOMPARE(AddressLabelText(MemoryAddress{0x2000000Au, 0x7u}), QStringLiteral("Addr := 0x2000000A"));
-        QCOMPARE(AddressLabelText(MemoryAddress{0x10u, 0}), QStringLiteral("Addr := 0x00000010"));
+    void AddressLabels() {
+        QCOMPARE(address_label_text(MemoryAddress{0x2000000Au, 0x7u}), QStringLiteral("Addr := 0x2000000A"));
+        QCOMPARE(address_label_text(MemoryAddress{0x10u, 0}), QStringLiteral("Addr := 0x00000010"));
         QCOMPARE(QString::fromLatin1(kAddressLabelAtStart), QStringLiteral("MemAddr := <invalid>"));
         QCOMPARE(QString::fromLatin1(kAddressLabelFailed), QStringLiteral("Result := <invalid>"));
     }
 
-    void registerRequests() {
-        const auto getBuilt = RegisterGetRequest(kHandle, QStringLiteral(" PORTA"));
-        const RequestRecord* get = Record(getBuilt);
+    void RegisterRequests() {
+        const auto get_built = register_get_request(kHandle, QStringLiteral(" PORTA"));
+        const RequestRecord* get = record_of(get_built);
         QCOMPARE(get->command, uint32_t(DBG_VTR_GET));
-        QCOMPARE(Data(*get), QByteArray(12, '\0') + Raw("\x06\0\0\0 PORTA\0"));
+        QCOMPARE(data(*get), QByteArray(12, '\0') + raw("\x06\0\0\0 PORTA\0"));
         QCOMPARE(get->length, 17u + 6);
 
-        const auto valueBuilt = RegisterValueRequest(kHandle, QStringLiteral("0x1234"));
-        const RequestRecord* value = Record(valueBuilt);
+        const auto value_built = register_value_request(kHandle, QStringLiteral("0x1234"));
+        const RequestRecord* value = record_of(value_built);
         QCOMPARE(value->command, uint32_t(DBG_CALC_EXPRESSION));
-        QCOMPARE(Data(*value), QByteArray(12, '\0') + Raw("\x06\0\0\0"
+        QCOMPARE(data(*value), QByteArray(12, '\0') + raw("\x06\0\0\0"
                                                           "0x1234\0"));
         QCOMPARE(value->length, 17u + 6);
 
-        const auto setBuilt =
-            RegisterSetRequest(kHandle, QStringLiteral("PORTB"), ExpressionValueBlock{{VTT_uint64, 0x1234, 0x5}});
-        const RequestRecord* set = Record(setBuilt);
+        const auto set_built =
+            register_set_request(kHandle, QStringLiteral("PORTB"), ExpressionValueBlock{{VTT_uint64, 0x1234, 0x5}});
+        const RequestRecord* set = record_of(set_built);
         QCOMPARE(set->command, uint32_t(DBG_VTR_SET));
-        QCOMPARE(Data(*set), word(VTT_uint64) + word(0x1234) + word(5) + Raw("\x05\0\0\0PORTB\0"));
+        QCOMPARE(data(*set), word(VTT_uint64) + word(0x1234) + word(5) + raw("\x05\0\0\0PORTB\0"));
         QCOMPARE(set->length, 17u + 5);
     }
 
-    void enumerationsCarryTheirFlagsWord() {
-        const RequestRecord stack = EnumerationRequest(DBG_ENUM_STACK, kHandle, 1);
+    void EnumerationsCarryTheirFlagsWord() {
+        const RequestRecord stack = enumeration_request(DBG_ENUM_STACK, kHandle, 1);
         QCOMPARE(stack.command, uint32_t(DBG_ENUM_STACK));
-        QCOMPARE(Data(stack), word(1) + QByteArray(28, '\0'));
-        QCOMPARE(Data(EnumerationRequest(DBG_ENUM_VTR, kHandle, 0)), QByteArray(32, '\0'));
+        QCOMPARE(data(stack), word(1) + QByteArray(28, '\0'));
+        QCOMPARE(data(enumeration_request(DBG_ENUM_VTR, kHandle, 0)), QByteArray(32, '\0'));
     }
 
-    void breakpointRefusals_data() {
+    void BreakpointRefusals_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("accessSize");
@@ -201,67 +201,67 @@ class DebugRequestsTest : public QObject {
                                               << "99999999999"
                                               << "Invalid Count!" << DebugField::Count;
     }
-    void breakpointRefusals() {
+    void BreakpointRefusals() {
         QFETCH(int, type);
         QFETCH(QString, expression);
         QFETCH(QString, accessSize);
         QFETCH(QString, count);
-        const auto built = BreakpointRequest(kHandle, {expression, type, accessSize, count, {}});
-        QVERIFY(Refused(built));
-        QTEST(QString::fromLatin1(Refused(built)->message), "message");
-        QTEST(Refused(built)->focus, "focus");
+        const auto built = breakpoint_request(kHandle, {expression, type, accessSize, count, {}});
+        QVERIFY(refused(built));
+        QTEST(QString::fromLatin1(refused(built)->message), "message");
+        QTEST(refused(built)->focus, "focus");
     }
 
-    void breakpointRecords_data() {
+    void BreakpointRecords_data() {
         QTest::addColumn<BreakpointFields>("fields");
         QTest::addColumn<QByteArray>("head");  // eType, nCount, nAccSize, nExprLen, nCmdLen
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("execution, optional fields empty, size never read")
             << breakpoint("main.c:23", 0, "junk") << word(1) + word(1) + word(0) + word(10) + word(1)
-            << Raw("main.c:23\0\0");
+            << raw("main.c:23\0\0");
         QTest::newRow("read with size 4")
-            << breakpoint("blinks", 1, "4") << word(2) + word(1) + word(4) + word(7) + word(1) << Raw("blinks\0\0");
+            << breakpoint("blinks", 1, "4") << word(2) + word(1) + word(4) + word(7) + word(1) << raw("blinks\0\0");
         QTest::newRow("write, count 0") << breakpoint("blinks", 2, "2", "0")
-                                        << word(3) + word(0) + word(2) + word(7) + word(1) << Raw("blinks\0\0");
+                                        << word(3) + word(0) + word(2) + word(7) + word(1) << raw("blinks\0\0");
         QTest::newRow("readwrite, blank count")
             << breakpoint("delay_count", 3, "4", "   ") << word(4) + word(1) + word(4) + word(12) + word(1)
-            << Raw("delay_count\0\0");
+            << raw("delay_count\0\0");
         QTest::newRow("leading blanks kept, command")
             << breakpoint("  led_toggle", 0, "", "3", "log x") << word(1) + word(3) + word(0) + word(13) + word(6)
-            << Raw("  led_toggle\0log x\0");
+            << raw("  led_toggle\0log x\0");
         QTest::newRow("blank command is none") << breakpoint("main", 0, "", "", "   ")
-                                               << word(1) + word(1) + word(0) + word(5) + word(1) << Raw("main\0\0");
+                                               << word(1) + word(1) + word(0) + word(5) + word(1) << raw("main\0\0");
         QTest::newRow("typed type text") << breakpoint("main", -1) << word(0) + word(1) + word(0) + word(5) + word(1)
-                                         << Raw("main\0\0");
+                                         << raw("main\0\0");
     }
-    void breakpointRecords() {
+    void BreakpointRecords() {
         QFETCH(BreakpointFields, fields);
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, text);
-        const auto built = BreakpointRequest(kHandle, fields);
-        const RequestRecord* record = Record(built);
+        const auto built = breakpoint_request(kHandle, fields);
+        const RequestRecord* record = record_of(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(DBG_CREATE_BP));
         QCOMPARE(record->length, 1044u);
-        QCOMPARE(Bytes(*record, 0, 20), head);
-        QCOMPARE(Bytes(*record, 20, size_t(text.size())), text);
-        QVERIFY(ZeroFrom(*record, 20 + size_t(text.size())));
+        QCOMPARE(bytes(*record, 0, 20), head);
+        QCOMPARE(bytes(*record, 20, size_t(text.size())), text);
+        QVERIFY(zero_from(*record, 20 + size_t(text.size())));
     }
 
-    void breakpointTextsAreCut() {
+    void BreakpointTextsAreCut() {
         const auto built =
-            BreakpointRequest(kHandle, {QString(300, QLatin1Char('e')), 0, {}, {}, QString(300, QLatin1Char('c'))});
-        const RequestRecord* record = Record(built);
-        QCOMPARE(ReadWord(*record, 12), 256u);
-        QCOMPARE(ReadWord(*record, 16), 254u);
+            breakpoint_request(kHandle, {QString(300, QLatin1Char('e')), 0, {}, {}, QString(300, QLatin1Char('c'))});
+        const RequestRecord* record = record_of(built);
+        QCOMPARE(read_word(*record, 12), 256u);
+        QCOMPARE(read_word(*record, 16), 254u);
     }
 
-    void breakpointChanges() {
+    void BreakpointChanges() {
         for (uint32_t change : {CHG_KILLBP, CHG_ENABLEBP, CHG_DISABLEBP}) {
-            const RequestRecord record = BreakpointChangeRequest(kHandle, change, 0x17);
+            const RequestRecord record = breakpoint_change_request(kHandle, change, 0x17);
             QCOMPARE(record.command, uint32_t(DBG_CHANGE_BP));
             QCOMPARE(record.length, 40u);
-            QCOMPARE(Data(record), word(change) + word(0x17) + QByteArray(32, '\0'));
+            QCOMPARE(data(record), word(change) + word(0x17) + QByteArray(32, '\0'));
         }
     }
 };

@@ -37,7 +37,7 @@ class PostedRequests {
         });
     }
     ~PostedRequests() { context_.Commands().SetPostHandler({}); }
-    std::vector<uint32_t> codes() const {
+    std::vector<uint32_t> Codes() const {
         std::vector<uint32_t> seen;
         for (const RequestRecord& r : records) seen.push_back(r.command);
         return seen;
@@ -65,19 +65,19 @@ class PostedRequests {
 
 struct Prompt {
     QString text;
-    int beepsBefore;
+    int beeps_before;
 };
 
 // Message boxes and beeps, kept instead of shown and sounded.
 class Prompts {
   public:
     Prompts() {
-        SetMessageBoxHandler([this](const QString& text) { shown.push_back({text, beeps}); });
-        SetBeepHandler([this] { ++beeps; });
+        set_message_box_handler([this](const QString& text) { shown.push_back({text, beeps}); });
+        set_beep_handler([this] { ++beeps; });
     }
     ~Prompts() {
-        SetMessageBoxHandler({});
-        SetBeepHandler({});
+        set_message_box_handler({});
+        set_beep_handler({});
     }
     std::vector<Prompt> shown;
     int beeps = 0;

@@ -37,9 +37,9 @@ class ProjectPageTest : public QObject {
     std::unique_ptr<PostedRequests> posted_;
     std::unique_ptr<Prompts> prompts_;
 
-    void type(int id, const QString& text) { page_->ControlAs<QLineEdit>(id)->setText(text); }
-    void click(int id) { page_->ControlAs<QPushButton>(id)->click(); }
-    QComboBox* options() const { return page_->ControlAs<QComboBox>(P::kOptionList); }
+    void Type(int id, const QString& text) { page_->ControlAs<QLineEdit>(id)->setText(text); }
+    void Click(int id) { page_->ControlAs<QPushButton>(id)->click(); }
+    QComboBox* Options() const { return page_->ControlAs<QComboBox>(P::kOptionList); }
 
   private slots:
     void init() {
@@ -53,10 +53,10 @@ class ProjectPageTest : public QObject {
         prompts_.reset();
         posted_.reset();
         page_.reset();
-        SetFileDialogHandler({});
+        set_file_dialog_handler({});
     }
 
-    void validationMessages_data() {
+    void ValidationMessages_data() {
         QTest::addColumn<std::vector<FieldText>>("fields");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("message");
@@ -82,148 +82,148 @@ class ProjectPageTest : public QObject {
                 << "File name specified without a group name!" << int(P::kOptionGroupBox) << true;
         }
     }
-    void validationMessages() {
+    void ValidationMessages() {
         QFETCH(std::vector<FieldText>, fields);
         QFETCH(int, button);
         QFETCH(int, focus);
         QFETCH(bool, beep);
         page_->Control(P::kBuildOutputBox)->setFocus();
-        for (const FieldText& field : fields) type(field.id, QString::fromLatin1(field.text));
-        click(button);
+        for (const FieldText& field : fields) Type(field.id, QString::fromLatin1(field.text));
+        Click(button);
         QCOMPARE(prompts_->shown.size(), size_t(1));
         QTEST(prompts_->shown[0].text, "message");
-        QCOMPARE(prompts_->shown[0].beepsBefore, beep ? 1 : 0);
+        QCOMPARE(prompts_->shown[0].beeps_before, beep ? 1 : 0);
         QCOMPARE(page_->focusWidget(), page_->Control(focus));
         QVERIFY(posted_->records.empty());
     }
 
-    void memoryRangesAreReadOnly() {
-        type(P::kTargetBox, QStringLiteral("Blinky Simulator"));
-        options()->setCurrentIndex(10);
+    void MemoryRangesAreReadOnly() {
+        Type(P::kTargetBox, QStringLiteral("Blinky Simulator"));
+        Options()->setCurrentIndex(10);
         page_->Control(P::kTargetBox)->setFocus();
-        click(P::kWriteOptionButton);
+        Click(P::kWriteOptionButton);
         QCOMPARE(prompts_->shown.size(), size_t(1));
         QCOMPARE(prompts_->shown[0].text, QStringLiteral("Memory ranges are Read-Only!"));
         QCOMPARE(prompts_->beeps, 0);
         QCOMPARE(page_->focusWidget(), page_->Control(P::kTargetBox));
         QVERIFY(posted_->records.empty());
 
-        click(P::kReadOptionButton);
+        Click(P::kReadOptionButton);
         QCOMPARE(posted_->records.size(), size_t(1));
-        QCOMPARE(ReadWord(posted_->records[0], 0), uint32_t(OPT_MEMRANGES));
+        QCOMPARE(read_word(posted_->records[0], 0), uint32_t(OPT_MEMRANGES));
     }
 
-    void theOptionComboOffersTwelveItemsTheFirstSelected() {
-        QCOMPARE(options()->count(), 12);
-        QCOMPARE(options()->currentIndex(), 0);
-        QCOMPARE(options()->itemText(6), QStringLiteral("C-Undefine"));
-        QCOMPARE(options()->itemText(7), QStringLiteral("A-Define"));
-        QCOMPARE(options()->itemText(11), QStringLiteral("Assigned Memory Ranges"));
-        QVERIFY(options()->isEditable());
+    void TheOptionComboOffersTwelveItemsTheFirstSelected() {
+        QCOMPARE(Options()->count(), 12);
+        QCOMPARE(Options()->currentIndex(), 0);
+        QCOMPARE(Options()->itemText(6), QStringLiteral("C-Undefine"));
+        QCOMPARE(Options()->itemText(7), QStringLiteral("A-Define"));
+        QCOMPARE(Options()->itemText(11), QStringLiteral("Assigned Memory Ranges"));
+        QVERIFY(Options()->isEditable());
     }
 
-    void textTypedIntoTheOptionComboSendsNoOption() {
-        type(P::kTargetBox, QStringLiteral("T"));
-        options()->setCurrentIndex(3);
-        options()->lineEdit()->selectAll();
-        QTest::keyClicks(options()->lineEdit(), QStringLiteral("C-Include"));  // typed, even if it matches an item
-        click(P::kReadOptionButton);
-        QCOMPARE(ReadWord(posted_->records.at(0), 0), 0u);
-        options()->setCurrentIndex(4);  // choosing an item again selects it
-        click(P::kReadOptionButton);
-        QCOMPARE(ReadWord(posted_->records.at(1), 0), uint32_t(OPT_AINCL));
+    void TextTypedIntoTheOptionComboSendsNoOption() {
+        Type(P::kTargetBox, QStringLiteral("T"));
+        Options()->setCurrentIndex(3);
+        Options()->lineEdit()->selectAll();
+        QTest::keyClicks(Options()->lineEdit(), QStringLiteral("C-Include"));  // typed, even if it matches an item
+        Click(P::kReadOptionButton);
+        QCOMPARE(read_word(posted_->records.at(0), 0), 0u);
+        Options()->setCurrentIndex(4);  // choosing an item again selects it
+        Click(P::kReadOptionButton);
+        QCOMPARE(read_word(posted_->records.at(1), 0), uint32_t(OPT_AINCL));
     }
 
-    void buttonsPostTheirFieldsAsBuilt() {
-        type(P::kGroupNameBox, QStringLiteral("  My Group "));
-        type(P::kFileNameBox, QStringLiteral("src/a b.c"));
-        type(P::kTargetBox, QStringLiteral("T"));
-        type(P::kOptionGroupBox, QStringLiteral("G"));
-        type(P::kOptionFileBox, QStringLiteral("F"));
-        type(P::kOptionStringBox, QStringLiteral("-O2"));
-        options()->setCurrentIndex(8);
+    void ButtonsPostTheirFieldsAsBuilt() {
+        Type(P::kGroupNameBox, QStringLiteral("  My Group "));
+        Type(P::kFileNameBox, QStringLiteral("src/a b.c"));
+        Type(P::kTargetBox, QStringLiteral("T"));
+        Type(P::kOptionGroupBox, QStringLiteral("G"));
+        Type(P::kOptionFileBox, QStringLiteral("F"));
+        Type(P::kOptionStringBox, QStringLiteral("-O2"));
+        Options()->setCurrentIndex(8);
         for (int button : {P::kAddGroupButton, P::kDeleteGroupButton, P::kEnumFilesButton, P::kAddFileButton,
                            P::kDeleteFileButton, P::kReadOptionButton, P::kWriteOptionButton}) {
-            click(button);
+            Click(button);
         }
         const QString group = QStringLiteral("  My Group "), file = QStringLiteral("src/a b.c");
         const OptionFields fields{QStringLiteral("T"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("-O2"),
                                   8};
         const ProjectRequest expected[] = {
-            GroupRequest(PRJ_ADD_GROUP, -1, group),
-            GroupRequest(PRJ_DEL_GROUP, -1, group),
-            EnumFilesRequest(-1, group),
-            FileRequest(PRJ_ADD_FILE, -1, group, file),
-            FileRequest(PRJ_DEL_FILE, -1, group, file),
-            OptionRequest(false, -1, fields),
-            OptionRequest(true, -1, fields),
+            group_request(PRJ_ADD_GROUP, -1, group),
+            group_request(PRJ_DEL_GROUP, -1, group),
+            enum_files_request(-1, group),
+            file_request(PRJ_ADD_FILE, -1, group, file),
+            file_request(PRJ_DEL_FILE, -1, group, file),
+            option_request(false, -1, fields),
+            option_request(true, -1, fields),
         };
         QCOMPARE(posted_->records.size(), std::size(expected));
         for (size_t i = 0; i < std::size(expected); ++i) {
             const RequestRecord& want = std::get<RequestRecord>(expected[i]);
             QCOMPARE(posted_->records[i].command, want.command);
             QCOMPARE(posted_->records[i].handle, -1);
-            QCOMPARE(Data(posted_->records[i]), Data(want));
+            QCOMPARE(data(posted_->records[i]), data(want));
         }
         QVERIFY(prompts_->shown.empty());
     }
 
-    void buildRebuildAndCleanFetchTheOutputAfterwards() {
-        click(P::kBuildButton);
-        click(P::kRebuildButton);
-        click(P::kCleanButton);
+    void BuildRebuildAndCleanFetchTheOutputAfterwards() {
+        Click(P::kBuildButton);
+        Click(P::kRebuildButton);
+        Click(P::kCleanButton);
         const std::vector<uint32_t> expected = {PRJ_BUILD, NULL_CMD, PRJ_REBUILD, NULL_CMD, PRJ_CLEAN, NULL_CMD};
-        QCOMPARE(posted_->codes(), expected);
+        QCOMPARE(posted_->Codes(), expected);
         for (size_t i = 1; i < expected.size(); i += 2)
-            QCOMPARE(ReadWord(posted_->records[i], 0), uint32_t(LOCAL_BUILD_OUTPUT));
+            QCOMPARE(read_word(posted_->records[i], 0), uint32_t(LOCAL_BUILD_OUTPUT));
         for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
     }
 
-    void plainButtonsPostTheirCommandWithoutData() {
+    void PlainButtonsPostTheirCommandWithoutData() {
         for (int button : {P::kDownloadButton, P::kActiveFilesButton, P::kEnumGroupsButton, P::kGetDebugTargetButton,
                            P::kCloseProjectButton}) {
-            click(button);
+            Click(button);
         }
         const std::vector<uint32_t> expected = {PRJ_FLASH_DOWNLOAD, PRJ_ACTIVE_FILES, PRJ_ENUM_GROUPS,
                                                 PRJ_GET_DEBUG_TARGET, PRJ_CLOSE};
-        QCOMPARE(posted_->codes(), expected);
+        QCOMPARE(posted_->Codes(), expected);
         for (const RequestRecord& record : posted_->records) QCOMPARE(record.length, 0u);
-        click(P::kUseSimButton);
-        click(P::kUseTargetButton);
-        QCOMPARE(Data(posted_->records.at(5)), Data(DebugTargetRequest(-1, true)));
-        QCOMPARE(Data(posted_->records.at(6)), Data(DebugTargetRequest(-1, false)));
+        Click(P::kUseSimButton);
+        Click(P::kUseTargetButton);
+        QCOMPARE(data(posted_->records.at(5)), data(debug_target_request(-1, true)));
+        QCOMPARE(data(posted_->records.at(6)), data(debug_target_request(-1, false)));
     }
 
-    void cancelBuildPostsNothing() {
-        click(P::kCancelBuildButton);  // a direct library call
+    void CancelBuildPostsNothing() {
+        Click(P::kCancelBuildButton);  // a direct library call
         QVERIFY(posted_->records.empty());
     }
 
-    void loadProjectOpensTheSecondDialogInTheFirstProjectsFolder() {
+    void LoadProjectOpensTheSecondDialogInTheFirstProjectsFolder() {
         std::vector<FileOpenRequest> asked;
         std::vector<std::optional<QString>> answers = {QStringLiteral("/tmp/one/blinky.dr2"), std::nullopt,
                                                        QStringLiteral("/tmp/two/x.mpw")};
-        SetFileDialogHandler([&](const FileOpenRequest& request) {
+        set_file_dialog_handler([&](const FileOpenRequest& request) {
             asked.push_back(request);
             return answers.at(asked.size() - 1);
         });
-        click(P::kLoadProjectButton);
-        click(P::kLoadProjectButton);  // cancelled: nothing posted, the folder kept
-        click(P::kLoadProjectButton);
+        Click(P::kLoadProjectButton);
+        Click(P::kLoadProjectButton);  // cancelled: nothing posted, the folder kept
+        Click(P::kLoadProjectButton);
         QCOMPARE(asked.size(), size_t(3));
         QCOMPARE(asked[0].title, QStringLiteral("Select Project File"));
         QCOMPARE(asked[0].filter,
                  QStringLiteral("Project Files (*.dr2 *.mpw)|*.dr2;*.mpw|Multi Project Workspaces (*.mpw)|*.mpw||"));
-        QCOMPARE(asked[1].initialFolder, QStringLiteral("/tmp/one/"));
-        QCOMPARE(asked[2].initialFolder, QStringLiteral("/tmp/one/"));
+        QCOMPARE(asked[1].initial_folder, QStringLiteral("/tmp/one/"));
+        QCOMPARE(asked[2].initial_folder, QStringLiteral("/tmp/one/"));
         QCOMPARE(posted_->records.size(), size_t(2));
-        QCOMPARE(Data(posted_->records[0]), Data(LoadRequest(-1, QStringLiteral("/tmp/one/blinky.dr2"))));
-        QCOMPARE(Data(posted_->records[1]), Data(LoadRequest(-1, QStringLiteral("/tmp/two/x.mpw"))));
-        QCOMPARE(NameFilters(asked[0].filter), QStringList({QStringLiteral("Project Files (*.dr2 *.mpw)"),
-                                                            QStringLiteral("Multi Project Workspaces (*.mpw)")}));
+        QCOMPARE(data(posted_->records[0]), data(load_request(-1, QStringLiteral("/tmp/one/blinky.dr2"))));
+        QCOMPARE(data(posted_->records[1]), data(load_request(-1, QStringLiteral("/tmp/two/x.mpw"))));
+        QCOMPARE(name_filters(asked[0].filter), QStringList({QStringLiteral("Project Files (*.dr2 *.mpw)"),
+                                                             QStringLiteral("Multi Project Workspaces (*.mpw)")}));
     }
 
-    void typingLimits_data() {
+    void TypingLimits_data() {
         QTest::addColumn<int>("field");
         QTest::addColumn<int>("limit");
         QTest::newRow("group name") << int(P::kGroupNameBox) << 128;
@@ -232,14 +232,14 @@ class ProjectPageTest : public QObject {
         QTest::newRow("file name") << int(P::kOptionFileBox) << 256;
         QTest::newRow("option string") << int(P::kOptionStringBox) << 512;
     }
-    void typingLimits() {
+    void TypingLimits() {
         QFETCH(int, field);
         QTEST(page_->ControlAs<QLineEdit>(field)->maxLength(), "limit");
     }
 
     // The box keeps the last completed output while a build reports its
     // lines to the label; the build's end replaces the box's text whole.
-    void theBuildOutputIsKeptUntilTheBuildEndsThenReplacedWhole() {
+    void TheBuildOutputIsKeptUntilTheBuildEndsThenReplacedWhole() {
         auto* label = page_->ControlAs<QLabel>(P::kBuildLineLabel);
         auto* box = page_->ControlAs<QPlainTextEdit>(P::kBuildOutputBox);
         QCOMPARE(label->text(), QString());  // "None" is replaced at once
@@ -262,7 +262,7 @@ class ProjectPageTest : public QObject {
 
     // A long output reaches the box in slices, with the window's other
     // events handled in between; a newer output replaces one still filling.
-    void aLongOutputFillsTheBoxWhileTheWindowRuns() {
+    void ALongOutputFillsTheBoxWhileTheWindowRuns() {
         auto* box = page_->ControlAs<QPlainTextEdit>(P::kBuildOutputBox);
         QString output;
         for (int i = 1; i <= 100000; ++i) output += QStringLiteral("src/many.c(%1): warning: line %1\n").arg(i);

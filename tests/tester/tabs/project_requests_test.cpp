@@ -19,7 +19,7 @@ OptionFields option_fields(const char* target, const char* group, const char* fi
     fields.target = QString::fromLatin1(target);
     fields.group = QString::fromLatin1(group);
     fields.file = QString::fromLatin1(file);
-    fields.optionString = QString::fromLatin1(option);
+    fields.option_string = QString::fromLatin1(option);
     fields.selection = selection;
     return fields;
 }
@@ -28,7 +28,7 @@ OptionFields option_fields(const char* target, const char* group, const char* fi
 class ProjectRequestsTest : public QObject {
     Q_OBJECT
   private slots:
-    void refusals_data() {
+    void Refusals_data() {
         QTest::addColumn<int>("request");  // 0 add group, 1 enum files, 2 add file, 3 read, 4 write
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("file");
@@ -61,7 +61,7 @@ class ProjectRequestsTest : public QObject {
             << 4 << none << none << "" << 10 << "At least the target name is required !" << ProjectField::Target
             << true;
     }
-    void refusals() {
+    void Refusals() {
         QFETCH(int, request);
         QFETCH(QString, group);
         QFETCH(QString, file);
@@ -70,13 +70,13 @@ class ProjectRequestsTest : public QObject {
         ProjectRequest built;
         switch (request) {
             case 0:
-                built = GroupRequest(PRJ_ADD_GROUP, kHandle, group);
+                built = group_request(PRJ_ADD_GROUP, kHandle, group);
                 break;
             case 1:
-                built = EnumFilesRequest(kHandle, group);
+                built = enum_files_request(kHandle, group);
                 break;
             case 2:
-                built = FileRequest(PRJ_ADD_FILE, kHandle, group, file);
+                built = file_request(PRJ_ADD_FILE, kHandle, group, file);
                 break;
             default: {
                 OptionFields fields;
@@ -84,89 +84,89 @@ class ProjectRequestsTest : public QObject {
                 fields.group = group;
                 fields.file = file;
                 fields.selection = selection;
-                built = OptionRequest(request == 4, kHandle, fields);
+                built = option_request(request == 4, kHandle, fields);
             }
         }
-        const auto* refusal = Refused(built);
+        const auto* refusal = refused(built);
         QVERIFY(refusal);
         QTEST(QString::fromLatin1(refusal->message), "message");
         QTEST(refusal->focus, "focus");
         QTEST(refusal->beep, "beep");
     }
 
-    void groupNamesLoseLeadingBlanksOnly() {
-        const auto built = GroupRequest(PRJ_DEL_GROUP, kHandle, QStringLiteral("  My Group  "));
-        const RequestRecord* record = Record(built);
+    void GroupNamesLoseLeadingBlanksOnly() {
+        const auto built = group_request(PRJ_DEL_GROUP, kHandle, QStringLiteral("  My Group  "));
+        const RequestRecord* record = record_of(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_DEL_GROUP));
         QCOMPARE(record->handle, kHandle);
-        QCOMPARE(Data(*record), Raw("\0\0\0\0\0\0\0\0My Group  \0"));
+        QCOMPARE(data(*record), raw("\0\0\0\0\0\0\0\0My Group  \0"));
         QCOMPARE(record->length, 8u + 10 + 1);
     }
 
-    void groupNamesAreCutTo127Characters() {
-        const auto built = GroupRequest(PRJ_ADD_GROUP, kHandle, QString(128, QLatin1Char('g')));
-        QCOMPARE(Record(built)->length, 8u + 127 + 1);
+    void GroupNamesAreCutTo127Characters() {
+        const auto built = group_request(PRJ_ADD_GROUP, kHandle, QString(128, QLatin1Char('g')));
+        QCOMPARE(record_of(built)->length, 8u + 127 + 1);
     }
 
-    void addFileSendsGroupFileAndAClosingNul() {
+    void AddFileSendsGroupFileAndAClosingNul() {
         const auto built =
-            FileRequest(PRJ_ADD_FILE, kHandle, QStringLiteral(" Source"), QStringLiteral("src/new file.c "));
-        const RequestRecord* record = Record(built);
+            file_request(PRJ_ADD_FILE, kHandle, QStringLiteral(" Source"), QStringLiteral("src/new file.c "));
+        const RequestRecord* record = record_of(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_ADD_FILE));
-        QCOMPARE(Data(*record), Raw("\0\0\0\0\0\0\0\0Source\0src/new file.c \0\0"));
+        QCOMPARE(data(*record), raw("\0\0\0\0\0\0\0\0Source\0src/new file.c \0\0"));
         QCOMPARE(record->length, 8u + 7 + 16 + 1);
-        QVERIFY(ZeroFrom(*record, record->length));
+        QVERIFY(zero_from(*record, record->length));
     }
 
-    void enumFilesSendsTheGroupAsACountedString() {
-        const auto built = EnumFilesRequest(kHandle, QStringLiteral("  Startup "));
-        const RequestRecord* record = Record(built);
+    void EnumFilesSendsTheGroupAsACountedString() {
+        const auto built = enum_files_request(kHandle, QStringLiteral("  Startup "));
+        const RequestRecord* record = record_of(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_ENUM_FILES));
-        QCOMPARE(Data(*record), Raw("\x08\0\0\0Startup \0"));
+        QCOMPARE(data(*record), raw("\x08\0\0\0Startup \0"));
         QCOMPARE(record->length, 4u + 8 + 1);
     }
 
-    void readWithTheTargetOnly() {
-        const auto built = OptionRequest(false, kHandle, option_fields("  Blinky Simulator", "", "", "ignored", 0));
-        const RequestRecord* record = Record(built);
+    void ReadWithTheTargetOnly() {
+        const auto built = option_request(false, kHandle, option_fields("  Blinky Simulator", "", "", "ignored", 0));
+        const RequestRecord* record = record_of(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_GET_OPTITEM));
-        QCOMPARE(Bytes(*record, 0, 20), Raw("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
-        QCOMPARE(Bytes(*record, kBuffer, 18), Raw("\0Blinky Simulator\0"));
+        QCOMPARE(bytes(*record, 0, 20), raw("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
+        QCOMPARE(bytes(*record, kBuffer, 18), raw("\0Blinky Simulator\0"));
         QCOMPARE(record->length, 20u + 16 + 2 + 16384);
-        QVERIFY(ZeroFrom(*record, kBuffer + 18));  // the spare bytes for the answer are zero
+        QVERIFY(zero_from(*record, kBuffer + 18));  // the spare bytes for the answer are zero
     }
 
-    void readWithTargetAndGroupButNoFile() {
-        const auto built = OptionRequest(false, kHandle, option_fields("T", "Source", "", "", 3));
-        const RequestRecord* record = Record(built);
-        QCOMPARE(Bytes(*record, 0, 20), Raw("\x04\0\0\0\x01\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0"));
-        QCOMPARE(Bytes(*record, kBuffer, 10), Raw("\0T\0Source\0"));
+    void ReadWithTargetAndGroupButNoFile() {
+        const auto built = option_request(false, kHandle, option_fields("T", "Source", "", "", 3));
+        const RequestRecord* record = record_of(built);
+        QCOMPARE(bytes(*record, 0, 20), raw("\x04\0\0\0\x01\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0"));
+        QCOMPARE(bytes(*record, kBuffer, 10), raw("\0T\0Source\0"));
         QCOMPARE(record->length, 20u + 10 + 16384);
     }
 
-    void writeLaysOutEveryStringInOrder() {
-        const auto built = OptionRequest(true, kHandle, option_fields("T", "G", "src/led.c", " -DX=1 ", 5));
-        const RequestRecord* record = Record(built);
+    void WriteLaysOutEveryStringInOrder() {
+        const auto built = option_request(true, kHandle, option_fields("T", "G", "src/led.c", " -DX=1 ", 5));
+        const RequestRecord* record = record_of(built);
         QVERIFY(record);
         QCOMPARE(record->command, uint32_t(PRJ_SET_OPTITEM));
         // eOption 6 (C-Define), iTarget 1, iGroup 3, iFile 5, iItem 15
-        QCOMPARE(Bytes(*record, 0, 20), Raw("\x06\0\0\0\x01\0\0\0\x03\0\0\0\x05\0\0\0\x0f\0\0\0"));
-        QCOMPARE(Bytes(*record, kBuffer, 22), Raw("\0T\0G\0src/led.c\0-DX=1 \0"));
+        QCOMPARE(bytes(*record, 0, 20), raw("\x06\0\0\0\x01\0\0\0\x03\0\0\0\x05\0\0\0\x0f\0\0\0"));
+        QCOMPARE(bytes(*record, kBuffer, 22), raw("\0T\0G\0src/led.c\0-DX=1 \0"));
         QCOMPARE(record->length, 20u + 22);
     }
 
-    void writeWithAnEmptyOptionStringHasNoItem() {
-        const auto built = OptionRequest(true, kHandle, option_fields("T", "", "", "   ", 0));
-        const RequestRecord* record = Record(built);
-        QCOMPARE(Bytes(*record, 0, 20), Raw("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
+    void WriteWithAnEmptyOptionStringHasNoItem() {
+        const auto built = option_request(true, kHandle, option_fields("T", "", "", "   ", 0));
+        const RequestRecord* record = record_of(built);
+        QCOMPARE(bytes(*record, 0, 20), raw("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
         QCOMPARE(record->length, 20u + 3);
     }
 
-    void optionCodesFollowTheComboItems_data() {
+    void OptionCodesFollowTheComboItems_data() {
         QTest::addColumn<int>("selection");
         QTest::addColumn<uint32_t>("code");
         const uint32_t codes[] = {OPT_LMISC,  OPT_CMISC, OPT_AMISC,     OPT_CINCL,   OPT_AINCL,     OPT_CDEF,
@@ -174,38 +174,38 @@ class ProjectRequestsTest : public QObject {
         for (int i = 0; i < 12; ++i) QTest::addRow("item %d", i) << i << codes[i];
         QTest::newRow("typed text") << -1 << 0u;
     }
-    void optionCodesFollowTheComboItems() {
+    void OptionCodesFollowTheComboItems() {
         QFETCH(int, selection);
-        const auto built = OptionRequest(false, kHandle, option_fields("T", "", "", "", selection));
-        QTEST(ReadWord(*Record(built), 0), "code");
+        const auto built = option_request(false, kHandle, option_fields("T", "", "", "", selection));
+        QTEST(read_word(*record_of(built), 0), "code");
     }
 
-    void theLongestOptionFieldsAreCut() {
+    void TheLongestOptionFieldsAreCut() {
         const auto built =
-            OptionRequest(true, kHandle,
-                          option_fields(QByteArray(128, 't').constData(), QByteArray(128, 'g').constData(),
-                                        QByteArray(256, 'f').constData(), QByteArray(512, 'o').constData(), 0));
-        const RequestRecord* record = Record(built);
+            option_request(true, kHandle,
+                           option_fields(QByteArray(128, 't').constData(), QByteArray(128, 'g').constData(),
+                                         QByteArray(256, 'f').constData(), QByteArray(512, 'o').constData(), 0));
+        const RequestRecord* record = record_of(built);
         QCOMPARE(record->length, 20u + 1 + 126 + 126 + 254 + 510);
     }
 
-    void loadSendsThePathWithItsLength() {
-        const RequestRecord record = LoadRequest(kHandle, QStringLiteral("/work/p/blinky.dr2"));
+    void LoadSendsThePathWithItsLength() {
+        const RequestRecord record = load_request(kHandle, QStringLiteral("/work/p/blinky.dr2"));
         QCOMPARE(record.command, uint32_t(PRJ_LOAD));
-        QCOMPARE(Data(record), Raw("\x13\0\0\0\0\0\0\0/work/p/blinky.dr2\0"));
+        QCOMPARE(data(record), raw("\x13\0\0\0\0\0\0\0/work/p/blinky.dr2\0"));
         QCOMPARE(record.length, 0x13u + 8);
     }
 
-    void debugTargetSetsOnlyTheSimulatorBit() {
-        const RequestRecord sim = DebugTargetRequest(kHandle, true);
-        const RequestRecord target = DebugTargetRequest(kHandle, false);
+    void DebugTargetSetsOnlyTheSimulatorBit() {
+        const RequestRecord sim = debug_target_request(kHandle, true);
+        const RequestRecord target = debug_target_request(kHandle, false);
         QCOMPARE(sim.command, uint32_t(PRJ_SET_DEBUG_TARGET));
         QCOMPARE(sim.length, 44u);
-        QCOMPARE(Data(sim), Raw("\x01\0\0\0") + QByteArray(40, '\0'));
-        QCOMPARE(Data(target), QByteArray(44, '\0'));
+        QCOMPARE(data(sim), raw("\x01\0\0\0") + QByteArray(40, '\0'));
+        QCOMPARE(data(target), QByteArray(44, '\0'));
     }
 
-    void theRememberedFolderEndsAtTheLastSeparator_data() {
+    void TheRememberedFolderEndsAtTheLastSeparator_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
         QTest::newRow("slash") << "/tmp/a/blinky.dr2"
@@ -217,9 +217,9 @@ class ProjectRequestsTest : public QObject {
         QTest::newRow("no separator") << "x.dr2"
                                       << "";
     }
-    void theRememberedFolderEndsAtTheLastSeparator() {
+    void TheRememberedFolderEndsAtTheLastSeparator() {
         QFETCH(QString, path);
-        QTEST(FolderOf(path), "folder");
+        QTEST(folder_of(path), "folder");
     }
 };
 

@@ -33,69 +33,69 @@ class TesterPagesSessionTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::TemporarySettings> settings_;
     std::unique_ptr<CRAKOTesterDlg> dialog_;
-    int poolPort_ = 0;
+    int pool_port_ = 0;
 
-    const CRurudozSLOGBox& log() const { return *dialog_->MainLog(); }
-    QString connected_line() const { return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(poolPort_); }
+    const CRurudozSLOGBox& Log() const { return *dialog_->MainLog(); }
+    QString ConnectedLine() const { return QStringLiteral("Connected to Dralo (Handle: 0, Port: %1)").arg(pool_port_); }
 
     // The tester as a first start would run it, launching the simulated IDE.
-    void start_tester() {
+    void StartTester() {
         settings_ = std::make_unique<test::TemporarySettings>();
-        settings::WriteString(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::SimulatedIdeProgram());
-        poolPort_ = test::FreeLoopbackPort();
+        settings::write_string(QStringLiteral("Connection"), QStringLiteral("AppCmd"), test::simulated_ide_program());
+        pool_port_ = test::free_loopback_port();
         dialog_ = std::make_unique<CRAKOTesterDlg>();
-        dialog_->Context().Commands().SetPortPool(poolPort_, poolPort_);
+        dialog_->Context().Commands().SetPortPool(pool_port_, pool_port_);
         dialog_->Create();
-        QVERIFY(test::ShortenConnectTimer(*dialog_->ConnectionPage()));
+        QVERIFY(test::shorten_connect_timer(*dialog_->ConnectionPage()));
         dialog_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(test::HasEntryStartingWith(log(), connected_line()), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::has_entry_starting_with(Log(), ConnectedLine()), kWaitMs);
     }
 
   private slots:
-    void initTestCase() { RegisterTabPages(); }
+    void initTestCase() { register_tab_pages(); }
     void cleanup() {
         dialog_.reset();
         settings_.reset();
     }
 
-    void exitDraloEndsTheIdeAndTheTesterLaunchesANewOne() {
-        start_tester();
-        const QList<qint64> first = test::ChildProcesses(QStringLiteral("rako-sim"));
+    void ExitDraloEndsTheIdeAndTheTesterLaunchesANewOne() {
+        StartTester();
+        const QList<qint64> first = test::child_processes(QStringLiteral("rako-sim"));
         QCOMPARE(first.size(), 1);
         auto* general = qobject_cast<CTabPage*>(dialog_->Tabs()->widget(CRAKOTesterTabs::kGeneral));
         general->ControlAs<QPushButton>(CGeneralDlg::kExitButton)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(test::CountEntriesStartingWith(log(), connected_line()), 2, kWaitMs);
-        const QList<qint64> second = test::ChildProcesses(QStringLiteral("rako-sim"));
+        QTRY_COMPARE_WITH_TIMEOUT(test::count_entries_starting_with(Log(), ConnectedLine()), 2, kWaitMs);
+        const QList<qint64> second = test::child_processes(QStringLiteral("rako-sim"));
         QCOMPARE(second.size(), 1);
         QVERIFY2(second != first, "a new IDE, the first one has exited");
     }
 
-    void agentMessagesOfTheRunningProgramShowInTheVantorPageOnly() {
+    void AgentMessagesOfTheRunningProgramShowInTheVantorPageOnly() {
         QTemporaryDir project;
-        QVERIFY(test::CopyExampleProject(project.path()));
-        start_tester();
+        QVERIFY(test::copy_example_project(project.path()));
+        StartTester();
         const int32_t handle = dialog_->CurrentConnectionHandle();
         QVERIFY(dialog_->Context().PostRequest(
-            test::LoadProjectRequest(project.filePath(QStringLiteral("blinky.dr2")), handle)));
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(PRJ_BUILD, handle)));
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_ENTER, handle)));
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_START_EXECUTION, handle)));
+            test::load_project_request(project.filePath(QStringLiteral("blinky.dr2")), handle)));
+        QVERIFY(dialog_->Context().PostRequest(command_request(PRJ_BUILD, handle)));
+        QVERIFY(dialog_->Context().PostRequest(command_request(DBG_ENTER, handle)));
+        QVERIFY(dialog_->Context().PostRequest(command_request(DBG_START_EXECUTION, handle)));
         const CRurudozSLOGBox& vantor = *dynamic_cast<CVNTDlg*>(dialog_->VantorPage())->Log();
-        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(vantor, QStringLiteral("VNT_MESSAGE")) >= 2, kWaitMs);
-        QVERIFY(dialog_->Context().PostRequest(CommandRequest(DBG_STOP_EXECUTION, handle)));
-        QTRY_VERIFY_WITH_TIMEOUT(test::CountEntriesContaining(log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2,
+        QTRY_VERIFY_WITH_TIMEOUT(test::count_entries_containing(vantor, QStringLiteral("VNT_MESSAGE")) >= 2, kWaitMs);
+        QVERIFY(dialog_->Context().PostRequest(command_request(DBG_STOP_EXECUTION, handle)));
+        QTRY_VERIFY_WITH_TIMEOUT(test::count_entries_containing(Log(), QStringLiteral("DBG_STOP_EXECUTION")) >= 2,
                                  kWaitMs);
 
-        for (const QString& entry : test::EntryTexts(vantor, 1)) {
+        for (const QString& entry : test::entry_texts(vantor, 1)) {
             QVERIFY2(entry.mid(12, 5) == QStringLiteral("[VNT]") && entry.contains(QStringLiteral("VNT_MESSAGE")),
                      qPrintable(entry));
         }
         // The agent's own words, after the summary the library cannot decode.
-        QVERIFY2(test::CountEntriesContaining(vantor, QStringLiteral("[???] ")) >= 1 &&
-                     test::CountEntriesContaining(vantor, QStringLiteral("agent: target running")) == 1,
-                 qPrintable(test::EntryTexts(vantor).join(QLatin1Char('\n'))));
-        QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("[VNT]")), 0);
-        QCOMPARE(test::CountEntriesContaining(log(), QStringLiteral("VNT_MESSAGE")), 0);
+        QVERIFY2(test::count_entries_containing(vantor, QStringLiteral("[???] ")) >= 1 &&
+                     test::count_entries_containing(vantor, QStringLiteral("agent: target running")) == 1,
+                 qPrintable(test::entry_texts(vantor).join(QLatin1Char('\n'))));
+        QCOMPARE(test::count_entries_containing(Log(), QStringLiteral("[VNT]")), 0);
+        QCOMPARE(test::count_entries_containing(Log(), QStringLiteral("VNT_MESSAGE")), 0);
     }
 };
 

@@ -45,21 +45,21 @@ Gate::Gate(bool initially_open) : impl_(new Impl{{initially_open ? 1u : 0u}}) {}
 
 Gate::~Gate() { delete impl_; }
 
-void Gate::release() {
+void Gate::Release() {
     impl_->permit.store(1);
     if (impl_->waiters.load() != 0) futex_wake_one(impl_->permit);
 }
 
-bool Gate::try_acquire() { return impl_->permit.exchange(0) == 1; }
+bool Gate::TryAcquire() { return impl_->permit.exchange(0) == 1; }
 
-bool Gate::acquire(int32_t timeout_ms) {
-    if (try_acquire()) return true;
+bool Gate::Acquire(int32_t timeout_ms) {
+    if (TryAcquire()) return true;
     if (timeout_ms == 0) return false;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
     impl_->waiters.fetch_add(1);
     bool acquired = false;
     for (;;) {
-        if (try_acquire()) {
+        if (TryAcquire()) {
             acquired = true;
             break;
         }

@@ -51,16 +51,16 @@ struct SpawnSettings {
              posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
              posix_spawnattr_setflags(&attributes,
                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0;
-        if (!ok) release();
+        if (!ok) Release();
     }
     ~SpawnSettings() {
-        if (ok) release();
+        if (ok) Release();
     }
     SpawnSettings(const SpawnSettings&) = delete;
     SpawnSettings& operator=(const SpawnSettings&) = delete;
 
   private:
-    void release() {
+    void Release() {
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -105,7 +105,7 @@ bool start_ide(const std::string& path, int mode, int port, Process& out) {
 }
 
 bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel) {
-    if (!p.running()) return false;
+    if (!p.Running()) return false;
     const uint32_t start = tick_ms();
     ProbeBackoff backoff;
     for (;;) {
@@ -119,7 +119,7 @@ bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool
         }
         const uint32_t elapsed = tick_ms() - start;
         if (timeout_ms >= 0 && elapsed >= static_cast<uint32_t>(timeout_ms)) return false;
-        uint32_t pause = backoff.next();
+        uint32_t pause = backoff.Next();
         if (timeout_ms >= 0) pause = std::min(pause, static_cast<uint32_t>(timeout_ms) - elapsed);
         // In slices, so that a cancel or the IDE's exit is seen at once.
         for (uint32_t slept = 0; slept < pause; slept += kWatchIntervalMs) {

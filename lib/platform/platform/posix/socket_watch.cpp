@@ -37,7 +37,7 @@ struct SocketWatch::Impl {
     int wake = -1;
     int socket = -1;
 
-    void control(int op, uint32_t events) {
+    void Control(int op, uint32_t events) {
         if (socket < 0) return;
         epoll_event e{};
         e.events = events;
@@ -68,33 +68,33 @@ SocketWatch::~SocketWatch() {
     delete impl_;
 }
 
-bool SocketWatch::ok() const { return impl_ && impl_->set >= 0 && impl_->wake >= 0; }
+bool SocketWatch::Ok() const { return impl_ && impl_->set >= 0 && impl_->wake >= 0; }
 
-void SocketWatch::watch(Socket s) {
-    if (!ok()) return;
-    impl_->control(EPOLL_CTL_DEL, 0);
+void SocketWatch::Watch(Socket s) {
+    if (!Ok()) return;
+    impl_->Control(EPOLL_CTL_DEL, 0);
     impl_->socket = s == kNoSocket ? -1 : static_cast<int>(s);
-    impl_->control(EPOLL_CTL_ADD, EPOLLIN);
+    impl_->Control(EPOLL_CTL_ADD, EPOLLIN);
 }
 
-void SocketWatch::mute() {
-    if (ok()) impl_->control(EPOLL_CTL_MOD, 0);
+void SocketWatch::Mute() {
+    if (Ok()) impl_->Control(EPOLL_CTL_MOD, 0);
 }
 
-void SocketWatch::unmute() {
-    if (ok()) impl_->control(EPOLL_CTL_MOD, EPOLLIN);
+void SocketWatch::Unmute() {
+    if (Ok()) impl_->Control(EPOLL_CTL_MOD, EPOLLIN);
 }
 
-void SocketWatch::wake() {
-    if (!ok()) return;
+void SocketWatch::Wake() {
+    if (!Ok()) return;
     const uint64_t one = 1;
     // EAGAIN means the counter is saturated: a wake-up is pending anyway.
     while (::write(impl_->wake, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
-SocketWatch::Result SocketWatch::wait(int timeout_ms) {
-    if (!ok()) return Result::Error;
+SocketWatch::Result SocketWatch::Wait(int timeout_ms) {
+    if (!Ok()) return Result::Error;
     epoll_event events[2];
     int n = retry_interrupted(timeout_ms, [&](int t) { return ::epoll_wait(impl_->set, events, 2, t); });
     if (n < 0) return Result::Error;
@@ -110,8 +110,8 @@ SocketWatch::Result SocketWatch::wait(int timeout_ms) {
     return Result::Readable;
 }
 
-SocketWatch::Result SocketWatch::wait_for_wake(int timeout_ms) {
-    if (!ok()) return Result::Error;
+SocketWatch::Result SocketWatch::WaitForWake(int timeout_ms) {
+    if (!Ok()) return Result::Error;
     pollfd p{impl_->wake, POLLIN, 0};
     int n = poll_retrying(&p, 1, timeout_ms);
     if (n < 0) return Result::Error;
@@ -120,8 +120,8 @@ SocketWatch::Result SocketWatch::wait_for_wake(int timeout_ms) {
     return Result::Woken;
 }
 
-long SocketWatch::receive(void* data, size_t len) {
-    if (!ok() || impl_->socket < 0) return -1;
+long SocketWatch::Receive(void* data, size_t len) {
+    if (!Ok() || impl_->socket < 0) return -1;
     return receive_waiting(impl_->socket, data, len);
 }
 

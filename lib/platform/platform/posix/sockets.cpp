@@ -90,8 +90,8 @@ long send_some(Socket s, const void* data, size_t len) {
 }
 
 bool send_all(Socket s, const void* data, size_t len) {
-    static const std::atomic<bool> never{false};
-    return send_within(s, data, len, -1, never) == SendResult::Sent;
+    static const std::atomic<bool> kNever{false};
+    return send_within(s, data, len, -1, kNever) == SendResult::Sent;
 }
 
 SendResult send_within(Socket s, const void* data, size_t len, int timeout_ms, const std::atomic<bool>& stop) {

@@ -30,9 +30,9 @@ ThreadSlot::ThreadSlot(void (*ending)(void*)) {
     key_ = ok_ ? uintptr_t(key) : 0;
 }
 
-void* ThreadSlot::get() const { return ok_ ? ::pthread_getspecific(pthread_key_t(key_)) : nullptr; }
+void* ThreadSlot::Get() const { return ok_ ? ::pthread_getspecific(pthread_key_t(key_)) : nullptr; }
 
-bool ThreadSlot::set(void* value) { return ok_ && ::pthread_setspecific(pthread_key_t(key_), value) == 0; }
+bool ThreadSlot::Set(void* value) { return ok_ && ::pthread_setspecific(pthread_key_t(key_), value) == 0; }
 
 void sleep_ms(uint32_t ms) {
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

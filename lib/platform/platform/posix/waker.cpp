@@ -26,18 +26,18 @@ Waker::~Waker() {
     delete impl_;
 }
 
-bool Waker::ok() const { return impl_ && impl_->fd >= 0; }
+bool Waker::Ok() const { return impl_ && impl_->fd >= 0; }
 
-void Waker::wake() {
-    if (!ok()) return;
+void Waker::Wake() {
+    if (!Ok()) return;
     const uint64_t one = 1;
     // EAGAIN means the counter is saturated: a wake-up is pending anyway.
     while (::write(impl_->fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
-Waker::Result Waker::wait(Socket s, int timeout_ms) {
-    if (!ok()) return Result::Error;
+Waker::Result Waker::Wait(Socket s, int timeout_ms) {
+    if (!Ok()) return Result::Error;
     pollfd fds[2] = {{impl_->fd, POLLIN, 0}, {static_cast<int>(s), POLLIN, 0}};
     const nfds_t count = s == kNoSocket ? 1 : 2;
     int n = poll_retrying(fds, count, timeout_ms);

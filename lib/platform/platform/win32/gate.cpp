@@ -24,11 +24,11 @@ Gate::~Gate() {
     delete impl_;
 }
 
-void Gate::release() { SetEvent(impl_->event); }
+void Gate::Release() { SetEvent(impl_->event); }
 
-bool Gate::try_acquire() { return WaitForSingleObject(impl_->event, 0) == WAIT_OBJECT_0; }
+bool Gate::TryAcquire() { return WaitForSingleObject(impl_->event, 0) == WAIT_OBJECT_0; }
 
-bool Gate::acquire(int32_t timeout_ms) {
+bool Gate::Acquire(int32_t timeout_ms) {
     return WaitForSingleObject(impl_->event, timeout_ms < 0 ? INFINITE : DWORD(timeout_ms)) == WAIT_OBJECT_0;
 }
 

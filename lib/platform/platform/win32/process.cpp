@@ -48,7 +48,7 @@ bool wait_until_accepting(const Process& p, int port, int timeout_ms, uint32_t s
             // and exits): only an answer while the IDE still runs counts.
             return !has_exited(p);
         }
-        const DWORD step = backoff.next();
+        const DWORD step = backoff.Next();
         for (DWORD waited = 0; waited < step && !cancel.load(); waited += kWatchIntervalMs) {
             const DWORD pause = slice(timeout_ms, start, std::min<DWORD>(kWatchIntervalMs, step - waited));
             if (pause == 0) return false;
@@ -83,7 +83,7 @@ bool start_ide(const std::string& path, int mode, int port, Process& out) {
 }
 
 bool wait_ide_ready(Process& p, int port, int timeout_ms, const std::atomic<bool>& cancel) {
-    if (!p.running() || !p.handle) return false;
+    if (!p.Running() || !p.handle) return false;
     const uint32_t start = tick_ms();
     DWORD idle;
     // In slices, so that a cancel is seen at once.

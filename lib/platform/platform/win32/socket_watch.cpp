@@ -27,31 +27,31 @@ SocketWatch::~SocketWatch() {
     delete impl_;
 }
 
-bool SocketWatch::ok() const { return impl_ && impl_->wake; }
+bool SocketWatch::Ok() const { return impl_ && impl_->wake; }
 
-void SocketWatch::watch(Socket s) {
+void SocketWatch::Watch(Socket s) {
     if (impl_) impl_->socket = s;
 }
 
-void SocketWatch::mute() {}
+void SocketWatch::Mute() {}
 
-void SocketWatch::unmute() {}
+void SocketWatch::Unmute() {}
 
-void SocketWatch::wake() {
-    if (ok()) ::SetEvent(impl_->wake);
+void SocketWatch::Wake() {
+    if (Ok()) ::SetEvent(impl_->wake);
 }
 
-SocketWatch::Result SocketWatch::wait(int) { return ok() ? Result::Readable : Result::Error; }
+SocketWatch::Result SocketWatch::Wait(int) { return Ok() ? Result::Readable : Result::Error; }
 
-SocketWatch::Result SocketWatch::wait_for_wake(int timeout_ms) {
-    if (!ok()) return Result::Error;
+SocketWatch::Result SocketWatch::WaitForWake(int timeout_ms) {
+    if (!Ok()) return Result::Error;
     DWORD r = ::WaitForSingleObject(impl_->wake, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
     if (r == WAIT_OBJECT_0) return Result::Woken;
     return r == WAIT_TIMEOUT ? Result::Timeout : Result::Error;
 }
 
-long SocketWatch::receive(void* data, size_t len) {
-    if (!ok() || impl_->socket == kNoSocket) return -1;
+long SocketWatch::Receive(void* data, size_t len) {
+    if (!Ok() || impl_->socket == kNoSocket) return -1;
     return receive_some(impl_->socket, data, len);
 }
 

@@ -12,7 +12,7 @@ uint32_t tick_ms() {
     // The performance counter, not GetTickCount: that one advances in steps
     // of the timer tick (about 16 ms), which time-outs and log stamps would
     // inherit.
-    static const int64_t frequency = [] {
+    static const int64_t kFrequency = [] {
         LARGE_INTEGER f;
         ::QueryPerformanceFrequency(&f);
         return f.QuadPart;
@@ -20,7 +20,7 @@ uint32_t tick_ms() {
     LARGE_INTEGER now;
     ::QueryPerformanceCounter(&now);
     const int64_t c = now.QuadPart;
-    return static_cast<uint32_t>((c / frequency) * 1000 + (c % frequency) * 1000 / frequency);
+    return static_cast<uint32_t>((c / kFrequency) * 1000 + (c % kFrequency) * 1000 / kFrequency);
 }
 
 namespace {
@@ -47,9 +47,9 @@ ThreadSlot::ThreadSlot(void (*ending)(void*)) {
     key_ = uintptr_t(slot);
 }
 
-void* ThreadSlot::get() const { return ok_ ? ::FlsGetValue(DWORD(key_)) : nullptr; }
+void* ThreadSlot::Get() const { return ok_ ? ::FlsGetValue(DWORD(key_)) : nullptr; }
 
-bool ThreadSlot::set(void* value) { return ok_ && ::FlsSetValue(DWORD(key_), value); }
+bool ThreadSlot::Set(void* value) { return ok_ && ::FlsSetValue(DWORD(key_), value); }
 
 void sleep_ms(uint32_t ms) {
     // Sleep can end up to a timer tick early; sleep again for what is left.

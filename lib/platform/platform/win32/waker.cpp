@@ -41,14 +41,14 @@ Waker::~Waker() {
     delete impl_;
 }
 
-bool Waker::ok() const { return impl_ && impl_->wake && impl_->ready; }
+bool Waker::Ok() const { return impl_ && impl_->wake && impl_->ready; }
 
-void Waker::wake() {
-    if (ok()) ::SetEvent(impl_->wake);
+void Waker::Wake() {
+    if (Ok()) ::SetEvent(impl_->wake);
 }
 
-Waker::Result Waker::wait(Socket s, int timeout_ms) {
-    if (!ok()) return Result::Error;
+Waker::Result Waker::Wait(Socket s, int timeout_ms) {
+    if (!Ok()) return Result::Error;
     if (s == kNoSocket) {
         DWORD r = ::WaitForSingleObject(impl_->wake, wait_limit(timeout_ms));
         if (r == WAIT_OBJECT_0) return Result::Woken;
