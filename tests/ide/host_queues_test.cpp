@@ -13,7 +13,7 @@ class HostQueuesTest : public IdeTest {
     void SetUp() override {
         IdeTest::SetUp();
         ASSERT_EQ(Open(), RAKO_STATUS_SUCCESS);
-        client_ = Registry::instance().At(handle_);
+        client_ = Registry::Instance().At(handle_);
         ASSERT_TRUE(client_);
     }
     void Put(CDr3MsgQueue& q, const Bytes& b) {
@@ -62,7 +62,7 @@ TEST_F(HostQueuesTest, AsyncQueueArgumentsAreChecked) {
 TEST_F(HostQueuesTest, FlushEmptiesOnlyThatQueue) {
     ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {1})));
     auto m = std::make_unique<DRWIRE_MSG>();
-    ASSERT_TRUE(eventually([&] { return client_->async_queue(2).count() == 1; }));
+    ASSERT_TRUE(eventually([&] { return client_->AsyncQueue(2).Count() == 1; }));
     EXPECT_EQ(RAKO_FlushAsyncQ(handle_, 1), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 1, m.get(), 0), RAKO_STATUS_TIMEOUT);
     EXPECT_EQ(RAKO_ReadAsyncQ(handle_, 2, m.get(), 0), RAKO_STATUS_SUCCESS);
@@ -73,16 +73,16 @@ TEST_F(HostQueuesTest, BuildQueueYieldsTheTextBoundedByItsLength) {
     EXPECT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_TIMEOUT) << "time-out 0 on an empty queue";
     EXPECT_EQ(RAKO_ReadBuildQ(handle_, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
 
-    Put(client_->build_queue(), BuildLine("compiling main.c...", 19));
+    Put(client_->BuildQueue(), BuildLine("compiling main.c...", 19));
     ASSERT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_SUCCESS);
     EXPECT_STREQ(text, "compiling main.c...");
 
     // A length word larger than the data: only what the message holds.
-    Put(client_->build_queue(), BuildLine("abc", 900));
+    Put(client_->BuildQueue(), BuildLine("abc", 900));
     ASSERT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_SUCCESS);
     EXPECT_STREQ(text, "abc");
 
-    Put(client_->build_queue(), BuildLine("x", 1024));
+    Put(client_->BuildQueue(), BuildLine("x", 1024));
     EXPECT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(RAKO_ReadBuildQ(handle_, text, 0), RAKO_STATUS_TIMEOUT) << "the oversize message is gone";
 }
@@ -99,7 +99,7 @@ void PrintTo(const PBarCase& c, std::ostream* os) { *os << std::hex << c.word; }
 class PBarKinds : public HostQueuesTest, public ::testing::WithParamInterface<PBarCase> {};
 
 TEST_P(PBarKinds, MapTheCommandWordToAKind) {
-    Put(client_->progress_queue(), report_with_detail(GetParam().word, 0, "Loading"));
+    Put(client_->ProgressQueue(), report_with_detail(GetParam().word, 0, "Loading"));
     int32_t kind = -7;
     char text[RAKO_TEXT_BUFFER_MIN];
     EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), GetParam().result);
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PBarKinds,
 TEST_F(HostQueuesTest, PBarReportTooShortForItsTextGivesAnEmptyText) {
     // The text would start at data offset 20: a report of 8 bytes (the item
     // prefix alone) and one that ends right after its length word.
-    Put(client_->progress_queue(), report(PRJ_PBAR_TEXT, 0));
-    Put(client_->progress_queue(), report(PRJ_PBAR_SET, 0, concat({u32le(40), u32le(0), u32le(7)})));
+    Put(client_->ProgressQueue(), report(PRJ_PBAR_TEXT, 0));
+    Put(client_->ProgressQueue(), report(PRJ_PBAR_SET, 0, concat({u32le(40), u32le(0), u32le(7)})));
     int32_t kind = -1;
     char text[RAKO_TEXT_BUFFER_MIN] = "stale";
     EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), RAKO_STATUS_SUCCESS);
@@ -136,7 +136,7 @@ TEST_F(HostQueuesTest, PBarArgumentsAndOversizeText) {
     EXPECT_EQ(RAKO_ReadPBarQ(handle_, nullptr, text, 0), RAKO_STATUS_INVALID_PARAM);
     EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, nullptr, 0), RAKO_STATUS_INVALID_PARAM);
     EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), RAKO_STATUS_TIMEOUT);
-    Put(client_->progress_queue(), report_with_detail(PRJ_PBAR_TEXT, 0, std::string(1024, 'p')));
+    Put(client_->ProgressQueue(), report_with_detail(PRJ_PBAR_TEXT, 0, std::string(1024, 'p')));
     EXPECT_EQ(RAKO_ReadPBarQ(handle_, &kind, text, 0), RAKO_STATUS_BUFFER_TOO_SMALL);
 }
 

@@ -57,7 +57,7 @@ class OwnReadTest : public ::testing::Test {
     }
     void Open(RAKO_NOTIFY_CB notify = &Notifications::Callback) {
         client_ = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-        ASSERT_TRUE(client_->created());
+        ASSERT_TRUE(client_->Created());
         ASSERT_EQ(client_->Open(0, ide_.Port(), nullptr, notify, 0), RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(ide_.WaitClients(1));
     }
@@ -116,7 +116,7 @@ TEST_P(NotificationFirst, IsDispatchedOnTheWorkerBeforeTheCommandReturns) {
     SlowCallback::finished = 0;
     SlowCallback::on_worker = true;
     Open(&SlowCallback::Callback);
-    SlowCallback::worker = client_->worker_id();
+    SlowCallback::worker = client_->WorkerId();
     Script s;
     s.fault = Fault::NoAnswer;
     ide_.On(DBG_RESET, s);
@@ -198,7 +198,7 @@ TEST_P(StreamEndsDuringTheRead, FailsTheCommandAndIsReportedOnce) {
     ASSERT_TRUE(eventually([&] { return notes_.Count(RAKO_CB_DISCONNECTED) == 1; }));
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(notes_.Count(RAKO_CB_DISCONNECTED), 1u);
-    EXPECT_FALSE(client_->connected());
+    EXPECT_FALSE(client_->Connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -338,9 +338,9 @@ TEST(OwnReadUnderNotifications, NothingIsLostReorderedOrTakenByTheWrongReader) {
     InOrder::seen = InOrder::out_of_order = InOrder::off_worker = 0;
     InterleavingIde ide;
     auto client = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-    ASSERT_TRUE(client->created());
+    ASSERT_TRUE(client->Created());
     ASSERT_EQ(client->Open(0, ide.Port(), nullptr, &InOrder::Callback, 0), RAKO_STATUS_SUCCESS);
-    InOrder::worker = client->worker_id();
+    InOrder::worker = client->WorkerId();
 
     constexpr int kThreads = 2, kCommands = 600;
     std::atomic<int> wrong{0}, failed{0}, overtaken{0};

@@ -18,12 +18,12 @@ TEST(Reconnect, RefusedConnectLeavesTheConnectionNotConnected) {
     Notifications::current = &notes;
     {
         CDr3Client client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-        ASSERT_TRUE(client.created());
+        ASSERT_TRUE(client.Created());
         ASSERT_EQ(client.Open(0, ide.Port(), nullptr, &Notifications::Callback, 0), RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(ide.WaitClients(1));
 
         EXPECT_EQ(client.Connect(), RAKO_STATUS_FAILED);
-        EXPECT_FALSE(client.connected());
+        EXPECT_FALSE(client.Connected());
 
         rako::LockGuard g(client.lock());
         client.BeginCommand();

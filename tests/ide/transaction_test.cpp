@@ -17,7 +17,7 @@ class TransactionTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(platform::sockets_start());
         client_ = std::make_unique<CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-        ASSERT_TRUE(client_->created());
+        ASSERT_TRUE(client_->Created());
         ASSERT_EQ(client_->Open(0, ide_.Port(), nullptr, nullptr, 0), RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(ide_.WaitClients(1));
     }
@@ -191,7 +191,7 @@ TEST_F(TransactionTest, LateResponseIsNotTakenByTheNextCommand) {
     // it is queued, the late answer has been dealt with ...
     ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {7})));
     auto marker = std::make_unique<DRWIRE_MSG>();
-    ASSERT_EQ(client_->async_queue(1).Get(3000, *marker), RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(client_->AsyncQueue(1).Get(3000, *marker), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(marker->nCode, uint32_t(VNT_MESSAGE));
     // ... and the next command gets its own.
     EXPECT_EQ(Exec(GEN_UI_LOCK, {}, nullptr, nullptr), RAKO_STATUS_SUCCESS);
@@ -236,7 +236,7 @@ TEST_F(TransactionTest, AwaitedCodesHoldAtMostFifteen) {
     ide_.Push(notification(DBG_BP_ENUM_START + 15, {}));
     rako::LockGuard g(client_->lock());
     ASSERT_EQ(client_->WaitCompletion(2000), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(client_->transaction().nCode, uint32_t(DBG_BP_ENUM_START + 14));
+    EXPECT_EQ(client_->Transaction().nCode, uint32_t(DBG_BP_ENUM_START + 14));
     EXPECT_EQ(client_->WaitCompletion(100), RAKO_STATUS_TIMEOUT);
 }
 

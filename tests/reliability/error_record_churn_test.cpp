@@ -32,7 +32,7 @@ class ErrorRecordChurn : public IdeTest {
         IdeTest::SetUp();
         ASSERT_EQ(Open(true), RAKO_STATUS_SUCCESS);
     }
-    size_t Records() { return Registry::instance().At(handle_)->error_records().size(); }
+    size_t Records() { return Registry::Instance().At(handle_)->GetErrorRecords().Size(); }
 
     // One thread that fails one command, checks its own record and ends.
     void Churn(int threads) {

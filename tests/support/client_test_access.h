@@ -18,7 +18,7 @@ struct ClientTestAccess {
         return c.reader_.Receive(data, len, c.router_);
     }
     // True while part of a message has been received.
-    static bool MidMessage(const CDr3Client& c) { return c.reader_.mid_message(); }
+    static bool MidMessage(const CDr3Client& c) { return c.reader_.MidMessage(); }
     // Routes one framed message as the worker does, and wakes its readers.
     static void Dispatch(CDr3Client& c, const DRWIRE_MSG& msg) {
         c.router_.Route(msg);
@@ -27,7 +27,7 @@ struct ClientTestAccess {
     // As when the running command's response has been routed: awaited
     // messages are taken from now on (for drivers that route without a
     // command exchange).
-    static void OpenCompletions(CDr3Client& c) { c.router_.completions_open().store(true, std::memory_order_release); }
+    static void OpenCompletions(CDr3Client& c) { c.router_.CompletionsOpen().store(true, std::memory_order_release); }
     // Wakes the worker's wait as a signal does (for drivers that watch how
     // it waits while a command reads).
     static void WakeWorker(CDr3Client& c) { c.watch_.Wake(); }
@@ -41,7 +41,7 @@ struct ClientTestAccess {
         return {c.own_taken_.load(std::memory_order_relaxed), c.own_handed_back_.load(std::memory_order_relaxed)};
     }
     // The build output as stored; its writers hold the connection lock too.
-    static std::string_view BuildOutput(CDr3Client& c) REQUIRES(c.lock_) { return c.build_output_.text(); }
+    static std::string_view BuildOutput(CDr3Client& c) REQUIRES(c.lock_) { return c.build_output_.Text(); }
 };
 
 }  // namespace rako

@@ -41,14 +41,14 @@ TEST(BuildOutputBuffer, ReaderSeesWholeLinesInOrderWhileTheWriterGrowsIt) {
     done = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
-    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(out.Text(), expected);
 }
 
 TEST(BuildOutputBuffer, ClearEmptiesItAndAppendsStartAgain) {
     BuildOutputBuffer out;
     ASSERT_TRUE(out.Append("first", 5));
     ASSERT_TRUE(out.Append("", 0));
-    EXPECT_EQ(out.text(), "first\n\n");
+    EXPECT_EQ(out.Text(), "first\n\n");
     out.Clear();
     EXPECT_EQ(out.Read([](std::string_view text) { return text.size(); }), 0u);
     ASSERT_TRUE(out.Append("next", 4));

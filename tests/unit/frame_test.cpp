@@ -292,7 +292,7 @@ TEST_F(LastError, ParameterRules) {
 }
 
 TEST_F(LastError, TextIsCutToTheBufferAndAlwaysTerminated) {
-    auto client = rako::Registry::instance().At(0);
+    auto client = rako::Registry::Instance().At(0);
     ASSERT_TRUE(client);
     client->BeginCommand();
     client->SetError(PRJ_BUILD, DR_STATUS_BUILD_FAILED, "detail text");
@@ -432,7 +432,7 @@ int thread_count() {
 
 TEST_F(WorkerThreadTest, CloseWaitsForTheCallbackThatHoldsTheConnection) {
     probe_.keep = true;
-    std::weak_ptr<rako::CDr3Client> watch = rako::Registry::instance().At(handle_);
+    std::weak_ptr<rako::CDr3Client> watch = rako::Registry::Instance().At(handle_);
     LoseConnection();
     ASSERT_TRUE(probe_.kept);
     const int threads_with_worker = thread_count();

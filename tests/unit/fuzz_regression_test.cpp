@@ -36,7 +36,7 @@ TEST(EnumeratedItems, WithoutPrefixStillTakeAUnitOfTheirOwn) {
         {"virtual registers", &rako::commands::kAvtrUnits, DBG_ENUM_VTR_ENU},
     };
     rako::CDr3Client client(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-    ASSERT_TRUE(client.created());
+    ASSERT_TRUE(client.Created());
     const unsigned char item[] = {0, 0, 0, 0, 0, 0, 0, 0, 'i', 't', 'e', 'm'};
     for (const Case& c : cases) {
         constexpr int32_t kCapacity = 4;

@@ -62,7 +62,7 @@ std::string summary_of_exact(LogDirection d, uint32_t code, const std::vector<un
     static std::vector<char> buffer(kEntryBufferSize);
     EntryText out(buffer.data(), buffer.size());
     put_summary(out, d, code, wire::DataView(exact.get(), uint32_t(data.size())));
-    return std::string(out.text());
+    return std::string(out.Text());
 }
 
 constexpr auto kS = LogDirection::Sent;
@@ -251,7 +251,7 @@ TEST(LogFormat, TimeStamp) {
         char buffer[32];
         EntryText out(buffer, sizeof buffer);
         put_time_stamp(out, c.ms);
-        EXPECT_EQ(out.text(), c.text) << c.ms;
+        EXPECT_EQ(out.Text(), c.text) << c.ms;
     }
 }
 
@@ -321,12 +321,12 @@ TEST(LogFormat, OverlongEntryIsCutInsideTheBuffer) {
 TEST(LogFormat, EntryTextCutsFormattedAndCopiedText) {
     char buffer[8];
     EntryText out(buffer, sizeof buffer);
-    out.put("abcd");
-    out.format("%d", 123456);
-    EXPECT_EQ(out.text(), "abcd123");
-    out.put("x");
-    out.hex_byte(0xFF);
-    EXPECT_EQ(out.size(), 7u);
+    out.Put("abcd");
+    out.Format("%d", 123456);
+    EXPECT_EQ(out.Text(), "abcd123");
+    out.Put("x");
+    out.HexByte(0xFF);
+    EXPECT_EQ(out.Size(), 7u);
     EXPECT_STREQ(buffer, "abcd123");
 }
 

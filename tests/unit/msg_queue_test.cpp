@@ -74,7 +74,7 @@ std::vector<uint32_t> sequences(uint32_t first, uint32_t end) {
 
 TEST(MsgQueue, KeepsFifoOrderAcrossWrapAround) {
     CDr3MsgQueue q(5);
-    ASSERT_TRUE(q.ok());
+    ASSERT_TRUE(q.Ok());
     auto out = std::make_unique<DRWIRE_MSG>();
     uint32_t next_in = 0, next_out = 0;
     // Uneven batches so that reads and writes wrap at different times.
@@ -88,10 +88,10 @@ TEST(MsgQueue, KeepsFifoOrderAcrossWrapAround) {
 
 TEST(MsgQueue, FullQueueDropsTheNewestAndKeepsTheFirstInOrder) {
     CDr3MsgQueue q(200);
-    ASSERT_TRUE(q.ok());
+    ASSERT_TRUE(q.Ok());
     for (uint32_t i = 0; i < 200; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(q.Put(*numbered(200)), RAKO_STATUS_TIMEOUT);
-    EXPECT_EQ(q.count(), 200u);
+    EXPECT_EQ(q.Count(), 200u);
     auto out = std::make_unique<DRWIRE_MSG>();
     EXPECT_EQ(take_sequences(q, 200), sequences(0, 200));
     EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
@@ -189,7 +189,7 @@ TEST(MsgQueue, GetBatchTakesEveryMessageThatFitsInOrderAndLeavesTheRest) {
 
     for (uint32_t i = 0; i < 150; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(q.GetBatch(0, batch), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(q.count(), 0u);
+    EXPECT_EQ(q.Count(), 0u);
     for (uint32_t i = 0; i < 150; ++i) {
         ASSERT_TRUE(batch.Next(*out));
         EXPECT_EQ(sequence_of(*out), i);
@@ -226,8 +226,8 @@ TEST(MsgQueue, PutBatchStoresWhatFitsInOrderAndDropsTheRest) {
     ASSERT_EQ(q.Put(*numbered(100)), RAKO_STATUS_SUCCESS);
     for (uint32_t i = 0; i < 8; ++i) ASSERT_TRUE(batch.Add(*numbered(i)));
     EXPECT_EQ(q.PutBatch(batch), RAKO_STATUS_TIMEOUT);
-    EXPECT_EQ(batch.count(), 0u);
-    EXPECT_EQ(q.count(), 5u);
+    EXPECT_EQ(batch.Count(), 0u);
+    EXPECT_EQ(q.Count(), 5u);
     auto out = std::make_unique<DRWIRE_MSG>();
     EXPECT_EQ(take_sequences(q, 5), (std::vector<uint32_t>{100, 0, 1, 2, 3}));
     EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
@@ -235,7 +235,7 @@ TEST(MsgQueue, PutBatchStoresWhatFitsInOrderAndDropsTheRest) {
     for (uint32_t i = 0; i < 5; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
     ASSERT_TRUE(batch.Add(*numbered(9)));
     EXPECT_EQ(q.PutBatch(batch), RAKO_STATUS_TIMEOUT);
-    EXPECT_EQ(q.count(), 5u);
+    EXPECT_EQ(q.Count(), 5u);
 }
 
 TEST(MsgQueue, PutBatchWakesAWaitingReader) {
@@ -286,7 +286,7 @@ TEST(MsgQueue, FlushEmptiesEvenAFullQueueAndItFillsAgain) {
     CDr3MsgQueue q(3);
     for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(q.Flush(), RAKO_STATUS_SUCCESS);
-    EXPECT_EQ(q.count(), 0u);
+    EXPECT_EQ(q.Count(), 0u);
     auto out = std::make_unique<DRWIRE_MSG>();
     EXPECT_EQ(q.Get(0, *out), RAKO_STATUS_TIMEOUT);
     for (uint32_t i = 10; i < 13; ++i) ASSERT_EQ(q.Put(*numbered(i)), RAKO_STATUS_SUCCESS);
@@ -338,7 +338,7 @@ TEST(MsgQueue, ConcurrentReadersTakeEveryMessageExactlyOnce) {
 
     EXPECT_FALSE(out_of_range);
     for (uint32_t i = 0; i < kMessages; ++i) ASSERT_EQ(seen[i].load(), 1) << "message " << i;
-    EXPECT_EQ(q.count(), 0u);
+    EXPECT_EQ(q.Count(), 0u);
 }
 
 TEST(MsgQueue, WaitingPutGetsInOnceReadersMakeRoom) {
@@ -365,7 +365,7 @@ TEST(MsgQueue, WaitingPutTakesASingleFreedSlotByItsDeadlineOrDrops) {
     });
     EXPECT_EQ(q.Put(*numbered(4), 1000), RAKO_STATUS_SUCCESS);
     reader.join();
-    EXPECT_EQ(q.count(), 4u);
+    EXPECT_EQ(q.Count(), 4u);
     EXPECT_EQ(take_sequences(q, 4), sequences(1, 5));
 }
 
@@ -382,7 +382,7 @@ TEST(MsgQueue, FlushLetsEveryWaitingWriterIn) {
     EXPECT_EQ(q.Flush(), RAKO_STATUS_SUCCESS);
     for (auto& t : writers) t.join();
     EXPECT_EQ(in.load(), 2);
-    EXPECT_EQ(q.count(), 2u);
+    EXPECT_EQ(q.Count(), 2u);
 }
 
 // A writer that streams in bursts and publishes only at the end: the
@@ -497,7 +497,7 @@ TEST(MsgQueue, NewQueueDoesNotMakeItsSlotsResident) {
     const long before = resident_pages();
     ASSERT_GT(before, 0);
     CDr3MsgQueue q(200);  // 200 slots of 32800 bytes: 6.5 MB if touched
-    ASSERT_TRUE(q.ok());
+    ASSERT_TRUE(q.Ok());
     ASSERT_EQ(q.Put(*numbered(1)), RAKO_STATUS_SUCCESS);  // one short message touches one page
     const long grown = (resident_pages() - before) * page;
     EXPECT_LT(grown, 1024 * 1024) << "resident memory grew by " << grown << " bytes";

@@ -56,7 +56,7 @@ TEST_P(OwedAnswersCases, EachResponseGoesToTheRequestItAnswers) {
         }
         ++i;
     }
-    EXPECT_EQ(owed.owed(), GetParam().owed_after);
+    EXPECT_EQ(owed.Owed(), GetParam().owed_after);
 }
 
 constexpr uint32_t kA = 0x2015, kB = 0x0001, kX = 0x1009;

@@ -16,7 +16,7 @@ namespace {
 TEST(ProcessKeeper, MissingProgramIsRefusedAndNothingIsLaunched) {
     ProcessKeeper keeper;
     EXPECT_EQ(keeper.LaunchFrom("/no/such/dir/ide", 0, 4000), RAKO_STATUS_INVALID_PARAM);
-    EXPECT_FALSE(keeper.auto_launch());
+    EXPECT_FALSE(keeper.AutoLaunch());
 }
 
 TEST(ProcessKeeper, PortIsFreeOnlyOnceNothingListensThere) {

@@ -204,14 +204,14 @@ class SplitStream : public ::testing::Test {
 
     void Connect() {
         client_ = std::make_unique<rako::CDr3Client>(nullptr, 0, nullptr, false, nullptr, rako::commands::gen_exit);
-        ASSERT_TRUE(client_->created());
+        ASSERT_TRUE(client_->Created());
         for (uint32_t code : kAwaited) client_->AwaitCode(code);
         rako::ClientTestAccess::OpenCompletions(*client_);  // the streams are what follows a command's response
     }
 
     void Drain(Routed& r) {
-        rako::CDr3MsgQueue* queues[kQueues] = {&client_->async_queue(0), &client_->async_queue(1),
-                                               &client_->async_queue(2), &client_->completion_queue()};
+        rako::CDr3MsgQueue* queues[kQueues] = {&client_->AsyncQueue(0), &client_->AsyncQueue(1),
+                                               &client_->AsyncQueue(2), &client_->CompletionQueue()};
         for (int q = 0; q < kQueues; ++q) {
             while (queues[q]->Get(0, *scratch_) == RAKO_STATUS_SUCCESS) {
                 const auto* p = reinterpret_cast<const uint8_t*>(scratch_.get());

@@ -99,14 +99,14 @@ TEST_P(OwnReadCases, LeaveTheWorkerEverythingButTheResponseInWireOrder) {
     ScriptSource source(c.chunks, c.ends);
     RecordingSink sink;
     StreamReader reader;
-    ReadToken& token = reader.token();
+    ReadToken& token = reader.Token();
     ASSERT_TRUE(token.ClaimForCommand());
     reader.ReadFrom({});
     const Own own = reader.ReadOwn(source, sink, platform::SteadyClock::now(), 1, nullptr);
     EXPECT_EQ(own, c.own);
     EXPECT_EQ(sink.offered, c.offered);
     EXPECT_TRUE(sink.routed.empty()) << "the command's read routed " << sink.routed.front();
-    EXPECT_EQ(reader.ended(), c.own == Own::Ended);
+    EXPECT_EQ(reader.Ended(), c.own == Own::Ended);
     (void)token.ReleaseByCommand();
 
     ASSERT_TRUE(token.ClaimForWorker());
@@ -165,12 +165,12 @@ TEST(StreamReader, FramingErrorStopsTheStreamAfterWhatCameBefore) {
     ScriptSource source({note(1) + bad + note(2)}, false);
     RecordingSink sink;
     StreamReader reader;
-    ASSERT_TRUE(reader.token().ClaimForWorker());
+    ASSERT_TRUE(reader.Token().ClaimForWorker());
     reader.ReadFrom({});
     EXPECT_FALSE(reader.ReadStep(source, sink));
     EXPECT_EQ(sink.routed, std::vector<std::string>{"note:1"});
     EXPECT_EQ(sink.published, 1);
-    reader.token().ReleaseByWorker();
+    reader.Token().ReleaseByWorker();
 }
 
 TEST(StreamReader, OwnReadGivesUpWhenCancelled) {
@@ -178,11 +178,11 @@ TEST(StreamReader, OwnReadGivesUpWhenCancelled) {
     RecordingSink sink;
     StreamReader reader;
     const std::atomic<bool> cancel{true};
-    ASSERT_TRUE(reader.token().ClaimForCommand());
+    ASSERT_TRUE(reader.Token().ClaimForCommand());
     reader.ReadFrom({});
     const auto far = platform::SteadyClock::now() + std::chrono::seconds(60);
     EXPECT_EQ(reader.ReadOwn(source, sink, far, 1, &cancel), Own::TimedOut);
-    (void)reader.token().ReleaseByCommand();
+    (void)reader.Token().ReleaseByCommand();
 }
 
 }  // namespace

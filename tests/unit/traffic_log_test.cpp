@@ -205,7 +205,7 @@ TEST_F(TrafficLogTest, UnopenableFileLeavesTheCallback) {
     TrafficLog log;
     std::string bad = (file_ / "no" / "such" / "dir.log").string();
     log.Open(bad.c_str(), false, record_entry, platform::tick_ms());
-    EXPECT_TRUE(log.enabled());
+    EXPECT_TRUE(log.Enabled());
     log.Call("CDr3Client::GEN_SHOW", false, 0);
     EXPECT_EQ(GetReceived().size(), 1u);
 }
@@ -213,7 +213,7 @@ TEST_F(TrafficLogTest, UnopenableFileLeavesTheCallback) {
 TEST_F(TrafficLogTest, WithoutFileOrCallbackTheLogIsDisabled) {
     TrafficLog log;
     log.Open("", false, nullptr, platform::tick_ms());
-    EXPECT_FALSE(log.enabled());
+    EXPECT_FALSE(log.Enabled());
     LogUiLock(log);  // must do nothing, and not crash without a buffer
 }
 

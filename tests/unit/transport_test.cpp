@@ -44,15 +44,15 @@ class TransportTest : public ::testing::Test {
 
 TEST_F(TransportTest, EachConnectMakesANewStreamAndEndsTheOneBefore) {
     ASSERT_TRUE(transport_.Connect(port_));
-    const Transport::Stream first = transport_.current_stream();
+    const Transport::Stream first = transport_.CurrentStream();
     const platform::Socket first_peer = Accept();
-    EXPECT_TRUE(transport_.is_current(first));
+    EXPECT_TRUE(transport_.IsCurrent(first));
 
     ASSERT_TRUE(transport_.Connect(port_));
-    const Transport::Stream second = transport_.current_stream();
+    const Transport::Stream second = transport_.CurrentStream();
     Accept();
-    EXPECT_FALSE(transport_.is_current(first));
-    EXPECT_TRUE(transport_.is_current(second));
+    EXPECT_FALSE(transport_.IsCurrent(first));
+    EXPECT_TRUE(transport_.IsCurrent(second));
     EXPECT_GT(second.generation, first.generation);
     // Shut down at once, so a read blocked on it returns.
     EXPECT_TRUE(Ended(first_peer));
@@ -63,14 +63,14 @@ TEST_F(TransportTest, RetiredStreamIsNoLongerCurrentAndAFailedConnectLeavesNone)
     ASSERT_TRUE(transport_.Connect(port_));
     const platform::Socket peer = Accept();
     transport_.Retire();
-    EXPECT_EQ(transport_.current(), platform::kNoSocket);
+    EXPECT_EQ(transport_.Current(), platform::kNoSocket);
     EXPECT_TRUE(Ended(peer));
 
     ASSERT_TRUE(transport_.Connect(port_));
-    const Transport::Stream stream = transport_.current_stream();
+    const Transport::Stream stream = transport_.CurrentStream();
     EXPECT_FALSE(transport_.Connect(test::unused_port()));
-    EXPECT_EQ(transport_.current(), platform::kNoSocket);
-    EXPECT_FALSE(transport_.is_current(stream));
+    EXPECT_EQ(transport_.Current(), platform::kNoSocket);
+    EXPECT_FALSE(transport_.IsCurrent(stream));
     transport_.CloseRetired();
 }
 
@@ -81,7 +81,7 @@ TEST_F(TransportTest, WriteToAPeerThatTakesNothingGivesUpAndEndsTheStream) {
     // Far more than the socket buffers on both sides hold.
     const std::vector<unsigned char> big(64u << 20);
     const std::atomic<bool> no_cancel{false};
-    EXPECT_FALSE(transport_.Send(transport_.current(), big.data(), big.size(), no_cancel));
+    EXPECT_FALSE(transport_.Send(transport_.Current(), big.data(), big.size(), no_cancel));
     EXPECT_FALSE(usable_.load());
     // Part of a message may be out: the stream is shut down.
     std::vector<unsigned char> drain(1 << 20);

@@ -17,7 +17,7 @@ auto CDr3Client::ReadBuildOutput(Read read) {
     // Taken outside a callback only, which the analysis cannot follow: a
     // plain std::unique_lock, unseen by it.
     std::unique_lock<RecursiveMutex> command(lock_, std::defer_lock);
-    if (!CallbackScope::inside()) command.lock();
+    if (!CallbackScope::Inside()) command.lock();
     return build_output_.Read(read);
 }
 

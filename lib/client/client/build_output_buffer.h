@@ -23,7 +23,7 @@ class BuildOutputBuffer {
     // Empties it; the room is kept.
     void Clear() EXCLUDES(lock_);
     // What it holds, as seen by the writer.
-    std::string_view text() const { return {data_.get(), size_.load(std::memory_order_relaxed)}; }
+    std::string_view Text() const { return {data_.get(), size_.load(std::memory_order_relaxed)}; }
 
     // ---- any thread ----
     // read(text) under the lock, which keeps the text where it is.

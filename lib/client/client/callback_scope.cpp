@@ -15,12 +15,12 @@ CallbackScope::CallbackScope(CallbackKind kind) : kind_(kind) { ++depth_of(kind)
 
 CallbackScope::~CallbackScope() { --depth_of(kind_); }
 
-bool CallbackScope::inside() { return holds_library_lock() || depth_of(CallbackKind::Notification) > 0; }
+bool CallbackScope::Inside() { return HoldsLibraryLock() || depth_of(CallbackKind::Notification) > 0; }
 
-bool CallbackScope::holds_library_lock() {
+bool CallbackScope::HoldsLibraryLock() {
     return depth_of(CallbackKind::Command) > 0 || depth_of(CallbackKind::Log) > 0;
 }
 
-bool CallbackScope::inside_log() { return depth_of(CallbackKind::Log) > 0; }
+bool CallbackScope::InsideLog() { return depth_of(CallbackKind::Log) > 0; }
 
 }  // namespace rako

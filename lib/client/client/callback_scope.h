@@ -27,14 +27,14 @@ class CallbackScope {
     CallbackScope& operator=(const CallbackScope&) = delete;
 
     // Inside any callback.
-    static bool inside();
+    static bool Inside();
     // Inside a build-output, progress or log callback, where the thread holds
     // a connection lock or a log lock: no command, close or shut-down may
     // start there, and nothing there may wait for another thread.
-    static bool holds_library_lock();
+    static bool HoldsLibraryLock();
     // Inside a log callback: log entries made there are dropped, as writing
     // them would need a log lock while one is held.
-    static bool inside_log();
+    static bool InsideLog();
 
   private:
     CallbackKind kind_;

@@ -52,7 +52,7 @@ class CDr3Client {
     CDr3Client& operator=(const CDr3Client&) = delete;
 
     // False when the queues could not be reserved or the worker not started.
-    bool created() const { return created_; }
+    bool Created() const { return created_; }
 
     // ---- lifecycle -----------------------------------------------------
     [[nodiscard]] int32_t Open(int32_t mode, int32_t port, const char* ide_path, RAKO_NOTIFY_CB notify,
@@ -69,7 +69,7 @@ class CDr3Client {
     // completion is waited for, as the IDE reports on it).
     void BeginClose();
     // A close has begun: commands fail as on a closed connection.
-    bool closing() const { return ending_.load(); }
+    bool Closing() const { return ending_.load(); }
     // Ends what still runs for the connection once it has left its slot:
     // readers of its queues return RAKO_STATUS_FAILED, the worker ends
     // (after any callback it is running), a launched IDE still running is
@@ -98,7 +98,7 @@ class CDr3Client {
         }
         CalloutMark& operator=(CalloutMark&& other) noexcept;
         ~CalloutMark();
-        bool refused() const { return refused_; }
+        bool Refused() const { return refused_; }
 
       private:
         CDr3Client* from_ = nullptr;  // the calling worker's connection
@@ -107,10 +107,10 @@ class CDr3Client {
 
     // ---- identity ------------------------------------------------------
     // Null when the connection was opened without a name.
-    const char* name() const { return has_name_ ? name_text_ : nullptr; }
-    uint32_t worker_id() const { return worker_id_.load(std::memory_order_acquire); }
-    int32_t port() const { return port_; }
-    bool connected() const { return connected_.load(); }
+    const char* Name() const { return has_name_ ? name_text_ : nullptr; }
+    uint32_t WorkerId() const { return worker_id_.load(std::memory_order_acquire); }
+    int32_t Port() const { return port_; }
+    bool Connected() const { return connected_.load(); }
     RecursiveMutex& lock() RETURN_CAPABILITY(lock_) { return lock_; }
 
     // ---- command transaction (caller holds lock()) ----------------------
@@ -130,7 +130,7 @@ class CDr3Client {
     // Copies the calling thread's record; false when it has none. Takes no
     // connection lock.
     [[nodiscard]] bool GetLastError(uint32_t* command, uint32_t* status, char* text, int32_t text_size);
-    ErrorRecords& error_records() { return *error_records_; }
+    ErrorRecords& GetErrorRecords() { return *error_records_; }
 
     // The running command's side of the router (router.h); the router's
     // batches are the command's, so each holds the connection lock.
@@ -144,15 +144,15 @@ class CDr3Client {
     void PublishHostQueues() REQUIRES(lock_) { router_.PublishHostQueues(); }
     void QueueBuildLine(const DRWIRE_MSG& m) REQUIRES(lock_) { router_.QueueBuildLine(m); }
     void FlushBuildQueue() REQUIRES(lock_) { router_.FlushBuildQueue(); }
-    DRWIRE_MSG& transaction() REQUIRES(lock_) { return *transaction_; }
+    DRWIRE_MSG& Transaction() REQUIRES(lock_) { return *transaction_; }
 
     // ---- queues and notification --------------------------------------
-    CDr3MsgQueue& completion_queue() { return router_.completion_queue(); }
-    CDr3MsgQueue& async_queue(int i) { return router_.async_queue(i); }
-    CDr3MsgQueue& build_queue() { return router_.build_queue(); }
-    CDr3MsgQueue& progress_queue() { return router_.progress_queue(); }
-    RAKO_NOTIFY_CB notify() const { return router_.notify(); }
-    uint32_t user_value() const { return router_.user_value(); }
+    CDr3MsgQueue& CompletionQueue() { return router_.CompletionQueue(); }
+    CDr3MsgQueue& AsyncQueue(int i) { return router_.AsyncQueue(i); }
+    CDr3MsgQueue& BuildQueue() { return router_.BuildQueue(); }
+    CDr3MsgQueue& ProgressQueue() { return router_.ProgressQueue(); }
+    RAKO_NOTIFY_CB NotifyCallback() const { return router_.NotifyCallback(); }
+    uint32_t UserValue() const { return router_.UserValue(); }
     void Notify(int32_t type, void* data) { router_.Notify(type, data); }
 
     // ---- build output buffer (writers hold lock()) ----------------------
@@ -167,10 +167,10 @@ class CDr3Client {
     [[nodiscard]] int32_t CopyBuildOutput(char* buffer, uint32_t size);
 
     // ---- traffic log ---------------------------------------------------
-    TrafficLog& log() { return log_; }
+    TrafficLog& Log() { return log_; }
     void LogCall(const char* trace_name, bool exit, int32_t result = 0) { log_.Call(trace_name, exit, result); }
     void LogMessage(LogDirection d, const DRWIRE_MSG& m) {
-        if (log_.enabled()) log_.Message(d, m);
+        if (log_.Enabled()) log_.Message(d, m);
     }
 
   private:
@@ -180,22 +180,22 @@ class CDr3Client {
     void WorkerMain();
     // With the read token: reads and routes what the stream brings; true
     // when it ended, and a connect or disconnect did not replace it.
-    [[nodiscard]] bool WorkerRead() REQUIRES(reader_.token());
+    [[nodiscard]] bool WorkerRead() REQUIRES(reader_.Token());
     // With the read token: takes up the current stream, unless it is the one
     // being read already.
-    void SwitchStream() REQUIRES(reader_.token());
+    void SwitchStream() REQUIRES(reader_.Token());
     // With the read token: the worker's stream from now on (kNoSocket: none).
-    void ReadFrom(Transport::Stream stream) REQUIRES(reader_.token());
+    void ReadFrom(Transport::Stream stream) REQUIRES(reader_.Token());
     void PostWorker(int32_t value);
 
     // ---- a command's own read of its response (client_own_read.cpp) ----
     // Takes the read token and keeps the worker's wait off the socket s;
     // false when the worker reads (it holds the token, has not taken up s
     // yet, or the stream has ended).
-    [[nodiscard]] bool ClaimOwnRead(platform::Socket s) TRY_ACQUIRE(true, reader_.token());
+    [[nodiscard]] bool ClaimOwnRead(platform::Socket s) TRY_ACQUIRE(true, reader_.Token());
     // Gives the socket and the token back, waking the worker when it parked
     // or has something to route.
-    void ReleaseOwnRead() RELEASE(reader_.token());
+    void ReleaseOwnRead() RELEASE(reader_.Token());
     // With the claim: reads s until its first whole message.
     // Response: that message was the response, now delivered and logged.
     // Other or TimedOut: something else came first, or the deadline passed:
@@ -203,7 +203,7 @@ class CDr3Client {
     // or broke; the worker routes what came before and reports the loss.
     [[nodiscard]] StreamReader::Own ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,
                                                     platform::SteadyClock::time_point deadline)
-        REQUIRES(lock_, reader_.token());
+        REQUIRES(lock_, reader_.Token());
     // Sends the request and lets go of the send lock; its answer, if it
     // overtook the send.
     [[nodiscard]] Exchange::Answer SendRequest(platform::Socket s, const DRWIRE_MSG& msg, bool& sent)
@@ -261,7 +261,7 @@ class CDr3Client {
     // The router hands responses to the exchange; the exchange opens the
     // router's completions when its answer comes.
     Router router_{exchange_, log_};
-    Exchange exchange_{router_.completions_open()};
+    Exchange exchange_{router_.CompletionsOpen()};
 
     // The current stream was made by a restart and has not brought a byte
     // yet. Its loss within a short grace of the restart means the restart

@@ -24,7 +24,7 @@ CDr3Client::CDr3Client(const char* name, int32_t handle, const char* log_file, b
         name_text_[kMaxNameChars] = 0;
     }
     uint32_t time_base = platform::tick_ms();
-    if (!router_.ok()) return;
+    if (!router_.Ok()) return;
     transaction_ = std::make_unique<DRWIRE_MSG>();
     if (!watch_.Ok()) return;
     log_.Open(log_file, keep_file, log, time_base);
@@ -115,7 +115,7 @@ int32_t CDr3Client::Disconnect(bool terminate) {
         closing_ = true;
         // The IDE is given time to go on its own: the waits end as soon as
         // it has closed the stream and its process has ended.
-        if (keeper_.auto_launch() || terminate) {
+        if (keeper_.AutoLaunch() || terminate) {
             disconnecting_ = true;
             const bool asked = ask_exit_(*this) == RAKO_STATUS_SUCCESS;
             disconnecting_ = false;
@@ -144,7 +144,7 @@ void CDr3Client::OnConnectionLost() {
         unproven_restart_ && platform::SteadyClock::now() - restarted_at_ < std::chrono::milliseconds(kRestartGraceMs);
     if (ending_ || failed_restart) return;
     Notify(RAKO_CB_DISCONNECTED, &handle_);
-    if (!keeper_.auto_launch()) return;
+    if (!keeper_.AutoLaunch()) return;
     LockGuard g(lock_);
     // A close that began while we waited for the lock wins.
     if (closing_ || connected_ || ending_) return;

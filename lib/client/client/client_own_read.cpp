@@ -17,14 +17,14 @@ constexpr int32_t kOwnReadSliceMs = 50;
 }  // namespace
 
 bool CDr3Client::ClaimOwnRead(platform::Socket s) {
-    if (platform::SocketWatch::kOthersMayRead && reader_.token().ClaimForCommand()) {
+    if (platform::SocketWatch::kOthersMayRead && reader_.Token().ClaimForCommand()) {
         // The worker may not have taken up a new stream yet, or a command
         // before found this one ended: then the worker reads.
-        if (reader_.stream().socket == s && !reader_.ended()) {
+        if (reader_.GetStream().socket == s && !reader_.Ended()) {
             watch_.Mute();
             return true;
         }
-        if (reader_.token().ReleaseByCommand()) watch_.Wake();
+        if (reader_.Token().ReleaseByCommand()) watch_.Wake();
     }
     own_handed_back_.fetch_add(1, std::memory_order_relaxed);
     return false;
@@ -33,8 +33,8 @@ bool CDr3Client::ClaimOwnRead(platform::Socket s) {
 void CDr3Client::ReleaseOwnRead() {
     watch_.Unmute();
     // The worker is woken for what it must handle now.
-    const bool worker_due = reader_.worker_due();
-    if (reader_.token().ReleaseByCommand() || worker_due) watch_.Wake();
+    const bool worker_due = reader_.WorkerDue();
+    if (reader_.Token().ReleaseByCommand() || worker_due) watch_.Wake();
 }
 
 StreamReader::Own CDr3Client::ReadOwnResponse(platform::Socket s, const DRWIRE_MSG* msg,

@@ -29,7 +29,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
         send_lock_.unlock();
         return RAKO_STATUS_FAILED;
     }
-    const platform::Socket s = transport_.current();
+    const platform::Socket s = transport_.Current();
     bool sent = false;
     Answer answer = Answer::None;
     bool logged = false;
@@ -42,7 +42,7 @@ int32_t CDr3Client::SendAndWait(DRWIRE_MSG* msg) {
             if (logged) answer = Answer::Copied;
             // A close or connect took the stream out of use (its shutdown
             // ended the read): no response can come any more.
-            stream_gone = read == StreamReader::Own::Ended && transport_.current() != s;
+            stream_gone = read == StreamReader::Own::Ended && transport_.Current() != s;
         }
         ReleaseOwnRead();
     } else {
@@ -69,7 +69,7 @@ bool CDr3Client::SendUnlocked(const DRWIRE_MSG& msg) {
     // in the order the requests reach the IDE.
     LockGuard sending(send_lock_);
     exchange_.SentUnwaited(msg.nCode);
-    return transport_.Send(transport_.current(), &msg, wire::total_size(msg), ending_);
+    return transport_.Send(transport_.Current(), &msg, wire::total_size(msg), ending_);
 }
 
 void CDr3Client::BeginClose() {

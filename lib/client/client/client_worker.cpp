@@ -63,7 +63,7 @@ void CDr3Client::WorkerMain() {
 
         // A command that holds the token reads its own response; this
         // thread sleeps until it lets go (or a signal comes), never spins.
-        if (!reader_.token().ClaimForWorker()) {
+        if (!reader_.Token().ClaimForWorker()) {
             watch_.WaitForWake(-1);
             continue;
         }
@@ -72,8 +72,8 @@ void CDr3Client::WorkerMain() {
             SwitchStream();
         }
         const bool lost = WorkerRead();
-        reading = reader_.stream().socket != platform::kNoSocket;
-        reader_.token().ReleaseByWorker();
+        reading = reader_.GetStream().socket != platform::kNoSocket;
+        reader_.Token().ReleaseByWorker();
         if (lost) OnConnectionLost();
         // Whoever needs this thread back (a connect, a disconnect, the
         // destruction, a command letting go of the token) wakes the wait or
@@ -83,12 +83,12 @@ void CDr3Client::WorkerMain() {
 }
 
 bool CDr3Client::WorkerRead() {
-    if (reader_.stream().socket == platform::kNoSocket) return false;
+    if (reader_.GetStream().socket == platform::kNoSocket) return false;
     WatchSource source(watch_, unproven_restart_);
     if (reader_.ReadStep(source, router_)) return false;
     // If a connect or disconnect replaced the stream that ended, the end
     // was expected; otherwise the connection is lost.
-    const bool replaced = !transport_.is_current(reader_.stream());
+    const bool replaced = !transport_.IsCurrent(reader_.GetStream());
     ReadFrom({});
     transport_.CloseRetired();
     return !replaced;
@@ -98,10 +98,10 @@ void CDr3Client::SwitchStream() {
     // Two connects in a row post twice: the stream taken up at the first
     // may already have been read, by this thread or a command, and what it
     // left staged must not be dropped.
-    if (transport_.is_current(reader_.stream())) return;
+    if (transport_.IsCurrent(reader_.GetStream())) return;
     ReadFrom({});
     transport_.CloseRetired();
-    ReadFrom(transport_.current_stream());
+    ReadFrom(transport_.CurrentStream());
 }
 
 void CDr3Client::ReadFrom(Transport::Stream stream) {

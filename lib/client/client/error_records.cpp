@@ -14,12 +14,12 @@ namespace rako {
 namespace {
 
 void append_line(ErrorRecord& r, std::string_view text) {
-    constexpr uint32_t room = RAKO_ERROR_TEXT_MAX - 1;
+    constexpr uint32_t kRoom = RAKO_ERROR_TEXT_MAX - 1;
     for (char c : text) {
-        if (r.length >= room) break;
+        if (r.length >= kRoom) break;
         r.text[r.length++] = c;
     }
-    if (r.length < room) r.text[r.length++] = '\n';
+    if (r.length < kRoom) r.text[r.length++] = '\n';
     r.text[r.length] = 0;
 }
 
@@ -43,7 +43,7 @@ bool ErrorRecords::Begin() {
         if (!alloc_fault::allow()) throw std::bad_alloc();
         // Registered before the record exists, so that no record can outlive
         // its thread unnoticed.
-        ThreadState* mine = ThreadState::current();
+        ThreadState* mine = ThreadState::Current();
         if (!mine) throw std::bad_alloc();
         mine->Register(shared_from_this());
         LockGuard g(lock_);
@@ -76,7 +76,7 @@ bool ErrorRecords::Read(uint32_t* command, uint32_t* status, char* text, int32_t
     return true;
 }
 
-size_t ErrorRecords::size() {
+size_t ErrorRecords::Size() {
     LockGuard g(lock_);
     return records_.size();
 }

@@ -39,7 +39,7 @@ class ErrorRecords : public std::enable_shared_from_this<ErrorRecords> {
     // Copies the calling thread's record; false when it has none.
     [[nodiscard]] bool Read(uint32_t* command, uint32_t* status, char* text, int32_t text_size) EXCLUDES(lock_);
     // Records for threads still alive (those of ended threads are gone).
-    size_t size() EXCLUDES(lock_);
+    size_t Size() EXCLUDES(lock_);
 
     // While one lives, the calling thread's exchanges do not touch its
     // record (an exchange whose outcome is not the command's).

@@ -94,7 +94,7 @@ Exchange::Delivery Exchange::Deliver(const DRWIRE_MSG& response) {
     {
         LockGuard g(lock_);
         claim = owed_.Match(wire::command_word(response), Clock::now());
-        if (claim == OwedAnswers::Claim::Waiter && awaits_answer()) {
+        if (claim == OwedAnswers::Claim::Waiter && AwaitsAnswer()) {
             answered_.store(true, std::memory_order_release);
             const bool armed = state_ == State::Armed;
             std::memcpy(armed ? msg_ : stash_.get(), &response, wire::total_size(response));
@@ -114,7 +114,7 @@ void Exchange::SentUnwaited(uint32_t code) {
 }
 
 bool Exchange::Lose() {
-    if (!awaits_answer()) return false;
+    if (!AwaitsAnswer()) return false;
     Move(State::Lost);
     return true;
 }
@@ -127,7 +127,7 @@ void Exchange::Close() {
         // The host command waiting for its answer ends as for a loss; the
         // answer, should it come, is owed. The disconnect's own exchange
         // is left alone.
-        if (host_ && awaits_answer()) {
+        if (host_ && AwaitsAnswer()) {
             owed_.GiveUp();
             post = Lose();
         }

@@ -100,7 +100,7 @@ class Exchange {
     // can a word be on its way that the command has not taken.
     enum class State { Idle, Sending, Stashed, Armed, Copied, Lost, Taken };
     void Move(State to) REQUIRES(lock_);
-    bool awaits_answer() const REQUIRES(lock_) { return state_ == State::Sending || state_ == State::Armed; }
+    bool AwaitsAnswer() const REQUIRES(lock_) { return state_ == State::Sending || state_ == State::Armed; }
     // Ends a waiting exchange as lost; true when the word must be posted.
     [[nodiscard]] bool Lose() REQUIRES(lock_);
     [[nodiscard]] Answer Take(int32_t timeout_ms);

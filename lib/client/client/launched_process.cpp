@@ -10,7 +10,7 @@ bool LaunchedProcess::Start(const std::string& path, int mode, int port, int tim
     return platform::wait_ide_ready(process_, port, timeout_ms, cancel);
 }
 
-bool LaunchedProcess::running() {
+bool LaunchedProcess::Running() {
     LockGuard g(lock_);
     return process_.Running();
 }

@@ -24,7 +24,7 @@ class LaunchedProcess {
     // timeout_ms, ending early when it exits or cancel becomes true).
     [[nodiscard]] bool Start(const std::string& path, int mode, int port, int timeout_ms,
                              const std::atomic<bool>& cancel) EXCLUDES(lock_);
-    bool running() EXCLUDES(lock_);
+    bool Running() EXCLUDES(lock_);
     // Gives a running process up to grace_ms to end on its own, then ends it.
     void End(int grace_ms = 0) EXCLUDES(lock_);
 

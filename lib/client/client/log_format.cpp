@@ -12,7 +12,7 @@ namespace rako::logfmt {
 
 EntryText::EntryText(char* buffer, size_t capacity) : buffer_(buffer), capacity_(capacity) { buffer_[0] = '\0'; }
 
-void EntryText::put(std::string_view text) {
+void EntryText::Put(std::string_view text) {
     size_t n = std::min(text.size(), capacity_ - 1 - size_);
     if (n == 0) return;  // an empty view may carry a null pointer
     std::memcpy(buffer_ + size_, text.data(), n);
@@ -20,9 +20,9 @@ void EntryText::put(std::string_view text) {
     buffer_[size_] = '\0';
 }
 
-void EntryText::put(char c) { put(std::string_view(&c, 1)); }
+void EntryText::Put(char c) { Put(std::string_view(&c, 1)); }
 
-void EntryText::format(const char* fmt, ...) {
+void EntryText::Format(const char* fmt, ...) {
     size_t room = capacity_ - size_;
     va_list args;
     va_start(args, fmt);
@@ -36,20 +36,20 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
-void EntryText::hex_byte(uint8_t byte) {
+void EntryText::HexByte(uint8_t byte) {
     const char text[] = {kHexDigits[byte >> 4], kHexDigits[byte & 15], ' '};
-    put(std::string_view(text, sizeof text));
+    Put(std::string_view(text, sizeof text));
 }
 
-void EntryText::hex_word(uint32_t word) {
+void EntryText::HexWord(uint32_t word) {
     char text[9];
     for (int i = 0; i < 8; ++i) text[i] = kHexDigits[(word >> (28 - 4 * i)) & 15];
     text[8] = ' ';
-    put(std::string_view(text, sizeof text));
+    Put(std::string_view(text, sizeof text));
 }
 
 void put_time_stamp(EntryText& out, uint32_t t) {
-    out.format("%02d:%02d:%02d.%02d", int(t / 3600000), int(t % 3600000 / 60000), int(t % 60000 / 1000),
+    out.Format("%02d:%02d:%02d.%02d", int(t / 3600000), int(t % 3600000 / 60000), int(t % 60000 / 1000),
                int(t % 1000 / 10));
 }
 
@@ -68,19 +68,19 @@ uint32_t named_code(const DRWIRE_MSG& msg) {
 
 // "\n<time> [<tag>]"
 void put_head(EntryText& out, uint32_t elapsed_ms, const char* tag_text) {
-    out.put('\n');
+    out.Put('\n');
     put_time_stamp(out, elapsed_ms);
-    out.put(" [");
-    out.put(tag_text);
-    out.put(']');
+    out.Put(" [");
+    out.Put(tag_text);
+    out.Put(']');
 }
 
 // "\n<time> [<tag>] [<name>] "
 void put_message_head(EntryText& out, uint32_t elapsed_ms, LogDirection d, const DRWIRE_MSG& msg) {
     put_head(out, elapsed_ms, tag(d));
-    out.put(" [");
-    out.put(names::message_name_padded(named_code(msg)));
-    out.put("] ");
+    out.Put(" [");
+    out.Put(names::message_name_padded(named_code(msg)));
+    out.Put("] ");
 }
 
 }  // namespace
@@ -89,14 +89,14 @@ size_t compose_call(char* buffer, size_t capacity, uint32_t elapsed_ms, const ch
                     int32_t result) {
     EntryText out(buffer, capacity);
     put_head(out, elapsed_ms, exit ? "<-T" : "T->");
-    out.put(' ');
-    out.put(trace_name ? trace_name : "");
-    out.put("()");
+    out.Put(' ');
+    out.Put(trace_name ? trace_name : "");
+    out.Put("()");
     if (exit) {
-        out.put(" = ");
-        out.put(names::library_status_name_padded(result));
+        out.Put(" = ");
+        out.Put(names::library_status_name_padded(result));
     }
-    return out.size();
+    return out.Size();
 }
 
 size_t compose_message(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirection direction,
@@ -104,18 +104,18 @@ size_t compose_message(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDi
     EntryText out(buffer, capacity);
     put_message_head(out, elapsed_ms, direction, msg);
     put_summary(out, direction, msg.nCode, wire::DataView(msg));
-    return out.size();
+    return out.Size();
 }
 
 size_t compose_dump(char* buffer, size_t capacity, uint32_t elapsed_ms, LogDirection direction, const DRWIRE_MSG& msg) {
     EntryText out(buffer, capacity);
     put_message_head(out, elapsed_ms, direction, msg);
-    out.format("[%08X %08X %08X] ", msg.nTotalLen, msg.nCode, msg.nDataLen);
+    out.Format("[%08X %08X %08X] ", msg.nTotalLen, msg.nCode, msg.nDataLen);
     wire::DataView data(msg);
     uint32_t whole = data.Size() / 4 * 4;
-    for (uint32_t i = 0; i < whole; i += 4) out.hex_word(data.U32(i));
-    for (uint32_t i = whole; i < data.Size(); ++i) out.hex_byte(data.Data()[i]);
-    return out.size();
+    for (uint32_t i = 0; i < whole; i += 4) out.HexWord(data.U32(i));
+    for (uint32_t i = whole; i < data.Size(); ++i) out.HexByte(data.Data()[i]);
+    return out.Size();
 }
 
 }  // namespace rako::logfmt

@@ -30,15 +30,15 @@ class EntryText {
     // capacity counts the terminator and must be at least 1.
     EntryText(char* buffer, size_t capacity);
 
-    void put(std::string_view text);
-    void put(char c);
+    void Put(std::string_view text);
+    void Put(char c);
     // Only for the log's own literal formats.
-    void format(const char* fmt, ...) RAKO_PRINTF_LIKE(2, 3);
-    void hex_byte(uint8_t byte);   // "%02X "
-    void hex_word(uint32_t word);  // "%08X "
+    void Format(const char* fmt, ...) RAKO_PRINTF_LIKE(2, 3);
+    void HexByte(uint8_t byte);   // "%02X "
+    void HexWord(uint32_t word);  // "%08X "
 
-    size_t size() const { return size_; }
-    std::string_view text() const { return {buffer_, size_}; }
+    size_t Size() const { return size_; }
+    std::string_view Text() const { return {buffer_, size_}; }
 
   private:
     char* buffer_;

@@ -19,14 +19,14 @@ int bit(uint32_t word, int n) { return int(word >> n & 1); }
 
 void put_hex_bytes(EntryText& out, DataView bytes, uint32_t count) {
     count = std::min(count, bytes.Size());
-    for (uint32_t i = 0; i < count; ++i) out.hex_byte(bytes.Data()[i]);
+    for (uint32_t i = 0; i < count; ++i) out.HexByte(bytes.Data()[i]);
 }
 
 // ---- summaries without a record -----------------------------------------
 
 void no_summary(EntryText&, DataView) {}
-void ok(EntryText& out, DataView) { out.put("[OK]"); }
-void unknown(EntryText& out, DataView) { out.put("[???]"); }
+void ok(EntryText& out, DataView) { out.Put("[OK]"); }
+void unknown(EntryText& out, DataView) { out.Put("[???]"); }
 
 // The agent's payload has no layout the library knows, so it is shown as
 // text after "[???]": printable bytes as they are, every other byte as '.',
@@ -35,45 +35,45 @@ constexpr uint32_t kVantorShownBytes = 256;
 void vantor(EntryText& out, DataView data) {
     unknown(out, data);
     const uint32_t shown = std::min(data.Size(), kVantorShownBytes);
-    if (shown) out.put(' ');
+    if (shown) out.Put(' ');
     for (uint32_t i = 0; i < shown; ++i) {
         const unsigned char c = data.Data()[i];
-        out.put(c >= 0x20 && c < 0x7F ? char(c) : '.');
+        out.Put(c >= 0x20 && c < 0x7F ? char(c) : '.');
     }
 }
 
 // Takes the whole data section: status word and detail text sit at fixed
 // data offsets.
 void status(EntryText& out, DataView data) {
-    out.put('[');
-    out.put(names::remote_status_name_padded(data.U32(4)));
+    out.Put('[');
+    out.Put(names::remote_status_name_padded(data.U32(4)));
     if (uint32_t detail = data.U32(wire::kDetailLengthOffset)) {
-        out.put('(');
-        out.put(data.Text(wire::kDetailTextOffset, detail));
-        out.put(')');
+        out.Put('(');
+        out.Put(data.Text(wire::kDetailTextOffset, detail));
+        out.Put(')');
     }
-    out.put(']');
+    out.Put(']');
 }
 
-void value(EntryText& out, DataView r) { out.format("[(nVal) %d]", as_int(r.U32(0))); }
-void run_state(EntryText& out, DataView r) { out.format("[(nVal) %s]", r.U32(0) ? "Running" : "Stopped"); }
+void value(EntryText& out, DataView r) { out.Format("[(nVal) %d]", as_int(r.U32(0))); }
+void run_state(EntryText& out, DataView r) { out.Format("[(nVal) %s]", r.U32(0) ? "Running" : "Stopped"); }
 
 // ---- one formatter per record -------------------------------------------
 
 void prjdata(EntryText& out, DataView r) {
-    out.format("[(PRJDATA) Code:%X ", r.U32(4));
+    out.Format("[(PRJDATA) Code:%X ", r.U32(4));
     uint32_t len = r.U32(0);
     if (len >= 2) {
         // nLen bytes of NUL-terminated names; stop at nLen - 1 or the data's end.
         DataView names_area = r.From(8);
         for (uint32_t used = 0; used < len - 1 && used < names_area.Size();) {
             std::string_view name = names_area.Text(used, len - used);
-            out.put(name);
-            out.put(' ');
+            out.Put(name);
+            out.Put(' ');
             used += uint32_t(name.size()) + 1;
         }
     }
-    out.put(']');
+    out.Put(']');
 }
 
 void trnopt(EntryText& out, DataView r) {
@@ -82,66 +82,66 @@ void trnopt(EntryText& out, DataView r) {
         const char* label;
     };
     static constexpr Part kParts[] = {{4, " Target:"}, {8, " Group:"}, {12, " File:"}, {16, " Item:"}};
-    out.put("[(TRNOPT) Opt:");
-    out.put(names::option_name(r.U32(0)));
+    out.Put("[(TRNOPT) Opt:");
+    out.Put(names::option_name(r.U32(0)));
     DataView strings = r.From(20);
     for (const Part& part : kParts) {
         if (uint32_t at = r.U32(part.offset_word)) {
-            out.put(part.label);
-            out.put(strings.Text(at));
+            out.Put(part.label);
+            out.Put(strings.Text(at));
         }
     }
-    out.put(']');
+    out.Put(']');
 }
 
 void sstr(EntryText& out, DataView r) {
-    out.put("[(SSTR)");
+    out.Put("[(SSTR)");
     if (int32_t len = int32_t(r.U32(0)); len > 0) {
-        out.put(' ');
-        out.put(r.Text(4, uint32_t(len)));
+        out.Put(' ');
+        out.Put(r.Text(4, uint32_t(len)));
     }
-    out.put(']');
+    out.Put(']');
 }
 
 void tval(EntryText& out, DataView r) {
     uint32_t type = r.U32(0);
     uint32_t low = r.U32(4);
-    out.put("[(TVAL) ");
-    out.put(names::value_type_name(type));
-    out.put(' ');
+    out.Put("[(TVAL) ");
+    out.Put(names::value_type_name(type));
+    out.Put(' ');
     if (type >= VTT_char && type <= VTT_ulong) {
-        out.format("0x%08X (%d)", low, as_int(low));
+        out.Format("0x%08X (%d)", low, as_int(low));
     } else if (type == VTT_float) {
-        out.format("%f", double(std::bit_cast<float>(low)));
+        out.Format("%f", double(std::bit_cast<float>(low)));
     } else if (type == VTT_double) {
-        out.format("%lf", std::bit_cast<double>(r.U64(4)));
+        out.Format("%lf", std::bit_cast<double>(r.U64(4)));
     } else if (type == VTT_string || type > VTT_uint64) {
-        out.put("???");
+        out.Put("???");
     } else if (type == VTT_int64 || type == VTT_uint64) {
-        out.format("0x%08X%08X", r.U32(8), low);
+        out.Format("0x%08X%08X", r.U32(8), low);
     } else {
-        out.format("0x%08X", low);
+        out.Format("0x%08X", low);
     }
-    out.put(']');
+    out.Put(']');
 }
 
 void vset(EntryText& out, DataView r) {
-    out.put("[(VSET) ");
+    out.Put("[(VSET) ");
     tval(out, r);
     sstr(out, r.From(12));
-    out.put(']');
+    out.Put(']');
 }
 
 void amem(EntryText& out, DataView r, bool with_data) {
     uint32_t len = r.U32(8);
-    out.format("[(AMEM) Addr:0x%08X, Len:%d ", r.U32(0), as_int(len));
+    out.Format("[(AMEM) Addr:0x%08X, Len:%d ", r.U32(0), as_int(len));
     if (r.U32(20) != 0) {
-        out.format("Err:0x%08X", r.U32(12));
+        out.Format("Err:0x%08X", r.U32(12));
     } else if (with_data) {
-        out.put("Data: ");
+        out.Put("Data: ");
         put_hex_bytes(out, r.From(24), len);
     }
-    out.put(']');
+    out.Put(']');
 }
 void amem_with_data(EntryText& out, DataView r) { amem(out, r, true); }
 void amem_without_data(EntryText& out, DataView r) { amem(out, r, false); }
@@ -149,96 +149,96 @@ void amem_without_data(EntryText& out, DataView r) { amem(out, r, false); }
 void serio(EntryText& out, DataView r, bool with_data) {
     uint32_t channel = r.Has(0, 2) ? uint32_t(r.Data()[0] | r.Data()[1] << 8) : 0;
     uint32_t count = r.U32(4);
-    out.format("[(SERIO) Channel:%d Count:%d", int(channel), as_int(count));
+    out.Format("[(SERIO) Channel:%d Count:%d", int(channel), as_int(count));
     if (with_data && count > 0) {
         DataView bytes = r.From(8);
-        out.put(" Data: ");
+        out.Put(" Data: ");
         put_hex_bytes(out, bytes, count);
-        out.put(" String:\"");
-        out.put(bytes.Text(0, count));
-        out.put('"');
+        out.Put(" String:\"");
+        out.Put(bytes.Text(0, count));
+        out.Put('"');
     }
-    out.put(']');
+    out.Put(']');
 }
 void serio_with_data(EntryText& out, DataView r) { serio(out, r, true); }
 void serio_without_data(EntryText& out, DataView r) { serio(out, r, false); }
 
 void bkparm(EntryText& out, DataView r) {
-    out.format("[(BKPARM) Type:%s Access Size:%d Count:%d", names::breakpoint_type_name(r.U32(0)), as_int(r.U32(8)),
+    out.Format("[(BKPARM) Type:%s Access Size:%d Count:%d", names::breakpoint_type_name(r.U32(0)), as_int(r.U32(8)),
                as_int(r.U32(4)));
     uint32_t expr_len = r.U32(12);
     uint32_t cmd_len = r.U32(16);
     DataView text = r.From(20);
     if (expr_len > 1) {
-        out.put(" Expr:");
-        out.put(text.Text(0, expr_len));
+        out.Put(" Expr:");
+        out.Put(text.Text(0, expr_len));
     }
     if (cmd_len > 1) {
-        out.put(" Cmd:");
-        out.put(text.Text(expr_len, cmd_len));
+        out.Put(" Cmd:");
+        out.Put(text.Text(expr_len, cmd_len));
     }
-    out.put(']');
+    out.Put(']');
 }
 
 void bkrsp(EntryText& out, DataView r) {
-    out.format("[(BKRSP) Type:%s %sabled Addr:0x%08X Count:%d nTickMark:0x%08X", names::breakpoint_type_name(r.U32(0)),
+    out.Format("[(BKRSP) Type:%s %sabled Addr:0x%08X Count:%d nTickMark:0x%08X", names::breakpoint_type_name(r.U32(0)),
                r.U32(8) ? "En" : "Dis", r.U32(16), as_int(r.U32(4)), r.U32(12));
     if (uint32_t expr_len = r.U32(24); expr_len > 1) {
-        out.put(" Expr:");
-        out.put(r.Text(28, expr_len));
+        out.Put(" Expr:");
+        out.Put(r.Text(28, expr_len));
     }
-    out.put(']');
+    out.Put(']');
 }
 
 void bkchg(EntryText& out, DataView r) {
-    out.format("[(BKCHG) Tick:0x%08X Change:%s]", r.U32(4), names::change_name(r.U32(0)));
+    out.Format("[(BKCHG) Tick:0x%08X Change:%s]", r.U32(4), names::change_name(r.U32(0)));
 }
 
 void dbgtgtopt(EntryText& out, DataView r) {
     bool simulator = r.Has(0, 1) && (r.Data()[0] & 1);
-    out.format("[(DBGTGTOPT) target:%s]", simulator ? "Simulator" : "Hardware");
+    out.Format("[(DBGTGTOPT) target:%s]", simulator ? "Simulator" : "Hardware");
 }
 
 void stackenum(EntryText& out, DataView r) {
-    out.format("[(STACKENUM) nItem:%d nAdr:0x%08X nRetAdr:0x%08X]", as_int(r.U32(0)), r.U32(4), r.U32(12));
+    out.Format("[(STACKENUM) nItem:%d nAdr:0x%08X nRetAdr:0x%08X]", as_int(r.U32(0)), r.U32(4), r.U32(12));
 }
 
-void adrmtfl(EntryText& out, DataView r) { out.format("[(ADRMTFL) bFull:%d nAdr:0x%08X]", bit(r.U32(0), 0), r.U32(4)); }
+void adrmtfl(EntryText& out, DataView r) { out.Format("[(ADRMTFL) bFull:%d nAdr:0x%08X]", bit(r.U32(0), 0), r.U32(4)); }
 
 void aflmap(EntryText& out, DataView r) {
-    out.format("[(AFLMAP) nLine:%d nAdr:0x%08X", as_int(r.U32(0)), r.U32(4));
+    out.Format("[(AFLMAP) nLine:%d nAdr:0x%08X", as_int(r.U32(0)), r.U32(4));
     DataView text = r.From(40);
     if (uint32_t file = r.U32(12)) {
-        out.put(" File:");
-        out.put(text.Text(file));
+        out.Put(" File:");
+        out.Put(text.Text(file));
     }
     if (uint32_t func = r.U32(16)) {
-        out.put(" Func:");
-        out.put(text.Text(func));
+        out.Put(" Func:");
+        out.Put(text.Text(func));
     }
-    out.put(']');
+    out.Put(']');
 }
 
 void showsync(EntryText& out, DataView r) {
     uint32_t flags = r.U32(8);
-    out.format("[(iSHOWSYNC) nAdr:0x%08X bAsm:%d bHll:%d bAsmRes:%d bHllRes:%d ]", r.U32(0), bit(flags, 0),
+    out.Format("[(iSHOWSYNC) nAdr:0x%08X bAsm:%d bHll:%d bAsmRes:%d bHllRes:%d ]", r.U32(0), bit(flags, 0),
                bit(flags, 1), bit(flags, 2), bit(flags, 3));
 }
 
 void avtr(EntryText& out, DataView r) {
     uint32_t bits = r.U32(0);
-    out.format("[(AVTR) bValue:%d vtrType:%s vtrFrq:%d vtrClock:%d vtrNo:%d value:", bit(bits, 0),
+    out.Format("[(AVTR) bValue:%d vtrType:%s vtrFrq:%d vtrClock:%d vtrNo:%d value:", bit(bits, 0),
                names::value_type_name(bits >> 1 & 0xFF), bit(bits, 9), bit(bits, 10), int(bits >> 11 & 0xFFFF));
     tval(out, r.From(32));
-    out.put(" szName:");
-    out.put(r.Text(44));
-    out.put(']');
+    out.Put(" szName:");
+    out.Put(r.Text(44));
+    out.Put(']');
 }
 
-void vtrenum(EntryText& out, DataView r) { out.format("[(iVTRENUM) bValue:%d]", bit(r.U32(0), 0)); }
+void vtrenum(EntryText& out, DataView r) { out.Format("[(iVTRENUM) bValue:%d]", bit(r.U32(0), 0)); }
 
 void bpreason(EntryText& out, DataView r) {
-    out.format("[(BPREASON) eReason:%s nPC:0x%08X nAdr:0x%08X nBpNum:%d nTickMark:0x%08X]",
+    out.Format("[(BPREASON) eReason:%s nPC:0x%08X nAdr:0x%08X nBpNum:%d nTickMark:0x%08X]",
                names::stop_reason_name(r.U32(12)), r.U32(16), r.U32(24), as_int(r.U32(32)), r.U32(36));
 }
 
@@ -267,87 +267,87 @@ constexpr Rule span(Flow flow, uint32_t first, uint32_t last, uint32_t offset, F
 }
 
 // Short names keep the table one rule per line.
-constexpr Flow S = Flow::Sent, N = Flow::Received, R = Flow::Response, A = Flow::Report;
+constexpr Flow kS = Flow::Sent, kN = Flow::Received, kR = Flow::Response, kA = Flow::Report;
 
 constexpr Rule kRules[] = {
-    span(S, GEN_GET_VERSION, GEN_EXIT, kAtStart, no_summary),
-    one(S, GEN_CPLX_COMPLETE, kAtStart, no_summary),
-    one(S, PRJ_LOAD, kAtStart, prjdata),
-    one(S, PRJ_CLOSE, kAtStart, no_summary),
-    span(S, PRJ_ADD_GROUP, PRJ_DEL_FILE, kAtStart, prjdata),
-    span(S, PRJ_BUILD, PRJ_GET_DEBUG_TARGET, kAtStart, no_summary),
-    one(S, PRJ_SET_DEBUG_TARGET, kAtStart, dbgtgtopt),
-    span(S, PRJ_GET_OPTITEM, PRJ_SET_OPTITEM, kAtStart, trnopt),
-    one(S, PRJ_ENUM_GROUPS, kAtStart, no_summary),
-    one(S, PRJ_ENUM_FILES, kAtStart, sstr),
-    one(S, PRJ_ACTIVE_FILES, kAtStart, no_summary),
-    span(S, DBG_ENTER, DBG_STEP_OUT, kAtStart, no_summary),
-    one(S, DBG_CALC_EXPRESSION, kAtStart, vset),
-    one(S, DBG_MEM_READ, kAtStart, amem_without_data),
-    one(S, DBG_MEM_WRITE, kAtStart, amem_with_data),
-    span(S, DBG_VTR_GET, DBG_VTR_SET, kAtStart, vset),
-    one(S, DBG_SERIAL_GET, kAtStart, serio_without_data),
-    one(S, DBG_SERIAL_PUT, kAtStart, serio_with_data),
-    one(S, DBG_CREATE_BP, kAtStart, bkparm),
-    one(S, DBG_ENUMERATE_BP, kAtStart, no_summary),
-    one(S, DBG_CHANGE_BP, kAtStart, bkchg),
-    one(S, DBG_ADR_TOFILELINE, kAtStart, adrmtfl),
-    one(S, DBG_ENUM_STACK, kAtStart, no_summary),
-    one(S, DBG_ENUM_VTR, kAtStart, vtrenum),
-    one(S, DBG_ADR_SHOWCODE, kAtStart, showsync),
+    span(kS, GEN_GET_VERSION, GEN_EXIT, kAtStart, no_summary),
+    one(kS, GEN_CPLX_COMPLETE, kAtStart, no_summary),
+    one(kS, PRJ_LOAD, kAtStart, prjdata),
+    one(kS, PRJ_CLOSE, kAtStart, no_summary),
+    span(kS, PRJ_ADD_GROUP, PRJ_DEL_FILE, kAtStart, prjdata),
+    span(kS, PRJ_BUILD, PRJ_GET_DEBUG_TARGET, kAtStart, no_summary),
+    one(kS, PRJ_SET_DEBUG_TARGET, kAtStart, dbgtgtopt),
+    span(kS, PRJ_GET_OPTITEM, PRJ_SET_OPTITEM, kAtStart, trnopt),
+    one(kS, PRJ_ENUM_GROUPS, kAtStart, no_summary),
+    one(kS, PRJ_ENUM_FILES, kAtStart, sstr),
+    one(kS, PRJ_ACTIVE_FILES, kAtStart, no_summary),
+    span(kS, DBG_ENTER, DBG_STEP_OUT, kAtStart, no_summary),
+    one(kS, DBG_CALC_EXPRESSION, kAtStart, vset),
+    one(kS, DBG_MEM_READ, kAtStart, amem_without_data),
+    one(kS, DBG_MEM_WRITE, kAtStart, amem_with_data),
+    span(kS, DBG_VTR_GET, DBG_VTR_SET, kAtStart, vset),
+    one(kS, DBG_SERIAL_GET, kAtStart, serio_without_data),
+    one(kS, DBG_SERIAL_PUT, kAtStart, serio_with_data),
+    one(kS, DBG_CREATE_BP, kAtStart, bkparm),
+    one(kS, DBG_ENUMERATE_BP, kAtStart, no_summary),
+    one(kS, DBG_CHANGE_BP, kAtStart, bkchg),
+    one(kS, DBG_ADR_TOFILELINE, kAtStart, adrmtfl),
+    one(kS, DBG_ENUM_STACK, kAtStart, no_summary),
+    one(kS, DBG_ENUM_VTR, kAtStart, vtrenum),
+    one(kS, DBG_ADR_SHOWCODE, kAtStart, showsync),
 
-    one(N, DBG_CHANGE_BP, kBehindPrefix, bkrsp),
-    span(N, PRJ_BUILD_COMPLETE, PRJ_BUILD_OUTPUT, kAtStart, prjdata),
-    one(N, DBG_CALLBACK, kAtStart, ok),
-    one(N, DBG_BP_ENUM_START, kAtStart, ok),
-    one(N, DBG_BP_ENUMERATED, kBehindPrefix, bkrsp),
-    one(N, DBG_BP_ENUM_END, kAtStart, ok),
-    one(N, PRJ_ENUM_GROUPS_START, kAtStart, ok),
-    one(N, PRJ_ENUM_GROUPS_ENU, kBehindPrefix, sstr),
-    one(N, PRJ_ENUM_GROUPS_END, kAtStart, ok),
-    one(N, PRJ_ENUM_FILES_START, kAtStart, ok),
-    one(N, PRJ_ENUM_FILES_ENU, kBehindPrefix, sstr),
-    one(N, PRJ_ENUM_FILES_END, kAtStart, ok),
-    one(N, DBG_ENUM_SYMTP_START, kAtStart, ok),
-    one(N, DBG_ENUM_SYMTP_END, kAtStart, ok),
-    one(N, DBG_ENUM_STACK_START, kAtStart, ok),
-    one(N, DBG_ENUM_STACK_ENU, kBehindPrefix, stackenum),
-    one(N, DBG_ENUM_STACK_END, kAtStart, ok),
-    one(N, DBG_ENUM_VTR_START, kAtStart, ok),
-    one(N, DBG_ENUM_VTR_ENU, kBehindPrefix, avtr),
-    one(N, DBG_ENUM_VTR_END, kAtStart, ok),
+    one(kN, DBG_CHANGE_BP, kBehindPrefix, bkrsp),
+    span(kN, PRJ_BUILD_COMPLETE, PRJ_BUILD_OUTPUT, kAtStart, prjdata),
+    one(kN, DBG_CALLBACK, kAtStart, ok),
+    one(kN, DBG_BP_ENUM_START, kAtStart, ok),
+    one(kN, DBG_BP_ENUMERATED, kBehindPrefix, bkrsp),
+    one(kN, DBG_BP_ENUM_END, kAtStart, ok),
+    one(kN, PRJ_ENUM_GROUPS_START, kAtStart, ok),
+    one(kN, PRJ_ENUM_GROUPS_ENU, kBehindPrefix, sstr),
+    one(kN, PRJ_ENUM_GROUPS_END, kAtStart, ok),
+    one(kN, PRJ_ENUM_FILES_START, kAtStart, ok),
+    one(kN, PRJ_ENUM_FILES_ENU, kBehindPrefix, sstr),
+    one(kN, PRJ_ENUM_FILES_END, kAtStart, ok),
+    one(kN, DBG_ENUM_SYMTP_START, kAtStart, ok),
+    one(kN, DBG_ENUM_SYMTP_END, kAtStart, ok),
+    one(kN, DBG_ENUM_STACK_START, kAtStart, ok),
+    one(kN, DBG_ENUM_STACK_ENU, kBehindPrefix, stackenum),
+    one(kN, DBG_ENUM_STACK_END, kAtStart, ok),
+    one(kN, DBG_ENUM_VTR_START, kAtStart, ok),
+    one(kN, DBG_ENUM_VTR_ENU, kBehindPrefix, avtr),
+    one(kN, DBG_ENUM_VTR_END, kAtStart, ok),
 
-    one(R, GEN_GET_VERSION, kBehindPrefix, value),
-    span(R, GEN_UI_UNLOCK, GEN_EXIT, kBehindPrefix, ok),
-    one(R, GEN_CPLX_COMPLETE, kBehindPrefix, ok),
-    span(R, PRJ_LOAD, PRJ_FLASH_DOWNLOAD, kBehindPrefix, ok),
-    one(R, PRJ_GET_DEBUG_TARGET, kBehindPrefix, dbgtgtopt),
-    one(R, PRJ_SET_DEBUG_TARGET, kBehindPrefix, ok),
-    one(R, PRJ_GET_OPTITEM, kBehindPrefix, trnopt),
-    span(R, PRJ_SET_OPTITEM, PRJ_ENUM_FILES, kBehindPrefix, ok),
-    one(R, PRJ_ACTIVE_FILES, kBehindPrefix, value),
-    span(R, DBG_ENTER, DBG_STOP_EXECUTION, kBehindPrefix, ok),
-    one(R, DBG_STATUS, kBehindPrefix, run_state),
-    span(R, DBG_RESET, DBG_STEP_OUT, kBehindPrefix, ok),
-    one(R, DBG_CALC_EXPRESSION, kBehindPrefix, vset),
-    one(R, DBG_MEM_READ, kBehindPrefix, amem_with_data),
-    one(R, DBG_MEM_WRITE, kBehindPrefix, amem_without_data),
-    one(R, DBG_VTR_GET, kBehindPrefix, vset),
-    one(R, DBG_VTR_SET, kBehindPrefix, ok),
-    one(R, DBG_SERIAL_GET, kBehindPrefix, serio_with_data),
-    one(R, DBG_SERIAL_PUT, kBehindPrefix, serio_without_data),
-    span(R, DBG_CREATE_BP, DBG_CHANGE_BP, kBehindPrefix, ok),
-    one(R, DBG_ADR_TOFILELINE, kBehindPrefix, aflmap),
-    span(R, DBG_ENUM_STACK, DBG_ENUM_VTR, kBehindPrefix, ok),
-    one(R, DBG_ADR_SHOWCODE, kBehindPrefix, ok),
+    one(kR, GEN_GET_VERSION, kBehindPrefix, value),
+    span(kR, GEN_UI_UNLOCK, GEN_EXIT, kBehindPrefix, ok),
+    one(kR, GEN_CPLX_COMPLETE, kBehindPrefix, ok),
+    span(kR, PRJ_LOAD, PRJ_FLASH_DOWNLOAD, kBehindPrefix, ok),
+    one(kR, PRJ_GET_DEBUG_TARGET, kBehindPrefix, dbgtgtopt),
+    one(kR, PRJ_SET_DEBUG_TARGET, kBehindPrefix, ok),
+    one(kR, PRJ_GET_OPTITEM, kBehindPrefix, trnopt),
+    span(kR, PRJ_SET_OPTITEM, PRJ_ENUM_FILES, kBehindPrefix, ok),
+    one(kR, PRJ_ACTIVE_FILES, kBehindPrefix, value),
+    span(kR, DBG_ENTER, DBG_STOP_EXECUTION, kBehindPrefix, ok),
+    one(kR, DBG_STATUS, kBehindPrefix, run_state),
+    span(kR, DBG_RESET, DBG_STEP_OUT, kBehindPrefix, ok),
+    one(kR, DBG_CALC_EXPRESSION, kBehindPrefix, vset),
+    one(kR, DBG_MEM_READ, kBehindPrefix, amem_with_data),
+    one(kR, DBG_MEM_WRITE, kBehindPrefix, amem_without_data),
+    one(kR, DBG_VTR_GET, kBehindPrefix, vset),
+    one(kR, DBG_VTR_SET, kBehindPrefix, ok),
+    one(kR, DBG_SERIAL_GET, kBehindPrefix, serio_with_data),
+    one(kR, DBG_SERIAL_PUT, kBehindPrefix, serio_without_data),
+    span(kR, DBG_CREATE_BP, DBG_CHANGE_BP, kBehindPrefix, ok),
+    one(kR, DBG_ADR_TOFILELINE, kBehindPrefix, aflmap),
+    span(kR, DBG_ENUM_STACK, DBG_ENUM_VTR, kBehindPrefix, ok),
+    one(kR, DBG_ADR_SHOWCODE, kBehindPrefix, ok),
 
     // Load and progress reports show their status even when it is 0.
-    one(A, PRJ_LOAD, kAtStart, status),
-    span(A, PRJ_PBAR_INIT, PRJ_PBAR_TEXT, kAtStart, status),
-    one(A, PRJ_FLASH_DOWNLOAD, kBehindPrefix, ok),
-    span(A, DBG_ENTER, DBG_START_EXECUTION, kBehindPrefix, ok),
-    one(A, DBG_STOP_EXECUTION, kBehindPrefix, bpreason),
-    one(A, DBG_RESET, kBehindPrefix, ok),
+    one(kA, PRJ_LOAD, kAtStart, status),
+    span(kA, PRJ_PBAR_INIT, PRJ_PBAR_TEXT, kAtStart, status),
+    one(kA, PRJ_FLASH_DOWNLOAD, kBehindPrefix, ok),
+    span(kA, DBG_ENTER, DBG_START_EXECUTION, kBehindPrefix, ok),
+    one(kA, DBG_STOP_EXECUTION, kBehindPrefix, bpreason),
+    one(kA, DBG_RESET, kBehindPrefix, ok),
 };
 
 }  // namespace

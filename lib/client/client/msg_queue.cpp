@@ -70,7 +70,7 @@ CDr3MsgQueue::~CDr3MsgQueue() {
     if (slots_) platform::release_pages(slots_, storage_size(capacity_));
 }
 
-uint32_t CDr3MsgQueue::count() const {
+uint32_t CDr3MsgQueue::Count() const {
     // read_ first: written_ can only have grown since, so the difference
     // never underflows. Sequentially consistent, as a sleeper's look at the
     // positions must be (see LookForSleepers); on x86 as cheap as acquire.
@@ -185,7 +185,7 @@ bool CDr3MsgQueue::Give(int32_t timeout_ms, Wake wake, Source source) {
         return true;
     };
     if (!WhenReady(writer_lock_, emptied_, kWriterSleeps, timeout_ms, try_give,
-                   [this] { return !full() || closed_.load(std::memory_order_acquire); }))
+                   [this] { return !Full() || closed_.load(std::memory_order_acquire); }))
         return false;
     // Half full wakes a reader even mid-burst: a full queue must never wait
     // for room while its reader sleeps unaware of it.
@@ -230,8 +230,8 @@ int32_t CDr3MsgQueue::PutBatch(MessageBatch& batch, Wake wake) {
 
 void CDr3MsgQueue::Publish() {
     Sleepers s = LookForSleepers(written_);
-    if (s.readers && !empty()) WakeOne(filled_);
-    if (s.writers && !full()) WakeOne(emptied_);
+    if (s.readers && !Empty()) WakeOne(filled_);
+    if (s.writers && !Full()) WakeOne(emptied_);
 }
 
 template <class Sink>
@@ -254,12 +254,12 @@ int32_t CDr3MsgQueue::Take(int32_t timeout_ms, Sink sink) {
         return true;
     };
     if (!WhenReady(&reader_.lock, filled_, kReaderSleeps, timeout_ms, try_take,
-                   [this] { return !empty() || closed_.load(std::memory_order_acquire); }))
+                   [this] { return !Empty() || closed_.load(std::memory_order_acquire); }))
         return closed_.load(std::memory_order_acquire) ? RAKO_STATUS_FAILED : RAKO_STATUS_TIMEOUT;
     Sleepers s = LookForSleepers(read_);
     // A waiting writer is woken once half the queue is free, not at each
     // slot: a full queue then costs its reader one wake-up per batch.
-    if (s.writers && 2 * count() <= capacity_) WakeOne(emptied_);
+    if (s.writers && 2 * Count() <= capacity_) WakeOne(emptied_);
     // Messages left over go on to the next waiting reader.
     if (s.readers && left_over > 0) WakeOne(filled_);
     return RAKO_STATUS_SUCCESS;

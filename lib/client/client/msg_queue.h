@@ -24,7 +24,7 @@ class MessageBatch {
     // Copies the next message held to dst; false when none is left.
     [[nodiscard]] bool Next(DRWIRE_MSG& dst);
     // Messages added or taken since the last Clear.
-    uint32_t count() const { return count_; }
+    uint32_t Count() const { return count_; }
     void Clear() { used_ = next_ = count_ = 0; }
 
   private:
@@ -61,7 +61,7 @@ class CDr3MsgQueue {
     CDr3MsgQueue& operator=(const CDr3MsgQueue&) = delete;
 
     // False when the slot storage could not be reserved.
-    bool ok() const { return slots_ != nullptr; }
+    bool Ok() const { return slots_ != nullptr; }
 
     // Waits at most timeout_ms for room (0: never waits). RAKO_STATUS_SUCCESS,
     // RAKO_STATUS_TIMEOUT when still full (the message is dropped),
@@ -83,14 +83,14 @@ class CDr3MsgQueue {
     // RAKO_STATUS_FAILED, and so does a put (its message is dropped).
     void Close() EXCLUDES(wait_lock_);
 
-    uint32_t capacity() const { return capacity_; }
-    uint32_t count() const;
+    uint32_t Capacity() const { return capacity_; }
+    uint32_t Count() const;
 
   private:
     friend struct MsgQueueProbe;  // tests: which threads sleep on the queue
 
-    bool full() const { return count() >= capacity_; }
-    bool empty() const { return count() == 0; }
+    bool Full() const { return Count() >= capacity_; }
+    bool Empty() const { return Count() == 0; }
     // Copies a message into the slot of a position; where the message of
     // a position lies, and its size.
     void Store(uint64_t position, const unsigned char* msg, uint32_t size);

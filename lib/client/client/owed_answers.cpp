@@ -46,7 +46,7 @@ OwedAnswers::Clock::time_point OwedAnswers::OwedUntil(uint32_t code, Clock::time
     return until;
 }
 
-size_t OwedAnswers::owed() const {
+size_t OwedAnswers::Owed() const {
     return size_t(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.waited; }));
 }
 

@@ -50,7 +50,7 @@ class OwedAnswers {
     Clock::time_point OwedUntil(uint32_t code, Clock::time_point now);
     // The stream ended: nothing more is answered on it.
     void Clear() { entries_.clear(); }
-    size_t owed() const;
+    size_t Owed() const;
 
   private:
     struct Entry {

@@ -19,7 +19,7 @@ class ProcessKeeper {
     [[nodiscard]] int32_t LaunchFrom(const char* ide_path, int32_t mode, int32_t port) EXCLUDES(lock_);
     // The connection was opened to an IDE that runs already: nothing is launched.
     void LaunchNothing() { auto_launch_ = false; }
-    bool auto_launch() const { return auto_launch_.load(); }
+    bool AutoLaunch() const { return auto_launch_.load(); }
     // Ends the IDE launched before, starts it anew and waits until it
     // accepts on port (false when it did not, or cancel became true).
     [[nodiscard]] bool Launch(int32_t port, const std::atomic<bool>& cancel) EXCLUDES(lock_);

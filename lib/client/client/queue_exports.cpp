@@ -25,14 +25,14 @@ bool valid_async_index(int32_t queue) { return queue >= 0 && queue <= 2; }
 class ReadBuffer {
   public:
     ReadBuffer() {
-        rako::ThreadState* state = rako::ThreadState::current();
-        msg_ = state ? state->message() : nullptr;
+        rako::ThreadState* state = rako::ThreadState::Current();
+        msg_ = state ? state->Message() : nullptr;
         if (!msg_) {
             own_ = std::make_unique<DRWIRE_MSG>();
             msg_ = own_.get();
         }
     }
-    DRWIRE_MSG& msg() { return *msg_; }
+    DRWIRE_MSG& Msg() { return *msg_; }
 
   private:
     std::unique_ptr<DRWIRE_MSG> own_;
@@ -42,7 +42,7 @@ class ReadBuffer {
 // Inside a build-output, progress or log callback a reader takes only what
 // is queued: the queues are filled by the commanding thread and the worker,
 // which may be the caller itself or wait for a lock the caller holds there.
-int32_t reader_timeout(int32_t timeout_ms) { return rako::CallbackScope::holds_library_lock() ? 0 : timeout_ms; }
+int32_t reader_timeout(int32_t timeout_ms) { return rako::CallbackScope::HoldsLibraryLock() ? 0 : timeout_ms; }
 
 }  // namespace
 
@@ -57,13 +57,13 @@ RAKO_API int32_t RAKO_CALL RAKO_TxRxRaw(int32_t h, DRWIRE_MSG* msg) {
     });
 }
 
-RAKO_API int32_t RAKO_CALL RAKO_ReadAsyncQ(int32_t h, int32_t queue, DRWIRE_MSG* msg, int32_t timeoutMs) {
+RAKO_API int32_t RAKO_CALL RAKO_ReadAsyncQ(int32_t h, int32_t queue, DRWIRE_MSG* msg, int32_t timeout_ms) {
     return export_call([&] {
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!msg || !valid_async_index(queue)) return int32_t(RAKO_STATUS_INVALID_PARAM);
-        if (c.client->notify()) return int32_t(RAKO_STATUS_CALLBACK_IN_USE);
-        return c.client->async_queue(queue).Get(reader_timeout(timeoutMs), *msg);
+        if (c.client->NotifyCallback()) return int32_t(RAKO_STATUS_CALLBACK_IN_USE);
+        return c.client->AsyncQueue(queue).Get(reader_timeout(timeout_ms), *msg);
     });
 }
 
@@ -72,31 +72,31 @@ RAKO_API int32_t RAKO_CALL RAKO_FlushAsyncQ(int32_t h, int32_t queue) {
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!valid_async_index(queue)) return int32_t(RAKO_STATUS_INVALID_PARAM);
-        if (c.client->notify()) return int32_t(RAKO_STATUS_CALLBACK_IN_USE);
-        return c.client->async_queue(queue).Flush();
+        if (c.client->NotifyCallback()) return int32_t(RAKO_STATUS_CALLBACK_IN_USE);
+        return c.client->AsyncQueue(queue).Flush();
     });
 }
 
-RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char* text, int32_t timeoutMs) {
+RAKO_API int32_t RAKO_CALL RAKO_ReadBuildQ(int32_t h, char* text, int32_t timeout_ms) {
     return export_call([&] {
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!text) return int32_t(RAKO_STATUS_INVALID_PARAM);
         ReadBuffer buffer;
-        DRWIRE_MSG& m = buffer.msg();
-        int32_t r = c.client->build_queue().Get(reader_timeout(timeoutMs), m);
+        DRWIRE_MSG& m = buffer.Msg();
+        int32_t r = c.client->BuildQueue().Get(reader_timeout(timeout_ms), m);
         return r == RAKO_STATUS_SUCCESS ? rako::read_build_line(m, text) : r;
     });
 }
 
-RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t* kind, char* text, int32_t timeoutMs) {
+RAKO_API int32_t RAKO_CALL RAKO_ReadPBarQ(int32_t h, int32_t* kind, char* text, int32_t timeout_ms) {
     return export_call([&] {
         GuardedConnection c = guard_connection(h, ThreadCheck::Skip);
         if (!c) return c.status;
         if (!kind || !text) return int32_t(RAKO_STATUS_INVALID_PARAM);
         ReadBuffer buffer;
-        DRWIRE_MSG& m = buffer.msg();
-        int32_t r = c.client->progress_queue().Get(reader_timeout(timeoutMs), m);
+        DRWIRE_MSG& m = buffer.Msg();
+        int32_t r = c.client->ProgressQueue().Get(reader_timeout(timeout_ms), m);
         return r == RAKO_STATUS_SUCCESS ? rako::read_progress(m, kind, text) : r;
     });
 }

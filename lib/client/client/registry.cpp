@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kMaxPort = 65535;
 
 bool on_worker_thread(const CDr3Client& c) {
-    const uint32_t worker = c.worker_id();
+    const uint32_t worker = c.WorkerId();
     return worker != 0 && worker == platform::current_thread_id();
 }
 
@@ -39,7 +39,7 @@ std::shared_ptr<CDr3Client> adopt_connection(CDr3Client* client) {
 }
 
 GuardedConnection guard_connection(int32_t handle, ThreadCheck check) {
-    return Registry::instance().Guard(handle, check);
+    return Registry::Instance().Guard(handle, check);
 }
 
 // ---- PendingConnection -----------------------------------------------------
@@ -67,14 +67,14 @@ bool PendingConnection::Commit(const std::shared_ptr<CDr3Client>& client) {
 
 // ---- Registry ----------------------------------------------------------------
 
-Registry& Registry::instance() {
+Registry& Registry::Instance() {
     // Never destroyed: connections a host left open at exit must not be torn
     // down by static destructors, after their threads' runtime may be gone.
     static Registry* r = new Registry;
     return *r;
 }
 
-bool Registry::initialised() {
+bool Registry::Initialised() {
     LockGuard g(lock_);
     return initialised_;
 }
@@ -131,20 +131,20 @@ GuardedConnection Registry::Guard(int32_t handle, ThreadCheck check) {
         g.client = slots_[handle].client;
     }
     const bool applies = check == ThreadCheck::Apply || check == ThreadCheck::Command;
-    const bool refused = (check != ThreadCheck::Skip && (g.client->worker_id() == 0 || on_worker_thread(*g.client))) ||
-                         (applies && CallbackScope::holds_library_lock());
+    const bool refused = (check != ThreadCheck::Skip && (g.client->WorkerId() == 0 || on_worker_thread(*g.client))) ||
+                         (applies && CallbackScope::HoldsLibraryLock());
     if (refused) {
         g.client.reset();
         g.status = RAKO_STATUS_INVALID_CONTEXT;
         return g;
     }
     if (check == ThreadCheck::Command) {
-        if (g.client->closing()) {
+        if (g.client->Closing()) {
             g.client.reset();
             return g;
         }
         g.callout = CDr3Client::CalloutMark(*g.client);
-        if (g.callout.refused()) {
+        if (g.callout.Refused()) {
             g.client.reset();
             g.status = RAKO_STATUS_INVALID_CONTEXT;
             return g;
@@ -164,7 +164,7 @@ int32_t Registry::FindByName(const char* name) {
     LockGuard g(lock_);
     for (int i = 0; i < kSlots; ++i) {
         const CDr3Client* c = slots_[i].client.get();
-        const char* stored = c ? c->name() : nullptr;
+        const char* stored = c ? c->Name() : nullptr;
         if (stored && std::strncmp(stored, name, std::strlen(stored)) == 0) return i;
     }
     return -1;

@@ -64,9 +64,9 @@ class PendingConnection {
     ~PendingConnection();
 
     // RAKO_STATUS_SUCCESS when a slot and a port were reserved.
-    int32_t status() const { return status_; }
-    int32_t slot() const { return slot_; }
-    int32_t port() const { return port_; }
+    int32_t Status() const { return status_; }
+    int32_t GetSlot() const { return slot_; }
+    int32_t Port() const { return port_; }
     // Places the connection in its slot. False when the library was shut
     // down (and perhaps initialised again) meanwhile: the reservation is
     // then void and the caller must destroy the connection.
@@ -90,9 +90,9 @@ class Registry {
     static constexpr int kSlots = RAKO_MAX_CONNECTIONS;
     static constexpr int kMaxPoolPorts = 10;
 
-    static Registry& instance();
+    static Registry& Instance();
 
-    bool initialised() EXCLUDES(lock_);
+    bool Initialised() EXCLUDES(lock_);
     // Already initialised: SUCCESS, nothing changes. Starts the sockets
     // layer, checks the range and builds the pool; FAILED leaves the
     // library uninitialised.

@@ -43,7 +43,7 @@ Router::Router(Exchange& exchange, TrafficLog& log) : exchange_(exchange), log_(
         // Each queue has one writer at a time: the reader, or the command
         // that holds the connection lock.
         queues_[i] = std::make_unique<CDr3MsgQueue>(slots[i], CDr3MsgQueue::Writers::One);
-        if (!queues_[i]->ok()) return;
+        if (!queues_[i]->Ok()) return;
     }
     completion_batch_ = std::make_unique<MessageBatch>();
     build_lines_ = std::make_unique<MessageBatch>();
@@ -53,7 +53,7 @@ Router::Router(Exchange& exchange, TrafficLog& log) : exchange_(exchange), log_(
 void Router::Route(const DRWIRE_MSG& msg) {
     constexpr auto kBatched = CDr3MsgQueue::Wake::Batched;
     if (is_notification(msg.nCode)) {
-        if (log_.enabled())
+        if (log_.Enabled())
             log_.Message(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
         uint32_t first_word = wire::command_word(msg);
         uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
@@ -61,9 +61,9 @@ void Router::Route(const DRWIRE_MSG& msg) {
         if (notify_) {
             Notify(RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
         } else {
-            if (first_word != DBG_WAKE && first_word != DBG_SLEEP) async_queue(0).Put(msg, 0, kBatched);
-            async_queue(1).Put(msg, 0, kBatched);
-            async_queue(2).Put(msg, 0, kBatched);
+            if (first_word != DBG_WAKE && first_word != DBG_SLEEP) AsyncQueue(0).Put(msg, 0, kBatched);
+            AsyncQueue(1).Put(msg, 0, kBatched);
+            AsyncQueue(2).Put(msg, 0, kBatched);
         }
         return;
     }
@@ -71,15 +71,15 @@ void Router::Route(const DRWIRE_MSG& msg) {
 }
 
 void Router::Publish() {
-    completion_queue().Publish();
-    for (int i = 0; i < 3; ++i) async_queue(i).Publish();
+    CompletionQueue().Publish();
+    for (int i = 0; i < 3; ++i) AsyncQueue(i).Publish();
 }
 
 bool Router::TakeOwnResponse(const DRWIRE_MSG& msg) { return Deliver(msg) == Exchange::Delivery::Copied; }
 
 Exchange::Delivery Router::Deliver(const DRWIRE_MSG& msg) {
     const Exchange::Delivery d = exchange_.Deliver(msg);
-    if (d == Exchange::Delivery::Owed && log_.enabled()) log_.Message(LogDirection::Response, msg);
+    if (d == Exchange::Delivery::Owed && log_.Enabled()) log_.Message(LogDirection::Response, msg);
     return d;
 }
 
@@ -118,7 +118,7 @@ void Router::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind) {
     // The command takes messages as fast as it handles them; the wait ends
     // as soon as it has taken one, or when it no longer awaits this kind
     // (it ended, or the connection is being destroyed).
-    while (completion_queue().Put(msg, kCompletionRoomCheckMs, CDr3MsgQueue::Wake::Batched) == RAKO_STATUS_TIMEOUT) {
+    while (CompletionQueue().Put(msg, kCompletionRoomCheckMs, CDr3MsgQueue::Wake::Batched) == RAKO_STATUS_TIMEOUT) {
         if (!IsAwaited(kind)) return;
     }
 }
@@ -127,12 +127,12 @@ int32_t Router::WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg) {
     // Messages are taken in batches: a build streams thousands, and each
     // visit to the queue's shared state costs cache-line transfers.
     if (!completion_batch_->Next(msg)) {
-        int32_t r = completion_queue().GetBatch(0, *completion_batch_);
+        int32_t r = CompletionQueue().GetBatch(0, *completion_batch_);
         if (r == RAKO_STATUS_TIMEOUT) {
             // Caught up with the stream: what the burst queued for the host
             // is published before this thread sleeps.
             PublishHostQueues();
-            r = completion_queue().GetBatch(timeout_ms, *completion_batch_);
+            r = CompletionQueue().GetBatch(timeout_ms, *completion_batch_);
         }
         if (r != RAKO_STATUS_SUCCESS) return r;
         (void)completion_batch_->Next(msg);  // a batch just taken holds one at least
@@ -143,30 +143,30 @@ int32_t Router::WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg) {
 
 void Router::FlushCompletions() {
     completion_batch_->Clear();
-    completion_queue().Flush();
+    CompletionQueue().Flush();
 }
 
 void Router::PublishHostQueues() {
     HandOverBuildLines();
-    build_queue().Publish();
-    progress_queue().Publish();
+    BuildQueue().Publish();
+    ProgressQueue().Publish();
 }
 
 void Router::QueueBuildLine(const DRWIRE_MSG& m) {
     // A gathering that is full is handed over first; a full queue drops.
     // A sleeping reader is woken at half full or before this thread sleeps,
     // which a fast build's reader wakes up for less often.
-    if (build_lines_->count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
+    if (build_lines_->Count() >= kBuildLinesGathered || !build_lines_->Add(m)) {
         HandOverBuildLines();
         (void)build_lines_->Add(m);  // the emptied gathering has room for any message
     }
 }
 
-void Router::HandOverBuildLines() { build_queue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched); }
+void Router::HandOverBuildLines() { BuildQueue().PutBatch(*build_lines_, CDr3MsgQueue::Wake::Batched); }
 
 void Router::FlushBuildQueue() {
     build_lines_->Clear();
-    build_queue().Flush();
+    BuildQueue().Flush();
 }
 
 void Router::FlushAll() {
@@ -177,7 +177,7 @@ void Router::FlushAll() {
 void Router::StreamEnded() {
     // Messages that arrived before the end are still taken first.
     while (awaited_count_.load(std::memory_order_acquire) > 0 &&
-           completion_queue().Put(kStreamEnded, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {
+           CompletionQueue().Put(kStreamEnded, kCompletionRoomCheckMs) == RAKO_STATUS_TIMEOUT) {
     }
 }
 

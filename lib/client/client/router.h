@@ -26,7 +26,7 @@ class Router final : public MessageSink {
     Router(const Router&) = delete;
     Router& operator=(const Router&) = delete;
     // False when the queues could not be reserved.
-    bool ok() const { return ok_; }
+    bool Ok() const { return ok_; }
 
     // ---- the reader (MessageSink) -------------------------------------
     void Route(const DRWIRE_MSG& msg) override;
@@ -40,8 +40,8 @@ class Router final : public MessageSink {
         notify_ = notify;
         user_value_ = user_value;
     }
-    RAKO_NOTIFY_CB notify() const { return notify_; }
-    uint32_t user_value() const { return user_value_; }
+    RAKO_NOTIFY_CB NotifyCallback() const { return notify_; }
+    uint32_t UserValue() const { return user_value_; }
     // Calls the callback, if one is registered, marking the thread as
     // inside it for the time of the call.
     void Notify(int32_t type, void* data);
@@ -51,7 +51,7 @@ class Router final : public MessageSink {
     void ClearAwaitedCodes();
     // As when the command's own response has been delivered: awaited
     // messages are taken from now on. The exchange raises it itself.
-    std::atomic<bool>& completions_open() { return completions_open_; }
+    std::atomic<bool>& CompletionsOpen() { return completions_open_; }
     // Moves the next completion-queue message into msg.
     [[nodiscard]] int32_t WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg);
     // Drops every completion-queue message not yet handled.
@@ -66,10 +66,10 @@ class Router final : public MessageSink {
     void FlushBuildQueue();
 
     // ---- the connection -----------------------------------------------
-    CDr3MsgQueue& completion_queue() { return *queues_[kCompletion]; }
-    CDr3MsgQueue& async_queue(int i) { return *queues_[kAsync0 + i]; }
-    CDr3MsgQueue& build_queue() { return *queues_[kBuild]; }
-    CDr3MsgQueue& progress_queue() { return *queues_[kProgress]; }
+    CDr3MsgQueue& CompletionQueue() { return *queues_[kCompletion]; }
+    CDr3MsgQueue& AsyncQueue(int i) { return *queues_[kAsync0 + i]; }
+    CDr3MsgQueue& BuildQueue() { return *queues_[kBuild]; }
+    CDr3MsgQueue& ProgressQueue() { return *queues_[kProgress]; }
     // A new stream: nothing of the last one is handed out any more.
     void FlushAll();
     // The stream ended: a command waiting for its completion is told

@@ -18,7 +18,7 @@ void StreamReader::ReadFrom(Transport::Stream stream) {
     ended_ = false;
 }
 
-bool StreamReader::worker_due() const {
+bool StreamReader::WorkerDue() const {
     return framer_->GetState() == State::Complete || staged_to_ > staged_from_ || ended_;
 }
 

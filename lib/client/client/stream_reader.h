@@ -66,19 +66,19 @@ class StreamReader {
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
 
-    ReadToken& token() RETURN_CAPABILITY(token_) { return token_; }
+    ReadToken& Token() RETURN_CAPABILITY(token_) { return token_; }
 
     // The stream read from now on (kNoSocket: none); nothing of the one
     // before is kept.
     void ReadFrom(Transport::Stream stream) REQUIRES(token_);
-    const Transport::Stream& stream() const REQUIRES(token_) { return stream_; }
+    const Transport::Stream& GetStream() const REQUIRES(token_) { return stream_; }
     // A command's own read found the stream ended or broken.
-    bool ended() const REQUIRES(token_) { return ended_; }
+    bool Ended() const REQUIRES(token_) { return ended_; }
     // A command's read left the worker something to handle: a whole
     // message, bytes behind the response, the end of the stream.
-    bool worker_due() const REQUIRES(token_);
+    bool WorkerDue() const REQUIRES(token_);
     // True while part of a message has been received.
-    bool mid_message() const REQUIRES(token_) { return framer_->MidMessage(); }
+    bool MidMessage() const REQUIRES(token_) { return framer_->MidMessage(); }
 
     // ---- the worker ---------------------------------------------------
     // Routes what a command's own read left, then reads the source until

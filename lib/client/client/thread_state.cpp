@@ -11,7 +11,7 @@ namespace {
 
 platform::ThreadSlot& slot() {
     // Never destroyed: threads may end after static destruction.
-    static auto* s = new platform::ThreadSlot(&ThreadState::end);
+    static auto* s = new platform::ThreadSlot(&ThreadState::End);
     return *s;
 }
 
@@ -19,7 +19,7 @@ platform::ThreadSlot& slot() {
 
 ThreadState::ThreadState() : thread_(platform::current_thread_id()) {}
 
-ThreadState* ThreadState::current() {
+ThreadState* ThreadState::Current() {
     if (auto* mine = static_cast<ThreadState*>(slot().Get())) return mine;
     auto* made = new (std::nothrow) ThreadState;
     if (!made || !slot().Set(made)) {
@@ -36,12 +36,12 @@ void ThreadState::Register(const std::shared_ptr<ErrorRecords>& table) {
     tables_.push_back(table);
 }
 
-DRWIRE_MSG* ThreadState::message() {
+DRWIRE_MSG* ThreadState::Message() {
     if (!message_) message_.reset(new (std::nothrow) DRWIRE_MSG);
     return message_.get();
 }
 
-void ThreadState::end(void* state) {
+void ThreadState::End(void* state) {
     auto* mine = static_cast<ThreadState*>(state);
     for (const auto& t : mine->tables_)
         if (auto table = t.lock()) table->Drop(mine->thread_);

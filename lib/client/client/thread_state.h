@@ -17,16 +17,16 @@ class ErrorRecords;
 class ThreadState {
   public:
     // The calling thread's; null when it cannot be made.
-    static ThreadState* current();
+    static ThreadState* Current();
 
     // Throws std::bad_alloc when the table cannot be noted.
     void Register(const std::shared_ptr<ErrorRecords>& table);
     // Allocated on first use, so that polling a queue does not allocate
     // 32 KB each time; null when it cannot be.
-    DRWIRE_MSG* message();
+    DRWIRE_MSG* Message();
 
     // As the thread ends: takes its record out of each table still alive.
-    static void end(void* state);
+    static void End(void* state);
 
   private:
     ThreadState();

@@ -24,7 +24,7 @@ void TrafficLog::Open(const char* file, bool keep, RAKO_LOG_CB callback, uint32_
         if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
     }
     // Without anywhere to write, nothing is ever composed.
-    if (has_sink() && !entry_) entry_ = std::make_unique_for_overwrite<char[]>(kEntryBufferSize);
+    if (HasSink() && !entry_) entry_ = std::make_unique_for_overwrite<char[]>(kEntryBufferSize);
 }
 
 void TrafficLog::Close() {
@@ -34,23 +34,23 @@ void TrafficLog::Close() {
     callback_ = nullptr;
 }
 
-uint32_t TrafficLog::elapsed_ms() const { return platform::tick_ms() - time_base_; }
+uint32_t TrafficLog::ElapsedMs() const { return platform::tick_ms() - time_base_; }
 
 void TrafficLog::Call(const char* trace_name, bool exit, int32_t result) {
     // An entry made from inside a log callback is dropped: it would need a
     // log lock while the thread holds one (and, for this log, overwrite the
     // text the callback is reading).
-    if (!enabled_ || !function_trace_ || CallbackScope::inside_log()) return;
+    if (!enabled_ || !function_trace_ || CallbackScope::InsideLog()) return;
     LockGuard guard(lock_);
-    if (!has_sink()) return;
-    Write(logfmt::compose_call(entry_.get(), kEntryBufferSize, elapsed_ms(), trace_name, exit, result));
+    if (!HasSink()) return;
+    Write(logfmt::compose_call(entry_.get(), kEntryBufferSize, ElapsedMs(), trace_name, exit, result));
 }
 
 void TrafficLog::Message(LogDirection direction, const DRWIRE_MSG& msg) {
-    if (!enabled_ || CallbackScope::inside_log()) return;
+    if (!enabled_ || CallbackScope::InsideLog()) return;
     LockGuard guard(lock_);
-    if (!has_sink()) return;
-    uint32_t now = elapsed_ms();
+    if (!HasSink()) return;
+    uint32_t now = ElapsedMs();
     Write(logfmt::compose_message(entry_.get(), kEntryBufferSize, now, direction, msg));
     if (raw_dump_) Write(logfmt::compose_dump(entry_.get(), kEntryBufferSize, now, direction, msg));
 }

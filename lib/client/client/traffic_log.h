@@ -27,7 +27,7 @@ class TrafficLog {
     // At connection destruction: closes the file and forgets the callback.
     void Close() EXCLUDES(lock_);
 
-    bool enabled() const { return enabled_; }
+    bool Enabled() const { return enabled_; }
 
     // Entry (exit == false) or exit line of an export; only while the
     // function trace switch is on.
@@ -39,8 +39,8 @@ class TrafficLog {
 
   private:
     void Write(size_t len) REQUIRES(lock_);  // writes entry_[0..len)
-    bool has_sink() const REQUIRES(lock_) { return file_ || callback_; }
-    uint32_t elapsed_ms() const REQUIRES(lock_);
+    bool HasSink() const REQUIRES(lock_) { return file_ || callback_; }
+    uint32_t ElapsedMs() const REQUIRES(lock_);
 
     // Held while an entry is composed and while the callback reads it, so
     // that entries never mix. A thread inside a log callback writes no

@@ -28,17 +28,17 @@ bool Transport::Connect(int32_t port) {
     return true;
 }
 
-platform::Socket Transport::current() {
+platform::Socket Transport::Current() {
     LockGuard g(lock_);
     return socket_;
 }
 
-Transport::Stream Transport::current_stream() {
+Transport::Stream Transport::CurrentStream() {
     LockGuard g(lock_);
     return {socket_, generation_};
 }
 
-bool Transport::is_current(const Stream& stream) {
+bool Transport::IsCurrent(const Stream& stream) {
     LockGuard g(lock_);
     return stream.socket == socket_ && stream.generation == generation_;
 }

@@ -29,10 +29,10 @@ class Transport {
     // Retires the current socket and connects anew to the loopback port;
     // false (and no socket) when nothing accepts.
     [[nodiscard]] bool Connect(int32_t port) EXCLUDES(lock_);
-    platform::Socket current() EXCLUDES(lock_);
-    Stream current_stream() EXCLUDES(lock_);
+    platform::Socket Current() EXCLUDES(lock_);
+    Stream CurrentStream() EXCLUDES(lock_);
     // False once a connect or a retirement replaced the stream.
-    bool is_current(const Stream& stream) EXCLUDES(lock_);
+    bool IsCurrent(const Stream& stream) EXCLUDES(lock_);
     // Takes the current socket out of use. It is shut down at once (so a
     // blocked read returns) but closed later by the reader, which may still
     // be reading it: closing it here would let the next connect reuse the

@@ -34,7 +34,7 @@ bool starts_with_keyword(std::string_view text) {
 }
 
 std::optional<int32_t> collect(Run& run, bool queue_progress_lines) REQUIRES(run.client.lock()) {
-    DRWIRE_MSG& m = run.client.transaction();
+    DRWIRE_MSG& m = run.client.Transaction();
     run.client.Notify(RAKO_CB_BUILD_OUTPUT, &m);
     std::string_view text = output_text(m);
     run.client.AppendBuildOutput(text.data(), uint32_t(text.size()));  // a piece that cannot be stored is dropped

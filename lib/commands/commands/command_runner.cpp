@@ -31,7 +31,7 @@ int32_t wait_for_completion(CDr3Client& c, Run& run) REQUIRES(c.lock()) {
         // The stream ended under the command: its completion cannot come.
         if (r == RAKO_STATUS_FAILED) run.Note(run.row.code, DR_STATUS_FAILED, "RAKO Internal Error");
         std::optional<int32_t> result = r;
-        if (r == RAKO_STATUS_SUCCESS) result = run.Handle(c.transaction());
+        if (r == RAKO_STATUS_SUCCESS) result = run.Handle(c.Transaction());
         if (result) {
             c.PublishHostQueues();
             return *result;
@@ -41,7 +41,7 @@ int32_t wait_for_completion(CDr3Client& c, Run& run) REQUIRES(c.lock()) {
 
 void flush(CDr3Client& c, Flush what) REQUIRES(c.lock()) {
     c.FlushCompletions();
-    if (what == Flush::Progress) c.progress_queue().Flush();
+    if (what == Flush::Progress) c.ProgressQueue().Flush();
     if (what == Flush::BuildOutput) {
         c.ClearBuildOutput();
         c.FlushBuildQueue();
@@ -69,8 +69,8 @@ int32_t perform(CDr3Client& c, const CommandRow& row, const Request& req, bool q
     // Its outcome is not the command's: neither a rejection nor a missing
     // answer may touch the command's own entry in the error record. Nobody
     // to tell once the connection is lost.
-    if (row.sends_complete && c.connected()) {
-        ErrorRecords::Muted muted(c.error_records());
+    if (row.sends_complete && c.Connected()) {
+        ErrorRecords::Muted muted(c.GetErrorRecords());
         (void)c.ExecCommand(GEN_CPLX_COMPLETE, 0, nullptr, nullptr, nullptr, false, true);
     }
     return r;

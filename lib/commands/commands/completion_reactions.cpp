@@ -37,9 +37,9 @@ std::optional<int32_t> note_failed_verification(Run& run, const DRWIRE_MSG& m) {
 }
 
 std::optional<int32_t> forward_progress(Run& run, const DRWIRE_MSG&) {
-    DRWIRE_MSG& m = run.client.transaction();
+    DRWIRE_MSG& m = run.client.Transaction();
     run.client.Notify(RAKO_CB_PBAR, &m);
-    run.client.progress_queue().Put(m, 0, CDr3MsgQueue::Wake::Batched);  // a full queue drops it
+    run.client.ProgressQueue().Put(m, 0, CDr3MsgQueue::Wake::Batched);  // a full queue drops it
     return std::nullopt;
 }
 

@@ -30,8 +30,8 @@ void close_connection(const std::shared_ptr<CDr3Client>& client, int32_t slot, b
         rako::LockGuard g(client->lock());
         port = client->Disconnect(terminate);
     }
-    Registry::instance().Remove(slot, client.get(), free_port ? port : 0);
-    Registry::instance().Retire(client);
+    Registry::Instance().Remove(slot, client.get(), free_port ? port : 0);
+    Registry::Instance().Retire(client);
 }
 
 }  // namespace
@@ -39,16 +39,16 @@ void close_connection(const std::shared_ptr<CDr3Client>& client, int32_t slot, b
 extern "C" {
 
 RAKO_API int32_t RAKO_CALL RAKO_Init(int32_t low_port, int32_t high_port) {
-    return export_call([&]() -> int32_t { return Registry::instance().Initialise(low_port, high_port); });
+    return export_call([&]() -> int32_t { return Registry::Instance().Initialise(low_port, high_port); });
 }
 
 RAKO_API int32_t RAKO_CALL RAKO_UnInit(void) {
     return export_call([]() -> int32_t {
-        Registry& registry = Registry::instance();
-        if (!registry.initialised()) return RAKO_STATUS_SUCCESS;
+        Registry& registry = Registry::Instance();
+        if (!registry.Initialised()) return RAKO_STATUS_SUCCESS;
         // Inside a build-output, progress or log callback the thread holds a
         // lock the closes would wait for: refused before anything is closed.
-        if (rako::CallbackScope::holds_library_lock()) return RAKO_STATUS_INVALID_CONTEXT;
+        if (rako::CallbackScope::HoldsLibraryLock()) return RAKO_STATUS_INVALID_CONTEXT;
         // Repeats only if a connection was opened while the table was being
         // emptied.
         do {
@@ -81,8 +81,8 @@ RAKO_API const char* RAKO_CALL RAKO_RemoteStatusName(uint32_t status) {
 
 RAKO_API int32_t RAKO_CALL RAKO_ConnHandleFromConnName(const char* name, int32_t* handle) {
     return export_call([&]() -> int32_t {
-        Registry& registry = Registry::instance();
-        if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;
+        Registry& registry = Registry::Instance();
+        if (!registry.Initialised()) return RAKO_STATUS_NOT_INIT;
         if (!handle) return RAKO_STATUS_FAILED;
         if (!name) return registry.At(*handle) ? RAKO_STATUS_SUCCESS : RAKO_STATUS_FAILED;
         *handle = registry.FindByName(name);
@@ -114,22 +114,22 @@ RAKO_API int32_t RAKO_CALL RAKO_OpenConnection(const char* name, int32_t* handle
                                                int32_t mode, RAKO_NOTIFY_CB notify, uint32_t user_value,
                                                const char* log_file, unsigned char keep_file, RAKO_LOG_CB log) {
     return export_call([&]() -> int32_t {
-        Registry& registry = Registry::instance();
-        if (!registry.initialised()) return RAKO_STATUS_NOT_INIT;
+        Registry& registry = Registry::Instance();
+        if (!registry.Initialised()) return RAKO_STATUS_NOT_INIT;
         if (!handle) return RAKO_STATUS_INVALID_PARAM;
         rako::PendingConnection pending = registry.Reserve(port ? *port : 0);
-        if (pending.status() != RAKO_STATUS_SUCCESS) return RAKO_STATUS_FAILED;
+        if (pending.Status() != RAKO_STATUS_SUCCESS) return RAKO_STATUS_FAILED;
         // From here on every failure, thrown ones included, leaves -1.
         *handle = -1;
         auto client = rako::adopt_connection(
-            new CDr3Client(name, pending.slot(), log_file, keep_file != 0, log, rako::commands::gen_exit));
-        if (!client->created() ||
-            client->Open(mode, pending.port(), ide_path, notify, user_value) != RAKO_STATUS_SUCCESS ||
+            new CDr3Client(name, pending.GetSlot(), log_file, keep_file != 0, log, rako::commands::gen_exit));
+        if (!client->Created() ||
+            client->Open(mode, pending.Port(), ide_path, notify, user_value) != RAKO_STATUS_SUCCESS ||
             !pending.Commit(client)) {
             return RAKO_STATUS_FAILED;  // the object and the reservation go with this scope
         }
-        *handle = pending.slot();
-        if (port) *port = pending.port();
+        *handle = pending.GetSlot();
+        if (port) *port = pending.Port();
         return RAKO_STATUS_SUCCESS;
     });
 }
