@@ -44,15 +44,6 @@ struct Recorder {
     }
 };
 
-std::string build_output_text(int32_t h) {
-    uint32_t size = 0;
-    EXPECT_EQ(RAKO_GetBuildOutputSize(h, &size), RAKO_STATUS_SUCCESS);
-    std::string text(size, '?');
-    EXPECT_EQ(RAKO_GetBuildOutput(h, text.data(), size), RAKO_STATUS_SUCCESS);
-    text.resize(size - 1);
-    return text;
-}
-
 class BuildStream : public IdeTest {
   protected:
     void SetUp() override {

@@ -14,15 +14,6 @@ using rako::test::PrintTo;
 
 using BuildCommandsTest = CommandsTest;
 
-std::string build_output_text(int32_t h) {
-    uint32_t size = 0;
-    EXPECT_EQ(RAKO_GetBuildOutputSize(h, &size), RAKO_STATUS_SUCCESS);
-    std::string text(size, '?');
-    EXPECT_EQ(RAKO_GetBuildOutput(h, text.data(), size), RAKO_STATUS_SUCCESS);
-    text.resize(size - 1);
-    return text;
-}
-
 std::vector<std::string> drain_build_queue(int32_t h) {
     std::vector<std::string> lines;
     char text[RAKO_TEXT_BUFFER_MIN];

@@ -47,6 +47,16 @@ struct TraceLines {
     }
 };
 
+// The connection's build output as RAKO_GetBuildOutput gives it.
+inline std::string build_output_text(int32_t h) {
+    uint32_t size = 0;
+    EXPECT_EQ(RAKO_GetBuildOutputSize(h, &size), RAKO_STATUS_SUCCESS);
+    std::string text(size, '?');
+    EXPECT_EQ(RAKO_GetBuildOutput(h, text.data(), size), RAKO_STATUS_SUCCESS);
+    text.resize(size - 1);
+    return text;
+}
+
 inline std::string entry_line(const char* name) { return std::string("[T->] CDr3Client::") + name + "()"; }
 inline std::string exit_line(const char* name, const char* status) {
     return std::string("[<-T] CDr3Client::") + name + "() = " + status;
