@@ -45,7 +45,7 @@ void HostRun::Start() {
 }
 
 std::optional<int32_t> HostRun::React() {
-    const DRWIRE_MSG& m = client_.transaction();
+    const DRWIRE_MSG& m = client_.Transaction();
     MessageTailGuard guard(m);
     std::optional<int32_t> result = run_->Handle(m);
     if (result) {

@@ -61,7 +61,7 @@ struct Connections {
     CDr3Client notified{nullptr, 1, nullptr, false, on_log, rako::commands::gen_exit};
 
     Connections() {
-        RAKO_FUZZ_CHECK(plain.created() && notified.created());
+        RAKO_FUZZ_CHECK(plain.Created() && notified.Created());
         RAKO_FUZZ_CHECK(rako::platform::sockets_start());
         rako::platform::Socket listener = rako::platform::listen_loopback(0);
         RAKO_FUZZ_CHECK(listener != rako::platform::kNoSocket);
@@ -118,7 +118,7 @@ class Router {
         g_routed = nullptr;
 
         int counts[3] = {};
-        for (int q = 0; q < 3; ++q) counts[q] = Drain(client_.async_queue(q), m);
+        for (int q = 0; q < 3; ++q) counts[q] = Drain(client_.AsyncQueue(q), m);
         if (notified_) {
             RAKO_FUZZ_CHECK(counts[0] == 0 && counts[1] == 0 && counts[2] == 0);
         } else {
@@ -129,14 +129,14 @@ class Router {
 
         int awaited = 0;
         while (client_.WaitCompletion(0) == RAKO_STATUS_SUCCESS) {
-            RAKO_FUZZ_CHECK(same_message(client_.transaction(), m));
+            RAKO_FUZZ_CHECK(same_message(client_.Transaction(), m));
             ++awaited;
             run_.React();
             // What the reaction gathered for the host, handed over as the
             // command does before it sleeps.
             client_.PublishHostQueues();
-            Drain(client_.build_queue(), m);
-            Drain(client_.progress_queue(), m);
+            Drain(client_.BuildQueue(), m);
+            Drain(client_.ProgressQueue(), m);
         }
         // Only a notification can be awaited, and it is copied once.
         RAKO_FUZZ_CHECK(awaited <= 1 && (awaited == 0 || notification));
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rako::LockGuard lock(client.lock());
     client.BeginCommand();
     client.ClearBuildOutput();
-    if (notified) client.log().Control(routing & 2, true);
+    if (notified) client.Log().Control(routing & 2, true);
     rako::commands::AwaitedCodes awaited(client, row.watches);
     for (int extra = routing >> 5; extra > 0; --extra) client.AwaitCode(in.U16());
     rako::ClientTestAccess::OpenCompletions(client);  // the stream is what follows the command's response

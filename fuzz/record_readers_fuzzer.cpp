@@ -35,7 +35,7 @@ struct Message {
 // direct notification (the kind is the code), in the transaction buffer
 // where a command's wait puts it.
 void place(CDr3Client& client, const Message& msg, MatchBy match, uint32_t kind) {
-    DRWIRE_MSG& t = client.transaction();
+    DRWIRE_MSG& t = client.Transaction();
     rako::wire::build(t, match == MatchBy::HeaderCode ? kind : ASYNC_MSG, uint32_t(msg.data.size()), msg.data.data());
     if (match == MatchBy::FirstDataWord && msg.data.size() >= 4) rako::wire::store_u32(t.aData, kind);
     t.nDataLen = msg.data_len_word;
@@ -44,7 +44,7 @@ void place(CDr3Client& client, const Message& msg, MatchBy match, uint32_t kind)
 // The build output buffer grows by at most the text the message holds and
 // a line feed.
 void check_build_output(CDr3Client& client, size_t before) {
-    size_t text_room = rako::wire::DataView(client.transaction()).From(8).Size();
+    size_t text_room = rako::wire::DataView(client.Transaction()).From(8).Size();
     const std::string_view out = rako::ClientTestAccess::BuildOutput(client);
     RAKO_FUZZ_CHECK(out.size() >= before && out.size() - before <= text_room + 1);
     RAKO_FUZZ_CHECK(out.size() == before || out.back() == '\n');
@@ -63,11 +63,11 @@ void check_last_error(CDr3Client& client, int32_t text_size) {
 void check_queued_texts(CDr3Client& client, const Message& msg) {
     auto text = std::make_unique<char[]>(RAKO_TEXT_BUFFER_MIN);
     place(client, msg, MatchBy::HeaderCode, PRJ_BUILD_OUTPUT);
-    if (rako::read_build_line(client.transaction(), text.get()) == RAKO_STATUS_SUCCESS)
+    if (rako::read_build_line(client.Transaction(), text.get()) == RAKO_STATUS_SUCCESS)
         RAKO_FUZZ_CHECK(std::memchr(text.get(), 0, RAKO_TEXT_BUFFER_MIN) != nullptr);
     int32_t kind = -1;
     place(client, msg, MatchBy::FirstDataWord, PRJ_PBAR_TEXT);
-    if (rako::read_progress(client.transaction(), &kind, text.get()) != RAKO_STATUS_BUFFER_TOO_SMALL)
+    if (rako::read_progress(client.Transaction(), &kind, text.get()) != RAKO_STATUS_BUFFER_TOO_SMALL)
         RAKO_FUZZ_CHECK(std::memchr(text.get(), 0, RAKO_TEXT_BUFFER_MIN) != nullptr);
 }
 
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_last_error(*client, text_size);
     }
     check_queued_texts(*client, msg);
-    client->build_queue().Flush();
-    client->progress_queue().Flush();
+    client->BuildQueue().Flush();
+    client->ProgressQueue().Flush();
     return 0;
 }
