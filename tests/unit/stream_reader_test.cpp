@@ -64,7 +64,7 @@ class ScriptSource final : public WaitableSource {
 // response to kOwnCode.
 class RecordingSink final : public MessageSink {
   public:
-    void Route(const DRWIRE_MSG& msg) override { routed.push_back(Name(msg)); }
+    void Route(const DRWIRE_MSG& msg, const unsigned char*) override { routed.push_back(Name(msg)); }
     void Publish() override { ++published; }
     bool TakeOwnResponse(const DRWIRE_MSG& msg) override {
         offered.push_back(Name(msg));
