@@ -62,8 +62,8 @@ Router::Router(Exchange& exchange, TrafficLog& log, ReceiveRing* ring)
     completion_batch_ = std::make_unique<MessageBatch>();
     build_lines_ = std::make_unique<MessageBatch>();
     if (ring_) {
-        span_out_ = std::make_unique<DRWIRE_MSG>();
-        referred_.places = std::make_unique<uint32_t[]>(kMaxSpanRefs);
+        span_out_ = std::make_unique_for_overwrite<DRWIRE_MSG>();
+        referred_.places = std::make_unique_for_overwrite<uint32_t[]>(kMaxSpanRefs);
     }
     ok_ = true;
 }
