@@ -28,7 +28,9 @@ constexpr auto kQueueQuiet = std::chrono::milliseconds(40);
 constexpr Goal kNothingLost{Goal::kAtMost, 0};
 
 // Output lines the host's callback saw on the building thread.
-std::atomic<uint64_t> g_callback_lines{0};
+// On a line of its own: beside the C library's globals, which every host
+// thread reads, each store would first wait for the line to come back.
+alignas(64) std::atomic<uint64_t> g_callback_lines{0};
 
 void count_build_output(uint32_t, int32_t type, void*) {
     // Only the building thread counts: a load and a store, as a host would,

@@ -21,7 +21,7 @@ struct ClientTestAccess {
     static bool MidMessage(const CDr3Client& c) { return c.reader_.MidMessage(); }
     // Routes one framed message as the worker does, and wakes its readers.
     static void Dispatch(CDr3Client& c, const DRWIRE_MSG& msg) {
-        c.router_.Route(msg);
+        c.router_.Route(msg, nullptr);
         c.router_.Publish();
     }
     // As when the running command's response has been routed: awaited

@@ -7,18 +7,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "protocol/wire.h"
+#include "script_source.h"
 
 namespace rako {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using Own = StreamReader::Own;
 
 constexpr uint32_t kOwnCode = GEN_UI_LOCK;
@@ -36,35 +35,12 @@ Bytes note(uint32_t tag) { return message(ASYNC_MSG, tag); }
 Bytes slice(const Bytes& b, size_t from, size_t to) {
     return Bytes(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(std::min(to, b.size())));
 }
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Chunks handed out one per read; after them nothing waits, or the stream ends.
-class ScriptSource final : public WaitableSource {
-  public:
-    ScriptSource(std::vector<Bytes> chunks, bool ends) : chunks_(chunks.begin(), chunks.end()), ends_(ends) {}
-    long Receive(unsigned char* data, size_t len) override {
-        if (chunks_.empty()) return ends_ ? 0 : platform::kNothingWaiting;
-        Bytes chunk = chunks_.front();
-        chunks_.pop_front();
-        EXPECT_LE(chunk.size(), len);
-        std::copy(chunk.begin(), chunk.end(), data);
-        return long(chunk.size());
-    }
-    int WaitReadable(int32_t) override { return chunks_.empty() && !ends_ ? 0 : 1; }
-
-  private:
-    std::deque<Bytes> chunks_;
-    bool ends_;
-};
 
 // Records what is routed as "<code>:<first word>"; the own read takes the
 // response to kOwnCode.
 class RecordingSink final : public MessageSink {
   public:
-    void Route(const DRWIRE_MSG& msg) override { routed.push_back(Name(msg)); }
+    void Route(const DRWIRE_MSG& msg, const unsigned char*) override { routed.push_back(Name(msg)); }
     void Publish() override { ++published; }
     bool TakeOwnResponse(const DRWIRE_MSG& msg) override {
         offered.push_back(Name(msg));

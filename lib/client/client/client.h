@@ -239,7 +239,10 @@ class CDr3Client {
     // The running command's; lent to the exchange for one request.
     std::unique_ptr<DRWIRE_MSG> transaction_ PT_GUARDED_BY(lock_);
     platform::SocketWatch watch_;  // the worker's wait
-    StreamReader reader_;
+    // The reader receives into it; the router refers the running command
+    // to what it awaits there.
+    ReceiveRing ring_;
+    StreamReader reader_{&ring_};
     std::atomic<uint64_t> own_taken_{0};
     std::atomic<uint64_t> own_handed_back_{0};
     // Shared with the host threads that have a record in it, which take
@@ -260,7 +263,7 @@ class CDr3Client {
     TrafficLog log_;
     // The router hands responses to the exchange; the exchange opens the
     // router's completions when its answer comes.
-    Router router_{exchange_, log_};
+    Router router_{exchange_, log_, &ring_};
     Exchange exchange_{router_.CompletionsOpen()};
 
     // The current stream was made by a restart and has not brought a byte

@@ -1,5 +1,8 @@
 #include "client/router.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "client/alloc_fault.h"
 #include "client/callback_scope.h"
 #include "protocol/wire.h"
@@ -22,6 +25,16 @@ constexpr uint32_t kBuildLinesGathered = 16;
 // awaited notification kinds are diverted.
 constexpr DRWIRE_MSG kStreamEnded{DRWIRE_HEADER_SIZE, NULL_CMD, 0, 0, 0, 0, 0, {}};
 
+// A span: the places in the receive ring of awaited messages, in wire
+// order. Data: the await epoch, the count, the end position (64 bits),
+// then one 32-bit place per message. Like kStreamEnded, its code is one no
+// awaited message can have (the IDE's codes are 16 bits wide).
+constexpr uint32_t kRingSpanCode = 0xFFFF0001u;
+constexpr uint32_t kSpanPlacesAt = 16;
+constexpr uint32_t kMaxSpanRefs = (DRWIRE_MAX_DATA - kSpanPlacesAt) / 4;
+// A receive of the largest size holds fewer messages than a span can name.
+static_assert(kReceiveStageSize / DRWIRE_HEADER_SIZE <= kMaxSpanRefs);
+
 bool is_notification(uint32_t code) {
     switch (code) {
 #define RAKO_NOTIFICATION_CASE_(name, value, notification) \
@@ -35,7 +48,8 @@ bool is_notification(uint32_t code) {
 
 }  // namespace
 
-Router::Router(Exchange& exchange, TrafficLog& log) : exchange_(exchange), log_(log) {
+Router::Router(Exchange& exchange, TrafficLog& log, ReceiveRing* ring)
+    : exchange_(exchange), log_(log), ring_(ring && ring->Ok() ? ring : nullptr) {
     const uint32_t slots[kQueueCount] = {kBigQueueSlots, kBigQueueSlots,   kBigQueueSlots,
                                          kBigQueueSlots, kSmallQueueSlots, kSmallQueueSlots};
     for (int i = 0; i < kQueueCount; ++i) {
@@ -47,17 +61,24 @@ Router::Router(Exchange& exchange, TrafficLog& log) : exchange_(exchange), log_(
     }
     completion_batch_ = std::make_unique<MessageBatch>();
     build_lines_ = std::make_unique<MessageBatch>();
+    if (ring_) {
+        span_out_ = std::make_unique_for_overwrite<DRWIRE_MSG>();
+        referred_.places = std::make_unique_for_overwrite<uint32_t[]>(kMaxSpanRefs);
+    }
     ok_ = true;
 }
 
-void Router::Route(const DRWIRE_MSG& msg) {
+void Router::Route(const DRWIRE_MSG& msg, const unsigned char* landed) {
     constexpr auto kBatched = CDr3MsgQueue::Wake::Batched;
     if (is_notification(msg.nCode)) {
         if (log_.Enabled())
             log_.Message(msg.nCode == VNT_MESSAGE ? LogDirection::Vantor : LogDirection::Notification, msg);
         uint32_t first_word = wire::command_word(msg);
         uint32_t kind = msg.nCode == ASYNC_MSG ? first_word : msg.nCode;
-        if (IsAwaited(kind)) PutCompletion(msg, kind);
+        // Read before the awaited codes: a message admitted for a command
+        // that has just ended is then dropped, never taken by the next.
+        const uint32_t epoch = await_epoch_.load(std::memory_order_acquire);
+        if (IsAwaited(kind)) PutCompletion(msg, kind, epoch, landed);
         if (notify_) {
             Notify(RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
         } else {
@@ -71,6 +92,7 @@ void Router::Route(const DRWIRE_MSG& msg) {
 }
 
 void Router::Publish() {
+    HandSpan();
     CompletionQueue().Publish();
     for (int i = 0; i < 3; ++i) AsyncQueue(i).Publish();
 }
@@ -94,7 +116,10 @@ void Router::Notify(int32_t type, void* data) {
 
 void Router::AwaitCode(uint32_t code) {
     int n = awaited_count_.load(std::memory_order_relaxed);
-    if (n == 0) completions_open_.store(false, std::memory_order_release);
+    if (n == 0) {
+        completions_open_.store(false, std::memory_order_release);
+        await_epoch_.fetch_add(1, std::memory_order_acq_rel);
+    }
     if (n >= kMaxAwaitedCodes) return;
     // The entry is written before the count that covers it is published.
     awaited_[n].store(code, std::memory_order_relaxed);
@@ -104,6 +129,7 @@ void Router::AwaitCode(uint32_t code) {
 void Router::ClearAwaitedCodes() {
     completions_open_.store(false, std::memory_order_release);
     awaited_count_.store(0, std::memory_order_release);
+    await_epoch_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool Router::IsAwaited(uint32_t kind) const {
@@ -114,36 +140,108 @@ bool Router::IsAwaited(uint32_t kind) const {
     return false;
 }
 
-void Router::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind) {
+template <class StillAwaited>
+void Router::PutWaiting(const DRWIRE_MSG& msg, StillAwaited still_awaited) {
     // The command takes messages as fast as it handles them; the wait ends
-    // as soon as it has taken one, or when it no longer awaits this kind
+    // as soon as it has taken one, or when it no longer awaits the message
     // (it ended, or the connection is being destroyed).
     while (CompletionQueue().Put(msg, kCompletionRoomCheckMs, CDr3MsgQueue::Wake::Batched) == RAKO_STATUS_TIMEOUT) {
-        if (!IsAwaited(kind)) return;
+        if (!still_awaited()) return;
     }
 }
 
-int32_t Router::WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg) {
-    // Messages are taken in batches: a build streams thousands, and each
-    // visit to the queue's shared state costs cache-line transfers.
-    if (!completion_batch_->Next(msg)) {
-        int32_t r = CompletionQueue().GetBatch(0, *completion_batch_);
-        if (r == RAKO_STATUS_TIMEOUT) {
-            // Caught up with the stream: what the burst queued for the host
-            // is published before this thread sleeps.
-            PublishHostQueues();
-            r = CompletionQueue().GetBatch(timeout_ms, *completion_batch_);
-        }
-        if (r != RAKO_STATUS_SUCCESS) return r;
-        (void)completion_batch_->Next(msg);  // a batch just taken holds one at least
+void Router::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind, uint32_t epoch, const unsigned char* landed) {
+    if (ring_ && landed) {
+        if (span_refs_ > 0 && (span_epoch_ != epoch || span_refs_ == kMaxSpanRefs)) HandSpan();
+        span_epoch_ = epoch;
+        wire::store_u32(span_out_->aData + kSpanPlacesAt + 4 * span_refs_++, ring_->OffsetOf(landed));
+        span_end_ = ring_->EndOf(landed, msg.nTotalLen);
+        return;
     }
-    if (msg.nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
-    return RAKO_STATUS_SUCCESS;
+    // What was referred to before keeps its place ahead of this.
+    HandSpan();
+    PutWaiting(msg, [&] { return IsAwaited(kind); });
+}
+
+void Router::HandSpan() {
+    if (span_refs_ == 0) return;
+    DRWIRE_MSG& span = *span_out_;
+    span.nTotalLen = DRWIRE_HEADER_SIZE + kSpanPlacesAt + 4 * span_refs_;
+    span.nCode = kRingSpanCode;
+    span.nDataLen = span.nTotalLen - DRWIRE_HEADER_SIZE;
+    wire::store_u32(span.aData, span_epoch_);
+    wire::store_u32(span.aData + 4, span_refs_);
+    wire::store_u32(span.aData + 8, uint32_t(span_end_));
+    wire::store_u32(span.aData + 12, uint32_t(span_end_ >> 32));
+    // Handed over before the next receive, which must not land on it.
+    ring_->Pin(span_end_);
+    const uint32_t epoch = span_epoch_;
+    PutWaiting(span, [&] {
+        return await_epoch_.load(std::memory_order_acquire) == epoch &&
+               awaited_count_.load(std::memory_order_acquire) > 0;
+    });
+    // Dropped or put, the command releases it with the next flush.
+    ring_->Handed(span_end_);
+    span_refs_ = 0;
+}
+
+void Router::LoadSpan(const DRWIRE_MSG& span) {
+    wire::DataView v(span);
+    const uint64_t end = v.U32(8) | uint64_t(v.U32(12)) << 32;
+    // Gathered for a command that has ended since: nothing in it is this
+    // command's.
+    if (v.U32(0) != await_epoch_.load(std::memory_order_relaxed)) {
+        ring_->Release(end);
+        return;
+    }
+    const uint32_t fit = v.Size() < kSpanPlacesAt ? 0 : (v.Size() - kSpanPlacesAt) / 4;
+    referred_.count = std::min(v.U32(4), fit);
+    std::memcpy(referred_.places.get(), span.aData + kSpanPlacesAt, 4 * size_t(referred_.count));
+    referred_.next = 0;
+    referred_.end = end;
+    if (referred_.count == 0) ring_->Release(end);
+}
+
+bool Router::TakeReferred(DRWIRE_MSG& msg) {
+    while (referred_.next < referred_.count) {
+        uint32_t len = 0;
+        const unsigned char* at = ring_->MessageAt(referred_.places[referred_.next++], len);
+        if (at) std::memcpy(&msg, at, len);
+        // Copied out: the worker may receive over it now.
+        if (referred_.next == referred_.count) ring_->Release(referred_.end);
+        if (at) return true;
+    }
+    return false;
+}
+
+int32_t Router::WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg) {
+    for (;;) {
+        if (TakeReferred(msg)) return RAKO_STATUS_SUCCESS;
+        // Messages are taken in batches: a build streams thousands, and
+        // each visit to the queue's shared state costs cache-line transfers.
+        if (!completion_batch_->Next(msg)) {
+            int32_t r = CompletionQueue().GetBatch(0, *completion_batch_);
+            if (r == RAKO_STATUS_TIMEOUT) {
+                // Caught up with the stream: what the burst queued for the
+                // host is published before this thread sleeps.
+                PublishHostQueues();
+                r = CompletionQueue().GetBatch(timeout_ms, *completion_batch_);
+            }
+            if (r != RAKO_STATUS_SUCCESS) return r;
+            (void)completion_batch_->Next(msg);  // a batch just taken holds one at least
+        }
+        if (msg.nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
+        if (msg.nCode != kRingSpanCode) return RAKO_STATUS_SUCCESS;
+        LoadSpan(msg);
+    }
 }
 
 void Router::FlushCompletions() {
     completion_batch_->Clear();
+    referred_.count = referred_.next = 0;
     CompletionQueue().Flush();
+    // Whatever was referred to before is dropped with the queue.
+    if (ring_) ring_->ReleaseHanded();
 }
 
 void Router::PublishHostQueues() {

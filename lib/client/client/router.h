@@ -13,6 +13,7 @@
 #include "RAKO.h"
 #include "client/exchange.h"
 #include "client/msg_queue.h"
+#include "client/receive_ring.h"
 #include "client/stream_reader.h"
 #include "client/traffic_log.h"
 
@@ -22,15 +23,17 @@ inline constexpr int kMaxAwaitedCodes = 15;
 
 class Router final : public MessageSink {
   public:
-    Router(Exchange& exchange, TrafficLog& log);
+    // ring: where the reader receives, when it has one.
+    Router(Exchange& exchange, TrafficLog& log, ReceiveRing* ring = nullptr);
     Router(const Router&) = delete;
     Router& operator=(const Router&) = delete;
     // False when the queues could not be reserved.
     bool Ok() const { return ok_; }
 
     // ---- the reader (MessageSink) -------------------------------------
-    void Route(const DRWIRE_MSG& msg) override;
-    // Wakes the readers of the queues Route filled, once per chunk.
+    void Route(const DRWIRE_MSG& msg, const unsigned char* landed) override;
+    // Hands over what Route referred to, and wakes the readers of the
+    // queues Route filled, once per chunk.
     void Publish() override;
     [[nodiscard]] bool TakeOwnResponse(const DRWIRE_MSG& msg) override;
 
@@ -52,7 +55,8 @@ class Router final : public MessageSink {
     // As when the command's own response has been delivered: awaited
     // messages are taken from now on. The exchange raises it itself.
     std::atomic<bool>& CompletionsOpen() { return completions_open_; }
-    // Moves the next completion-queue message into msg.
+    // Moves the next awaited message into msg: from the completion queue,
+    // or from the receive ring where a span in the queue refers to it.
     [[nodiscard]] int32_t WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg);
     // Drops every completion-queue message not yet handled.
     void FlushCompletions();
@@ -87,7 +91,18 @@ class Router final : public MessageSink {
     // queue, a full completion queue is waited on, not dropped from: the
     // command needs each message it awaits (losing a build's completion
     // would leave it waiting out its time-out for a build that has ended).
-    void PutCompletion(const DRWIRE_MSG& msg, uint32_t kind);
+    // An awaited message that lies whole in the receive ring is referred
+    // to instead: the references of a chunk go into the queue as one span.
+    void PutCompletion(const DRWIRE_MSG& msg, uint32_t kind, uint32_t epoch, const unsigned char* landed);
+    // Puts msg, waiting for room while still_awaited() holds.
+    template <class StillAwaited>
+    void PutWaiting(const DRWIRE_MSG& msg, StillAwaited still_awaited);
+    // Puts the span gathered so far, if any.
+    void HandSpan();
+    // The command's side of a span: its next message into msg; false when
+    // none is left.
+    [[nodiscard]] bool TakeReferred(DRWIRE_MSG& msg);
+    void LoadSpan(const DRWIRE_MSG& span);
     // Puts the gathered build lines into the build queue (what finds it
     // full is dropped).
     void HandOverBuildLines();
@@ -106,6 +121,23 @@ class Router final : public MessageSink {
     std::unique_ptr<MessageBatch> completion_batch_;
     std::unique_ptr<MessageBatch> build_lines_;
 
+    // The reader's: the span being gathered (a message for the queue).
+    ReceiveRing* const ring_;
+    std::unique_ptr<DRWIRE_MSG> span_out_;
+    uint32_t span_refs_ = 0;
+    uint32_t span_epoch_ = 0;
+    uint64_t span_end_ = 0;
+    // The running command's: the span being taken.
+    struct Referred {
+        std::unique_ptr<uint32_t[]> places;
+        uint32_t count = 0;
+        uint32_t next = 0;
+        uint64_t end = 0;
+    } referred_;
+
+    // Raised whenever a command starts or stops awaiting: a span gathered
+    // for one command is dropped unread by the next.
+    std::atomic<uint32_t> await_epoch_{0};
     std::atomic<int> awaited_count_{0};
     // Awaited messages are taken only once the command's own response has
     // been routed: the IDE reports on a command after answering it, so what

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include "client/receive_ring.h"
 #include "platform/platform.h"
 
 namespace rako {
 
 using State = wire::FrameReader::State;
 
-StreamReader::StreamReader()
-    : framer_(std::make_unique<wire::FrameReader>()), stage_(std::make_unique<unsigned char[]>(kReceiveStageSize)) {}
+StreamReader::StreamReader(ReceiveRing* ring)
+    : ring_(ring && ring->Ok() ? ring : nullptr),
+      framer_(std::make_unique<wire::FrameReader>()),
+      stage_(std::make_unique<unsigned char[]>(kReceiveStageSize)) {}
 
 void StreamReader::ReadFrom(Transport::Stream stream) {
     stream_ = stream;
@@ -26,7 +29,7 @@ bool StreamReader::ReadStep(ByteSource& source, MessageSink& sink) {
     // First what a command's own read left: a whole message that was not
     // its response, and the bytes behind its response.
     if (framer_->GetState() == State::Complete) {
-        sink.Route(framer_->Message());
+        sink.Route(framer_->Message(), nullptr);
         framer_->Next();
         sink.Publish();
     }
@@ -37,17 +40,22 @@ bool StreamReader::ReadStep(ByteSource& source, MessageSink& sink) {
     }
     if (ended_) return false;
     for (;;) {
-        long n = source.Receive(stage_.get(), kReceiveStageSize);
+        unsigned char* into = stage_.get();
+        size_t room = kReceiveStageSize;
+        const bool ringed = ring_ && ring_->Space(kReceiveStageSize, into, room);
+        long n = source.Receive(into, room);
         if (n == platform::kNothingWaiting) return true;
         if (n <= 0) return false;
-        if (!Receive(stage_.get(), size_t(n), sink)) return false;
-        // A read that did not fill the stage emptied the source; the wait
+        if (ringed) ring_->Commit(size_t(n));
+        if (!Receive(into, size_t(n), sink)) return false;
+        // A read that did not fill its room emptied the source; the wait
         // tells when more comes.
-        if (size_t(n) < kReceiveStageSize) return true;
+        if (size_t(n) < room) return true;
     }
 }
 
 bool StreamReader::Receive(const unsigned char* data, size_t len, MessageSink& sink) {
+    const bool in_ring = ring_ && ring_->InLatest(data);
     bool framed = true;
     while (framed && len > 0) {
         // A response is only copied to its waiting command: from where it
@@ -56,17 +64,18 @@ bool StreamReader::Receive(const unsigned char* data, size_t len, MessageSink& s
         // which a host callback may write to.
         const DRWIRE_MSG* whole = framer_->WholeAt(data, len);
         if (whole && whole->nCode == CMD_RESPONSE) {
-            sink.Route(*whole);
+            sink.Route(*whole, nullptr);
             data += whole->nTotalLen;
             len -= whole->nTotalLen;
             continue;
         }
+        const unsigned char* landed = whole && in_ring ? data : nullptr;
         size_t used = framer_->Feed(data, len);
         data += used;
         len -= used;
         switch (framer_->GetState()) {
             case State::Complete:
-                sink.Route(framer_->Message());
+                sink.Route(framer_->Message(), landed);
                 framer_->Next();
                 break;
             case State::Error:

@@ -45,8 +45,9 @@ class WaitableSource : public ByteSource {
 // Where whole messages go.
 class MessageSink {
   public:
-    // One message, in wire order.
-    virtual void Route(const DRWIRE_MSG& msg) = 0;
+    // One message, in wire order. landed: where the same bytes lie whole in
+    // the receive ring, for as long as they are pinned (nullptr: nowhere).
+    virtual void Route(const DRWIRE_MSG& msg, const unsigned char* landed) = 0;
     // After each chunk routed: wakes whoever reads what Route filled.
     virtual void Publish() = 0;
     // A response a command's own read framed: true when it was that
@@ -60,9 +61,12 @@ class MessageSink {
 // Socket reads land in a stage of this size and are framed from there.
 inline constexpr size_t kReceiveStageSize = 64 * 1024;
 
+class ReceiveRing;
+
 class StreamReader {
   public:
-    StreamReader();
+    // Without a ring, every read lands in the reader's own stage.
+    explicit StreamReader(ReceiveRing* ring = nullptr);
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
 
@@ -108,6 +112,7 @@ class StreamReader {
     [[nodiscard]] Framed FrameOwn(MessageSink& sink) REQUIRES(token_);
 
     ReadToken token_;
+    ReceiveRing* const ring_ PT_GUARDED_BY(token_);
     const std::unique_ptr<wire::FrameReader> framer_ PT_GUARDED_BY(token_);
     const std::unique_ptr<unsigned char[]> stage_ GUARDED_BY(token_);
     // Stage bytes not yet framed: [staged_from_, staged_to_).
