@@ -24,6 +24,12 @@ struct ClientTestAccess {
         c.router_.Route(msg, nullptr);
         c.router_.Publish();
     }
+    // The next awaited message, as the running command takes it (the
+    // completion queue also holds the router's own marks and spans);
+    // RAKO_STATUS_TIMEOUT when none is there.
+    [[nodiscard]] static int32_t TakeCompletion(CDr3Client& c, DRWIRE_MSG& msg) {
+        return c.router_.WaitCompletion(0, msg);
+    }
     // As when the running command's response has been routed: awaited
     // messages are taken from now on (for drivers that route without a
     // command exchange).

@@ -13,34 +13,13 @@
 #include <vector>
 
 #include "client/msg_queue.h"
+#include "msg_queue_probe.h"
 #include "protocol/wire.h"
-
-namespace rako {
-
-// Which threads sleep on a queue: a test waits for the thread it means to
-// wake to be asleep before it acts.
-struct MsgQueueProbe {
-    static bool Asleep(const CDr3MsgQueue& q, uint64_t readers, uint64_t writers) {
-        const uint64_t sleepers = q.sleepers_.load();
-        return sleepers % CDr3MsgQueue::kWriterSleeps == readers && sleepers / CDr3MsgQueue::kWriterSleeps == writers;
-    }
-};
-
-}  // namespace rako
 
 namespace {
 
 using rako::CDr3MsgQueue;
-
-// True once exactly that many readers and writers sleep on q.
-bool comes_to_sleep(const CDr3MsgQueue& q, uint64_t readers, uint64_t writers) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!rako::MsgQueueProbe::Asleep(q, readers, writers)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using rako::comes_to_sleep;
 
 constexpr uint32_t kCode = 0x4000;
 constexpr uint32_t kStopCode = 0x4001;

@@ -210,14 +210,17 @@ class SplitStream : public ::testing::Test {
     }
 
     void Drain(Routed& r) {
-        rako::CDr3MsgQueue* queues[kQueues] = {&client_->AsyncQueue(0), &client_->AsyncQueue(1),
-                                               &client_->AsyncQueue(2), &client_->CompletionQueue()};
-        for (int q = 0; q < kQueues; ++q) {
-            while (queues[q]->Get(0, *scratch_) == RAKO_STATUS_SUCCESS) {
-                const auto* p = reinterpret_cast<const uint8_t*>(scratch_.get());
-                r.queues[q].emplace_back(p, p + scratch_->nTotalLen);
-            }
+        rako::CDr3MsgQueue* queues[kQueues - 1] = {&client_->AsyncQueue(0), &client_->AsyncQueue(1),
+                                                   &client_->AsyncQueue(2)};
+        auto keep = [&](int q) {
+            const auto* p = reinterpret_cast<const uint8_t*>(scratch_.get());
+            r.queues[q].emplace_back(p, p + scratch_->nTotalLen);
+        };
+        for (int q = 0; q < kQueues - 1; ++q) {
+            while (queues[q]->Get(0, *scratch_) == RAKO_STATUS_SUCCESS) keep(q);
         }
+        // The awaited ones, as the running command takes them.
+        while (rako::ClientTestAccess::TakeCompletion(*client_, *scratch_) == RAKO_STATUS_SUCCESS) keep(kQueues - 1);
     }
 
     std::unique_ptr<rako::CDr3Client> client_;

@@ -26,11 +26,14 @@ constexpr uint32_t kBuildLinesGathered = 16;
 constexpr DRWIRE_MSG kStreamEnded{DRWIRE_HEADER_SIZE, NULL_CMD, 0, 0, 0, 0, 0, {}};
 
 // A span: the places in the receive ring of awaited messages, in wire
-// order. Data: the await epoch, the count, the end position (64 bits),
-// then one 32-bit place per message. Like kStreamEnded, its code is one no
+// order. Data: the count, the end position (64 bits), then one 32-bit
+// place per message. Like kStreamEnded, its code is one no
 // awaited message can have (the IDE's codes are 16 bits wide).
 constexpr uint32_t kRingSpanCode = 0xFFFF0001u;
-constexpr uint32_t kSpanPlacesAt = 16;
+// Put ahead of the first message admitted under a new await epoch; the
+// copies and spans behind it are that epoch's. Data: the epoch.
+constexpr uint32_t kEpochMarkCode = 0xFFFF0002u;
+constexpr uint32_t kSpanPlacesAt = 12;
 constexpr uint32_t kMaxSpanRefs = (DRWIRE_MAX_DATA - kSpanPlacesAt) / 4;
 // A receive of the largest size holds fewer messages than a span can name.
 static_assert(kReceiveStageSize / DRWIRE_HEADER_SIZE <= kMaxSpanRefs);
@@ -78,7 +81,7 @@ void Router::Route(const DRWIRE_MSG& msg, const unsigned char* landed) {
         // Read before the awaited codes: a message admitted for a command
         // that has just ended is then dropped, never taken by the next.
         const uint32_t epoch = await_epoch_.load(std::memory_order_acquire);
-        if (IsAwaited(kind)) PutCompletion(msg, kind, epoch, landed);
+        if (IsAwaited(kind)) PutCompletion(msg, epoch, landed);
         if (notify_) {
             Notify(RAKO_CB_ASYNC_MSG, const_cast<DRWIRE_MSG*>(&msg));
         } else {
@@ -140,17 +143,16 @@ bool Router::IsAwaited(uint32_t kind) const {
     return false;
 }
 
-template <class StillAwaited>
-void Router::PutWaiting(const DRWIRE_MSG& msg, StillAwaited still_awaited) {
+void Router::PutWaiting(const DRWIRE_MSG& msg, uint32_t epoch) {
     // The command takes messages as fast as it handles them; the wait ends
-    // as soon as it has taken one, or when it no longer awaits the message
-    // (it ended, or the connection is being destroyed).
+    // as soon as it has taken one, or when the epoch has passed (the
+    // command ended, or the connection is being destroyed).
     while (CompletionQueue().Put(msg, kCompletionRoomCheckMs, CDr3MsgQueue::Wake::Batched) == RAKO_STATUS_TIMEOUT) {
-        if (!still_awaited()) return;
+        if (!StillAwaiting(epoch)) return;
     }
 }
 
-void Router::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind, uint32_t epoch, const unsigned char* landed) {
+void Router::PutCompletion(const DRWIRE_MSG& msg, uint32_t epoch, const unsigned char* landed) {
     if (ring_ && landed) {
         if (span_refs_ > 0 && (span_epoch_ != epoch || span_refs_ == kMaxSpanRefs)) HandSpan();
         span_epoch_ = epoch;
@@ -160,7 +162,21 @@ void Router::PutCompletion(const DRWIRE_MSG& msg, uint32_t kind, uint32_t epoch,
     }
     // What was referred to before keeps its place ahead of this.
     HandSpan();
-    PutWaiting(msg, [&] { return IsAwaited(kind); });
+    MarkEpoch(epoch);
+    PutWaiting(msg, epoch);
+}
+
+void Router::MarkEpoch(uint32_t epoch) {
+    if (epoch == marked_epoch_) return;
+    marked_epoch_ = epoch;
+    DRWIRE_MSG mark;
+    wire::build(mark, kEpochMarkCode, sizeof epoch, &epoch);
+    // Dropped only once the epoch has passed: then so is all behind it.
+    PutWaiting(mark, epoch);
+}
+
+bool Router::StillAwaiting(uint32_t epoch) const {
+    return await_epoch_.load(std::memory_order_acquire) == epoch && awaited_count_.load(std::memory_order_acquire) > 0;
 }
 
 void Router::HandSpan() {
@@ -169,33 +185,27 @@ void Router::HandSpan() {
     span.nTotalLen = DRWIRE_HEADER_SIZE + kSpanPlacesAt + 4 * span_refs_;
     span.nCode = kRingSpanCode;
     span.nDataLen = span.nTotalLen - DRWIRE_HEADER_SIZE;
-    wire::store_u32(span.aData, span_epoch_);
-    wire::store_u32(span.aData + 4, span_refs_);
-    wire::store_u32(span.aData + 8, uint32_t(span_end_));
-    wire::store_u32(span.aData + 12, uint32_t(span_end_ >> 32));
+    wire::store_u32(span.aData, span_refs_);
+    wire::store_u32(span.aData + 4, uint32_t(span_end_));
+    wire::store_u32(span.aData + 8, uint32_t(span_end_ >> 32));
     // Handed over before the next receive, which must not land on it.
     ring_->Pin(span_end_);
-    const uint32_t epoch = span_epoch_;
-    PutWaiting(span, [&] {
-        return await_epoch_.load(std::memory_order_acquire) == epoch &&
-               awaited_count_.load(std::memory_order_acquire) > 0;
-    });
+    MarkEpoch(span_epoch_);
+    PutWaiting(span, span_epoch_);
     // Dropped or put, the command releases it with the next flush.
     ring_->Handed(span_end_);
     span_refs_ = 0;
 }
 
-void Router::LoadSpan(const DRWIRE_MSG& span) {
+void Router::LoadSpan(const DRWIRE_MSG& span, bool ours) {
     wire::DataView v(span);
-    const uint64_t end = v.U32(8) | uint64_t(v.U32(12)) << 32;
-    // Gathered for a command that has ended since: nothing in it is this
-    // command's.
-    if (v.U32(0) != await_epoch_.load(std::memory_order_relaxed)) {
+    const uint64_t end = v.U32(4) | uint64_t(v.U32(8)) << 32;
+    if (!ours) {
         ring_->Release(end);
         return;
     }
     const uint32_t fit = v.Size() < kSpanPlacesAt ? 0 : (v.Size() - kSpanPlacesAt) / 4;
-    referred_.count = std::min(v.U32(4), fit);
+    referred_.count = std::min(v.U32(0), fit);
     std::memcpy(referred_.places.get(), span.aData + kSpanPlacesAt, 4 * size_t(referred_.count));
     referred_.next = 0;
     referred_.end = end;
@@ -231,8 +241,18 @@ int32_t Router::WaitCompletion(int32_t timeout_ms, DRWIRE_MSG& msg) {
             (void)completion_batch_->Next(msg);  // a batch just taken holds one at least
         }
         if (msg.nCode == kStreamEnded.nCode) return RAKO_STATUS_FAILED;
-        if (msg.nCode != kRingSpanCode) return RAKO_STATUS_SUCCESS;
-        LoadSpan(msg);
+        if (msg.nCode == kEpochMarkCode) {
+            queue_epoch_ = wire::command_word(msg);
+            continue;
+        }
+        // Admitted for a command that has ended since (a put that waited
+        // for room across this command's flush, say): not this one's.
+        const bool ours = queue_epoch_ == await_epoch_.load(std::memory_order_relaxed);
+        if (msg.nCode == kRingSpanCode) {
+            LoadSpan(msg, ours);
+            continue;
+        }
+        if (ours) return RAKO_STATUS_SUCCESS;
     }
 }
 

@@ -93,16 +93,19 @@ class Router final : public MessageSink {
     // would leave it waiting out its time-out for a build that has ended).
     // An awaited message that lies whole in the receive ring is referred
     // to instead: the references of a chunk go into the queue as one span.
-    void PutCompletion(const DRWIRE_MSG& msg, uint32_t kind, uint32_t epoch, const unsigned char* landed);
-    // Puts msg, waiting for room while still_awaited() holds.
-    template <class StillAwaited>
-    void PutWaiting(const DRWIRE_MSG& msg, StillAwaited still_awaited);
+    void PutCompletion(const DRWIRE_MSG& msg, uint32_t epoch, const unsigned char* landed);
+    // Puts msg, waiting for room while its epoch lasts.
+    void PutWaiting(const DRWIRE_MSG& msg, uint32_t epoch);
     // Puts the span gathered so far, if any.
     void HandSpan();
+    // Puts an epoch mark ahead of the first message of a new epoch.
+    void MarkEpoch(uint32_t epoch);
+    bool StillAwaiting(uint32_t epoch) const;
     // The command's side of a span: its next message into msg; false when
     // none is left.
     [[nodiscard]] bool TakeReferred(DRWIRE_MSG& msg);
-    void LoadSpan(const DRWIRE_MSG& span);
+    // Takes up a span; one not ours (from an earlier epoch) is released unread.
+    void LoadSpan(const DRWIRE_MSG& span, bool ours);
     // Puts the gathered build lines into the build queue (what finds it
     // full is dropped).
     void HandOverBuildLines();
@@ -127,6 +130,7 @@ class Router final : public MessageSink {
     uint32_t span_refs_ = 0;
     uint32_t span_epoch_ = 0;
     uint64_t span_end_ = 0;
+    uint32_t marked_epoch_ = 0;  // the epoch of the last mark put
     // The running command's: the span being taken.
     struct Referred {
         std::unique_ptr<uint32_t[]> places;
@@ -134,9 +138,10 @@ class Router final : public MessageSink {
         uint32_t next = 0;
         uint64_t end = 0;
     } referred_;
+    uint32_t queue_epoch_ = 0;  // the epoch of the last mark taken
 
-    // Raised whenever a command starts or stops awaiting: a span gathered
-    // for one command is dropped unread by the next.
+    // Raised whenever a command starts or stops awaiting: what was admitted
+    // for one command (a copy or a span) is dropped unread by the next.
     std::atomic<uint32_t> await_epoch_{0};
     std::atomic<int> awaited_count_{0};
     // Awaited messages are taken only once the command's own response has

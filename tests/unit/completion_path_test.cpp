@@ -1,12 +1,14 @@
-// Awaited messages the reader received into the ring reach the running
-// command by reference: in wire order with those that had to be copied, never
-// a span gathered for a command that has ended, and a command that does not
-// take its messages never stops the reader.
+// How awaited messages reach the running command. Those the reader
+// received into the ring come by reference, in wire order with those that
+// had to be copied; a command that does not take its messages never stops
+// the reader; and nothing admitted for a command that has ended, copy or
+// span, reaches the next one.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "client/exchange.h"
@@ -14,6 +16,7 @@
 #include "client/router.h"
 #include "client/stream_reader.h"
 #include "client/traffic_log.h"
+#include "msg_queue_probe.h"
 #include "protocol/wire.h"
 #include "script_source.h"
 
@@ -44,9 +47,9 @@ Bytes notes(uint32_t code, uint32_t first, uint32_t count) {
 
 uint32_t number_of(const DRWIRE_MSG& m) { return wire::DataView(m).U32(4); }
 
-class RingSpansTest : public ::testing::Test {
+class CompletionPathTest : public ::testing::Test {
   protected:
-    RingSpansTest() { Await(); }
+    CompletionPathTest() { Await(); }
     // A command awaits kAwaited, its response already routed.
     void Await() {
         router_.AwaitCode(kAwaited);
@@ -91,7 +94,7 @@ class RingSpansTest : public ::testing::Test {
     std::unique_ptr<DRWIRE_MSG> msg_ = std::make_unique<DRWIRE_MSG>();
 };
 
-TEST_F(RingSpansTest, ReferredAndCopiedMessagesArriveInWireOrder) {
+TEST_F(CompletionPathTest, ReferredAndCopiedMessagesArriveInWireOrder) {
     ASSERT_TRUE(ring_.Ok());
     // The third is split between two reads, so it is copied; the others
     // lie whole in the ring. A notification not awaited sits between.
@@ -102,12 +105,12 @@ TEST_F(RingSpansTest, ReferredAndCopiedMessagesArriveInWireOrder) {
     second = second + notes(kAwaited, 4, 3);
     ScriptSource source({first, second}, false);
     ReadAll(source);
-    // A span per read and the copy between them.
-    EXPECT_EQ(router_.CompletionQueue().Count(), 3u);
+    // The command's epoch mark, a span per read and the copy between them.
+    EXPECT_EQ(router_.CompletionQueue().Count(), 4u);
     EXPECT_EQ(TakeAll(), Numbers(1, 6));
 }
 
-TEST_F(RingSpansTest, ASpanGatheredForAnEndedCommandIsDroppedUnread) {
+TEST_F(CompletionPathTest, ASpanGatheredForAnEndedCommandIsDroppedUnread) {
     ScriptSource source({notes(kAwaited, 1, 5)}, false);
     ReadAll(source);
     // The command ends before it takes them, and the next one begins
@@ -121,7 +124,7 @@ TEST_F(RingSpansTest, ASpanGatheredForAnEndedCommandIsDroppedUnread) {
     EXPECT_EQ(TakeAll(), Numbers(6, 2));
 }
 
-TEST_F(RingSpansTest, ACommandThatTakesNothingNeverStopsTheReader) {
+TEST_F(CompletionPathTest, ACommandThatTakesNothingNeverStopsTheReader) {
     // Reads until the ring is full of messages the command has not taken,
     // and two more: those land in the reader's own stage and are copied,
     // behind every span, in wire order.
@@ -140,7 +143,7 @@ TEST_F(RingSpansTest, ACommandThatTakesNothingNeverStopsTheReader) {
     EXPECT_TRUE(RingTakesLaps());
 }
 
-TEST_F(RingSpansTest, AFlushReleasesEverySpanItDrops) {
+TEST_F(CompletionPathTest, AFlushReleasesEverySpanItDrops) {
     std::vector<Bytes> chunks;
     for (uint32_t r = 0; r < 30; ++r) chunks.push_back(notes(kAwaited, r * 300, 300));
     ScriptSource source(chunks, false);
@@ -149,6 +152,27 @@ TEST_F(RingSpansTest, AFlushReleasesEverySpanItDrops) {
     router_.FlushCompletions();
     EXPECT_TRUE(TakeAll().empty());
     EXPECT_TRUE(RingTakesLaps());
+}
+
+TEST_F(CompletionPathTest, ACopyThatWaitedForRoomAcrossTheNextCommandsFlushIsDropped) {
+    // The command stops taking: its queue fills, and the reader waits to
+    // put one more (a copy: it does not come from the ring).
+    const Bytes one = note(kAwaited, 0);
+    auto msg = std::make_unique<DRWIRE_MSG>();
+    std::memcpy(msg.get(), one.data(), one.size());
+    while (router_.CompletionQueue().Count() < router_.CompletionQueue().Capacity()) router_.Route(*msg, nullptr);
+    wire::store_u32(msg->aData + 4, 999);
+    std::thread reader([&] { router_.Route(*msg, nullptr); });
+    ASSERT_TRUE(comes_to_sleep(router_.CompletionQueue(), 0, 1));
+    // The command ends; the next one flushes, which makes room, and
+    // awaits the same kind.
+    router_.ClearAwaitedCodes();
+    router_.FlushCompletions();
+    Await();
+    reader.join();
+    wire::store_u32(msg->aData + 4, 1000);
+    router_.Route(*msg, nullptr);
+    EXPECT_EQ(TakeAll(), std::vector<uint32_t>{1000});
 }
 
 }  // namespace
