@@ -95,13 +95,17 @@ keep_scope() {
   rm -rf "$work/fixes" && mkdir "$work/fixes"
   python3 - "$work" "$root/${scope:+$scope/}" << 'EOF'
 import glob, os, re, sys, yaml
-work, prefix = sys.argv[1], sys.argv[2]
+# clang-tidy writes a header reached through "../" with the "..": the
+# scope is compared with tidied paths.
+work, prefix = sys.argv[1], os.path.join(os.path.normpath(sys.argv[2]), "")
 texts = {}
+def text(path):
+    if path not in texts:
+        with open(path, "rb") as f:
+            texts[path] = f.read()
+    return texts[path]
 def original(r):
-    if r["FilePath"] not in texts:
-        with open(r["FilePath"], "rb") as f:
-            texts[r["FilePath"]] = f.read()
-    return texts[r["FilePath"]][r["Offset"]:r["Offset"] + r["Length"]].decode(errors="replace")
+    return text(r["FilePath"])[r["Offset"]:r["Offset"] + r["Length"]].decode(errors="replace")
 # A method named as a type its file already names would hide the type
 # (State State()): such a method gets Get in front (GetState).
 types = set()
@@ -109,9 +113,6 @@ for source in open(os.path.join(work, "sources")).read().split("\0"):
     if source:
         types.update(re.findall(r"\b(?:class|struct|union|enum(?: class)?|using)\s+([A-Z]\w*)\b",
                                 open(source, errors="replace").read()))
-def declared_in(d):
-    original({"FilePath": d["DiagnosticMessage"]["FilePath"], "Offset": 0, "Length": 0})
-    return texts[d["DiagnosticMessage"]["FilePath"]]
 message = re.compile(r"invalid case style for (?:\w+ )*method '(\w+)'")
 for path in glob.glob(os.path.join(work, "run", "*.yaml")):
     # Every scalar read as text (a name like On is no boolean here), the
@@ -123,7 +124,8 @@ for path in glob.glob(os.path.join(work, "run", "*.yaml")):
     for d in doc.get("Diagnostics", []):
         for r in d["DiagnosticMessage"]["Replacements"]:
             r["Offset"], r["Length"] = int(r["Offset"]), int(r["Length"])
-    kept = [d for d in doc.get("Diagnostics", []) if d["DiagnosticMessage"]["FilePath"].startswith(prefix)]
+    kept = [d for d in doc.get("Diagnostics", [])
+            if os.path.normpath(d["DiagnosticMessage"]["FilePath"]).startswith(prefix)]
     for d in kept:
         # clang-tidy 14 writes an implicitly captured name over the lambda's
         # capture default ([&] becomes [name], a copy): keep the default.
@@ -132,7 +134,7 @@ for path in glob.glob(os.path.join(work, "run", "*.yaml")):
         if message.search(d["DiagnosticMessage"]["Message"]):
             for r in d["DiagnosticMessage"]["Replacements"]:
                 name = r["ReplacementText"]
-                if name in types and re.search(rb"\b" + name.encode() + rb"\b", declared_in(d)):
+                if name in types and re.search(rb"\b" + name.encode() + rb"\b", text(d["DiagnosticMessage"]["FilePath"])):
                     r["ReplacementText"] = "Get" + r["ReplacementText"]
     kept = [d for d in kept if d["DiagnosticMessage"]["Replacements"]]
     if kept:

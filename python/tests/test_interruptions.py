@@ -122,4 +122,3 @@ def test_notifications_time_out_is_a_deadline(ide: rako.Connection, project: Pat
     start = time.monotonic()
     assert list(ide.notifications(queue=2, timeout=5.0, idle=0.01)) is not None
     assert time.monotonic() - start < 5.5
-

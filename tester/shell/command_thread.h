@@ -25,7 +25,7 @@ class CommandThread {
     ~CommandThread();  // stops the thread
 
     // Starts the thread with its request queue; its notifications (and
-    // those of the library's callbacks) go to handOver. Does nothing when
+    // those of the library's callbacks) go to hand_over. Does nothing when
     // it is already running.
     void Start(NotificationHandOver& hand_over);
 
@@ -45,7 +45,7 @@ class CommandThread {
     void SetPortPool(int32_t low, int32_t high) { pool_ = {low, high}; }
 
     // Copies the record into the request queue and returns its ticket. None
-    // when the thread is not running or no slot frees within waitMs; windows
+    // when the thread is not running or no slot frees within wait_ms; windows
     // post with 0, so a full queue fails at once and the request is dropped.
     std::optional<RequestTicket> Post(const RequestRecord& record, int32_t wait_ms = 0);
 

@@ -1,8 +1,8 @@
 // The pages of the main dialog's tabs. The shell declares what the main
 // dialog needs of each page; the pages themselves come from tester/tabs/,
-// which registers a factory per page (RegisterTabPages) before the main
+// which registers a factory per page (register_tab_pages) before the main
 // dialog is created. A page without a factory is an empty dialog. The
-// program calls rako::tester::RegisterTabPages(), declared by tester/tabs/ in
+// program calls rako::tester::register_tab_pages(), declared by tester/tabs/ in
 // register_tabs.h, when the rako_tester_tabs library exists.
 //
 // A page is a CDialog with its own layout table (Role::ChildPage) and the
@@ -14,11 +14,11 @@
 //       // the layout table, Exchange(), handlers...
 //       void OnRead() {
 //           ControlsToMembers();
-//           const RequestRecord read = CommandRequest(DBG_MEM_READ, Context().CurrentHandle(), &amem, size);
+//           const RequestRecord read = command_request(DBG_MEM_READ, Context().CurrentHandle(), &amem, size);
 //           if (Context().PostAndWait(read).state == kCompletionDone) ...;  // what was read shows in the log
 //       }
 //   };
-//   RegisteredTabPages().debug = [](QWidget* parent, TesterContext& context) { return new CDebugDlg(parent, context);
+//   registered_tab_pages().debug = [](QWidget* parent, TesterContext& context) { return new CDebugDlg(parent, context);
 //   };
 #pragma once
 

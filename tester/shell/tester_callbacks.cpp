@@ -44,8 +44,8 @@ uint32_t word_at(const DRWIRE_MSG& msg, size_t offset) {
 
 size_t data_length(const DRWIRE_MSG& msg) { return std::min<size_t>(msg.nDataLen, DRWIRE_MAX_DATA); }
 
-// Sends the counted text whose length word stands at lengthOffset and whose
-// characters start at textOffset, limited to what the message holds.
+// Sends the counted text whose length word stands at length_offset and whose
+// characters start at text_offset, limited to what the message holds.
 void send_counted_text(TextNotification kind, const DRWIRE_MSG& msg, size_t length_offset, size_t text_offset) {
     const size_t held = data_length(msg);
     if (held < length_offset + 4) return;

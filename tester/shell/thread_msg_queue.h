@@ -18,7 +18,7 @@ namespace rako::tester {
 class Gate {
   public:
     explicit Gate(bool open) : open_(open) {}
-    // Waits at most waitMs (-1: without limit) for the permit and takes it.
+    // Waits at most wait_ms (-1: without limit) for the permit and takes it.
     bool Pass(int32_t wait_ms);
     void Open();
 
@@ -38,7 +38,7 @@ class CThreadMsgQueue {
     CThreadMsgQueue();
     virtual ~CThreadMsgQueue();
 
-    // kBusy when no slot freed within waitMs (-1: without limit). Records
+    // kBusy when no slot freed within wait_ms (-1: without limit). Records
     // are numbered from 1 as they are put; ticket (when given) receives the
     // record's number, and the take of that record hands out the same one.
     Result Put(const RequestRecord& record, int32_t wait_ms, uint64_t* ticket = nullptr);

@@ -24,7 +24,7 @@ void on_clicked(CDialog& page, int id, std::function<void()> action);
 void show_refusal(CDialog& page, const char* message, bool with_beep, QWidget* focus);
 
 // Posts the request, or shows its refusal with the focus in the control
-// that controlFor names for the refused field. True when it was posted.
+// that control_for names for the refused field. True when it was posted.
 template <class Field, class ControlFor>
 bool submit(CTabPage& page, const PageRequest<Field>& request, ControlFor control_for) {
     if (const auto* record = std::get_if<RequestRecord>(&request)) return page.PostRequest(*record);

@@ -14,7 +14,7 @@ constexpr size_t kSstrHead = 4;     // nLen
 Refusal<ProjectField> refuse(const char* message, ProjectField focus) { return {message, focus}; }
 
 // A PRJDATA request with nLen 0 and nCode 0 and the names behind them, each
-// with its NUL, plus `extraNul` further NULs.
+// with its NUL, plus `extra_nul` further NULs.
 RequestRecord names_request(uint32_t code, int32_t handle, std::initializer_list<const std::string*> names,
                             size_t extra_nul) {
     RequestRecord record = command_request(code, handle);

@@ -4,7 +4,7 @@
 
 namespace rako::tester {
 
-// Sets the shell's page factories (RegisteredTabPages) to the pages of this
+// Sets the shell's page factories (registered_tab_pages) to the pages of this
 // folder.
 void register_tab_pages();
 

@@ -10,9 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <thread>
-#include <vector>
 
 #include "RAKO.h"
 #include "client/build_output_buffer.h"
@@ -152,7 +150,6 @@ class CDr3Client {
     CDr3MsgQueue& BuildQueue() { return router_.BuildQueue(); }
     CDr3MsgQueue& ProgressQueue() { return router_.ProgressQueue(); }
     RAKO_NOTIFY_CB NotifyCallback() const { return router_.NotifyCallback(); }
-    uint32_t UserValue() const { return router_.UserValue(); }
     void Notify(int32_t type, void* data) { router_.Notify(type, data); }
 
     // ---- build output buffer (writers hold lock()) ----------------------

@@ -23,12 +23,11 @@ bool port_accepts(int32_t port) {
 
 int32_t ProcessKeeper::LaunchFrom(const char* ide_path, int32_t mode, int32_t port) {
     if (!platform::path_exists(ide_path)) return RAKO_STATUS_INVALID_PARAM;
-    char line[kMaxCommandLine + 2];
-    int n = std::snprintf(line, sizeof line, "\"%s\" -j%d -s%d", ide_path, mode, port);
+    // The command line the launch will build must fit the system's limit.
+    const int n = std::snprintf(nullptr, 0, "\"%s\" -j%d -s%d", ide_path, mode, port);
     if (n < 0 || size_t(n) > kMaxCommandLine) return RAKO_STATUS_INVALID_PARAM;
     {
         LockGuard g(lock_);
-        command_line_.assign(line, size_t(n));
         ide_path_ = ide_path;
         mode_ = mode;
     }

@@ -34,7 +34,6 @@ class ProcessKeeper {
   private:
     Mutex lock_;
     std::string ide_path_ GUARDED_BY(lock_);
-    std::string command_line_ GUARDED_BY(lock_);
     int32_t mode_ GUARDED_BY(lock_) = 0;
     std::atomic<bool> auto_launch_{false};
     LaunchedProcess process_;

@@ -40,7 +40,6 @@ bool ReceiveRing::Space(size_t max, unsigned char*& at, size_t& len) {
 
 void ReceiveRing::Commit(size_t n) {
     latest_pos_ = written_;
-    latest_at_ = size_t(written_ % kSize);
     latest_len_ = n;
     written_ += n;
 }

@@ -38,14 +38,10 @@ class ReceiveRing {
     // The receive at Space's place brought n bytes.
     void Commit(size_t n);
     // Whether p lies in the latest receive.
-    bool InLatest(const unsigned char* p) const {
-        return p >= bytes_ + latest_at_ && p < bytes_ + latest_at_ + latest_len_;
-    }
+    bool InLatest(const unsigned char* p) const { return p >= Latest() && p < Latest() + latest_len_; }
     // The place and the end position of a message of the latest receive.
     uint32_t OffsetOf(const unsigned char* p) const { return uint32_t(p - bytes_); }
-    uint64_t EndOf(const unsigned char* p, uint32_t len) const {
-        return latest_pos_ + uint64_t(p - (bytes_ + latest_at_)) + len;
-    }
+    uint64_t EndOf(const unsigned char* p, uint32_t len) const { return latest_pos_ + uint64_t(p - Latest()) + len; }
     // Nothing up to end may be received over until it is released.
     void Pin(uint64_t end) {
         if (end > pinned_to_) pinned_to_ = end;
@@ -64,12 +60,13 @@ class ReceiveRing {
     void ReleaseHanded() { Release(handed_to_.load(std::memory_order_acquire)); }
 
   private:
+    const unsigned char* Latest() const { return bytes_ + latest_pos_ % kSize; }
+
     unsigned char* const bytes_;
     // The worker's, on a line of their own: the command reads bytes_.
     alignas(64) uint64_t written_ = 0;  // the position of the next receive
     uint64_t pinned_to_ = 0;
     uint64_t latest_pos_ = 0;
-    size_t latest_at_ = 0;
     size_t latest_len_ = 0;
     // Written by the command, read by the worker once per receive.
     alignas(64) std::atomic<uint64_t> released_{0};

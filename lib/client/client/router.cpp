@@ -199,7 +199,7 @@ void Router::HandSpan() {
 
 void Router::LoadSpan(const DRWIRE_MSG& span, bool ours) {
     wire::DataView v(span);
-    const uint64_t end = v.U32(4) | uint64_t(v.U32(8)) << 32;
+    const uint64_t end = v.U64(4);
     if (!ours) {
         ring_->Release(end);
         return;
@@ -289,7 +289,14 @@ void Router::FlushBuildQueue() {
 
 void Router::FlushAll() {
     const int order[kQueueCount] = {kAsync0, kAsync1, kAsync2, kBuild, kCompletion, kProgress};
-    for (int i : order) queues_[i]->Flush();
+    for (int i : order) {
+        // The completions with what the command took and what the ring
+        // still holds for it.
+        if (i == kCompletion)
+            FlushCompletions();
+        else
+            queues_[i]->Flush();
+    }
 }
 
 void Router::StreamEnded() {

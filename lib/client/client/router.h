@@ -44,7 +44,6 @@ class Router final : public MessageSink {
         user_value_ = user_value;
     }
     RAKO_NOTIFY_CB NotifyCallback() const { return notify_; }
-    uint32_t UserValue() const { return user_value_; }
     // Calls the callback, if one is registered, marking the thread as
     // inside it for the time of the call.
     void Notify(int32_t type, void* data);

@@ -10,7 +10,7 @@ namespace rako {
 using State = wire::FrameReader::State;
 
 StreamReader::StreamReader(ReceiveRing* ring)
-    : ring_(ring && ring->Ok() ? ring : nullptr),
+    : ring_(ring),
       framer_(std::make_unique<wire::FrameReader>()),
       stage_(std::make_unique<unsigned char[]>(kReceiveStageSize)) {}
 

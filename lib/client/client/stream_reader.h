@@ -65,7 +65,8 @@ class ReceiveRing;
 
 class StreamReader {
   public:
-    // Without a ring, every read lands in the reader's own stage.
+    // Without a ring (or with one that has no memory), every read lands in
+    // the reader's own stage.
     explicit StreamReader(ReceiveRing* ring = nullptr);
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;

@@ -56,8 +56,8 @@ int local_port(Socket s);
 
 // ---- wakeable wait -------------------------------------------------------
 
-// Blocks until a socket is readable or another thread calls wake(). One
-// Waker belongs to one waiting thread; wake() may be called from any thread.
+// Blocks until a socket is readable or another thread calls Wake(). One
+// Waker belongs to one waiting thread; Wake() may be called from any thread.
 class Waker {
   public:
     Waker();
@@ -88,8 +88,8 @@ class SocketWatch {
     // False where muting cannot keep a wait that has begun from waking
     // (Windows): a command reading its own response would then have to wake
     // the worker each time it lets go, which costs more than the hand-over.
-    // There no other thread reads the socket: wait() returns at once and the
-    // waiter blocks in receive().
+    // There no other thread reads the socket: Wait() returns at once and the
+    // waiter blocks in Receive().
     static const bool kOthersMayRead;
 
     SocketWatch();
@@ -122,7 +122,7 @@ class SocketWatch {
 
 // ---- one-permit gate -----------------------------------------------------
 
-// A semaphore with a maximum count of 1: release() on a gate that already
+// A semaphore with a maximum count of 1: Release() on a gate that already
 // holds its permit keeps one permit. A waiter sleeps in the kernel on the
 // permit itself, so a hand-over costs the releasing thread one system call
 // (none when nobody waits) and the woken thread none after it wakes; a

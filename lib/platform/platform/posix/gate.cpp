@@ -34,8 +34,8 @@ void futex_wake_one(std::atomic<uint32_t>& word) {
 struct Gate::Impl {
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
     std::atomic<uint32_t> permit;
-    // Threads in acquire's sleeping part. A waiter counts itself before it
-    // looks at the permit again and release() stores the permit before it
+    // Threads in Acquire's sleeping part. A waiter counts itself before it
+    // looks at the permit again and Release() stores the permit before it
     // looks at the count (all sequentially consistent), so one of the two
     // always sees the other: no wake-up is lost, none is made for nobody.
     std::atomic<uint32_t> waiters{0};

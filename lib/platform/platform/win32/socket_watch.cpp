@@ -14,7 +14,7 @@ namespace rako::platform {
 const bool SocketWatch::kOthersMayRead = false;
 
 struct SocketWatch::Impl {
-    HANDLE wake = nullptr;  // auto-reset: set by wake(), cleared by the wait
+    HANDLE wake = nullptr;  // auto-reset: set by Wake(), cleared by the wait
     Socket socket = kNoSocket;
 };
 

@@ -1,5 +1,5 @@
 // The wakeable wait: WSAEventSelect ties the socket's readiness to one event
-// object, wake() sets a second (auto-reset) one, and WaitForMultipleObjects
+// object, Wake() sets a second (auto-reset) one, and WaitForMultipleObjects
 // watches both. The auto-reset event is cleared by the wait that sees it, so
 // each wake-up is used once.
 #include <new>
@@ -23,7 +23,7 @@ void detach(SOCKET s) {
 }  // namespace
 
 struct Waker::Impl {
-    HANDLE wake = nullptr;   // auto-reset: set by wake(), cleared by the wait
+    HANDLE wake = nullptr;   // auto-reset: set by Wake(), cleared by the wait
     HANDLE ready = nullptr;  // manual-reset: the socket's network events
 };
 
