@@ -127,7 +127,8 @@ TEST_F(BuildStream, LossMidBuildEndsTheBuildAsBefore) {
         error = GetLastError();
     });
     // The IDE goes once the build has every line: it waits for more.
-    ASSERT_TRUE(eventually([] { return Recorder::Count(RAKO_CB_BUILD_OUTPUT) == size_t(kLines); }));
+    // Not fatal while the builder runs: dropping the IDE ends it, so it is joined.
+    EXPECT_TRUE(eventually([] { return Recorder::Count(RAKO_CB_BUILD_OUTPUT) == size_t(kLines); }));
     const auto start = std::chrono::steady_clock::now();
     ide_.DropClient();
     builder.join();

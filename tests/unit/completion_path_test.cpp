@@ -157,7 +157,8 @@ TEST_F(CompletionPathTest, ACopyThatWaitedForRoomAcrossTheNextCommandsFlushIsDro
     while (router_.CompletionQueue().Count() < router_.CompletionQueue().Capacity()) router_.Route(*msg, nullptr);
     wire::store_u32(msg->aData + 4, 999);
     std::thread reader([&] { router_.Route(*msg, nullptr); });
-    ASSERT_TRUE(comes_to_sleep(router_.CompletionQueue(), 0, 1));
+    // Not fatal: the flush below lets the reader end, so it can be joined.
+    EXPECT_TRUE(comes_to_sleep(router_.CompletionQueue(), 0, 1));
     // The command ends; the next one flushes, which makes room, and
     // awaits the same kind.
     router_.ClearAwaitedCodes();
