@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "breakpoint_request.h"
+#include "build_output_text.h"
 #include "process_tools.h"
 #include "platform/platform.h"
 #include "server/wire_server.h"
@@ -133,14 +134,7 @@ void SimSession::WriteSource(const std::string& relative, const std::string& tex
     std::ofstream(dir_ / relative) << text;
 }
 
-std::string SimSession::BuildOutput() {
-    uint32_t size = 0;
-    EXPECT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
-    std::string out(size, '\0');
-    EXPECT_EQ(RAKO_GetBuildOutput(handle_, out.data(), size), RAKO_STATUS_SUCCESS);
-    out.resize(size ? size - 1 : 0);
-    return out;
-}
+std::string SimSession::BuildOutput() { return test::build_output_text(handle_); }
 
 std::vector<std::string> SimSession::EnumGroups() {
     std::vector<SSTR> units(64);

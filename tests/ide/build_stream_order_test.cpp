@@ -50,10 +50,7 @@ class BuildStream : public IdeTest {
         IdeTest::SetUp();
         Recorder::Take();
         ide_.On(DBG_EXIT, rejected(DR_STATUS_NOT_DEBUGGING, "not debugging"));
-        int32_t port = ide_.Port();
-        ASSERT_EQ(
-            RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &Recorder::Callback, 0, nullptr, 0, nullptr),
-            RAKO_STATUS_SUCCESS);
+        ASSERT_EQ(Open(&Recorder::Callback), RAKO_STATUS_SUCCESS);
         ASSERT_TRUE(ide_.WaitClients(1));
     }
 };
@@ -130,7 +127,8 @@ TEST_F(BuildStream, LossMidBuildEndsTheBuildAsBefore) {
         error = GetLastError();
     });
     // The IDE goes once the build has every line: it waits for more.
-    ASSERT_TRUE(eventually([] { return Recorder::Count(RAKO_CB_BUILD_OUTPUT) == size_t(kLines); }));
+    // Not fatal while the builder runs: dropping the IDE ends it, so it is joined.
+    EXPECT_TRUE(eventually([] { return Recorder::Count(RAKO_CB_BUILD_OUTPUT) == size_t(kLines); }));
     const auto start = std::chrono::steady_clock::now();
     ide_.DropClient();
     builder.join();
@@ -163,10 +161,7 @@ TEST_P(LinesSplitAcrossReads, AreEachTakenWholeOnce) {
     EXPECT_EQ(GetLastError(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
     EXPECT_EQ(build_output_text(handle_), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
     EXPECT_EQ(Recorder::Count(RAKO_CB_BUILD_OUTPUT), lines.size());
-    std::vector<std::string> queued;
-    char text[RAKO_TEXT_BUFFER_MIN];
-    while (RAKO_ReadBuildQ(handle_, text, 0) == RAKO_STATUS_SUCCESS) queued.emplace_back(text);
-    EXPECT_EQ(queued, lines);
+    EXPECT_EQ(drain_build_queue(handle_), lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LinesSplitAcrossReads,

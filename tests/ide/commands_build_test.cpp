@@ -14,13 +14,6 @@ using rako::test::PrintTo;
 
 using BuildCommandsTest = CommandsTest;
 
-std::vector<std::string> drain_build_queue(int32_t h) {
-    std::vector<std::string> lines;
-    char text[RAKO_TEXT_BUFFER_MIN];
-    while (RAKO_ReadBuildQ(h, text, 0) == RAKO_STATUS_SUCCESS) lines.emplace_back(text);
-    return lines;
-}
-
 struct RebuildCase {
     unsigned char flag;
     uint32_t code;

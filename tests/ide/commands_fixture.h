@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_output_text.h"
 #include "ide_fixture.h"
 #include "protocol/wire.h"
 
@@ -47,14 +48,12 @@ struct TraceLines {
     }
 };
 
-// The connection's build output as RAKO_GetBuildOutput gives it.
-inline std::string build_output_text(int32_t h) {
-    uint32_t size = 0;
-    EXPECT_EQ(RAKO_GetBuildOutputSize(h, &size), RAKO_STATUS_SUCCESS);
-    std::string text(size, '?');
-    EXPECT_EQ(RAKO_GetBuildOutput(h, text.data(), size), RAKO_STATUS_SUCCESS);
-    text.resize(size - 1);
-    return text;
+// Every line waiting in the build queue, oldest first; empties it.
+inline std::vector<std::string> drain_build_queue(int32_t h) {
+    std::vector<std::string> lines;
+    char text[RAKO_TEXT_BUFFER_MIN];
+    while (RAKO_ReadBuildQ(h, text, 0) == RAKO_STATUS_SUCCESS) lines.emplace_back(text);
+    return lines;
 }
 
 inline std::string entry_line(const char* name) { return std::string("[T->] CDr3Client::") + name + "()"; }

@@ -42,14 +42,9 @@ TEST_F(CompletionBackpressure, CompletionRightBehindAFloodOfOutputEndsTheBuild) 
     ASSERT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(GetLastError(),
               (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_BUILD_OK_WARNING, "Build completed with warnings\n"}));
-    uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
-    std::string text(size, '\0');
-    ASSERT_EQ(RAKO_GetBuildOutput(handle_, text.data(), size), RAKO_STATUS_SUCCESS);
-    text.resize(size - 1);
     std::string expected;
     for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
-    EXPECT_EQ(text, expected);
+    EXPECT_EQ(build_output_text(handle_), expected);
 }
 
 }  // namespace

@@ -55,10 +55,13 @@ class IdeTest : public ::testing::Test {
     }
     // Opens to ide; with_callback registers the Notifications callback.
     int32_t Open(bool with_callback = false, RAKO_LOG_CB log = nullptr) {
-        int32_t port = ide_.Port();
         if (with_callback) Notifications::current = &notes_;
-        int32_t r = RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0,
-                                        with_callback ? &Notifications::Callback : nullptr, 77, nullptr, 0, log);
+        return Open(with_callback ? &Notifications::Callback : nullptr, log);
+    }
+    // Opens to ide with a callback of the test's own.
+    int32_t Open(RAKO_NOTIFY_CB notify, RAKO_LOG_CB log = nullptr) {
+        int32_t port = ide_.Port();
+        int32_t r = RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, notify, 77, nullptr, 0, log);
         if (r == RAKO_STATUS_SUCCESS) ide_.WaitClients(1);
         return r;
     }

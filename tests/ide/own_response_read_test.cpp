@@ -310,7 +310,7 @@ class InterleavingIde {
 
     server::Listener listener_{0};
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> quiet_{false};
+    bool quiet_ = false;  // under send_lock_
     std::mutex send_lock_;
     std::atomic<uint32_t> next_note_{0};
     std::thread acceptor_;

@@ -135,12 +135,7 @@ TEST_P(BuildOutputFailure, DropsOnlyThatPiece) {
     std::string expected;
     for (int i = 0; i < int(lines.size()); ++i)
         if (i + 1 != dropped) expected += lines[size_t(i)] + "\n";
-    uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
-    std::string text(size, '\0');
-    ASSERT_EQ(RAKO_GetBuildOutput(handle_, text.data(), size), RAKO_STATUS_SUCCESS);
-    text.resize(size - 1);
-    EXPECT_EQ(text, expected);
+    EXPECT_EQ(build_output_text(handle_), expected);
     EXPECT_EQ(notes_.Count(RAKO_CB_BUILD_OUTPUT), lines.size()) << "the host still saw every piece";
     EXPECT_EQ(GetLastError(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
 }

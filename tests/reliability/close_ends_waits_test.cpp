@@ -128,10 +128,7 @@ class CloseWaitsForCallbacks : public IdeTest, public ::testing::WithParamInterf
 
 TEST_P(CloseWaitsForCallbacks, NoCallbackRunsOnceTheCloseHasReturned) {
     WaitingCallback::state = 0;
-    int32_t port = ide_.Port();
-    ASSERT_EQ(
-        RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &WaitingCallback::Callback, 0, nullptr, 0, nullptr),
-        RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(&WaitingCallback::Callback), RAKO_STATUS_SUCCESS);
     WaitingCallback::handle = handle_;
     ASSERT_TRUE(ide_.WaitClients(1));
     ASSERT_TRUE(ide_.Push(notification(VNT_MESSAGE, {1})));

@@ -103,10 +103,7 @@ TEST_P(CloseFromCallback, IsRefusedAndTheLibraryGoesOn) {
     const CallbackCase& c = GetParam();
     FromCallback::result = -1;
     FromCallback::closer = c.closer;
-    int32_t port = ide_.Port();
-    ASSERT_EQ(
-        RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &FromCallback::Callback, 0, nullptr, 0, nullptr),
-        RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(&FromCallback::Callback), RAKO_STATUS_SUCCESS);
     FromCallback::handle = handle_;
     ASSERT_TRUE(ide_.WaitClients(1));
     if (c.trigger == Trigger::Notification) {
@@ -140,10 +137,7 @@ TEST_F(CloseFromCallback, UnInitStopsAtTheCallbacksOwnConnection) {
               RAKO_STATUS_SUCCESS);
     FromCallback::result = -1;
     FromCallback::closer = Closer::UnInit;
-    port = ide_.Port();
-    ASSERT_EQ(
-        RAKO_OpenConnection(nullptr, &handle_, &port, nullptr, 0, &FromCallback::Callback, 0, nullptr, 0, nullptr),
-        RAKO_STATUS_SUCCESS);
+    ASSERT_EQ(Open(&FromCallback::Callback), RAKO_STATUS_SUCCESS);
     ASSERT_EQ(earlier, 0);
     ASSERT_EQ(handle_, 1);
     ASSERT_TRUE(ide_.WaitClients(1));

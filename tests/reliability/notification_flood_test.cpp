@@ -93,10 +93,7 @@ TEST_F(BuildOutputFlood, UnreadBuildQueueKeepsItsFirstLinesAndTheBuildGetsThemAl
 
     EXPECT_EQ(RAKO_PRJ_BUILD(handle_, 0), RAKO_STATUS_SUCCESS);
     EXPECT_EQ(GetLastError(), (LastError{PRJ_BUILD_COMPLETE, DR_STATUS_SUCCESS, "No Error (OK)\n"}));
-    uint32_t size = 0;
-    ASSERT_EQ(RAKO_GetBuildOutputSize(handle_, &size), RAKO_STATUS_SUCCESS);
-    std::string text(size, '\0');
-    ASSERT_EQ(RAKO_GetBuildOutput(handle_, text.data(), size), RAKO_STATUS_SUCCESS);
+    const std::string text = build_output_text(handle_);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kLines);
 
     char line[RAKO_TEXT_BUFFER_MIN];

@@ -11,15 +11,9 @@
 
 #include "client/stream_reader.h"
 #include "platform/platform.h"
+#include "wire_bytes.h"
 
 namespace rako {
-
-using Bytes = std::vector<unsigned char>;
-
-inline Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 class ScriptSource final : public WaitableSource {
   public:
@@ -28,7 +22,10 @@ class ScriptSource final : public WaitableSource {
         if (chunks_.empty()) return ends_ ? 0 : platform::kNothingWaiting;
         Bytes chunk = chunks_.front();
         chunks_.pop_front();
-        EXPECT_LE(chunk.size(), len);
+        if (chunk.size() > len) {
+            ADD_FAILURE() << "a chunk of " << chunk.size() << " bytes for a read of " << len;
+            chunk.resize(len);
+        }
         std::copy(chunk.begin(), chunk.end(), data);
         return long(chunk.size());
     }

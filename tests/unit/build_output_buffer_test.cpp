@@ -34,9 +34,12 @@ TEST(BuildOutputBuffer, ReaderSeesWholeLinesInOrderWhileTheWriterGrowsIt) {
     });
     // The writer starts once the reader runs.
     while (reads.load() == 0) std::this_thread::yield();
-    for (int i = 0; i < kLines; ++i) {
+    // Not fatal while the reader runs: it must still be told to stop and joined.
+    bool appended = true;
+    for (int i = 0; i < kLines && appended; ++i) {
         const std::string l = line(i);
-        ASSERT_TRUE(out.Append(l.data(), uint32_t(l.size())));
+        appended = out.Append(l.data(), uint32_t(l.size()));
+        EXPECT_TRUE(appended) << "line " << i;
     }
     done = true;
     reader.join();

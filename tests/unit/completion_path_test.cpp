@@ -26,14 +26,8 @@ namespace {
 constexpr uint32_t kAwaited = PRJ_BUILD_OUTPUT;
 constexpr uint32_t kOther = DBG_CALLBACK;
 
-// A notification whose second data word numbers it.
-Bytes note(uint32_t code, uint32_t number) {
-    auto m = std::make_unique<DRWIRE_MSG>();
-    const uint32_t words[16] = {11, number};
-    wire::build(*m, code, sizeof words, words);
-    const auto* p = reinterpret_cast<const unsigned char*>(m.get());
-    return Bytes(p, p + m->nTotalLen);
-}
+// A notification whose second data word numbers it; 64 bytes of data.
+Bytes note(uint32_t code, uint32_t number) { return message_bytes(code, words({11, number}) + Bytes(56, 0)); }
 
 // Numbered notifications first..first+count-1, back to back.
 Bytes notes(uint32_t code, uint32_t first, uint32_t count) {
@@ -163,7 +157,8 @@ TEST_F(CompletionPathTest, ACopyThatWaitedForRoomAcrossTheNextCommandsFlushIsDro
     while (router_.CompletionQueue().Count() < router_.CompletionQueue().Capacity()) router_.Route(*msg, nullptr);
     wire::store_u32(msg->aData + 4, 999);
     std::thread reader([&] { router_.Route(*msg, nullptr); });
-    ASSERT_TRUE(comes_to_sleep(router_.CompletionQueue(), 0, 1));
+    // Not fatal: the flush below lets the reader end, so it can be joined.
+    EXPECT_TRUE(comes_to_sleep(router_.CompletionQueue(), 0, 1));
     // The command ends; the next one flushes, which makes room, and
     // awaits the same kind.
     router_.ClearAwaitedCodes();

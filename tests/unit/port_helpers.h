@@ -46,17 +46,8 @@ class ListenerRange {
     }
     int First() const { return first_; }
     int Last() const { return first_ + int(sockets_.size()) - 1; }
-    // Stops listening on one port (connects to it then fail) and resumes.
-    void Stop(int i) {
-        platform::close_socket(sockets_[i]);
-        sockets_[i] = platform::kNoSocket;
-    }
     // The server side of the next client on port i, or kNoSocket.
     platform::Socket Accept(int i, int timeout_ms) { return platform::accept_client(sockets_[i], timeout_ms); }
-    bool Resume(int i) {
-        sockets_[i] = platform::listen_loopback(first_ + i);
-        return sockets_[i] != platform::kNoSocket;
-    }
 
   private:
     void CloseAll() {

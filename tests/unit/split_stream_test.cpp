@@ -17,44 +17,26 @@
 #include "client_test_access.h"
 #include "commands/gen_exit.h"
 #include "protocol/wire.h"
+#include "wire_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using rako::Bytes;
+using rako::message_bytes;
+using rako::words;
+using rako::operator+;
 
 // ---- building recorded streams ---------------------------------------------
-
-Bytes words(std::initializer_list<uint32_t> ws) {
-    Bytes b(ws.size() * 4);
-    size_t at = 0;
-    for (uint32_t w : ws) {
-        rako::wire::store_u32(b.data() + at, w);
-        at += 4;
-    }
-    return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Bytes prefix(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(n)); }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes message(uint32_t code, const Bytes& data = {}) {
-    auto m = std::make_unique<DRWIRE_MSG>();
-    rako::wire::build(*m, code, uint32_t(data.size()), data.data());
-    const auto* p = reinterpret_cast<const uint8_t*>(m.get());
-    return Bytes(p, p + m->nTotalLen);
-}
-
 Bytes report(uint32_t kind, uint32_t status = 0, const Bytes& payload = {}) {
-    return message(ASYNC_MSG, words({kind, status}) + payload);
+    return message_bytes(ASYNC_MSG, words({kind, status}) + payload);
 }
 Bytes response(uint32_t command, const Bytes& payload = {}) {
-    return message(CMD_RESPONSE, words({command, 0}) + payload);
+    return message_bytes(CMD_RESPONSE, words({command, 0}) + payload);
 }
 Bytes detail(const std::string& s) { return words({0, 0, uint32_t(s.size())}) + text(s); }
 Bytes prjdata(uint32_t code, const std::string& s) { return words({uint32_t(s.size()), code}) + text(s); }
@@ -131,40 +113,44 @@ const StreamCase kStreams[] = {
     {"build",
      {{response(PRJ_BUILD), Route::Dropped},
       {report(PRJ_PBAR_INIT, 0, detail("Build target")), Route::Queued},
-      {message(PRJ_BUILD_OUTPUT, prjdata(0, "compiling main.c")), Route::Queued},
-      {message(PRJ_BUILD_OUTPUT, prjdata(0, "linking...")), Route::Queued},
+      {message_bytes(PRJ_BUILD_OUTPUT, prjdata(0, "compiling main.c")), Route::Queued},
+      {message_bytes(PRJ_BUILD_OUTPUT, prjdata(0, "linking...")), Route::Queued},
       {report(DR_MSGBOX_MSG, 1, detail("Overwrite?")), Route::Awaited},
-      {message(PRJ_BUILD_COMPLETE, prjdata(BUILD_COMPLETE_OK, "")), Route::Awaited},
+      {message_bytes(PRJ_BUILD_COMPLETE, prjdata(BUILD_COMPLETE_OK, "")), Route::Awaited},
       {response(GEN_CPLX_COMPLETE), Route::Dropped}}},
     {"group enumeration",
-     {{message(PRJ_ENUM_GROUPS_START, words({PRJ_ENUM_GROUPS, 0})), Route::Queued},
-      {message(PRJ_ENUM_GROUPS_ENU, words({PRJ_ENUM_GROUPS, 0}) + sstr("Source")), Route::Awaited},
-      {message(PRJ_ENUM_GROUPS_ENU, words({PRJ_ENUM_GROUPS, 0}) + sstr(std::string(300, 'g'))), Route::Awaited},
-      {message(PRJ_ENUM_GROUPS_END, words({PRJ_ENUM_GROUPS, 0})), Route::Awaited}}},
+     {{message_bytes(PRJ_ENUM_GROUPS_START, words({PRJ_ENUM_GROUPS, 0})), Route::Queued},
+      {message_bytes(PRJ_ENUM_GROUPS_ENU, words({PRJ_ENUM_GROUPS, 0}) + sstr("Source")), Route::Awaited},
+      {message_bytes(PRJ_ENUM_GROUPS_ENU, words({PRJ_ENUM_GROUPS, 0}) + sstr(std::string(300, 'g'))), Route::Awaited},
+      {message_bytes(PRJ_ENUM_GROUPS_END, words({PRJ_ENUM_GROUPS, 0})), Route::Awaited}}},
     {"breakpoint and target events",
-     {{message(DBG_CHANGE_BP, words({DBG_CHANGE_BP, DR_STATUS_BP_CREATED}) + bkrsp("main")), Route::Awaited},
+     {{message_bytes(DBG_CHANGE_BP, words({DBG_CHANGE_BP, DR_STATUS_BP_CREATED}) + bkrsp("main")), Route::Awaited},
       {report(DBG_CHANGE_BP, DR_STATUS_BP_CREATED, bkrsp("i == 3")), Route::Awaited},
       {report(DBG_WAKE), Route::WakeSleep},
       {report(DBG_SLEEP, 0, words({1, 2, 3})), Route::WakeSleep},
       {report(DBG_STOP_EXECUTION, 0, Bytes(40, 0)), Route::Queued},
-      {message(VNT_MESSAGE, text("agent text")), Route::Queued},
-      {message(DBG_CALLBACK), Route::Queued},
-      {message(VNT_INCOMPATIBLE), Route::Queued}}},
+      {message_bytes(VNT_MESSAGE, text("agent text")), Route::Queued},
+      {message_bytes(DBG_CALLBACK), Route::Queued},
+      {message_bytes(VNT_INCOMPATIBLE), Route::Queued}}},
     {"codes outside the notification set",
-     {{message(0x5003, text("no such code")), Route::Dropped},
-      {message(0xFF00), Route::Dropped},
-      {message(DBG_ENUM_SYMTP_ENU, words({DBG_ENUM_SYMTP, 0})), Route::Queued},
-      {message(GEN_GET_VERSION), Route::Dropped},
-      {message(DBG_ENUM_VTR_END), Route::Queued}}},
+     {{message_bytes(0x5003, text("no such code")), Route::Dropped},
+      {message_bytes(0xFF00), Route::Dropped},
+      {message_bytes(DBG_ENUM_SYMTP_ENU, words({DBG_ENUM_SYMTP, 0})), Route::Queued},
+      {message_bytes(GEN_GET_VERSION), Route::Dropped},
+      {message_bytes(DBG_ENUM_VTR_END), Route::Queued}}},
     {"largest message between small ones",
-     {{message(DBG_CALLBACK), Route::Queued},
-      {message(PRJ_ENUM_GROUPS_ENU, kLargestItem), Route::Awaited},
-      {message(PRJ_ENUM_GROUPS_END, words({PRJ_ENUM_GROUPS, 0})), Route::Awaited}}},
-    {"ends inside a header", {{message(DBG_CALLBACK), Route::Queued}}, prefix(message(VNT_MESSAGE, text("cut")), 3)},
-    {"ends inside a body", {{message(DBG_CALLBACK), Route::Queued}}, prefix(message(VNT_MESSAGE, text("cut")), 34)},
+     {{message_bytes(DBG_CALLBACK), Route::Queued},
+      {message_bytes(PRJ_ENUM_GROUPS_ENU, kLargestItem), Route::Awaited},
+      {message_bytes(PRJ_ENUM_GROUPS_END, words({PRJ_ENUM_GROUPS, 0})), Route::Awaited}}},
+    {"ends inside a header",
+     {{message_bytes(DBG_CALLBACK), Route::Queued}},
+     prefix(message_bytes(VNT_MESSAGE, text("cut")), 3)},
+    {"ends inside a body",
+     {{message_bytes(DBG_CALLBACK), Route::Queued}},
+     prefix(message_bytes(VNT_MESSAGE, text("cut")), 34)},
     {"total length below the header",
-     {{message(DBG_CALLBACK), Route::Queued}},
-     words({31}) + message(DBG_CALLBACK),
+     {{message_bytes(DBG_CALLBACK), Route::Queued}},
+     words({31}) + message_bytes(DBG_CALLBACK),
      true},
     {"total length above the largest message",
      {{report(PRJ_PBAR_SET), Route::Queued}},

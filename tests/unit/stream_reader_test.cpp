@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,7 @@ using Own = StreamReader::Own;
 constexpr uint32_t kOwnCode = GEN_UI_LOCK;
 constexpr uint32_t kOtherCode = GEN_GET_VERSION;
 
-Bytes message(uint32_t code, uint32_t word) {
-    auto m = std::make_unique<DRWIRE_MSG>();
-    const uint32_t words[2] = {word, 0};
-    wire::build(*m, code, sizeof words, words);
-    const auto* p = reinterpret_cast<const unsigned char*>(m.get());
-    return Bytes(p, p + m->nTotalLen);
-}
+Bytes message(uint32_t code, uint32_t word) { return message_bytes(code, words({word, 0})); }
 Bytes response(uint32_t command) { return message(CMD_RESPONSE, command); }
 Bytes note(uint32_t tag) { return message(ASYNC_MSG, tag); }
 Bytes slice(const Bytes& b, size_t from, size_t to) {
